@@ -1,0 +1,3 @@
+#include "engine/scalar_math.h"
+
+void x_InitMATH() {}

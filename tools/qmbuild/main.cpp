@@ -1,0 +1,39 @@
+// qmbuild: writes every data file the game reads into a folder that stands for the disc.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "engine/device_table.h"
+#include "tools/qmbuild/data_folder.h"
+
+namespace {
+const char kUsage[] =
+    "usage: qmbuild --out DIR\n"
+    "  --out DIR   write the game's data folder to DIR (created when missing)\n"
+    "  --help      show this text\n";
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+      out = argv[++i];
+      continue;
+    }
+    std::fprintf(stderr, "qmbuild: unknown or incomplete option '%s'\n%s", argv[i], kUsage);
+    return 2;
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "qmbuild: --out DIR is required\n%s", kUsage);
+    return 2;
+  }
+
+  x_Init();
+  DataFolder folder(out);
+  // The manifest is written last: its presence says the folder is complete.
+  return folder.finish() ? 0 : 1;
+}
