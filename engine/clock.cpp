@@ -8,7 +8,8 @@ uint64_t elapsedCycles = 0;
 }  // namespace
 
 void ovClockMaintenance() {
-  if (elapsedCycles == 0) scePcStart(static_cast<int>(kPcControlCountAll), 0, 0);
+  // The first tick starts the counter; later ticks find it running.
+  if (elapsedCycles == 0 && !pcRunning()) scePcStart(static_cast<int>(kPcControlCountAll), 0, 0);
   elapsedCycles += static_cast<uint32_t>(scePcGetCounter0());
   scePcStart(static_cast<int>(kPcControlCountAll), 0, 0);
 }
