@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "engine/disc_device.h"
 #include "engine/heap.h"
 #include "engine/scalar_math.h"
 #include "platform/kernel/debug_font.h"
@@ -17,15 +18,6 @@ void consolePrint(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
 }
-
-// Until a disc device is installed the file slots answer as a drive with no disc.
-void* noDiscOpen(const char*, const char*) { return nullptr; }
-void noDiscClose(void*) {}
-int noDiscRead(void*, int, int, void*) { return 0; }
-int noDiscWrite(const void*, int, int, void*) { return 0; }
-int noDiscSeek(void*, int, int) { return 0; }
-int noDiscTell(void*) { return 0; }
-int noDiscEOF(void*) { return 1; }
 
 // Formats into Buf without passing its end; StrLen is what was stored.
 int formatIntoBuf(const char* format, va_list args) {
@@ -140,13 +132,13 @@ void x_InitSTDIO() {
   if (Initialized++ != 0) return;
   g_table.FnPrint = consolePrint;
   g_table.FnPrintAt = platDebugFontPrint;
-  g_table.FnOpen = noDiscOpen;
-  g_table.FnClose = noDiscClose;
-  g_table.FnRead = noDiscRead;
-  g_table.FnWrite = noDiscWrite;
-  g_table.FnSeek = noDiscSeek;
-  g_table.FnTell = noDiscTell;
-  g_table.FnEOF = noDiscEOF;
+  g_table.FnOpen = PS2CD_Open;
+  g_table.FnClose = PS2CD_Close;
+  g_table.FnRead = PS2CD_Read;
+  g_table.FnWrite = PS2CD_Write;
+  g_table.FnSeek = PS2CD_Seek;
+  g_table.FnTell = PS2CD_Tell;
+  g_table.FnEOF = PS2CD_EOF;
 }
 
 void x_Init() {

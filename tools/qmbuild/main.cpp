@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/device_table.h"
 #include "tools/qmbuild/data_folder.h"
+#include "tools/qmbuild/sample_bitmaps.h"
+#include "tools/qmbuild/system_files.h"
 
 namespace {
 const char kUsage[] =
@@ -34,6 +37,10 @@ int main(int argc, char** argv) {
 
   x_Init();
   DataFolder folder(out);
+  std::vector<SampleBitmap> bitmaps;
+  if (!writeSystemFiles(folder) || !makeSampleBitmaps(bitmaps) || !writeSampleBitmaps(folder, bitmaps)) return 1;
+  // What was written must load back through the game's own readers.
+  if (!verifySampleBitmaps(out, bitmaps)) return 1;
   // The manifest is written last: its presence says the folder is complete.
   return folder.finish() ? 0 : 1;
 }

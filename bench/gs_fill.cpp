@@ -1,0 +1,252 @@
+// Fill rate of the software GS against the memory copies it stands in for:
+// a full-screen textured sprite (nearest and bilinear) against memcpy of its
+// bytes, 10,000 depth-tested Gouraud triangles of about 30 pixels and a
+// full-screen clear against memset of the bytes they write. The closing
+// table gives pixels per second and each case's time over its baseline.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gs/gs.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 640, kHeight = 448;
+constexpr uint32_t kScreenPixels = kWidth * kHeight;   // 286,720
+constexpr uint32_t kTextureBytes = kScreenPixels * 4;  // 1,146,880
+constexpr uint32_t kFramePage = 0, kDepthPage = 140, kTexturePage = 280;
+constexpr uint32_t kTriangles = 10000;
+
+// GIF packet building: a tag, then 64-bit value / register pairs (A+D).
+struct Packet {
+  std::vector<uint64_t> q;
+  void tag(uint32_t nloop, uint32_t flg, uint32_t nreg, uint64_t regs, bool eop) {
+    q.push_back(nloop | uint64_t{eop} << 15 | uint64_t{flg} << 58 | uint64_t{nreg & 0xF} << 60);
+    q.push_back(regs);
+  }
+  void ad(uint32_t reg, uint64_t value) {
+    q.push_back(value);
+    q.push_back(reg);
+  }
+  void put() const { gsPut(q.data(), static_cast<uint32_t>(q.size() * 8)); }
+};
+
+uint64_t xyz(uint32_t x16, uint32_t y16, uint32_t z) { return x16 | uint64_t{y16} << 16 | uint64_t{z} << 32; }
+uint64_t rgbaq(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return r | g << 8 | b << 16 | uint64_t{a} << 24 | uint64_t{0x3F800000} << 32;
+}
+
+// Screen-sized drawing state in context 1: frame at page 0, Z24 at page 140,
+// the 640 x 448 picture centred at (2048, 2048) as the engine draws it.
+void setUpScreen(uint64_t test, bool depthWrites) {
+  Packet p;
+  p.tag(7, 0, 1, 0xE, true);
+  p.ad(GS_FRAME_1, kFramePage | uint64_t{10} << 16);
+  p.ad(GS_ZBUF_1, kDepthPage | uint64_t{1} << 24 | uint64_t{depthWrites ? 0u : 1u} << 32);
+  p.ad(GS_XYOFFSET_1, uint64_t{1728 * 16} | uint64_t{1824 * 16} << 32);
+  p.ad(GS_SCISSOR_1, uint64_t{639} << 16 | uint64_t{447} << 48);
+  p.ad(GS_TEST_1, test);
+  p.ad(GS_COLCLAMP, 1);
+  p.ad(GS_TEXA, 0x80);
+  p.put();
+}
+
+constexpr uint64_t kDepthAlways = 1u << 16 | 1u << 17;  // ZTE 1, ZTST ALWAYS
+constexpr uint64_t kDepthGequal = 1u << 16 | 2u << 17;  // ZTE 1, ZTST GEQUAL
+
+Packet spritePacket(bool textured) {
+  Packet p;
+  p.tag(6, 0, 1, 0xE, true);
+  p.ad(GS_PRIM, textured ? 6 | 1 << 4 | 1 << 8 : 6);  // sprite, TME, FST
+  p.ad(GS_RGBAQ, textured ? rgbaq(128, 128, 128, 128) : rgbaq(0, 0, 128, 0));
+  p.ad(GS_UV, 0);
+  p.ad(GS_XYZ2, xyz(1728 * 16, 1824 * 16, 0));
+  p.ad(GS_UV, uint64_t{kWidth * 16} | uint64_t{kHeight * 16} << 16);
+  p.ad(GS_XYZ2, xyz(2368 * 16, 2272 * 16, 0));
+  return p;
+}
+
+void setUpTexturedSprite(bool bilinear) {
+  gsReset();
+  std::vector<uint32_t> texels(kScreenPixels);
+  std::mt19937 rng(5);
+  for (uint32_t& t : texels) t = static_cast<uint32_t>(rng());
+  gsWriteRect(GsRect{kTexturePage * 32, 10, PSMCT32, 0, 0, kWidth, kHeight}, texels.data(), kTextureBytes);
+  setUpScreen(0, false);
+  Packet p;
+  p.tag(2, 0, 1, 0xE, true);
+  // TEX0: TBP0, TBW 10, CT32, 1024 x 512, RGBA, DECAL.
+  p.ad(GS_TEX0_1, kTexturePage * 32 | uint64_t{10} << 14 | uint64_t{10} << 26 | uint64_t{9} << 30 | uint64_t{1} << 34 |
+                      uint64_t{1} << 35);
+  p.ad(GS_TEX1_1, bilinear ? 0x60 : 0);
+  p.put();
+}
+
+// 10,000 triangles of about 30 pixels each across the screen, Gouraud,
+// random depths, as one PACKED packet: RGBAQ and XYZ2 per vertex.
+Packet trianglePacket() {
+  std::mt19937 rng(17);
+  Packet p;
+  p.tag(kTriangles * 3, 0, 2, 0x51, true);
+  p.q[0] |= uint64_t{1} << 46 | uint64_t{3 | 1 << 3} << 47;  // PRE: PRIM triangle, Gouraud
+  for (uint32_t i = 0; i < kTriangles; ++i) {
+    const uint32_t x = 1728 * 16 + static_cast<uint32_t>(rng() % ((kWidth - 12) * 16));
+    const uint32_t y = 1824 * 16 + static_cast<uint32_t>(rng() % ((kHeight - 12) * 16));
+    const uint32_t corners[3][2] = {{x, y}, {x + 8 * 16, y + 2 * 16}, {x + 2 * 16, y + 8 * 16}};
+    for (const auto& c : corners) {
+      const uint32_t colour = static_cast<uint32_t>(rng());
+      p.q.push_back((colour & 0xFF) | uint64_t{(colour >> 8) & 0xFF} << 32);
+      p.q.push_back(((colour >> 16) & 0xFF) | uint64_t{128} << 32);
+      p.q.push_back(c[0] | uint64_t{c[1]} << 32);
+      p.q.push_back(rng() % 0xFFFFFF);
+    }
+  }
+  return p;
+}
+
+uint64_t pixelsLogged(const Packet& p) {
+  gsLogClear();
+  gsLogEnable(true);
+  p.put();
+  gsLogEnable(false);
+  uint64_t n = 0;
+  for (uint32_t i = 0; i < gsLogCount(); ++i) n += gsLogEntries()[i].pixels;
+  gsLogClear();
+  return n;
+}
+
+// Measured once: fragments the triangles cover, and pixels they write once
+// the depth buffer holds the nearest of them (every pass after the first).
+struct TriangleCounts {
+  uint64_t covered;
+  uint64_t written;
+};
+const TriangleCounts& triangleCounts() {
+  static const TriangleCounts counts = [] {
+    const Packet p = trianglePacket();
+    gsReset();
+    setUpScreen(kDepthAlways, true);
+    const uint64_t covered = pixelsLogged(p);
+    setUpScreen(kDepthGequal, true);
+    pixelsLogged(p);
+    return TriangleCounts{covered, pixelsLogged(p)};
+  }();
+  return counts;
+}
+
+// Arg 0 nearest, 1 bilinear (texel centres land on pixel centres, as in the
+// display's down-sample), 2 bilinear half a pixel down (the other field's
+// down-sample: every pixel weighs two texels).
+void BM_TexturedSprite(benchmark::State& state) {
+  const bool bilinear = state.range(0) != 0;
+  setUpTexturedSprite(bilinear);
+  if (state.range(0) == 2) {
+    Packet p;
+    p.tag(1, 0, 1, 0xE, true);
+    p.ad(GS_XYOFFSET_1, uint64_t{1728 * 16} | uint64_t{1824 * 16 + 8} << 32);
+    p.put();
+  }
+  const Packet p = spritePacket(true);
+  for (auto _ : state) p.put();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kScreenPixels);
+  state.SetLabel(state.range(0) == 0 ? "nearest" : (state.range(0) == 1 ? "bilinear" : "bilinear, half pixel"));
+}
+BENCHMARK(BM_TexturedSprite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpySprite(benchmark::State& state) {
+  static std::vector<uint8_t> from(kTextureBytes, 1), to(kTextureBytes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kTextureBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kScreenPixels);
+}
+BENCHMARK(BM_MemcpySprite)->Unit(benchmark::kMicrosecond);
+
+void BM_GouraudTriangles(benchmark::State& state) {
+  const TriangleCounts& counts = triangleCounts();
+  const Packet p = trianglePacket();
+  gsReset();
+  setUpScreen(kDepthGequal, true);
+  p.put();
+  for (auto _ : state) p.put();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * counts.covered));
+  state.counters["written"] = static_cast<double>(counts.written);
+}
+BENCHMARK(BM_GouraudTriangles)->Unit(benchmark::kMicrosecond);
+
+void BM_MemsetTriangleBytes(benchmark::State& state) {
+  const size_t bytes = triangleCounts().written * 8;  // colour and depth
+  static std::vector<uint8_t> to(kScreenPixels * 8);
+  for (auto _ : state) {
+    std::memset(to.data(), 0x5A, bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * triangleCounts().written));
+}
+BENCHMARK(BM_MemsetTriangleBytes)->Unit(benchmark::kMicrosecond);
+
+void BM_Clear(benchmark::State& state) {
+  gsReset();
+  setUpScreen(kDepthAlways, true);
+  const Packet p = spritePacket(false);
+  for (auto _ : state) p.put();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kScreenPixels);
+}
+BENCHMARK(BM_Clear)->Unit(benchmark::kMicrosecond);
+
+void BM_MemsetClearBytes(benchmark::State& state) {
+  static std::vector<uint8_t> to(kScreenPixels * 8);
+  for (auto _ : state) {
+    std::memset(to.data(), 0x5A, to.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kScreenPixels);
+}
+BENCHMARK(BM_MemsetClearBytes)->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration so the closing table can divide them.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
+    }
+  }
+  void summary() const {
+    std::printf("\n%-34s %14s %12s %8s\n", "case", "pixels/s", "baseline", "ratio");
+    row("textured sprite, nearest", "BM_TexturedSprite/0", "BM_MemcpySprite", kScreenPixels);
+    row("textured sprite, bilinear", "BM_TexturedSprite/1", "BM_MemcpySprite", kScreenPixels);
+    row("textured sprite, bilinear half px", "BM_TexturedSprite/2", "BM_MemcpySprite", kScreenPixels);
+    row("Gouraud triangles (covered px)", "BM_GouraudTriangles", "BM_MemsetTriangleBytes", triangleCounts().covered);
+    row("full-screen clear", "BM_Clear", "BM_MemsetClearBytes", kScreenPixels);
+  }
+
+ private:
+  void row(const char* what, const std::string& gs, const std::string& base, uint64_t pixels) const {
+    const auto a = seconds_.find(gs), b = seconds_.find(base);
+    if (a == seconds_.end() || b == seconds_.end()) return;
+    std::printf("%-34s %14.3e %12s %8.1f\n", what, static_cast<double>(pixels) / a->second,
+                base == "BM_MemcpySprite" ? "memcpy" : "memset", a->second / b->second);
+  }
+  std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.summary();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,21 @@
+// The colour table (CLUT) that 8- and 4-bit textures index.
+//
+// 256 entries of 32-bit colour, loaded from local memory when TEX0 (or TEX2)
+// is written with a CLD that asks for it: 1 always, 2 and 3 always and keep
+// CBP in CBP0 / CBP1, 4 and 5 only when CBP differs from CBP0 / CBP1. Only
+// 32-bit tables in storage mode 0 are modelled (CPSM 0, CSM 0). For an
+// 8-bit texture the table is the 16 x 16 rectangle at CBP in the console's
+// colour-table order: entry i sits at position i with bits 3 and 4
+// exchanged (so entries 8-15 are stored at positions 16-23); for a 4-bit
+// texture it is the 8 x 2 rectangle at CBP, in order, loaded at CSA x 16.
+#pragma once
+
+#include <cstdint>
+
+// Loads the table if TEX0's CLD asks for it.
+void gsClutOnTex0(uint64_t tex0);
+
+// The 256 entries (RGBA, red in the low byte).
+const uint32_t* gsClut();
+
+void gsClutReset();

@@ -1,0 +1,48 @@
+// The draw log: which path, DMA chain and VU1 program drew what.
+//
+// Off unless a test or a debugging program turns it on. While on, every
+// primitive drawn (one entry per point, line, triangle or sprite) records the
+// path it arrived on, the chain number and VU1 program id that the layers
+// above set with gsLogSetSource, PRIM, the drawing context, TEX0's base,
+// format and palette pointer, and the pixels it wrote; every host-to-local
+// transfer records its destination base, format and size. Entries live in a
+// fixed static table; entries beyond its capacity are counted, not kept.
+#pragma once
+
+#include <cstdint>
+
+enum GsLogKind : uint8_t { kGsLogPrimitive = 0, kGsLogTransfer = 1 };
+
+struct GsLogEntry {
+  GsLogKind kind;
+  uint8_t path;      // 0 direct put, 1-3 PATH1-PATH3
+  uint8_t context;   // drawing context 1 or 2 (primitives)
+  uint8_t psm;       // TEX0 PSM (primitives) or DPSM (transfers)
+  uint32_t chain;    // DMA chain number set by the layers above
+  uint32_t program;  // VU1 program id set by the layers above
+  uint32_t prim;     // PRIM as used for drawing (type and attributes, 11 bits)
+  uint32_t base;     // TEX0 TBP0 (primitives) or DBP (transfers), in blocks
+  uint32_t cbp;      // TEX0 CBP (primitives)
+  uint32_t pixels;   // pixels written (primitives)
+  uint32_t width;    // transfer rectangle (transfers)
+  uint32_t height;
+};
+
+constexpr uint32_t kGsLogCapacity = 1u << 16;
+
+void gsLogEnable(bool on);
+bool gsLogEnabled();
+// The chain number and program id recorded with everything drawn from now on.
+void gsLogSetSource(uint32_t chain, uint32_t program);
+void gsLogClear();
+uint32_t gsLogCount();
+// Entries that did not fit in the table since the last clear.
+uint64_t gsLogDropped();
+const GsLogEntry* gsLogEntries();
+// One line of text for an entry (no newline); returns the length written.
+int gsLogFormat(const GsLogEntry& entry, char* out, int outSize);
+
+// Recording, called by the GS itself.
+void gsLogSetPath(uint32_t path);
+void gsLogPrimitive(uint32_t prim, uint32_t context, uint64_t tex0, uint32_t pixels);
+void gsLogTransfer(uint32_t base, uint32_t psm, uint32_t width, uint32_t height);

@@ -1,0 +1,68 @@
+// The graphics synthesiser (GS): the software stand-in for the console's
+// rasteriser and its 4 MB of local memory.
+//
+// The layers above (the DMA controller for PATH3, VIF1 DIRECT for PATH2, the
+// VU1 programs' XGKICK for PATH1, and the graphics library's puts) hand it GIF
+// packets; it keeps its registers for both drawing contexts, its local
+// memory in the console's pages and blocks, moves images, loads palettes,
+// draws points, lines, triangles, strips, fans and sprites, and reads the
+// display buffer into a 640 x 448 picture whenever the display registers are
+// put. It does not know the engine: its memory, registers, tables and draw
+// log are static, packets and pixels allocate nothing, no host pointer is
+// ever read from the data it is given, and what it refuses is counted and
+// printed through its own hook (diagnostics.h). Time is not modelled:
+// everything put is done when the call returns. One thread.
+//
+// The door, in the order a frame core uses it:
+//   gsReset()                                  power-on state; memory cleared
+//   gsPathPut(path, data, bytes)               GIF data on PATH1/2/3, in any pieces
+//   gsPathEnd(path)                            that path's transfer is over (reports an unfinished packet)
+//   gsPut(packet, bytes)                       one whole GIF packet, as the library's put functions send
+//   gsWriteRegister(address, value)            one general register (as A+D)
+//   gsWritePrivileged(offset, value)           PMODE, DISPFBn, DISPLAYn (a put of the display), CSR, ...
+//   gsReadPrivileged(offset)                   CSR with FIELD as set by gsSetField
+//   gsSetField(field)                          the vertical-blank scheduler's field (CSR bit 13)
+//   readScreen()                               the picture, 640 x 448 x RGBA
+//   gsSaveScreenPng(path)                      the picture as an 8-bit RGB PNG
+//   gsReadRect(rect, out, bytes)               local memory to host, any format and rectangle (store image)
+//   gsWriteRect(rect, in, bytes)               host to local memory without registers (tests, tools)
+//   gsLogEnable(on), gsLogSetSource(chain, program), gsLogEntries() ...   draw log (draw_log.h)
+//   gsCaptureStart(file), gsCaptureStop(), gsReplay(file)                 capture files (capture.h)
+//   gsStats(), gsSetPrintHook(hook)                                      refused input (diagnostics.h)
+// Register names and privileged offsets: registers.h and display.h; the
+// packet layouts: gif_parser.h; the memory layout: local_memory.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gs/capture.h"
+#include "platform/gs/diagnostics.h"
+#include "platform/gs/display.h"
+#include "platform/gs/draw_log.h"
+#include "platform/gs/local_memory.h"
+#include "platform/gs/registers.h"
+#include "platform/gs/transfer.h"
+
+// Sources of GIF data; the draw log names them by these numbers.
+enum GsPath : uint32_t { GS_PATH_PUT = 0, GS_PATH1 = 1, GS_PATH2 = 2, GS_PATH3 = 3 };
+
+void gsReset();
+
+void gsPathPut(GsPath path, const void* data, uint32_t bytes);
+void gsPathEnd(GsPath path);
+void gsPut(const void* packet, uint32_t bytes);
+
+void gsWriteRegister(uint32_t address, uint64_t value);
+void gsWritePrivileged(uint32_t offset, uint64_t value);
+uint64_t gsReadPrivileged(uint32_t offset);
+void gsSetField(uint32_t field);
+
+const uint8_t* readScreen();
+bool gsSaveScreenPng(const char* path);
+
+bool gsReadRect(const GsRect& rect, void* out, uint64_t outBytes);
+bool gsWriteRect(const GsRect& rect, const void* in, uint64_t inBytes);
+
+// The arena, read-only, and a hash of it (FNV-1a 64) for tests of repeatability.
+const uint8_t* gsLocalMemory();
+uint64_t gsMemoryHash();

@@ -1,0 +1,580 @@
+#include "platform/gs/rasteriser.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "platform/gs/diagnostics.h"
+#include "platform/gs/draw_log.h"
+#include "platform/gs/pixel_pipeline.h"
+#include "platform/gs/registers.h"
+
+namespace {
+
+struct Vertex {
+  int32_t x, y;  // 12.4 primitive coordinates
+  uint32_t z;
+  uint32_t fog;
+  uint32_t r, g, b, a;
+  float s, t, q;
+  int32_t u, v;  // 10.4 texel coordinates
+};
+
+enum PrimType : uint32_t {
+  kPoint = 0,
+  kLine = 1,
+  kLineStrip = 2,
+  kTriangle = 3,
+  kTriangleStrip = 4,
+  kTriangleFan = 5,
+  kSprite = 6,
+};
+
+Vertex g_queue[3];
+uint32_t g_queued = 0;
+GsDrawContext g_context;
+bool g_contextOk = false;
+bool g_contextBuilt = false;
+
+int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  if (a % b != 0 && a < 0) --q;
+  return q;
+}
+int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+
+float floatBits(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+// floor(num / den) for den > 0. Quotients of numerators below 2^52 come
+// from a double reciprocal and are then corrected to the exact value.
+struct QuotRem {
+  __int128 q;
+  int64_t r;  // in [0, den)
+};
+QuotRem floorDivExact(__int128 num, int64_t den, double inv) {
+  constexpr int64_t kExactDouble = int64_t{1} << 52;
+  if (num > -kExactDouble && num < kExactDouble) {
+    const int64_t n = static_cast<int64_t>(num);
+    int64_t q = static_cast<int64_t>(static_cast<double>(n) * inv);  // within one of the floor
+    int64_t r = n - q * den;
+    while (r < 0) r += den, --q;
+    while (r >= den) r -= den, ++q;
+    return {q, r};
+  }
+  __int128 q = num / den;
+  if (num % den != 0 && num < 0) --q;
+  return {q, static_cast<int64_t>(num - q * den)};
+}
+
+// An attribute over a triangle: the exact floor of (sum of edge function x
+// vertex value) / area at a pixel, kept as quotient and remainder in [0, den)
+// so that stepping one pixel across or one row down only adds. Outside the
+// triangle (at the corner of its bounding box) the quotient may leave 64
+// bits, so it wraps: inside, where it is read, the true value fits.
+struct Interp {
+  uint64_t q = 0;
+  int64_t r = 0;
+  uint64_t dqx = 0, dqy = 0;
+  int64_t drx = 0, dry = 0;
+  int64_t den = 1;
+
+  void start(__int128 num, int64_t stepX, int64_t stepY, int64_t d, double inv) {
+    den = d;
+    const QuotRem at = floorDivExact(num, d, inv), x = floorDivExact(stepX, d, inv), y = floorDivExact(stepY, d, inv);
+    q = static_cast<uint64_t>(at.q);
+    r = at.r;
+    dqx = static_cast<uint64_t>(x.q);
+    drx = x.r;
+    dqy = static_cast<uint64_t>(y.q);
+    dry = y.r;
+  }
+  int64_t value() const { return static_cast<int64_t>(q); }
+  // The carry is data-dependent and unpredictable: taken without a branch.
+  GS_HOT void stepX() {
+    r += drx - den;
+    const int64_t borrow = r >> 63;  // -1 when no carry
+    r += den & borrow;
+    q += dqx + 1 + static_cast<uint64_t>(borrow);
+  }
+  GS_HOT void stepY() {
+    r += dry - den;
+    const int64_t borrow = r >> 63;
+    r += den & borrow;
+    q += dqy + 1 + static_cast<uint64_t>(borrow);
+  }
+  // n pixels across at once (0 <= n < 2048); short skips just step.
+  void skipX(int64_t n, double inv) {
+    if (n <= 16) {
+      for (int64_t i = 0; i < n; ++i) stepX();
+      return;
+    }
+    q += static_cast<uint64_t>(n) * dqx;
+    const QuotRem carry = floorDivExact(r + n * drx, den, inv);  // below 2^11 x den: no overflow
+    q += static_cast<uint64_t>(static_cast<int64_t>(carry.q));
+    r = carry.r;
+  }
+};
+
+// Texture coordinate in sixteenths of a texel from S/Q; an unusable quotient gives 0.
+int32_t stqToFixed(double s, double q, int32_t size) {
+  double v = s / q * size * 16.0;
+  if (!(v > -1073741824.0 && v < 1073741824.0)) v = 0.0;
+  return static_cast<int32_t>(std::floor(v));
+}
+
+bool scissorRow(const GsDrawContext& c, int64_t py) { return py >= c.scissorY0 && py <= c.scissorY1; }
+bool scissorCol(const GsDrawContext& c, int64_t px) { return px >= c.scissorX0 && px <= c.scissorX1; }
+
+GsFragment fragmentOf(const GsDrawContext& c, const Vertex& v) {
+  GsFragment f{v.r, v.g, v.b, v.a, v.z, v.fog, v.u, v.v};
+  if (c.textured && !c.uvCoords) {
+    f.u16 = stqToFixed(v.s, v.q, c.texture.width);
+    f.v16 = stqToFixed(v.t, v.q, c.texture.height);
+  }
+  return f;
+}
+
+uint32_t drawPoint(const GsDrawContext& c, const Vertex& v) {
+  const int64_t px = floorDiv(v.x - c.offsetX, 16);
+  const int64_t py = floorDiv(v.y - c.offsetY, 16);
+  if (!scissorCol(c, px) || !scissorRow(c, py)) return 0;
+  return gsShadeFragment(c, static_cast<uint32_t>(px), static_cast<uint32_t>(py), fragmentOf(c, v)) ? 1 : 0;
+}
+
+// Value at `pos` between (p0, a0) and (p1, a1), rounded down; p1 != p0.
+int64_t lerpFloor(int64_t a0, int64_t a1, int64_t pos, int64_t p0, int64_t p1) {
+  int64_t num = (a1 - a0) * (pos - p0);
+  int64_t den = p1 - p0;
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  return a0 + floorDiv(num, den);
+}
+
+uint32_t drawLine(const GsDrawContext& c, const Vertex& v0, const Vertex& v1) {
+  const int64_t x0 = v0.x - c.offsetX, y0 = v0.y - c.offsetY;
+  const int64_t x1 = v1.x - c.offsetX, y1 = v1.y - c.offsetY;
+  const int64_t dx = x1 - x0, dy = y1 - y0;
+  if (dx == 0 && dy == 0) return 0;
+  const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+  // Along the major axis: the centres in [start, end) in the direction of travel.
+  const int64_t m0 = xMajor ? x0 : y0, m1 = xMajor ? x1 : y1;
+  const int64_t n0 = xMajor ? y0 : x0, n1 = xMajor ? y1 : x1;
+  int64_t first, last;
+  if (m1 > m0) {
+    first = ceilDiv(m0 - 8, 16);
+    last = ceilDiv(m1 - 8, 16) - 1;
+  } else {
+    first = floorDiv(m1 - 8, 16) + 1;
+    last = floorDiv(m0 - 8, 16);
+  }
+  // A line covers each pixel once, so its pixels may be visited in any order.
+  const int64_t lo = xMajor ? c.scissorX0 : c.scissorY0, hi = xMajor ? c.scissorX1 : c.scissorY1;
+  if (first < lo) first = lo;
+  if (last > hi) last = hi;
+  const Vertex& flat = v1;
+  uint32_t written = 0;
+  for (int64_t i = first; i <= last; ++i) {
+    const int64_t centre = 16 * i + 8;
+    const int64_t j = floorDiv(lerpFloor(n0, n1, centre, m0, m1), 16);
+    const int64_t px = xMajor ? i : j, py = xMajor ? j : i;
+    if (!scissorCol(c, px) || !scissorRow(c, py)) continue;
+    auto at = [&](int64_t a0, int64_t a1) { return lerpFloor(a0, a1, centre, m0, m1); };
+    GsFragment f = fragmentOf(c, flat);
+    if (c.gouraud) {
+      f.r = static_cast<uint32_t>(at(v0.r, v1.r));
+      f.g = static_cast<uint32_t>(at(v0.g, v1.g));
+      f.b = static_cast<uint32_t>(at(v0.b, v1.b));
+      f.a = static_cast<uint32_t>(at(v0.a, v1.a));
+      f.fog = static_cast<uint32_t>(at(v0.fog, v1.fog));
+    }
+    f.z = static_cast<uint32_t>(at(v0.z, v1.z));
+    if (c.textured) {
+      if (c.uvCoords) {
+        f.u16 = static_cast<int32_t>(at(v0.u, v1.u));
+        f.v16 = static_cast<int32_t>(at(v0.v, v1.v));
+      } else {
+        const double t = static_cast<double>(centre - m0) / static_cast<double>(m1 - m0);
+        const double s = v0.s + (static_cast<double>(v1.s) - v0.s) * t;
+        const double tt = v0.t + (static_cast<double>(v1.t) - v0.t) * t;
+        const double q = v0.q + (static_cast<double>(v1.q) - v0.q) * t;
+        f.u16 = stqToFixed(s, q, c.texture.width);
+        f.v16 = stqToFixed(tt, q, c.texture.height);
+      }
+    }
+    if (gsShadeFragment(c, static_cast<uint32_t>(px), static_cast<uint32_t>(py), f)) ++written;
+  }
+  return written;
+}
+
+// Whether texels reach the frame unchanged: a plain 32-bit context whose
+// texture function gives back the texel (DECAL, or MODULATE by 128) with alpha.
+bool copyAsIs(const GsDrawContext& c, const GsFragment& f) {
+  const GsTexture& t = c.texture;
+  if (!c.plain || c.fba || c.frameBits != 32 || t.psm != PSMCT32 || !t.tcc || t.wrapS > 1 || t.wrapT > 1) return false;
+  return t.tfx == 1 || (t.tfx == 0 && f.r == 128 && f.g == 128 && f.b == 128 && f.a == 128);
+}
+
+uint32_t drawSprite(const GsDrawContext& c, const Vertex& v0, const Vertex& v1) {
+  const int64_t x0 = v0.x - c.offsetX, y0 = v0.y - c.offsetY;
+  const int64_t x1 = v1.x - c.offsetX, y1 = v1.y - c.offsetY;
+  int64_t px0 = ceilDiv((x0 < x1 ? x0 : x1) - 8, 16), px1 = ceilDiv((x0 < x1 ? x1 : x0) - 8, 16) - 1;
+  int64_t py0 = ceilDiv((y0 < y1 ? y0 : y1) - 8, 16), py1 = ceilDiv((y0 < y1 ? y1 : y0) - 8, 16) - 1;
+  if (px0 < c.scissorX0) px0 = c.scissorX0;
+  if (px1 > c.scissorX1) px1 = c.scissorX1;
+  if (py0 < c.scissorY0) py0 = c.scissorY0;
+  if (py1 > c.scissorY1) py1 = c.scissorY1;
+  if (px0 > px1 || py0 > py1) return 0;
+
+  GsFragment f = fragmentOf(c, v1);
+  uint32_t written = 0;
+  if (c.plain && !c.textured) {
+    const uint32_t rgba = f.r | f.g << 8 | f.b << 16 | f.a << 24;
+    for (int64_t py = py0; py <= py1; ++py) {
+      written +=
+          gsFillSpan(c, static_cast<uint32_t>(py), static_cast<uint32_t>(px0), static_cast<uint32_t>(px1), rgba, f.z);
+    }
+    return written;
+  }
+  const bool uv = c.textured && c.uvCoords;
+  const bool stq = c.textured && !c.uvCoords;
+  // U along x: u0 + floor((u1 - u0) (cx - x0) / (x1 - x0)), stepped exactly.
+  int64_t du = v1.u - v0.u, dxs = x1 - x0;
+  if (dxs < 0) {
+    du = -du;
+    dxs = -dxs;
+  }
+  const double invDx = 1.0 / static_cast<double>(dxs);
+  const double invQ = 1.0 / static_cast<double>(v1.q);
+  Interp su;
+  if (uv) su.start(static_cast<__int128>(du) * (16 * px0 + 8 - x0), du * 16, 0, dxs, invDx);
+  // One texel per pixel with unchanged texels: whole rows copy or blend
+  // texels straight across when every texel they need lies in the texture.
+  const GsTexture& tex = c.texture;
+  const int32_t uFirst = uv ? static_cast<int32_t>(v0.u + su.value()) - (tex.bilinear ? 8 : 0) : 0;
+  const uint32_t fu = tex.bilinear ? static_cast<uint32_t>(uFirst & 15) : 0;
+  const int32_t u0 = uFirst >> 4;
+  const bool across = uv && du == dxs && copyAsIs(c, f) && u0 >= 0 && u0 + (px1 - px0) + (fu != 0 ? 1 : 0) < tex.width;
+  for (int64_t py = py0; py <= py1; ++py) {
+    const int64_t cy = 16 * py + 8;
+    double t = 0.0;
+    if (uv) f.v16 = static_cast<int32_t>(lerpFloor(v0.v, v1.v, cy, y0, y1));
+    if (stq)
+      t = v0.t + (static_cast<double>(v1.t) - v0.t) * static_cast<double>(cy - y0) / static_cast<double>(y1 - y0);
+    if (across) {
+      const int32_t vFirst = f.v16 - (tex.bilinear ? 8 : 0);
+      const uint32_t fv = tex.bilinear ? static_cast<uint32_t>(vFirst & 15) : 0;
+      const int32_t v = vFirst >> 4;
+      if (v >= 0 && v + (fv != 0 ? 1 : 0) < tex.height) {
+        const uint32_t y = static_cast<uint32_t>(py), xa = static_cast<uint32_t>(px0), xb = static_cast<uint32_t>(px1);
+        written += (fu == 0 && fv == 0)
+                       ? gsCopySpan(c, y, xa, xb, static_cast<uint32_t>(u0), static_cast<uint32_t>(v), f.z)
+                       : gsFilterSpan(c, y, xa, xb, static_cast<uint32_t>(u0), static_cast<uint32_t>(v), fu, fv, f.z);
+        continue;
+      }
+    }
+    Interp row = su;
+    for (int64_t px = px0; px <= px1; ++px) {
+      if (uv) {
+        f.u16 = static_cast<int32_t>(v0.u + row.value());
+        row.stepX();
+      } else if (stq) {
+        const double s = v0.s + (static_cast<double>(v1.s) - v0.s) * static_cast<double>(16 * px + 8 - x0) /
+                                    static_cast<double>(x1 - x0);
+        f.u16 = stqToFixed(s * invQ, 1.0, c.texture.width);
+        f.v16 = stqToFixed(t * invQ, 1.0, c.texture.height);
+      }
+      if (gsShadeFragment(c, static_cast<uint32_t>(px), static_cast<uint32_t>(py), f)) ++written;
+    }
+  }
+  return written;
+}
+
+struct Edge {
+  int64_t ax, ay, dx, dy;
+  int64_t bias;  // 0 on top and left edges (centres on them are inside), 1 elsewhere
+
+  int64_t at(int64_t px, int64_t cy) const { return dx * (cy - ay) - dy * (16 * px + 8 - ax); }
+  int64_t stepX() const { return -16 * dy; }  // one pixel right
+  int64_t stepY() const { return 16 * dx; }   // one row down
+};
+
+Edge edgeOf(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  const int64_t dx = bx - ax, dy = by - ay;
+  const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+  return {ax, ay, dx, dy, topLeft ? 0 : 1};
+}
+
+uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc) {
+  const Vertex& flat = *pc;
+  int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
+  int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
+  int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
+  int64_t area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
+  if (area == 0) return 0;
+  if (area < 0) {
+    std::swap(pb, pc);
+    std::swap(xb, xc);
+    std::swap(yb, yc);
+    area = -area;
+  }
+  // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
+  const Edge e[3] = {edgeOf(xb, yb, xc, yc), edgeOf(xc, yc, xa, ya), edgeOf(xa, ya, xb, yb)};
+  const Vertex* vtx[3] = {pa, pb, pc};
+
+  auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
+  auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
+  int64_t px0 = ceilDiv(minOf(xa, xb, xc) - 8, 16), px1 = floorDiv(maxOf(xa, xb, xc) - 8, 16);
+  int64_t py0 = ceilDiv(minOf(ya, yb, yc) - 8, 16), py1 = floorDiv(maxOf(ya, yb, yc) - 8, 16);
+  if (px0 < c.scissorX0) px0 = c.scissorX0;
+  if (px1 > c.scissorX1) px1 = c.scissorX1;
+  if (py0 < c.scissorY0) py0 = c.scissorY0;
+  if (py1 > c.scissorY1) py1 = c.scissorY1;
+  if (px0 > px1 || py0 > py1) return 0;
+
+  const bool uv = c.textured && c.uvCoords;
+  const bool stq = c.textured && !c.uvCoords;
+  const bool gouraud = c.gouraud;
+  const double inv = 1.0 / static_cast<double>(area);
+  const int64_t cy0 = 16 * py0 + 8;
+  const int64_t w0[3] = {e[0].at(px0, cy0), e[1].at(px0, cy0), e[2].at(px0, cy0)};
+  auto interp = [&](Interp& it, auto attr) {
+    __int128 num = 0;
+    int64_t sx = 0, sy = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t a = static_cast<int64_t>(attr(*vtx[i]));
+      num += static_cast<__int128>(w0[i]) * a;
+      sx += e[i].stepX() * a;
+      sy += e[i].stepY() * a;
+    }
+    it.start(num, sx, sy, area, inv);
+  };
+  Interp iz, ir, ig, ib, ia, ifog, iu, iv;
+  interp(iz, [](const Vertex& v) { return v.z; });
+  if (gouraud) {
+    interp(ir, [](const Vertex& v) { return v.r; });
+    interp(ig, [](const Vertex& v) { return v.g; });
+    interp(ib, [](const Vertex& v) { return v.b; });
+    interp(ia, [](const Vertex& v) { return v.a; });
+    if (c.fogged) interp(ifog, [](const Vertex& v) { return v.fog; });
+  }
+  if (uv) {
+    interp(iu, [](const Vertex& v) { return v.u; });
+    interp(iv, [](const Vertex& v) { return v.v; });
+  }
+  double stepS = 0, stepT = 0, stepQ = 0;
+  for (int i = 0; i < 3; ++i) {
+    stepS += static_cast<double>(e[i].stepX()) * vtx[i]->s;
+    stepT += static_cast<double>(e[i].stepX()) * vtx[i]->t;
+    stepQ += static_cast<double>(e[i].stepX()) * vtx[i]->q;
+  }
+
+  GsFragment f = fragmentOf(c, flat);
+  uint32_t written = 0;
+  int64_t rowW[3] = {w0[0], w0[1], w0[2]};
+  const int64_t sx[3] = {e[0].stepX(), e[1].stepX(), e[2].stepX()};
+  for (int64_t py = py0; py <= py1; ++py) {
+    // Walk to the first covered pixel; a convex span then runs to the first uncovered one.
+    int64_t w[3] = {rowW[0], rowW[1], rowW[2]};
+    int64_t px = px0;
+    auto inside = [&]() { return w[0] >= e[0].bias && w[1] >= e[1].bias && w[2] >= e[2].bias; };
+    while (px <= px1 && !inside()) {
+      for (int i = 0; i < 3; ++i) w[i] += sx[i];
+      ++px;
+    }
+    if (px <= px1) {
+      const int64_t skip = px - px0;
+      Interp z = iz, r = ir, g = ig, b = ib, a = ia, fog = ifog, u = iu, v = iv;
+      z.skipX(skip, inv);
+      if (gouraud) {
+        r.skipX(skip, inv);
+        g.skipX(skip, inv);
+        b.skipX(skip, inv);
+        a.skipX(skip, inv);
+        if (c.fogged) fog.skipX(skip, inv);
+      }
+      if (uv) {
+        u.skipX(skip, inv);
+        v.skipX(skip, inv);
+      }
+      double rowS = 0, rowT = 0, rowQ = 0;
+      if (stq) {
+        for (int i = 0; i < 3; ++i) {
+          rowS += static_cast<double>(w[i]) * vtx[i]->s;
+          rowT += static_cast<double>(w[i]) * vtx[i]->t;
+          rowQ += static_cast<double>(w[i]) * vtx[i]->q;
+        }
+      }
+      const int64_t spanStart = px;
+      for (; px <= px1 && inside(); ++px) {
+        f.z = static_cast<uint32_t>(z.value());
+        z.stepX();
+        if (gouraud) {
+          f.r = static_cast<uint32_t>(r.value());
+          f.g = static_cast<uint32_t>(g.value());
+          f.b = static_cast<uint32_t>(b.value());
+          f.a = static_cast<uint32_t>(a.value());
+          r.stepX();
+          g.stepX();
+          b.stepX();
+          a.stepX();
+          if (c.fogged) {
+            f.fog = static_cast<uint32_t>(fog.value());
+            fog.stepX();
+          }
+        }
+        if (uv) {
+          f.u16 = static_cast<int32_t>(u.value());
+          f.v16 = static_cast<int32_t>(v.value());
+          u.stepX();
+          v.stepX();
+        } else if (stq) {
+          const double k = static_cast<double>(px - spanStart);
+          const double q = (rowQ + stepQ * k) * inv;
+          f.u16 = stqToFixed((rowS + stepS * k) * inv, q, c.texture.width);
+          f.v16 = stqToFixed((rowT + stepT * k) * inv, q, c.texture.height);
+        }
+        if (gsShadeFragment(c, static_cast<uint32_t>(px), static_cast<uint32_t>(py), f)) ++written;
+        for (int i = 0; i < 3; ++i) w[i] += sx[i];
+      }
+    }
+    for (int i = 0; i < 3; ++i) rowW[i] += e[i].stepY();
+    iz.stepY();
+    if (gouraud) {
+      ir.stepY();
+      ig.stepY();
+      ib.stepY();
+      ia.stepY();
+      if (c.fogged) ifog.stepY();
+    }
+    if (uv) {
+      iu.stepY();
+      iv.stepY();
+    }
+  }
+  return written;
+}
+
+Vertex vertexFromRegisters(uint32_t address) {
+  const GsRegisterFile& r = gsRegs();
+  const uint64_t xyz = r.reg[address];
+  const uint64_t rgbaq = r.reg[GS_RGBAQ];
+  const uint64_t st = r.reg[GS_ST];
+  const uint64_t uv = r.reg[GS_UV];
+  Vertex v;
+  // XYZ2/3: X 0-15, Y 16-31, Z 32-63. XYZF2/3: Z 32-55, F 56-63 (else F from FOG bits 56-63).
+  v.x = static_cast<int32_t>(gsBits(xyz, 0, 16));
+  v.y = static_cast<int32_t>(gsBits(xyz, 16, 16));
+  const bool withFog = address == GS_XYZF2 || address == GS_XYZF3;
+  v.z = withFog ? gsBits(xyz, 32, 24) : gsBits(xyz, 32, 32);
+  v.fog = withFog ? gsBits(xyz, 56, 8) : gsBits(r.reg[GS_FOG], 56, 8);
+  // RGBAQ: R 0-7, G 8-15, B 16-23, A 24-31, Q 32-63 (float). ST: S 0-31, T 32-63. UV: U 0-13, V 16-29.
+  v.r = gsBits(rgbaq, 0, 8);
+  v.g = gsBits(rgbaq, 8, 8);
+  v.b = gsBits(rgbaq, 16, 8);
+  v.a = gsBits(rgbaq, 24, 8);
+  v.q = floatBits(gsBits(rgbaq, 32, 32));
+  v.s = floatBits(gsBits(st, 0, 32));
+  v.t = floatBits(gsBits(st, 32, 32));
+  v.u = static_cast<int32_t>(gsBits(uv, 0, 14));
+  v.v = static_cast<int32_t>(gsBits(uv, 16, 14));
+  return v;
+}
+
+// PRIM as drawing uses it: with PRMODECONT AC 0 the attributes come from PRMODE.
+uint32_t effectivePrim() {
+  const GsRegisterFile& r = gsRegs();
+  const uint32_t prim = gsBits(r.reg[GS_PRIM], 0, 11);
+  if (gsBits(r.reg[GS_PRMODECONT], 0, 1) != 0) return prim;
+  return (prim & 7) | (gsBits(r.reg[GS_PRMODE], 0, 11) & ~7u);
+}
+
+void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
+  GsRegisterFile& r = gsRegs();
+  if (r.changed || !g_contextBuilt || g_context.prim != prim) {
+    g_contextOk = gsBuildDrawContext(g_context, prim);
+    g_contextBuilt = true;
+    r.changed = false;
+  }
+  if (!g_contextOk) return;
+  uint32_t written = 0;
+  switch (prim & 7) {
+    case kPoint:
+      written = drawPoint(g_context, *a);
+      break;
+    case kLine:
+    case kLineStrip:
+      written = drawLine(g_context, *a, *b);
+      break;
+    case kSprite:
+      written = drawSprite(g_context, *a, *b);
+      break;
+    default:
+      written = drawTriangle(g_context, a, b, c);
+      break;
+  }
+  gsLogPrimitive(prim, g_context.context + 1, g_context.tex0, written);
+}
+
+}  // namespace
+
+void gsVertexKick(uint32_t address) {
+  const bool drawing = address == GS_XYZ2 || address == GS_XYZF2;
+  const uint32_t prim = effectivePrim();
+  const uint32_t type = prim & 7;
+  if (type == 7) {
+    gsFault(kGsFaultBadPrimitive, 1, "vertex for reserved primitive type 7 ignored");
+    g_queued = 0;
+    return;
+  }
+  g_queue[g_queued++] = vertexFromRegisters(address);
+  switch (type) {
+    case kPoint:
+      if (drawing) draw(prim, &g_queue[0], nullptr, nullptr);
+      g_queued = 0;
+      return;
+    case kLine:
+    case kSprite:
+      if (g_queued < 2) return;
+      if (drawing) draw(prim, &g_queue[0], &g_queue[1], nullptr);
+      g_queued = 0;
+      return;
+    case kLineStrip:
+      if (g_queued < 2) return;
+      if (drawing) draw(prim, &g_queue[0], &g_queue[1], nullptr);
+      g_queue[0] = g_queue[1];
+      g_queued = 1;
+      return;
+    case kTriangle:
+      if (g_queued < 3) return;
+      if (drawing) draw(prim, &g_queue[0], &g_queue[1], &g_queue[2]);
+      g_queued = 0;
+      return;
+    case kTriangleStrip:
+      if (g_queued < 3) return;
+      if (drawing) draw(prim, &g_queue[0], &g_queue[1], &g_queue[2]);
+      g_queue[0] = g_queue[1];
+      g_queue[1] = g_queue[2];
+      g_queued = 2;
+      return;
+    default:  // fan: the first vertex stays
+      if (g_queued < 3) return;
+      if (drawing) draw(prim, &g_queue[0], &g_queue[1], &g_queue[2]);
+      g_queue[1] = g_queue[2];
+      g_queued = 2;
+      return;
+  }
+}
+
+void gsVertexQueueRestart() { g_queued = 0; }
+
+void gsRasteriserReset() {
+  g_queued = 0;
+  g_contextOk = false;
+  g_contextBuilt = false;
+}

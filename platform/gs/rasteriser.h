@@ -1,0 +1,27 @@
+// The vertex queue and the scan conversion of points, lines, triangles and sprites.
+//
+// A vertex enters the queue when XYZ2/XYZF2/XYZ3/XYZF3 is written, taking
+// the current RGBAQ, ST, UV and fog value; PRIM empties the queue. Once the
+// primitive type has its vertices (point 1, line 2, strip and fan 3 with the
+// queue then sliding, sprite 2) the primitive is drawn, unless the kicking
+// vertex came through XYZ3/XYZF3 (or a packed XYZ with ADC set).
+//
+// Coverage: window position = (XY - XYOFFSET) / 16; a pixel is covered when
+// its centre (x + 1/2, y + 1/2) lies inside the primitive, with the top-left
+// rule on shared edges, computed with 64-bit integer edge functions on the
+// 12.4 input, so neighbouring triangles never cover a pixel twice. Sprites
+// cover the centres in [x0, x1) x [y0, y1). Lines cover, along their major
+// axis, the pixels whose centre lies in [start, end), one per column (or
+// row). Everything is cut to the scissor rectangle first. Colour, depth, fog
+// and UV are interpolated exactly (the floor of the exact value at the pixel
+// centre); STQ is interpolated linearly and divided per pixel. Flat shading
+// and sprites take the colour of the last vertex; sprites take its depth.
+#pragma once
+
+#include <cstdint>
+
+// XYZ2, XYZF2, XYZ3 or XYZF3 was written.
+void gsVertexKick(uint32_t address);
+// PRIM was written: the queue starts empty.
+void gsVertexQueueRestart();
+void gsRasteriserReset();

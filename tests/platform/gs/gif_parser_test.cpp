@@ -1,0 +1,190 @@
+#include "platform/gs/gif_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "tests/platform/gs/gs_test_support.h"
+
+namespace {
+
+using namespace gstest;
+
+constexpr uint32_t kFramePage = 40;
+
+uint32_t floatBits(float f) {
+  uint32_t b;
+  std::memcpy(&b, &f, 4);
+  return b;
+}
+
+class GsGif : public GsTest {};
+
+TEST_F(GsGif, PackedDescriptorsUseTheConsoleLayouts) {
+  // ST, RGBAQ, UV, FOG, XYZF3 (no drawing), TEX0_2, CLAMP_1 in one PACKED tag.
+  Packet q;
+  q.tag(1, 0, 7, 0x8'7'C'A'3'1'2ull);
+  q.qw(uint64_t{floatBits(0.25f)} | uint64_t{floatBits(0.75f)} << 32, floatBits(2.0f));  // ST, Q 2
+  q.qw(0x11 | uint64_t{0x22} << 32, 0x33 | uint64_t{0x44} << 32);                        // RGBAQ
+  q.qw(0x1234 | uint64_t{0x0567} << 32, 0);                                              // UV
+  q.qw(0, uint64_t{0x9A} << 36);                                                         // FOG
+  q.qw(xyz(1, 2, 3) | uint64_t{0x55} << 56, 0);                                          // XYZF3 as is
+  q.qw(0xABCDEF, 0);                                                                     // TEX0_2
+  q.qw(0x5, 0);                                                                          // CLAMP_1
+  q.put();
+  const GsRegisterFile& r = gsRegs();
+  EXPECT_EQ(r.reg[GS_ST], uint64_t{floatBits(0.25f)} | uint64_t{floatBits(0.75f)} << 32);
+  EXPECT_EQ(r.reg[GS_RGBAQ], 0x44332211u | uint64_t{floatBits(2.0f)} << 32);  // Q from ST
+  EXPECT_EQ(r.reg[GS_UV], 0x1234u | uint64_t{0x0567} << 16);
+  EXPECT_EQ(r.reg[GS_FOG], uint64_t{0x9A} << 56);
+  EXPECT_EQ(r.reg[GS_XYZF3], xyz(1, 2, 3) | uint64_t{0x55} << 56);
+  EXPECT_EQ(r.reg[GS_TEX0_2], 0xABCDEFu);
+  EXPECT_EQ(r.reg[GS_CLAMP_1], 0x5u);
+}
+
+TEST_F(GsGif, PackedXyzf2DrawsWithItsFields) {
+  drawInto(0, kFramePage, 1);
+  writeRegs({{GS_ZBUF_1, zbuf(50, PSMZ24, false)}, {GS_TEST_1, testReg(PixelTests{.zte = 1, .ztst = 1})}});
+  Packet p;
+  p.tag(1, 0, 2, 0x4'1, true, true, kPoint);
+  p.qw(0x10 | uint64_t{0x20} << 32, 0x30 | uint64_t{0x80} << 32);           // RGBAQ
+  p.qw((3 * 16 + 8) | uint64_t{5 * 16 + 8} << 32, uint64_t{0xABCDE} << 4);  // XYZF2 at (3, 5)
+  p.put();
+  EXPECT_EQ(read32(kFramePage * 32, 1, 3, 5, 1, 1)[0], 0x80302010u);
+  EXPECT_EQ(read32(50 * 32, 1, 3, 5, 1, 1, PSMZ32)[0] & 0xFFFFFF, 0xABCDEu);
+}
+
+TEST_F(GsGif, ReglistPadsOddWordCounts) {
+  drawInto(0, kFramePage, 1);
+  Packet p;
+  // Three registers, one loop: three words in two quadwords, then a new tag.
+  p.tag(1, 1, 3, 0x5'1'0, false);
+  p.qw(kPoint, rgbaq(9, 8, 7, 6));
+  p.qw(xyz(16 * 2 + 8, 16 * 2 + 8, 0), 0xDEAD);  // the padding word is not a register
+  p.ad({{GS_RGBAQ, rgbaq(1, 2, 3, 4)}});
+  p.put();
+  EXPECT_EQ(read32(kFramePage * 32, 1, 2, 2, 1, 1)[0], 0x06070809u);
+  EXPECT_EQ(gsRegs().reg[GS_RGBAQ], rgbaq(1, 2, 3, 4));
+  EXPECT_EQ(gsStats().unknownRegisters, 0u);
+}
+
+// A small scene: a texture upload, a textured sprite and a flat triangle.
+Packet scene() {
+  Packet p;
+  std::vector<uint32_t> texels(64);
+  for (uint32_t i = 0; i < 64; ++i) texels[i] = i * 0x01030507u;
+  Tex0 t;
+  t.tw = 3, t.th = 3;
+  p.ad({{GS_FRAME_1, frame(kFramePage, 1, PSMCT32)},
+        {GS_SCISSOR_1, scissor(0, 63, 0, 63)},
+        {GS_BITBLTBUF, uint64_t{1} << 48},
+        {GS_TRXREG, 8 | uint64_t{8} << 32},
+        {GS_TRXDIR, 0}},
+       false);
+  p.image(texels.data(), texels.size() * 4, false);
+  p.ad({{GS_TEX0_1, tex0(t)},
+        {GS_PRIM, kSprite | kTme | kFst},
+        {GS_UV, 0},
+        {GS_XYZ2, xyz(0, 0, 0)},
+        {GS_UV, uv(128, 128)},
+        {GS_XYZ2, xyz(256, 256, 0)},
+        {GS_PRIM, kTri},
+        {GS_RGBAQ, rgbaq(50, 60, 70, 80)},
+        {GS_XYZ2, xyz(300, 10, 0)},
+        {GS_XYZ2, xyz(900, 400, 0)},
+        {GS_XYZ2, xyz(100, 800, 0)}});
+  return p;
+}
+
+TEST_F(GsGif, PiecesOfAnySizeGiveTheSameResultAsWholePackets) {
+  const Packet p = scene();
+  p.put();
+  const uint64_t whole = gsMemoryHash();
+  EXPECT_NE(whole, 0u);
+  std::mt19937 rng(3);
+  for (int round = 0; round < 5; ++round) {
+    gsReset();
+    const uint8_t* bytes = static_cast<const uint8_t*>(p.data());
+    uint32_t sent = 0;
+    while (sent < p.bytes()) {
+      const uint32_t n = std::min<uint32_t>(p.bytes() - sent, 1 + static_cast<uint32_t>(rng() % 40));
+      gsPathPut(GS_PATH1, bytes + sent, n);
+      sent += n;
+    }
+    gsPathEnd(GS_PATH1);
+    EXPECT_EQ(gsMemoryHash(), whole) << "round " << round;
+  }
+  // A stream run twice from a reset gives the same memory.
+  gsReset();
+  p.put();
+  EXPECT_EQ(gsMemoryHash(), whole);
+}
+
+TEST_F(GsGif, PathsKeepTheirOwnState) {
+  const Packet p = scene();
+  const uint8_t* bytes = static_cast<const uint8_t*>(p.data());
+  // The second path's whole packet goes in while the first is half-way through a tag.
+  gsPathPut(GS_PATH3, bytes, 40);
+  Packet().ad({{GS_TEXA, 0x80}}).put();
+  gsPathPut(GS_PATH3, bytes + 40, p.bytes() - 40);
+  gsPathEnd(GS_PATH3);
+  const uint64_t interleaved = gsMemoryHash();
+  gsReset();
+  p.put();
+  EXPECT_EQ(gsMemoryHash(), interleaved);
+  EXPECT_EQ(gsRegs().reg[GS_TEXA], 0u);
+}
+
+TEST_F(GsGif, NloopPastTheDataIsCountedAndTheNextPacketWorks) {
+  Packet bad;
+  bad.tag(5, 0, 1, 0xE);
+  bad.qw(0x77, GS_FOGCOL);
+  bad.put();
+  EXPECT_EQ(gsStats().unfinishedPackets, 1u);
+  EXPECT_EQ(gsRegs().reg[GS_FOGCOL], 0x77u);
+  Packet().ad({{GS_FOGCOL, 0x99}}).put();
+  EXPECT_EQ(gsRegs().reg[GS_FOGCOL], 0x99u);
+  EXPECT_EQ(gsStats().unfinishedPackets, 1u);
+  // Stray bytes after the last quadword of a put are counted too.
+  const uint8_t stray[20] = {};
+  gsPut(stray, sizeof stray);
+  EXPECT_EQ(gsStats().strayBytes, 4u);
+}
+
+TEST_F(GsGif, UnknownRegistersAreCountedAndIgnored) {
+  Packet().ad({{0x7F, 1}, {0x30, 2}}).put();
+  gsWritePrivileged(0x0500, 3);
+  Packet p;
+  p.tag(1, 0, 1, 0xB);  // reserved packed descriptor
+  p.qw(0, 0);
+  p.put();
+  EXPECT_EQ(gsStats().unknownRegisters, 4u);
+}
+
+TEST_F(GsGif, RandomPacketsRunCleanly) {
+  std::mt19937_64 rng(2024);
+  for (int round = 0; round < 1000; ++round) {
+    Packet p;
+    const int tags = 1 + static_cast<int>(rng() % 4);
+    for (int t = 0; t < tags; ++t) {
+      const uint32_t nloop = static_cast<uint32_t>(rng() % 6);
+      const uint32_t flg = static_cast<uint32_t>(rng() % 4);
+      const uint32_t nreg = static_cast<uint32_t>(rng() % 17);
+      p.tag(nloop, flg, nreg, rng(), rng() % 2 == 0, rng() % 2 == 0, static_cast<uint32_t>(rng() % 2048));
+      const int data = static_cast<int>(rng() % 12);
+      for (int d = 0; d < data; ++d) {
+        // Keep drawn primitives small: coordinates near the origin, small offsets.
+        p.qw(rng() & 0x00FF00FF00FF00FFull, rng());
+      }
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(p.data());
+    gsPathPut(static_cast<GsPath>(rng() % 4), bytes, p.bytes() - static_cast<uint32_t>(rng() % 16));
+    if (rng() % 3 == 0) gsPathEnd(static_cast<GsPath>(rng() % 4));
+  }
+  for (uint32_t path = 0; path < 4; ++path) gsPathEnd(static_cast<GsPath>(path));
+  SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include "platform/gs/pixel_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/platform/gs/gs_test_support.h"
+
+namespace {
+
+using namespace gstest;
+
+constexpr uint32_t kFramePage = 40;
+constexpr uint32_t kDepthPage = 50;
+
+uint32_t framePixel(uint32_t x = 0, uint32_t y = 0) { return read32(kFramePage * 32, 1, x, y, 1, 1)[0]; }
+uint32_t depthPixel(uint32_t x = 0, uint32_t y = 0) { return read32(kDepthPage * 32, 1, x, y, 1, 1, PSMZ32)[0]; }
+
+class GsPixels : public GsTest {
+ protected:
+  void SetUp() override {
+    GsTest::SetUp();
+    drawInto(0, kFramePage, 1, PSMCT32, kDepthPage);
+  }
+  void depthBuffer(uint32_t psm, bool write, uint32_t ztst) {
+    writeRegs({{GS_ZBUF_1, zbuf(kDepthPage, psm, !write)}, {GS_TEST_1, testReg(PixelTests{.zte = 1, .ztst = ztst})}});
+  }
+};
+
+TEST_F(GsPixels, AlphaTestGreaterThanEight) {
+  writeRegs({{GS_TEST_1, testReg(PixelTests{.ate = 1, .atst = 6, .aref = 8})}});
+  sprite(0, 0, 0, 1, 1, rgbaq(1, 1, 1, 8));
+  EXPECT_EQ(framePixel(), 0u);
+  sprite(0, 0, 0, 1, 1, rgbaq(1, 1, 1, 9));
+  EXPECT_EQ(framePixel(), 0x09010101u);
+}
+
+TEST_F(GsPixels, FailedAlphaTestWritesOnlyWhatAfailNames) {
+  const struct {
+    uint32_t afail, frame, depth;
+  } cases[] = {
+      {0, 0x11223344u, 0x000100u},  // KEEP
+      {1, 0x08CCBBAAu, 0x000100u},  // FB_ONLY
+      {2, 0x11223344u, 0x005000u},  // ZB_ONLY
+      {3, 0x11CCBBAAu, 0x000100u},  // RGB_ONLY
+  };
+  for (const auto& c : cases) {
+    fill32(kFramePage * 32, 1, 1, 1, 0x11223344u);
+    fill32(kDepthPage * 32, 1, 1, 1, 0x000100u);
+    writeRegs(
+        {{GS_ZBUF_1, zbuf(kDepthPage, PSMZ24, false)},
+         {GS_TEST_1, testReg(PixelTests{.ate = 1, .atst = 6, .aref = 8, .afail = c.afail, .zte = 1, .ztst = 1})}});
+    sprite(0, 0, 0, 1, 1, rgbaq(0xAA, 0xBB, 0xCC, 8), 0, 0, 0, 0, 0x5000);
+    EXPECT_EQ(framePixel(), c.frame) << "AFAIL " << c.afail;
+    EXPECT_EQ(depthPixel() & 0xFFFFFF, c.depth) << "AFAIL " << c.afail;
+  }
+}
+
+TEST_F(GsPixels, DepthTestOnEqualDepth) {
+  const struct {
+    uint32_t ztst;
+    bool passes;
+  } cases[] = {{2, true}, {3, false}, {0, false}, {1, true}};  // GEQUAL, GREATER, NEVER, ALWAYS
+  for (const auto& c : cases) {
+    fill32(kFramePage * 32, 1, 1, 1, 0);
+    fill32(kDepthPage * 32, 1, 1, 1, 1000);
+    depthBuffer(PSMZ32, true, c.ztst);
+    sprite(0, 0, 0, 1, 1, rgbaq(7, 7, 7, 7), 0, 0, 0, 0, 1000);
+    EXPECT_EQ(framePixel() != 0, c.passes) << "ZTST " << c.ztst;
+  }
+}
+
+TEST_F(GsPixels, DepthSaturatesAtTheFormatMaximum) {
+  fill32(kDepthPage * 32, 1, 2, 1, 0xAB000000u);
+  depthBuffer(PSMZ24, true, 1);
+  sprite(0, 0, 0, 1, 1, rgbaq(1, 1, 1, 1), 0, 0, 0, 0, 1u << 24);
+  EXPECT_EQ(depthPixel(), 0xABFFFFFFu);  // the top byte of a 24-bit depth word stays
+  depthBuffer(PSMZ16, true, 1);
+  sprite(0, 0, 0, 1, 1, rgbaq(1, 1, 1, 1), 0, 0, 0, 0, 0x12345);
+  uint16_t z16 = 0;
+  ASSERT_TRUE(gsReadRect(GsRect{kDepthPage * 32, 1, PSMZ16, 0, 0, 1, 1}, &z16, sizeof z16));
+  EXPECT_EQ(z16, 0xFFFF);
+}
+
+// The terrain's detail pass: a strip drawn in context 1 with GREATER, then the
+// same strip in context 2 with GEQUAL and alpha test > 8, blended, hits every
+// pixel of the first pass again.
+TEST_F(GsPixels, SecondPassInContextTwoWithGequalPassesEverywhere) {
+  drawInto(1, kFramePage, 1, PSMCT32, kDepthPage);
+  writeRegs({{GS_ZBUF_1, zbuf(kDepthPage, PSMZ24, false)},
+             {GS_TEST_1, testReg(PixelTests{.zte = 1, .ztst = 3})},
+             {GS_TEST_2, testReg(PixelTests{.ate = 1, .atst = 6, .aref = 8, .zte = 1, .ztst = 2})},
+             {GS_ALPHA_2, alpha(0, 2, 2, 1, 128)}});
+  const uint32_t zs[8] = {0x100000, 0x2345, 0xFFFFF0, 0x777777, 0x10, 0xABCDE, 0x300000, 0x5};
+  auto strip = [&](uint32_t prim, uint32_t colour) {
+    Packet p;
+    p.tag(17, 0, 1, 0xE);
+    p.qw(prim, GS_PRIM);
+    for (uint32_t i = 0; i < 8; ++i) {
+      p.qw(rgbaq(colour, 0, 0, 16), GS_RGBAQ);
+      p.qw(xyz(40 + 96 * i, i % 2 ? 700 : 35, zs[i]), GS_XYZ2);
+    }
+    p.put();
+  };
+  strip(kStrip | kIip, 100);
+  const std::vector<uint32_t> first = read32(kFramePage * 32, 1, 0, 0, 64, 64);
+  strip(kStrip | kIip | kAbe | kCtxt2, 1);
+  const std::vector<uint32_t> second = read32(kFramePage * 32, 1, 0, 0, 64, 64);
+  uint32_t drawn = 0;
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (red(first[i]) == 0) {
+      EXPECT_EQ(red(second[i]), 0u) << i;
+    } else {
+      ++drawn;
+      EXPECT_EQ(red(second[i]), 101u) << i;
+    }
+  }
+  EXPECT_GT(drawn, 500u);
+}
+
+TEST_F(GsPixels, BlendEquations) {
+  const struct {
+    uint64_t alpha;
+    uint32_t cs, as, cd, colclamp, expected;
+  } cases[] = {
+      {alpha(0, 1, 0, 1), 200, 64, 100, 1, 150},     // 0x44: (Cs - Cd) As + Cd
+      {alpha(2, 0, 0, 1), 100, 64, 200, 1, 150},     // 0x42: Cd - Cs As
+      {alpha(2, 0, 2, 1, 64), 100, 0, 200, 1, 150},  // 0x62: Cd - Cs FIX
+      {alpha(2, 0, 0, 1), 100, 128, 20, 1, 0},       // below zero, clamped
+      {alpha(2, 0, 0, 1), 100, 128, 20, 0, 176},     // below zero, low byte kept
+  };
+  for (const auto& c : cases) {
+    fill32(kFramePage * 32, 1, 1, 1, c.cd);
+    writeRegs({{GS_ALPHA_1, c.alpha}, {GS_COLCLAMP, c.colclamp}});
+    sprite(kAbe, 0, 0, 1, 1, rgbaq(c.cs, 0, 0, c.as));
+    EXPECT_EQ(red(framePixel()), c.expected) << "ALPHA 0x" << std::hex << c.alpha;
+  }
+}
+
+TEST_F(GsPixels, PabeBlendsOnlyAlphaFromOneHundredTwentyEight) {
+  writeRegs({{GS_PABE, 1}, {GS_ALPHA_1, alpha(0, 1, 2, 1, 64)}});
+  for (uint32_t as : {127u, 128u}) {
+    fill32(kFramePage * 32, 1, 1, 1, 100);
+    sprite(kAbe, 0, 0, 1, 1, rgbaq(200, 0, 0, as));
+    EXPECT_EQ(red(framePixel()), as >= 128 ? 150u : 200u) << "As " << as;
+  }
+}
+
+TEST_F(GsPixels, FogBlendsTowardsFogColour) {
+  writeRegs({{GS_FOGCOL, 200u << 16}, {GS_PRIM, kSprite | kFge}, {GS_RGBAQ, rgbaq(200, 100, 0, 128)}});
+  writeRegs({{GS_XYZF2, xyz(0, 0, 0) | uint64_t{128} << 56}, {GS_XYZF2, xyz(16, 16, 0) | uint64_t{128} << 56}});
+  EXPECT_EQ(framePixel() & 0xFFFFFF, 100u | 50u << 8 | 99u << 16);
+}
+
+TEST_F(GsPixels, DestinationAlphaTestReadsTheFrameAlphaBit) {
+  fill32(kFramePage * 32, 1, 2, 1, 0x80000000u);
+  fill32(kFramePage * 32, 1, 1, 1, 0x00000000u);
+  for (uint32_t datm : {0u, 1u}) {
+    writeRegs({{GS_TEST_1, testReg(PixelTests{.date = 1, .datm = datm})}});
+    sprite(0, 0, 0, 2, 1, rgbaq(datm + 1, 0, 0, 0x80 * datm));
+  }
+  // DATM 0 wrote only where the bit was clear, DATM 1 only where it was set.
+  EXPECT_EQ(red(framePixel(0)), 1u);
+  EXPECT_EQ(red(framePixel(1)), 2u);
+}
+
+TEST_F(GsPixels, SixteenBitFrameWithFbaAndMask) {
+  writeRegs({{GS_FRAME_1, frame(kFramePage, 1, PSMCT16, 0x000000F8u)}, {GS_FBA_1, 1}});
+  uint16_t before = 0x001F;
+  ASSERT_TRUE(gsWriteRect(GsRect{kFramePage * 32, 1, PSMCT16, 0, 0, 1, 1}, &before, 2));
+  sprite(0, 0, 0, 1, 1, rgbaq(0, 0xFF, 0x80, 0));
+  uint16_t after = 0;
+  ASSERT_TRUE(gsReadRect(GsRect{kFramePage * 32, 1, PSMCT16, 0, 0, 1, 1}, &after, 2));
+  EXPECT_EQ(after, 0x8000 | 0x10 << 10 | 0x1F << 5 | 0x1F);  // FBA sets the alpha bit; red masked
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+#include "platform/gs/texture_sampling.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "tests/platform/gs/gs_test_support.h"
+
+namespace {
+
+using namespace gstest;
+
+constexpr uint32_t kFramePage = 40;
+
+// 16 x 16 texels at block 0: red 16u, green 16v, alpha 0x80.
+std::vector<uint32_t> rampTexture() {
+  std::vector<uint32_t> t(256);
+  for (uint32_t v = 0; v < 16; ++v) {
+    for (uint32_t u = 0; u < 16; ++u) t[v * 16 + u] = 16 * u | (16 * v) << 8 | 0x80000000u;
+  }
+  return t;
+}
+
+void useTexture(uint32_t psm, bool bilinear, uint32_t wrap, uint32_t tfx = 1, uint32_t tw = 4, uint32_t th = 4) {
+  Tex0 t;
+  t.tbp = 0, t.tbw = 1, t.psm = psm, t.tw = tw, t.th = th, t.tfx = tfx;
+  writeRegs({{GS_TEX0_1, tex0(t)}, {GS_TEX1_1, tex1(bilinear)}, {GS_CLAMP_1, clampReg(wrap, wrap)}});
+}
+
+class GsSampling : public GsTest {
+ protected:
+  void SetUp() override {
+    GsTest::SetUp();
+    upload32(0, 1, 16, 16, rampTexture());
+    drawInto(0, kFramePage, 1);
+  }
+};
+
+TEST_F(GsSampling, OneToOneSpriteCopiesTheTexture) {
+  // Blending Cs x 128 >> 7 + 0 changes nothing but takes the per-pixel path
+  // instead of the straight row copy.
+  writeRegs({{GS_ALPHA_1, alpha(0, 2, 2, 2, 128)}});
+  for (uint32_t blend : {0u, kAbe}) {
+    for (bool bilinear : {false, true}) {
+      gsWriteRect(GsRect{kFramePage * 32, 1, PSMCT32, 0, 0, 16, 16}, std::vector<uint32_t>(256).data(), 1024);
+      useTexture(PSMCT32, bilinear, 1);
+      sprite(kTme | kFst | blend, 0, 0, 16, 16, rgbaq(128, 128, 128, 128), 0, 0, 16, 16);
+      EXPECT_EQ(read32(kFramePage * 32, 1, 0, 0, 16, 16), rampTexture())
+          << "bilinear " << bilinear << " blend " << blend;
+    }
+  }
+}
+
+TEST_F(GsSampling, HalfTexelShiftAveragesNeighbours) {
+  writeRegs({{GS_ALPHA_1, alpha(0, 2, 2, 2, 128)}});  // as above: blending that changes nothing
+  for (uint32_t blend : {0u, kAbe}) {
+    useTexture(PSMCT32, true, 1);
+    writeRegs({{GS_PRIM, kSprite | kTme | kFst | blend},
+               {GS_RGBAQ, rgbaq(128, 128, 128, 128)},
+               {GS_UV, uv(8, 0)},
+               {GS_XYZ2, xyz(0, 0, 0)},
+               {GS_UV, uv(14 * 16 + 8, 16 * 16)},
+               {GS_XYZ2, xyz(14 * 16, 16 * 16, 0)}});
+    const std::vector<uint32_t> px = read32(kFramePage * 32, 1, 0, 0, 14, 16);
+    for (uint32_t y = 0; y < 16; ++y) {
+      for (uint32_t x = 0; x < 14; ++x) {
+        EXPECT_EQ(px[y * 14 + x], (16 * x + 8) | (16 * y) << 8 | 0x80000000u) << x << "," << y << " blend " << blend;
+      }
+    }
+  }
+}
+
+TEST_F(GsSampling, BilinearMagnificationByTwo) {
+  const struct { uint32_t wrap, column0, column31; } cases[] = {{1, 0, 240}, {0, 60, 180}};
+  for (const auto& c : cases) {
+    useTexture(PSMCT32, true, c.wrap);
+    sprite(kTme | kFst, 0, 0, 32, 32, rgbaq(128, 128, 128, 128), 0, 0, 16, 16);
+    const std::vector<uint32_t> row = read32(kFramePage * 32, 1, 0, 10, 32, 1);
+    SCOPED_TRACE(testing::Message() << "wrap " << c.wrap);
+    for (uint32_t x = 1; x <= 30; ++x) EXPECT_EQ(red(row[x]), 8 * x - 4) << "column " << x;
+    EXPECT_EQ(red(row[0]), c.column0);
+    EXPECT_EQ(red(row[31]), c.column31);
+  }
+}
+
+TEST_F(GsSampling, StqDividesPerPixel) {
+  useTexture(PSMCT32, false, 1);
+  // Constant Q: the same picture as UV coordinates.
+  writeRegs({{GS_PRIM, kSprite | kTme},
+             {GS_ST, st(0, 0)},
+             {GS_RGBAQ, rgbaq(128, 128, 128, 128, 2.0f)},
+             {GS_XYZ2, xyz(0, 0, 0)},
+             {GS_ST, st(2, 2)},
+             {GS_XYZ2, xyz(16 * 16, 16 * 16, 0)}});
+  EXPECT_EQ(read32(kFramePage * 32, 1, 0, 0, 16, 16), rampTexture());
+  // Q from 1 to 3 along the top edge: half-way across, S/Q has gone three quarters.
+  writeRegs({{GS_PRIM, kTri | kTme},
+             {GS_ST, st(0, 0)},
+             {GS_RGBAQ, rgbaq(128, 128, 128, 128, 1.0f)},
+             {GS_XYZ2, xyz(0, 0, 0)},
+             {GS_ST, st(3, 0)},
+             {GS_RGBAQ, rgbaq(128, 128, 128, 128, 3.0f)},
+             {GS_XYZ2, xyz(16 * 16, 0, 0)},
+             {GS_ST, st(0, 0)},
+             {GS_RGBAQ, rgbaq(128, 128, 128, 128, 1.0f)},
+             {GS_XYZ2, xyz(0, 16 * 16, 0)}});
+  // Pixel (7, 0): weights 0.5, 0.46875, 0.03125 give S/Q = 1.40625 / 1.9375, texel 11.
+  EXPECT_EQ(red(read32(kFramePage * 32, 1, 7, 0, 1, 1)[0]), 16u * 11);
+}
+
+TEST_F(GsSampling, ModulateMultipliesAndClamps) {
+  upload32(0, 1, 2, 1, {200 | 100 << 8 | 50 << 16 | 128u << 24, 200});
+  useTexture(PSMCT32, false, 1, 0);
+  sprite(kTme | kFst, 0, 0, 1, 1, rgbaq(64, 128, 255, 128), 0, 0, 1, 1);
+  EXPECT_EQ(read32(kFramePage * 32, 1, 0, 0, 1, 1)[0], 100 | 100 << 8 | 99 << 16 | 128u << 24);
+  sprite(kTme | kFst, 0, 0, 1, 1, rgbaq(255, 0, 0, 128), 1, 0, 2, 1);
+  EXPECT_EQ(red(read32(kFramePage * 32, 1, 0, 0, 1, 1)[0]), 255u);
+}
+
+TEST_F(GsSampling, SixteenAndTwentyFourBitTexelsTakeAlphaFromTexa) {
+  const uint16_t texels[4] = {0x7FFF, 0xFFFF, 0x0000, 0x8000};
+  upload(0, 1, PSMCT16, 0, 0, 4, 1, texels, sizeof texels);
+  const struct {
+    bool aem;
+    uint32_t expected[4];
+  } cases[] = {
+      {false, {0x40F8F8F8u, 0xC0F8F8F8u, 0x40000000u, 0xC0000000u}},
+      {true, {0x40F8F8F8u, 0xC0F8F8F8u, 0x00000000u, 0xC0000000u}},
+  };
+  for (const auto& c : cases) {
+    writeRegs({{GS_TEXA, texa(0x40, c.aem, 0xC0)}});
+    useTexture(PSMCT16, false, 1);
+    sprite(kTme | kFst, 0, 0, 4, 1, rgbaq(128, 128, 128, 128), 0, 0, 4, 1);
+    const std::vector<uint32_t> row = read32(kFramePage * 32, 1, 0, 0, 4, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(row[i], c.expected[i]) << "aem " << c.aem << " texel " << i;
+  }
+  const uint8_t rgb[6] = {1, 2, 3, 0, 0, 0};
+  upload(0, 1, PSMCT24, 0, 0, 2, 1, rgb, sizeof rgb);
+  useTexture(PSMCT24, false, 1);
+  sprite(kTme | kFst, 0, 0, 2, 1, rgbaq(128, 128, 128, 128), 0, 0, 2, 1);
+  EXPECT_EQ(read32(kFramePage * 32, 1, 0, 0, 2, 1), (std::vector<uint32_t>{0x40030201u, 0x00000000u}));
+}
+
+// The display's down-sample: a bilinear DECAL sprite copies the 640 x 448
+// frame at page 0 into the display buffer at page 280.
+class GsDownSample : public GsTest {
+ protected:
+  void SetUp() override {
+    GsTest::SetUp();
+    std::mt19937 rng(99);
+    frame_.resize(640 * 448);
+    for (uint32_t& p : frame_) p = rng();
+    upload32(0, 10, 640, 448, frame_);
+    fill32(280 * 32, 10, 640, 448, 0x5A5A5A5Au);
+  }
+
+  void downSample(uint32_t halfOffsetY) {
+    Tex0 t;
+    t.tbp = 0, t.tbw = 10, t.psm = PSMCT32, t.tw = 10, t.th = 9, t.tcc = 1, t.tfx = 1;
+    writeRegs({{GS_FRAME_1, frame(280, 10, PSMCT32)},
+               {GS_ZBUF_1, zbuf(140, PSMZ24, true)},
+               {GS_XYOFFSET_1, xyoffset(1728 * 16, 1824 * 16 + halfOffsetY)},
+               {GS_SCISSOR_1, scissor(0, 639, 0, 447)},
+               {GS_TEST_1, testReg(PixelTests{.zte = 1, .ztst = 1})},
+               {GS_TEX0_1, tex0(t)},
+               {GS_TEX1_1, 0x60},
+               {GS_PRIM, kSprite | kTme | kFst},
+               {GS_UV, uv(0, 0)},
+               {GS_RGBAQ, rgbaq(0, 0, 0, 128)},
+               {GS_XYZ2, xyz(1728 * 16, 1824 * 16, 10000)},
+               {GS_UV, uv(640 * 16, 448 * 16)},
+               {GS_XYZ2, xyz(2368 * 16, 2272 * 16, 10000)}});
+  }
+
+  std::vector<uint32_t> frame_;
+};
+
+TEST_F(GsDownSample, CopiesTheFrameExactly) {
+  downSample(0);
+  EXPECT_TRUE(read32(280 * 32, 10, 0, 0, 640, 448) == frame_);
+}
+
+TEST_F(GsDownSample, HalfPixelOffsetAveragesNeighbouringRows) {
+  downSample(8);
+  const std::vector<uint32_t> shown = read32(280 * 32, 10, 0, 0, 640, 448);
+  for (uint32_t y = 0; y < 447; ++y) {
+    for (uint32_t x = 0; x < 640; ++x) {
+      const uint32_t a = frame_[y * 640 + x], b = frame_[(y + 1) * 640 + x];
+      uint32_t mean = 0;
+      for (uint32_t s = 0; s < 32; s += 8) mean |= ((((a >> s) & 0xFF) + ((b >> s) & 0xFF)) / 2) << s;
+      ASSERT_EQ(shown[y * 640 + x], mean) << x << "," << y;
+    }
+  }
+  for (uint32_t x = 0; x < 640; ++x) ASSERT_EQ(shown[447 * 640 + x], 0x5A5A5A5Au) << "row 447 column " << x;
+}
+
+}  // namespace
