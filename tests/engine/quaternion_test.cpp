@@ -10,6 +10,7 @@
 
 #include "engine/scalar_math.h"
 
+#include "math_expect.h"
 namespace {
 
 const float kPi = std::bit_cast<float>(0x40490FDBu);
@@ -20,18 +21,6 @@ void expectQuatNear(const _quaternion& got, const _quaternion& want, float tol, 
   EXPECT_NEAR(got.Axis.x, want.Axis.x, tol) << what;
   EXPECT_NEAR(got.Axis.y, want.Axis.y, tol) << what;
   EXPECT_NEAR(got.Axis.z, want.Axis.z, tol) << what;
-}
-
-void expectVecNear(const _vector3d& got, const _vector3d& want, float tol, const char* what = "") {
-  EXPECT_NEAR(got.x, want.x, tol) << what;
-  EXPECT_NEAR(got.y, want.y, tol) << what;
-  EXPECT_NEAR(got.z, want.z, tol) << what;
-}
-
-void expectMatNear(const _matrix4& got, const _matrix4& want, float tol, const char* what = "") {
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got.M[r][c], want.M[r][c], tol) << what << " [" << r << "][" << c << "]";
-  }
 }
 
 // Unit quaternions spread over the whole sphere, from a fixed seed.

@@ -10,21 +10,10 @@
 
 #include "engine/scalar_math.h"
 
+#include "math_expect.h"
 namespace {
 
 const float kHalfPi = std::bit_cast<float>(0x3FC90FDBu);
-
-void expectVecNear(const _vector3d& got, const _vector3d& want, float tol, const char* what = "") {
-  EXPECT_NEAR(got.x, want.x, tol) << what;
-  EXPECT_NEAR(got.y, want.y, tol) << what;
-  EXPECT_NEAR(got.z, want.z, tol) << what;
-}
-
-void expectMatNear(const _matrix4& got, const _matrix4& want, float tol, const char* what = "") {
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) EXPECT_NEAR(got.M[r][c], want.M[r][c], tol) << what << " [" << r << "][" << c << "]";
-  }
-}
 
 _vector3d transformed(const _matrix4& m, _vector3d p) {
   M4_TransformVerts(&m, &p, &p, 1);

@@ -14,6 +14,14 @@
 
 namespace phys_test {
 
+// A matrix from its nine elements given row by row.
+inline Phys::Matrix3 fromRows(const float (&e)[9]) {
+  Phys::Matrix3 m;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) m(r, c) = e[3 * r + c];
+  return m;
+}
+
 inline float tolerance(float expected, float rel) { return rel * std::fmax(1.0f, std::fabs(expected)); }
 
 #define PHYS_EXPECT_REL(actual, expected, rel) \

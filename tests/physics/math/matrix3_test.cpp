@@ -11,13 +11,7 @@ using Phys::Matrix3;
 using Phys::Vector3;
 using phys_test::expectMat;
 using phys_test::expectVec;
-
-Matrix3 fromRows(const float (&e)[9]) {
-  Matrix3 m;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) m(r, c) = e[3 * r + c];
-  return m;
-}
+using phys_test::fromRows;
 
 void setSpares(Matrix3& m, float a, float b, float c) {
   m.m_elt[3] = a;

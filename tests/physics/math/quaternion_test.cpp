@@ -14,13 +14,7 @@ using Phys::Transform;
 using Phys::Vector3;
 using phys_test::expectQuat;
 using phys_test::expectVec;
-
-Matrix3 fromRows(const float (&e)[9]) {
-  Matrix3 m;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c) m(r, c) = e[3 * r + c];
-  return m;
-}
+using phys_test::fromRows;
 
 Quaternion randomUnit(std::mt19937& rng) {
   std::uniform_real_distribution<float> u(-1.0f, 1.0f);
