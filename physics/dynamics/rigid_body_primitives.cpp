@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "physics/collide/geometric_primitive.h"
+#include "physics/collide/height_field_primitive.h"
 #include "physics/collide/planar_primitive.h"
 #include "physics/collide/primitive.h"
 #include "physics/collide/spherical_primitive.h"
@@ -38,11 +40,28 @@ Primitive* RigidBody::addPrimitive(const PrimitiveBlueprint& bp) {
       setMass(0.0f);
       return p;
     }
-    case GEOMETRIC_PRIMITIVE:
-    case HEIGHTFIELD_PRIMITIVE:
-      // Meshes and height fields are built where their shapes live, with the
-      // mesh and height-field primitives; until then nothing is built.
-      return nullptr;
+    case GEOMETRIC_PRIMITIVE: {
+      const auto* mesh = dynamic_cast<const GeometricPrimitiveBlueprint*>(&bp);
+      if (mesh == nullptr || mesh->m_geometry == nullptr) return nullptr;
+      Primitive* p = new GeometricPrimitive(this, mesh->m_geometry, displayToCentre * mesh->m_offsetTransform,
+                                            mesh->m_mass, mesh->m_isConvex != 0 ? CD_CXGEOMETRIC : CD_GEOMETRIC);
+      m_primitives.push_back(p);
+      if (mesh->m_mass == 0.0f)
+        setMass(0.0f);
+      else
+        computeMassProperties();
+      return p;
+    }
+    case HEIGHTFIELD_PRIMITIVE: {
+      const auto* field = dynamic_cast<const HeightFieldPrimitiveBlueprint*>(&bp);
+      if (field == nullptr || field->m_heightField == nullptr) return nullptr;
+      auto* p = new HeightFieldPrimitive(this, *field->m_heightField);
+      m_primitives.push_back(p);
+      p->setBodyToLocalTransform(field->m_offsetTransform);
+      p->m_fastCD = field->m_optimisedCD;
+      setMass(0.0f);
+      return p;
+    }
   }
   return nullptr;
 }

@@ -1,0 +1,97 @@
+#include "physics/dynamics/contact_group.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contact_fixture.h"
+
+namespace {
+
+using Phys::CollisionDetails;
+using Phys::Vector3;
+using phys_test::ContactBody;
+
+// Builds bodies named by letters (A-D movable, G, H, K fixed) in the given
+// allocation order, contacts from "XY" strings, and returns the groups as
+// lists of contact indices (m_index carries the contact's list position).
+std::vector<std::vector<int>> groupsOf(const std::vector<std::string>& contacts, const std::string& allocationOrder) {
+  std::map<char, std::unique_ptr<ContactBody>> bodies;
+  for (const char name : allocationOrder) {
+    if (name >= 'A' && name <= 'D')
+      bodies[name] = std::make_unique<ContactBody>(1.0f, phys_test::diag(1, 1, 1), Vector3(0, 0, 0));
+    else
+      bodies[name] = std::make_unique<ContactBody>(Vector3(0, 0, 0));
+  }
+  std::vector<CollisionDetails> list;
+  for (const std::string& c : contacts) {
+    list.push_back(phys_test::makeContact(*bodies[c[0]], *bodies[c[1]], Vector3(0, 1, 0), Vector3(0, 0, 0)));
+    list.back().m_index = static_cast<int32_t>(list.size() - 1);
+  }
+  Phys::CollisionGroup groups(list);
+  std::vector<std::vector<int>> out;
+  std::vector<CollisionDetails> group;
+  while (groups.getNextGroup(group)) {
+    out.emplace_back();
+    for (const CollisionDetails& c : group) out.back().push_back(c.m_index);
+  }
+  return out;
+}
+
+using Groups = std::vector<std::vector<int>>;
+
+TEST(PhysCollisionGroup, ContactsGroupThroughMovableBodiesOnly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> contacts;
+    Groups expected;
+  };
+  const Case cases[] = {
+      {"no contacts", {}, {}},
+      {"a chain in list order", {"AB", "CD", "BC"}, {{0, 1, 2}}},
+      {"two bodies on one fixed ground", {"AG", "BG"}, {{0}, {1}}},
+      {"fixed pairs group by their second body", {"GH", "AG", "KH"}, {{0, 2}, {1}}},
+      {"two separate pairs", {"AB", "CD", "AG"}, {{0, 2}, {1}}},
+      {"a self-contact joins nothing", {"AA", "BC"}, {{0}, {1}}},
+  };
+  // Whatever order the bodies were allocated in (node numbers follow addresses).
+  for (const std::string order : {"ABCDGHK", "KHGDCBA", "DGABKCH"}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + ", allocated " + order);
+      EXPECT_EQ(groupsOf(k.contacts, order), k.expected);
+    }
+  }
+}
+
+TEST(PhysUnionFind, SelfEdgesRecordTheirRootAndTiesKeepTheFirstRoot) {
+  Phys::UnionFind uf;
+  uf.setEdges({{2, 2}, {0, 1}, {3, 1}, {1, 2}}, 5);
+  // Sizes: {0, 1, 3, 2} joined, 4 alone. 0-1 tie keeps 0; 3 joins 0's larger
+  // set; then {2} joins it.
+  for (int node = 0; node < 5; ++node) {
+    const int entry = uf.m_nodes[node];
+    EXPECT_TRUE(entry < 0 || uf.m_nodes[entry] < 0) << "node " << node << " points at a root after collapse";
+  }
+  EXPECT_EQ(uf.m_nodes[0], -4);
+  EXPECT_EQ(uf.m_nodes[4], -1);
+  EXPECT_EQ(uf.m_edgeGroups, (std::vector<int32_t>{0, 0, 0, 0}));
+  std::vector<int32_t> group;
+  ASSERT_TRUE(uf.getNextGroup(group));
+  EXPECT_EQ(group, (std::vector<int32_t>{0, 1, 2, 3}));
+  EXPECT_FALSE(uf.getNextGroup(group));
+}
+
+TEST(PhysUnionFind, EdgesOutsideTheNodesJoinNothing) {
+  Phys::UnionFind uf;
+  uf.setEdges({{0, 7}, {-1, 0}, {0, 1}}, 2);
+  std::vector<int32_t> group;
+  ASSERT_TRUE(uf.getNextGroup(group));
+  EXPECT_EQ(group, (std::vector<int32_t>{2}));
+  EXPECT_FALSE(uf.getNextGroup(group));
+}
+
+}  // namespace
