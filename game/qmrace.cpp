@@ -1,11 +1,19 @@
 // qmrace: the game.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "engine/boot.h"
+#include "engine/control.h"
 #include "engine/device_table.h"
+#include "engine/engine_init.h"
+#include "engine/frame.h"
 #include "engine/heap.h"
+#include "engine/sound.h"
+#include "game/display_options.h"
+#include "game/input_options.h"
+#include "game/sound_options.h"
 #include "platform/cdvd/cdvd.h"
 
 #ifndef QM_DEFAULT_DATA_DIR
@@ -19,18 +27,66 @@ const char kUsage[] =
     "  --data DIR   the folder that stands for the game disc (default " QM_DEFAULT_DATA_DIR
     ")\n"
     "  --headless   run without a window (the only mode so far)\n"
+    "  --frames N   run N frames, then stop (default 0)\n"
     "  --help       show this text\n";
+
+// Frames to run: a whole number of at most 9 digits.
+bool parseFrames(const char* text, int* frames) {
+  if (text == nullptr || *text == '\0' || std::strlen(text) > 9) return false;
+  for (const char* p = text; *p; ++p)
+    if (*p < '0' || *p > '9') return false;
+  *frames = std::atoi(text);
+  return true;
+}
+
+// The game's engine limits, then the engine (heap, display, DMA, pads, ...).
+void startEngine(int argc, char** argv) {
+  ovEngineSetDMACountLimit(15000);
+  ovEngineSetNonBonedViewMatrixLimit(200);
+  ovEngineSetBonedViewMatrixLimit(320);
+  ovEngineSetInstancedObjectLimit(300);
+  ovEngineSetPrimBufferLimit(0x80000);
+  ovEngineInit(argc, argv);
+  ovEngineSetMaxFPS(1);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* dataFolder = QM_DEFAULT_DATA_DIR;
+  InputOptions input;
+  DisplayOptions display;
+  SoundOptions sound;
+  int frames = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
+      std::fputs(kInputOptionsUsage, stdout);
+      std::fputs(kDisplayOptionsUsage, stdout);
+      std::fputs(kSoundOptionsUsage, stdout);
       return 0;
     }
     if (std::strcmp(argv[i], "--headless") == 0) continue;
+    if (const int taken = inputOptionsParse(argc, argv, &i, &input)) {
+      if (taken < 0) return 2;
+      continue;
+    }
+    if (const int taken = displayOptionsParse(argc, argv, &i, &display)) {
+      if (taken < 0) return 2;
+      continue;
+    }
+    if (const int taken = soundOptionsParse(argc, argv, &i, &sound)) {
+      if (taken < 0) return 2;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--frames") == 0) {
+      if (i + 1 == argc || !parseFrames(argv[i + 1], &frames)) {
+        std::fprintf(stderr, "qmrace: --frames needs a whole number\n%s", kUsage);
+        return 2;
+      }
+      ++i;
+      continue;
+    }
     if (std::strcmp(argv[i], "--data") == 0) {
       if (i + 1 == argc) {
         std::fprintf(stderr, "qmrace: --data needs a folder\n%s", kUsage);
@@ -49,13 +105,28 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Pads and card are hardware: they are in place before the console starts.
+  if (!inputOptionsStart(input)) return 2;
+  if (!displayOptionsStart(display)) return 2;
+  if (!soundOptionsStart(sound)) return 1;
+
   // The disc goes in before the console starts; the boot reads its modules from it.
   cdvdSetHostFolder(dataFolder);
   x_BuildHostPrefix();
   x_HardwareBootSystem();
 
-  x_Init();
+  startEngine(argc, argv);
+  if (!soundStartUp()) return -1;
   x_printf("Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n", static_cast<int>(x_TotalMemory() / 1024),
            static_cast<int>(x_TotalMemoryFree() / 1024), static_cast<int>(x_LargestBlockFree() / 1024));
-  return 0;
+  // Until the game loop comes, a frame reads the pads and draws nothing.
+  for (int frame = 0; frame < frames; ++frame) {
+    ovEngineBeginFrame();
+    ovControlMaintenance();
+    ovSoundMaintenance();
+    ovEngineEndFrame();
+  }
+  const bool pictureOk = displayOptionsFinish(display);
+  const bool soundOk = soundOptionsFinish(sound);
+  return inputOptionsStop() && pictureOk && soundOk ? 0 : 1;
 }

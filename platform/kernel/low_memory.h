@@ -12,3 +12,8 @@ void* lowMap(size_t bytes);
 
 // Releases a mapping made by lowMap (same pointer and size).
 void lowUnmap(void* p, size_t bytes);
+
+// Whether [p, p + bytes) lies inside one live low mapping or inside the
+// program's own image (code and static data): memory that a console address
+// may safely name. The DMA controller checks its addresses with it.
+bool lowAddressable(const void* p, size_t bytes);

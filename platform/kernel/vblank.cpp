@@ -1,5 +1,9 @@
 #include "platform/kernel/vblank.h"
 
+#include <chrono>
+#include <thread>
+
+#include "platform/kernel/interrupts.h"
 #include "platform/kernel/perf_counter.h"
 
 namespace {
@@ -11,6 +15,58 @@ constexpr int kMaxHooks = 16;
 HookSlot g_hooks[kMaxHooks];
 int g_hookCount = 0;
 uint64_t g_blanks = 0;
+uint64_t g_now = 0;                         // cycles since start
+uint64_t g_nextBlankAt = kCyclesPerVblank;  // cycle time of the next blank
+bool g_wallPacing = false;
+std::chrono::steady_clock::time_point g_lastWallBlank;
+bool g_alternate = false;
+uint32_t g_field = 1;
+
+void advance(uint64_t cycles) {
+  g_now += cycles;
+  // The counters are 32 bits wide; feed them in pieces that cannot overflow the argument.
+  while (cycles > 0) {
+    const uint32_t step = cycles > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(cycles);
+    pcAdvance(step);
+    cycles -= step;
+  }
+}
+
+void deliverBlank() {
+  ++g_blanks;
+  g_nextBlankAt += kCyclesPerVblank;
+  g_field = g_alternate ? g_field ^ 1u : 1u;
+  kernelDeliverHeldInterrupts(g_blanks);
+  // A hook may remove itself; walk a snapshot.
+  HookSlot snapshot[kMaxHooks];
+  const int n = g_hookCount;
+  for (int i = 0; i < n; ++i) snapshot[i] = g_hooks[i];
+  for (int i = 0; i < n; ++i) snapshot[i].hook(snapshot[i].user);
+}
+
+uint32_t deliverDue() {
+  uint32_t delivered = 0;
+  while (g_now >= g_nextBlankAt) {
+    deliverBlank();
+    ++delivered;
+  }
+  return delivered;
+}
+
+void waitForNext() {
+  advance(g_nextBlankAt - g_now);
+  if (g_wallPacing) {
+    const auto period = std::chrono::microseconds(1000000 / 60);
+    const auto now = std::chrono::steady_clock::now();
+    if (g_lastWallBlank.time_since_epoch().count() == 0 || now - g_lastWallBlank > 4 * period) {
+      g_lastWallBlank = now;  // first blank, or far behind: pace from here
+    } else {
+      g_lastWallBlank += period;
+      std::this_thread::sleep_until(g_lastWallBlank);
+    }
+  }
+  deliverBlank();
+}
 }  // namespace
 
 bool kernelVblankAddHook(VblankHook hook, void* user) {
@@ -29,16 +85,32 @@ void kernelVblankRemoveHook(VblankHook hook, void* user) {
   }
 }
 
-void kernelVblankPump() {
-  ++g_blanks;
-  pcAdvance(kCyclesPerVblank);
-  // A hook may remove itself; walk a snapshot.
-  HookSlot snapshot[kMaxHooks];
-  const int n = g_hookCount;
-  for (int i = 0; i < n; ++i) snapshot[i] = g_hooks[i];
-  for (int i = 0; i < n; ++i) snapshot[i].hook(snapshot[i].user);
+uint32_t kernelVblankPump() {
+  const uint32_t due = deliverDue();
+  if (due > 0) return due;
+  waitForNext();
+  return 1;
+}
+
+void kernelWaitNextVblank() {
+  deliverDue();
+  waitForNext();
 }
 
 uint64_t kernelVblankCount() { return g_blanks; }
 
-void kernelChargeCycles(uint32_t cycles) { pcAdvance(cycles); }
+void kernelChargeCycles(uint32_t cycles) { advance(cycles); }
+
+uint64_t kernelNow() { return g_now; }
+
+void kernelVblankSetWallPacing(bool on) {
+  g_wallPacing = on;
+  g_lastWallBlank = {};
+}
+
+uint32_t kernelVblankField() { return g_field; }
+
+void kernelVblankAlternateField(bool on) {
+  g_alternate = on;
+  if (on) g_field = 1;  // the next blank reports 0
+}

@@ -1,10 +1,24 @@
-// The virtual vertical blank and CPU-time charging.
+// The virtual vertical blank, CPU-time charging and the display field.
 //
-// Time is virtual: nothing happens between calls. A headless run advances the
-// machine one vertical blank per pump: the running performance counters gain
-// 294,912,000 / 60 cycles, then the blank hooks run in the order they were
-// added, synchronously on the calling thread (the console ran them as
-// interrupt handlers). A windowed run paces the same pump by wall time.
+// Time is virtual: nothing happens between calls. The machine's clock runs in
+// processor cycles; a vertical blank falls every 294,912,000 / 60 cycles.
+// Cycles pass in two ways only: work charged with kernelChargeCycles (tests
+// and cost models), and waiting at a wait point. Blanks whose time has come
+// while work was charged are due; they are delivered, late and in order, at
+// the next wait point, as the console delivered interrupts that arrived while
+// the program ran. Delivering a blank raises the blank count, hands the DMA
+// completions that were held until it to their handlers (interrupts.h), then
+// runs the blank hooks in the order they were added, synchronously on the
+// calling thread (the console ran them as interrupt handlers).
+//
+// Wait points: kernelVblankPump (one pass of a busy-wait: the due blanks, or
+// else the next one) and kernelWaitNextVblank (the due blanks, then the next
+// one; the graphics library's vertical-sync wait). A headless run is as fast
+// as the host allows; with wall pacing on, a wait for the next blank also
+// sleeps until its wall-clock time (1/60 s after the previous one).
+//
+// The field: the PC display is progressive, so every blank reports field 1;
+// tests may make the field alternate 1, 0, 1, ... from the next blank on.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +32,22 @@ using VblankHook = void (*)(void* user);
 bool kernelVblankAddHook(VblankHook hook, void* user);
 // Removes the first hook with that function and user pointer.
 void kernelVblankRemoveHook(VblankHook hook, void* user);
-// One vertical blank: counters advance, then the hooks run.
-void kernelVblankPump();
-// Blanks pumped since program start.
+// A pass of a busy-wait: delivers the due blanks; when none was due, waits for
+// the next one and delivers it. Returns the blanks delivered (at least 1).
+uint32_t kernelVblankPump();
+// Delivers the due blanks, then waits for the next one and delivers it.
+void kernelWaitNextVblank();
+// Blanks delivered since program start.
 uint64_t kernelVblankCount();
-// Charges CPU work to the running counters (tests and cost models).
+// Charges CPU work: the running counters advance and blanks may become due.
 void kernelChargeCycles(uint32_t cycles);
+// Cycles of virtual time since program start.
+uint64_t kernelNow();
+
+// Wall-clock pacing of the waits (a windowed run); off by default.
+void kernelVblankSetWallPacing(bool on);
+
+// The field of the latest blank: 1 on the progressive display.
+uint32_t kernelVblankField();
+// Test hook: from the next blank on, the field alternates (first 0, then 1, ...).
+void kernelVblankAlternateField(bool on);

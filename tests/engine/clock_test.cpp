@@ -41,7 +41,8 @@ TEST_F(ClockTest, ChargedCyclesShowWithinTheFrame) {
   EXPECT_EQ(ovClockGetCycles(), uint64_t{kCyclesPerVblank} + 123456u);
   kernelVblankPump();
   EXPECT_EQ(ovClockGetFrameCycles(), 0u);
-  EXPECT_EQ(ovClockGetCycles(), uint64_t{2} * kCyclesPerVblank + 123456u);
+  // The charged work ran inside that blank's interval: blanks stay on the 60 Hz grid.
+  EXPECT_EQ(ovClockGetCycles(), uint64_t{2} * kCyclesPerVblank);
   EXPECT_EQ(ovClockGetCPUClockSpeed(), 294912000.0f);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/device_table.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/sample_bitmaps.h"
+#include "tools/qmbuild/sample_sounds.h"
 #include "tools/qmbuild/system_files.h"
 
 namespace {
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   if (!writeSystemFiles(folder) || !makeSampleBitmaps(bitmaps) || !writeSampleBitmaps(folder, bitmaps)) return 1;
   // What was written must load back through the game's own readers.
   if (!verifySampleBitmaps(out, bitmaps)) return 1;
+  if (!writeSampleSounds(folder)) return 1;
   // The manifest is written last: its presence says the folder is complete.
   return folder.finish() ? 0 : 1;
 }

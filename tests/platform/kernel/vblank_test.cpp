@@ -14,6 +14,7 @@ TEST(Vblank, PumpAdvancesRunningCounterThenRunsHooksInOrder) {
   n = 0;
   auto first = [](void*) { order[n++] = 1; };
   auto second = [](void*) { order[n++] = 2; };
+  kernelWaitNextVblank();  // charged work elsewhere may have left time mid-blank
   ASSERT_TRUE(kernelVblankAddHook(first, nullptr));
   ASSERT_TRUE(kernelVblankAddHook(second, nullptr));
 

@@ -1,0 +1,3 @@
+#include "engine/view_matrices.h"
+
+void ovEngineHardwareDownloadMatrices() {}

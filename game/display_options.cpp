@@ -1,0 +1,56 @@
+#include "game/display_options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/frame.h"
+#include "platform/gs/gs.h"
+
+const char kDisplayOptionsUsage[] =
+    "  --screenshot FILE  save the picture after the last frame as an RGB PNG\n"
+    "  --gs-capture FILE  record everything the GS receives, for qmgs\n";
+
+namespace {
+// Blanks a finished frame may wait for its flip (the frame-rate cap and DMA time).
+constexpr int kMaxBlanksToShow = 600;
+}  // namespace
+
+int displayOptionsParse(int argc, char** argv, int* i, DisplayOptions* options) {
+  const char* arg = argv[*i];
+  const char** target = nullptr;
+  if (std::strcmp(arg, "--screenshot") == 0) target = &options->screenshot;
+  if (std::strcmp(arg, "--gs-capture") == 0) target = &options->gsCapture;
+  if (target == nullptr) return 0;
+  if (*i + 1 == argc) {
+    std::fprintf(stderr, "qmrace: %s needs a file name\n", arg);
+    return -1;
+  }
+  *target = argv[++*i];
+  return 1;
+}
+
+bool displayOptionsStart(const DisplayOptions& options) {
+  if (options.gsCapture == nullptr) return true;
+  if (gsCaptureStart(options.gsCapture)) return true;
+  std::fprintf(stderr, "qmrace: cannot create the GS capture '%s'\n", options.gsCapture);
+  return false;
+}
+
+bool displayOptionsFinish(const DisplayOptions& options) {
+  bool ok = true;
+  if (options.screenshot != nullptr || options.gsCapture != nullptr) {
+    // The last frame ended; it reaches the screen at a following blank.
+    for (int i = 0; i < kMaxBlanksToShow && ovDisplayReadyToRender != 0 && ovDisplayVSyncNoUpdateEnabled == 0; ++i) {
+      ovWaitForVSync();
+    }
+  }
+  if (options.screenshot != nullptr && !gsSaveScreenPng(options.screenshot)) {
+    std::fprintf(stderr, "qmrace: cannot write the screenshot '%s'\n", options.screenshot);
+    ok = false;
+  }
+  if (options.gsCapture != nullptr && !gsCaptureStop()) {
+    std::fprintf(stderr, "qmrace: the GS capture '%s' was not written whole\n", options.gsCapture);
+    ok = false;
+  }
+  return ok;
+}

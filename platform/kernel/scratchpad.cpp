@@ -1,0 +1,7 @@
+#include "platform/kernel/scratchpad.h"
+
+namespace {
+alignas(64) uint8_t g_scratchpad[kScratchpadBytes];
+}
+
+uint8_t* kernelScratchpad() { return g_scratchpad; }

@@ -1,0 +1,331 @@
+#include "platform/mc/card_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr char kMetaName[] = ".card";
+constexpr char kMetaMagic[] = "qmcard 1";
+constexpr int kMaxCapacityBlocks = 1 << 20;
+
+bool isPlainDirectory(const HostString& hostPath) {
+  struct stat st;
+  return ::lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+HostString join(const HostString& a, const HostString& b) { return a + "/" + b; }
+
+// The host path of a card directory path whose every component is a plain directory; empty otherwise.
+HostString plainDirectory(const HostString& folder, const CardPath& path, size_t components) {
+  HostString host = folder;
+  for (size_t i = 0; i < components; ++i) {
+    host = join(host, path.parts[i]);
+    if (!isPlainDirectory(host)) return HostString();
+  }
+  return host;
+}
+
+uint32_t identityFor(const char* folder) {
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(folder, ec).string();
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (unsigned char c : absolute) h = (h ^ c) * 16777619u;
+  return h == 0 ? 1 : h;
+}
+
+bool parseMeta(const HostString& text, CardMeta* meta) {
+  char magic[16] = {};
+  int formatted = -1;
+  unsigned long identity = 0;
+  int capacity = -1;
+  if (std::sscanf(text.c_str(), "%15[^\n]\nformatted %d\nidentity %lu\ncapacity %d", magic, &formatted, &identity,
+                  &capacity) != 4)
+    return false;
+  if (std::strcmp(magic, kMetaMagic) != 0 || (formatted != 0 && formatted != 1) || identity > 0xFFFFFFFFul ||
+      capacity < 0 || capacity > kMaxCapacityBlocks)
+    return false;
+  meta->formatted = formatted == 1;
+  meta->identity = static_cast<uint32_t>(identity);
+  meta->capacityBlocks = capacity;
+  return true;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes `data` to `target` through ".NAME.tmp~" beside it.
+bool replaceFile(const HostString& dir, const HostString& name, const uint8_t* data, size_t size, int64_t failAfter) {
+  const HostString target = join(dir, name);
+  const HostString temporary = join(dir, "." + name + ".tmp~");
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok;
+  if (failAfter >= 0) {
+    if (static_cast<uint64_t>(failAfter) > size) failAfter = static_cast<int64_t>(size);
+    writeAll(fd, data, static_cast<size_t>(failAfter));
+    ok = false;  // the device gave up part way
+  } else {
+    ok = writeAll(fd, data, size);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  // The rename itself must reach the disk before the card reports success.
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return true;
+}
+
+bool globMatch(const char* pattern, const char* name) {
+  if (*pattern == '\0') return *name == '\0';
+  if (*pattern == '*') {
+    for (const char* n = name;; ++n) {
+      if (globMatch(pattern + 1, n)) return true;
+      if (*n == '\0') return false;
+    }
+  }
+  if (*name == '\0') return false;
+  if (*pattern == '?' || *pattern == *name) return globMatch(pattern + 1, name + 1);
+  return false;
+}
+
+int64_t usedBlocksBelow(const HostString& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return 0;
+  int64_t blocks = 0;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    const HostString path = join(dir, e->d_name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    if (S_ISREG(st.st_mode)) blocks += cardBlocksFor(st.st_size);
+    if (S_ISDIR(st.st_mode)) blocks += 1 + usedBlocksBelow(path);
+  }
+  ::closedir(d);
+  return blocks;
+}
+
+}  // namespace
+
+HostString CardPath::text() const {
+  if (parts.empty()) return "/";
+  HostString t;
+  for (const HostString& p : parts) t += "/" + p;
+  return t;
+}
+
+bool cardValidName(const char* name, size_t length) {
+  if (length == 0 || length >= kMcNameBytes || name[0] == '.') return false;
+  for (size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c < 0x20 || c > 0x7E || std::strchr("\\:*?\"<>|/", c) != nullptr) return false;
+  }
+  return true;
+}
+
+bool cardResolvePath(const CardPath& cwd, const char* path, bool allowPatternTail, CardPath* out) {
+  if (path == nullptr || path[0] == '\0') return false;
+  CardPath result;
+  if (path[0] != '/') result = cwd;
+  const char* p = path;
+  while (*p) {
+    while (*p == '/') ++p;
+    if (*p == '\0') break;
+    const char* end = std::strchr(p, '/');
+    const size_t length = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    const bool last = end == nullptr || end[std::strspn(end, "/")] == '\0';
+    if (length == 1 && p[0] == '.') {
+      p += length;
+      continue;
+    }
+    bool valid = cardValidName(p, length);
+    if (!valid && last && allowPatternTail && p[0] != '.' && length < kMcNameBytes) {
+      // Wildcards are allowed in a listing's last component; everything else as for names.
+      HostString stripped(p, length);
+      std::replace(stripped.begin(), stripped.end(), '*', 'x');
+      std::replace(stripped.begin(), stripped.end(), '?', 'x');
+      valid = cardValidName(stripped.c_str(), stripped.size());
+    }
+    if (!valid) return false;
+    result.parts.emplace_back(p, length);
+    p += length;
+  }
+  *out = std::move(result);
+  return true;
+}
+
+bool cardOpenFolder(const char* folder, CardMeta* meta, HostString* error) {
+  auto refuse = [&](const char* reason) {
+    if (error) *error = HostString(folder ? folder : "(null)") + ": " + reason;
+    return false;
+  };
+  if (folder == nullptr || folder[0] == '\0') return refuse("no folder given for the memory card");
+  std::error_code ec;
+  const std::filesystem::path dir(folder);
+  const auto status = std::filesystem::status(dir, ec);
+  if (!std::filesystem::exists(status)) {
+    if (!std::filesystem::create_directories(dir, ec) && ec) return refuse("cannot create the memory card folder");
+  } else if (!std::filesystem::is_directory(status)) {
+    return refuse("is not a folder, so it cannot be a memory card");
+  }
+  const HostString metaPath = join(folder, kMetaName);
+  struct stat st;
+  if (::lstat(metaPath.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode) || st.st_size > 4096) return refuse(".card is damaged; the folder is not used");
+    std::FILE* f = std::fopen(metaPath.c_str(), "rb");
+    HostString text;
+    if (f != nullptr) {
+      char chunk[512];
+      size_t n;
+      while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+      std::fclose(f);
+    }
+    if (!parseMeta(text, meta)) return refuse(".card is damaged; the folder is not used");
+    return true;
+  }
+  if (!std::filesystem::is_empty(dir, ec) || ec)
+    return refuse(
+        "holds files but no .card, so it is not a memory card; it is left alone (formatting it would wipe them)");
+  *meta = CardMeta{};
+  meta->identity = identityFor(folder);
+  if (!cardWriteMeta(folder, *meta)) return refuse("cannot write .card in the memory card folder");
+  return true;
+}
+
+bool cardWriteMeta(const HostString& folder, const CardMeta& meta) {
+  char text[128];
+  const int n = std::snprintf(text, sizeof text, "%s\nformatted %d\nidentity %u\ncapacity %d\n", kMetaMagic,
+                              meta.formatted ? 1 : 0, meta.identity, meta.capacityBlocks);
+  return replaceFile(folder, HostString(kMetaName), reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(n), -1);
+}
+
+HostString cardHostPath(const HostString& folder, const CardPath& path) {
+  if (path.parts.empty()) return folder;
+  const HostString dir = plainDirectory(folder, path, path.parts.size() - 1);
+  return dir.empty() ? dir : join(dir, path.parts.back());
+}
+
+CardEntryKind cardEntryKind(const HostString& folder, const CardPath& path) {
+  HostString host = folder;
+  for (size_t i = 0; i < path.parts.size(); ++i) {
+    host = join(host, path.parts[i]);
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0) return CardEntryKind::Missing;
+    const bool last = i + 1 == path.parts.size();
+    if (S_ISDIR(st.st_mode)) {
+      if (last) return CardEntryKind::Directory;
+      continue;
+    }
+    if (!last) return S_ISREG(st.st_mode) ? CardEntryKind::Missing : CardEntryKind::Other;
+    return S_ISREG(st.st_mode) ? CardEntryKind::File : CardEntryKind::Other;
+  }
+  std::error_code ec;
+  return std::filesystem::is_directory(folder.c_str(), ec) ? CardEntryKind::Directory : CardEntryKind::Missing;
+}
+
+int64_t cardFileSize(const HostString& folder, const CardPath& path) {
+  if (cardEntryKind(folder, path) != CardEntryKind::File) return -1;
+  struct stat st;
+  return ::lstat(cardHostPath(folder, path).c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+int64_t cardUsedBlocks(const HostString& folder) { return usedBlocksBelow(folder); }
+
+bool cardReadFile(const HostString& folder, const CardPath& path, McBytes* out) {
+  if (cardEntryKind(folder, path) != CardEntryKind::File) return false;
+  const int fd = ::open(cardHostPath(folder, path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  out->clear();
+  uint8_t chunk[8192];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    out->insert(out->end(), chunk, chunk + n);
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool cardCommitFile(const HostString& folder, const CardPath& path, const McBytes& data, int64_t failAfter) {
+  if (path.parts.empty()) return false;
+  const HostString dir = plainDirectory(folder, path, path.parts.size() - 1);
+  if (dir.empty()) return false;
+  const CardEntryKind kind = cardEntryKind(folder, path);
+  if (kind != CardEntryKind::File && kind != CardEntryKind::Missing) return false;
+  return replaceFile(dir, path.parts.back(), data.data(), data.size(), failAfter);
+}
+
+bool cardMakeDirectory(const HostString& folder, const CardPath& path) {
+  const HostString host = cardHostPath(folder, path);
+  return !host.empty() && ::mkdir(host.c_str(), 0755) == 0;
+}
+
+bool cardErase(const HostString& folder) {
+  DIR* d = ::opendir(folder.c_str());
+  if (d == nullptr) return false;
+  std::vector<HostString, HostAllocator<HostString>> names;
+  while (const dirent* e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0 || std::strcmp(e->d_name, kMetaName) == 0)
+      continue;
+    names.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  bool ok = true;
+  for (const HostString& name : names) {
+    std::error_code ec;
+    // remove_all takes a symbolic link itself away, never what it points at.
+    std::filesystem::remove_all(std::filesystem::path(join(folder, name).c_str()), ec);
+    if (ec) ok = false;
+  }
+  return ok;
+}
+
+std::vector<CardListEntry, HostAllocator<CardListEntry>> cardList(const HostString& folder, const CardPath& dirPath,
+                                                                  const char* pattern) {
+  std::vector<CardListEntry, HostAllocator<CardListEntry>> entries;
+  const HostString dir = plainDirectory(folder, dirPath, dirPath.parts.size());
+  if (dir.empty()) return entries;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return entries;
+  while (const dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    if (pattern != nullptr && !globMatch(pattern, e->d_name)) continue;
+    if (!cardValidName(e->d_name, std::strlen(e->d_name))) continue;
+    struct stat st;
+    if (::lstat(join(dir, e->d_name).c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+    entries.push_back({HostString(e->d_name), S_ISDIR(st.st_mode), S_ISREG(st.st_mode) ? st.st_size : 0,
+                       static_cast<int64_t>(st.st_mtime)});
+  }
+  ::closedir(d);
+  std::sort(entries.begin(), entries.end(),
+            [](const CardListEntry& a, const CardListEntry& b) { return a.name < b.name; });
+  return entries;
+}

@@ -1,0 +1,65 @@
+#include "platform/spu/adpcm.h"
+
+#include <algorithm>
+
+const int32_t kSpuFilters[kSpuFilterCount][2] = {{0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60}};
+
+int16_t spuDecodeNibble(int nibble, int shift, int filter, SpuHistory& history) {
+  const int32_t scaled = (nibble * 4096) >> shift;
+  const int32_t predicted = (history.h1 * kSpuFilters[filter][0] + history.h2 * kSpuFilters[filter][1] + 32) >> 6;
+  const int32_t s = std::clamp(scaled + predicted, -32768, 32767);
+  history.h2 = history.h1;
+  history.h1 = s;
+  return static_cast<int16_t>(s);
+}
+
+bool spuBlockHeaderValid(uint8_t header) {
+  return (header & 0x0F) <= kSpuMaxShift && ((header >> 4) & 0x07) < kSpuFilterCount;
+}
+
+void spuDecodeBlock(const uint8_t* block, int16_t* out, SpuHistory& history) {
+  if (!spuBlockHeaderValid(block[0])) {
+    std::fill(out, out + kSpuBlockSamples, int16_t{0});
+    history = {};
+    return;
+  }
+  const int shift = block[0] & 0x0F;
+  const int filter = (block[0] >> 4) & 0x07;
+  for (int i = 0; i < kSpuBlockSamples; ++i) {
+    const uint8_t byte = block[2 + i / 2];
+    const int raw = (i & 1) ? (byte >> 4) : (byte & 0x0F);
+    const int nibble = raw >= 8 ? raw - 16 : raw;
+    out[i] = spuDecodeNibble(nibble, shift, filter, history);
+  }
+}
+
+SpuSampleScan spuScanSample(const uint8_t* data, size_t bytes) {
+  SpuSampleScan scan;
+  const size_t whole = bytes / kSpuBlockBytes;
+  if (bytes % kSpuBlockBytes != 0) ++scan.badBlocks;
+  for (size_t b = 0; b < whole; ++b) {
+    const uint8_t* block = data + b * kSpuBlockBytes;
+    ++scan.blocks;
+    if (!spuBlockHeaderValid(block[0])) ++scan.badBlocks;
+    if (block[1] & kSpuBlockLoopStart) scan.loopStartBlock = static_cast<int>(b);
+    if (block[1] & kSpuBlockEnd) {
+      scan.ended = true;
+      scan.loops = (block[1] & kSpuBlockRepeat) != 0;
+      break;
+    }
+  }
+  return scan;
+}
+
+size_t spuDecodeSample(const uint8_t* data, size_t bytes, int16_t* out, size_t capacity) {
+  SpuHistory history;
+  int16_t block[kSpuBlockSamples];
+  size_t n = 0;
+  for (size_t b = 0; b + kSpuBlockBytes <= bytes; b += kSpuBlockBytes) {
+    spuDecodeBlock(data + b, block, history);
+    for (int i = 0; i < kSpuBlockSamples; ++i, ++n)
+      if (n < capacity) out[n] = block[i];
+    if (data[b + 1] & kSpuBlockEnd) break;
+  }
+  return n;
+}

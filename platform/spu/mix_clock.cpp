@@ -1,0 +1,51 @@
+#include "platform/spu/mix_clock.h"
+
+#include "platform/kernel/vblank.h"
+
+namespace {
+
+struct MixClock {
+  SpuProcessor processor;
+  AudioSink* sink = nullptr;
+  uint64_t mixedBlanks = 0;
+  bool poweredOn = false;
+};
+
+MixClock g_clock;
+
+// Sound memory is zeroed at power-on; a static record already is, but its voices need their end bits.
+void ensurePoweredOn() {
+  if (g_clock.poweredOn) return;
+  spuResetVoices(&g_clock.processor);
+  g_clock.poweredOn = true;
+}
+
+}  // namespace
+
+SpuProcessor* spuProcessor() {
+  ensurePoweredOn();
+  return &g_clock.processor;
+}
+
+void spuSetSink(AudioSink* sink) { g_clock.sink = sink; }
+AudioSink* spuSink() { return g_clock.sink; }
+
+void spuMixToBlank(uint64_t blank) {
+  ensurePoweredOn();
+  int16_t frames[2 * kSpuFramesPerBlank];
+  while (g_clock.mixedBlanks < blank) {
+    spuMix(&g_clock.processor, frames, kSpuFramesPerBlank);
+    if (g_clock.sink) g_clock.sink->write(frames, kSpuFramesPerBlank);
+    ++g_clock.mixedBlanks;
+  }
+}
+
+void spuCatchUp() { spuMixToBlank(kernelVblankCount()); }
+
+uint64_t spuMixedBlanks() { return g_clock.mixedBlanks; }
+
+void spuPowerOnNow() {
+  spuPowerOn(&g_clock.processor);
+  g_clock.poweredOn = true;
+  g_clock.mixedBlanks = kernelVblankCount();
+}

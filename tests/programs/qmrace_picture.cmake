@@ -1,0 +1,25 @@
+cmake_minimum_required(VERSION 3.25)
+# qmrace's first picture: three empty frames, saved with --screenshot and
+# recorded with --gs-capture; the picture must be the background colour
+# everywhere, and qmgs must replay the capture to the same PNG.
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR})
+execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --frames 3 --screenshot ${WORKDIR}/out.png
+                        --gs-capture ${WORKDIR}/run.qmgs
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "qmrace failed (${status}):\n${out}\n${err}")
+endif()
+execute_process(COMMAND ${CHECK} ${WORKDIR}/out.png 640 448 0 0 128 RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the screenshot is not 640 x 448 of (0, 0, 128): ${err}")
+endif()
+execute_process(COMMAND ${QMGS} ${WORKDIR}/run.qmgs --screen ${WORKDIR}/replay.png
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "qmgs failed (${status}):\n${out}\n${err}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORKDIR}/out.png ${WORKDIR}/replay.png RESULT_VARIABLE diff)
+if(NOT diff EQUAL 0)
+  message(FATAL_ERROR "qmgs's replay of the capture differs from qmrace's screenshot")
+endif()
