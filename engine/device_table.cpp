@@ -5,7 +5,7 @@
 #include "engine/disc_device.h"
 #include "engine/heap.h"
 #include "engine/scalar_math.h"
-#include "platform/kernel/debug_font.h"
+#include "engine/debug_font.h"
 
 namespace {
 
@@ -125,13 +125,10 @@ void* x_LoadFile(const char* name) {
   return x_LoadFileLength(name, &length);
 }
 
-void x_DebugFontInit() { platDebugFontInit(); }
-_ov_font* x_DebugFontGet() { return platDebugFontGet(); }
-
 void x_InitSTDIO() {
   if (Initialized++ != 0) return;
   g_table.FnPrint = consolePrint;
-  g_table.FnPrintAt = platDebugFontPrint;
+  g_table.FnPrintAt = x_DebugFontPrintAt;
   g_table.FnOpen = PS2CD_Open;
   g_table.FnClose = PS2CD_Close;
   g_table.FnRead = PS2CD_Read;
@@ -145,8 +142,8 @@ void x_Init() {
   static bool done = false;
   if (done) return;
   done = true;
-  // The console platform offers no debug font, so there is nothing to set up here
-  // until one is given (alignment, colour and spacing belong to the font module).
+  // Asked before the heap exists, the debug font is never there yet: its
+  // alignment, colour and spacing are set by x_DebugFontInit when it loads.
   (void)x_DebugFontGet();
   x_MemoryInit();
   x_InitSTDIO();

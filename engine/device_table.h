@@ -10,7 +10,7 @@
 
 #include <cstdarg>
 
-struct _ov_font;
+struct _font;
 
 struct x_device_table {
   void (*FnPrint)(const char* text);                             // development console
@@ -53,8 +53,9 @@ int x_ftell(void* handle);
 void* x_LoadFileLength(const char* name, int* length);
 void* x_LoadFile(const char* name);
 
+// The debug font (engine/debug_font.h): loads "debug.fnt"; the font, or null.
 void x_DebugFontInit();
-_ov_font* x_DebugFontGet();
+_font* x_DebugFontGet();
 
 // The base library's start-up: heap, device table, math tables. Later calls change nothing.
 void x_Init();

@@ -195,8 +195,9 @@ void ovChangeZviewport2D(_ov_view* view) {
 }
 
 void ovDisplaySetActiveTexture(const ov_texture_handle* handle) {
-  ovDisplayActiveTexture = handle;
+  // A refused load gives null: the texture state stays as it was.
   if (handle == nullptr) return;
+  ovDisplayActiveTexture = handle;
   ovRenderSetTexture(handle->texAdr, handle->bufWidth, handle->texType, handle->width2, handle->height2,
                      handle->palAdr);
 }

@@ -47,7 +47,7 @@ int inputOptionsParse(int argc, char** argv, int* i, InputOptions* options) {
 
 bool inputOptionsStart(const InputOptions& options) {
   HostString error;
-  PadSource* source = nullptr;
+  PadSource* source = options.livePads;  // a script replaces the live pads
   if (options.padScript != nullptr) {
     if (!g_script.load(options.padScript, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());

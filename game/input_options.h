@@ -4,14 +4,18 @@
 // boots, loads the pad script (a bad line stops the run with
 // "FILE:LINE: reason"), wraps the source in a recorder when asked, and puts
 // the card folder in slot 0 (a folder with files and no ".card" is refused and
-// left untouched). Without --pads, pad 0 is an idle analog pad with pressure;
-// without --card, no card is in. inputOptionsStop closes the recording.
+// left untouched). Without --pads, the pads are the live ones of a windowed
+// run (keyboard and controllers), else pad 0 is an idle analog pad with
+// pressure; without --card, no card is in. inputOptionsStop closes the recording.
 #pragma once
+
+class PadSource;
 
 struct InputOptions {
   const char* padScript = nullptr;
   const char* padRecording = nullptr;
   const char* cardFolder = nullptr;
+  PadSource* livePads = nullptr;  // the window's pads, set by windowOptionsStart
 };
 
 // The lines these options add to qmrace's --help.

@@ -14,10 +14,15 @@
 #include "game/display_options.h"
 #include "game/input_options.h"
 #include "game/sound_options.h"
+#include "game/window_options.h"
 #include "platform/cdvd/cdvd.h"
 
 #ifndef QM_DEFAULT_DATA_DIR
 #define QM_DEFAULT_DATA_DIR "data"
+#endif
+// A test builds the program's main under another name and calls it.
+#ifndef QMRACE_MAIN
+#define QMRACE_MAIN main
 #endif
 
 namespace {
@@ -26,8 +31,8 @@ const char kUsage[] =
     "usage: qmrace [options]\n"
     "  --data DIR   the folder that stands for the game disc (default " QM_DEFAULT_DATA_DIR
     ")\n"
-    "  --headless   run without a window (the only mode so far)\n"
-    "  --frames N   run N frames, then stop (default 0)\n"
+    "  --headless   run without a window (default: a window when there is a display)\n"
+    "  --frames N   run N frames, then stop (default 0; windowed: until the window is closed)\n"
     "  --help       show this text\n";
 
 // Frames to run: a whole number of at most 9 digits.
@@ -52,11 +57,12 @@ void startEngine(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int QMRACE_MAIN(int argc, char** argv) {
   const char* dataFolder = QM_DEFAULT_DATA_DIR;
   InputOptions input;
   DisplayOptions display;
   SoundOptions sound;
+  WindowOptions window;
   int frames = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
@@ -66,7 +72,7 @@ int main(int argc, char** argv) {
       std::fputs(kSoundOptionsUsage, stdout);
       return 0;
     }
-    if (std::strcmp(argv[i], "--headless") == 0) continue;
+    if (windowOptionsParse(argc, argv, &i, &window)) continue;
     if (const int taken = inputOptionsParse(argc, argv, &i, &input)) {
       if (taken < 0) return 2;
       continue;
@@ -105,10 +111,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The window first: its keyboard and controllers are the pads unless a script is given.
+  windowOptionsStart(window, &input);
   // Pads and card are hardware: they are in place before the console starts.
   if (!inputOptionsStart(input)) return 2;
   if (!displayOptionsStart(display)) return 2;
   if (!soundOptionsStart(sound)) return 1;
+  windowOptionsStartSound();
 
   // The disc goes in before the console starts; the boot reads its modules from it.
   cdvdSetHostFolder(dataFolder);
@@ -119,8 +128,9 @@ int main(int argc, char** argv) {
   if (!soundStartUp()) return -1;
   x_printf("Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n", static_cast<int>(x_TotalMemory() / 1024),
            static_cast<int>(x_TotalMemoryFree() / 1024), static_cast<int>(x_LargestBlockFree() / 1024));
+  windowOptionsStartEngine();
   // Until the game loop comes, a frame reads the pads and draws nothing.
-  for (int frame = 0; frame < frames; ++frame) {
+  for (int frame = 0; windowKeepRunning(frame, frames); ++frame) {
     ovEngineBeginFrame();
     ovControlMaintenance();
     ovSoundMaintenance();
@@ -128,5 +138,7 @@ int main(int argc, char** argv) {
   }
   const bool pictureOk = displayOptionsFinish(display);
   const bool soundOk = soundOptionsFinish(sound);
-  return inputOptionsStop() && pictureOk && soundOk ? 0 : 1;
+  const bool padsOk = inputOptionsStop();
+  windowOptionsFinish();
+  return padsOk && pictureOk && soundOk ? 0 : 1;
 }

@@ -19,8 +19,9 @@
 // The operations are split by idea: state, mass and transforms
 // (rigid_body.cpp), integration and the 13-float state arrays
 // (rigid_body_integration.cpp), primitives and mass properties
-// (rigid_body_primitives.cpp). Nothing here prints or throws; the 1/0 of a
-// singular inertia is caught by finiteness tests.
+// (rigid_body_primitives.cpp), the rest test (deactivation.cpp). Nothing
+// here prints or throws; the 1/0 of a singular inertia is caught by
+// finiteness tests.
 #pragma once
 
 #include <cstdint>
@@ -119,6 +120,14 @@ class RigidBody : public Entity {
   void getCollidableList(std::vector<Collidable*>& list) override;
   // Re-centres every primitive's world box on the body's current pose.
   void recomputeBoundingVolumes();
+
+  // --- deactivation (deactivation.cpp) ---
+
+  // Whether the body has come to rest: its pose against the short and/or long
+  // reference sample, within params {short position (m), short orientation,
+  // long position, long orientation} (null: the defaults, and a kept-awake
+  // body never rests). The first call only measures the body. `time` is unused.
+  bool shouldDeactivate(float time, bool checkShort, bool checkLong, const float* params);
 
   Vector3 m_position;                 // m, world: the centre of mass
   Quaternion m_rotation;              // body to world, unit

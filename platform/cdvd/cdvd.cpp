@@ -13,8 +13,7 @@ struct Drive {
   bool scanned = false;
   DiscImage image;
   int pendingError = 0;  // reported by the next sync
-  CdLogSink sink = nullptr;
-  void* sinkUser = nullptr;
+  StandInLog log;
   int searchFailures = 0;
   int readRefusals = 0;
   int readsBeforeRefusals = 0;
@@ -29,14 +28,10 @@ Drive& drive() {
 
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log(const char* format, ...) {
-  Drive& d = drive();
-  if (d.sink == nullptr) return;
-  char line[1200] = "cd ";
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line + 3, sizeof line - 3, format, args);
+  drive().log.write("cd ", format, args);
   va_end(args);
-  d.sink(line, d.sinkUser);
 }
 
 const DiscImage& image() {
@@ -165,10 +160,7 @@ bool cdvdFindFile(const char* name, sceCdlFILE* entry) {
 
 int cdvdFileCount() { return static_cast<int>(image().files.size()); }
 
-void cdvdSetLogSink(CdLogSink sink, void* user) {
-  drive().sink = sink;
-  drive().sinkUser = user;
-}
+void cdvdSetLogSink(CdLogSink sink, void* user) { drive().log.set(sink, user); }
 
 void cdvdInjectSearchFailures(int k) { drive().searchFailures = k > 0 ? k : 0; }
 void cdvdInjectReadRefusals(int k, int after) {

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "platform/kernel/call_log.h"
+
 // A directory entry on the disc.
 struct sceCdlFILE {
   uint32_t lsn;     // first sector
@@ -74,7 +76,7 @@ int cdvdFileCount();
 // "cd disktype", "cd fsreset", "cd sync <result>",
 // "cd search <name as given> <1|0>", "cd read <lsn> <sectors> <destination mod 64> <1|0>".
 // Null stops the log. (The I/O processor's lines begin "iop ", so one sink can take both.)
-using CdLogSink = void (*)(const char* line, void* user);
+using CdLogSink = CallLogSink;
 void cdvdSetLogSink(CdLogSink sink, void* user);
 // The next k searches report "not found".
 void cdvdInjectSearchFailures(int k);

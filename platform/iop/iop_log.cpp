@@ -1,24 +1,16 @@
 #include "platform/iop/iop_log.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "platform/kernel/call_log.h"
 
 namespace {
-IopLogSink g_sink = nullptr;
-void* g_user = nullptr;
+StandInLog g_log;
 }  // namespace
 
-void iopSetLogSink(IopLogSink sink, void* user) {
-  g_sink = sink;
-  g_user = user;
-}
+void iopSetLogSink(IopLogSink sink, void* user) { g_log.set(sink, user); }
 
 void iopLog(const char* format, ...) {
-  if (g_sink == nullptr) return;
-  char line[512] = "iop ";
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line + 4, sizeof line - 4, format, args);
+  g_log.write("iop ", format, args);
   va_end(args);
-  g_sink(line, g_user);
 }

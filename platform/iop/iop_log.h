@@ -9,7 +9,9 @@
 //   "iop call 0x<id> <function> <result>".
 #pragma once
 
-using IopLogSink = void (*)(const char* line, void* user);
+#include "platform/kernel/call_log.h"
+
+using IopLogSink = CallLogSink;
 
 // Installs the sink (null stops the log).
 void iopSetLogSink(IopLogSink sink, void* user);

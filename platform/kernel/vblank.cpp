@@ -1,8 +1,7 @@
 #include "platform/kernel/vblank.h"
 
-#include <chrono>
-#include <thread>
-
+#include "platform/host/frame_pacer.h"
+#include "platform/host/host_backend.h"
 #include "platform/kernel/interrupts.h"
 #include "platform/kernel/perf_counter.h"
 
@@ -17,8 +16,7 @@ int g_hookCount = 0;
 uint64_t g_blanks = 0;
 uint64_t g_now = 0;                         // cycles since start
 uint64_t g_nextBlankAt = kCyclesPerVblank;  // cycle time of the next blank
-bool g_wallPacing = false;
-std::chrono::steady_clock::time_point g_lastWallBlank;
+FramePacer g_pacer;  // no clock: headless, as fast as the host allows
 bool g_alternate = false;
 uint32_t g_field = 1;
 
@@ -33,6 +31,9 @@ void advance(uint64_t cycles) {
 }
 
 void deliverBlank() {
+  // A wait point: a windowed run waits for the blank's wall-clock time, then reads its events.
+  framePacerWait(&g_pacer);
+  hostWaitPoint();
   ++g_blanks;
   g_nextBlankAt += kCyclesPerVblank;
   g_field = g_alternate ? g_field ^ 1u : 1u;
@@ -55,16 +56,6 @@ uint32_t deliverDue() {
 
 void waitForNext() {
   advance(g_nextBlankAt - g_now);
-  if (g_wallPacing) {
-    const auto period = std::chrono::microseconds(1000000 / 60);
-    const auto now = std::chrono::steady_clock::now();
-    if (g_lastWallBlank.time_since_epoch().count() == 0 || now - g_lastWallBlank > 4 * period) {
-      g_lastWallBlank = now;  // first blank, or far behind: pace from here
-    } else {
-      g_lastWallBlank += period;
-      std::this_thread::sleep_until(g_lastWallBlank);
-    }
-  }
   deliverBlank();
 }
 }  // namespace
@@ -103,10 +94,11 @@ void kernelChargeCycles(uint32_t cycles) { advance(cycles); }
 
 uint64_t kernelNow() { return g_now; }
 
-void kernelVblankSetWallPacing(bool on) {
-  g_wallPacing = on;
-  g_lastWallBlank = {};
-}
+void kernelVblankSetWallPacing(bool on) { kernelVblankSetPacingClock(on ? &hostWallClock() : nullptr); }
+
+void kernelVblankSetPacingClock(HostClock* clock) { framePacerStart(&g_pacer, clock); }
+
+uint64_t kernelVblankPacingRestarts() { return g_pacer.restarts; }
 
 uint32_t kernelVblankField() { return g_field; }
 

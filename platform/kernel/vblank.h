@@ -13,15 +13,21 @@
 //
 // Wait points: kernelVblankPump (one pass of a busy-wait: the due blanks, or
 // else the next one) and kernelWaitNextVblank (the due blanks, then the next
-// one; the graphics library's vertical-sync wait). A headless run is as fast
-// as the host allows; with wall pacing on, a wait for the next blank also
-// sleeps until its wall-clock time (1/60 s after the previous one).
+// one; the graphics library's vertical-sync wait). Before each blank it
+// delivers, a wait point lets the host back end read its events
+// (hostWaitPoint, platform/host). A headless run is as fast as the host
+// allows; with pacing on, each blank is first held until its wall-clock time
+// (platform/host/frame_pacer.h: 1/60 s after the previous one, late blanks at
+// once, a schedule restarted after a stall of more than 100 ms). Pacing only
+// waits: the blanks, their order and the cycles are the same either way.
 //
 // The field: the PC display is progressive, so every blank reports field 1;
 // tests may make the field alternate 1, 0, 1, ... from the next blank on.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/host/host_clock.h"
 
 constexpr uint32_t kCpuCyclesPerSecond = 294912000u;
 constexpr uint32_t kCyclesPerVblank = kCpuCyclesPerSecond / 60u;  // 4,915,200
@@ -46,6 +52,11 @@ uint64_t kernelNow();
 
 // Wall-clock pacing of the waits (a windowed run); off by default.
 void kernelVblankSetWallPacing(bool on);
+// Pacing by `clock` (kept by the caller; tests pass a clock of their own), its
+// schedule starting at the clock's present time; null turns pacing off.
+void kernelVblankSetPacingClock(HostClock* clock);
+// Schedules restarted after a stall since the program started.
+uint64_t kernelVblankPacingRestarts();
 
 // The field of the latest blank: 1 on the progressive display.
 uint32_t kernelVblankField();

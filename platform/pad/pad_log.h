@@ -13,7 +13,9 @@
 //   "mtap init <result>", "mtap portopen <port> <result>", "mtap getconnection <port> <result>".
 #pragma once
 
-using PadLogSink = void (*)(const char* line, void* user);
+#include "platform/kernel/call_log.h"
+
+using PadLogSink = CallLogSink;
 
 // Installs the sink (null stops the log).
 void padSetLogSink(PadLogSink sink, void* user);

@@ -8,8 +8,8 @@
 //   WavSink:  a 48 kHz, 16-bit, stereo RIFF/WAVE file; the sizes in its
 //             header are written on close. A write error is printed once on
 //             stderr; later frames are dropped and close() reports false.
-// The windowed audio-device sink (platform/host) keeps a ring of at most four
-// blanks for the device to drain and drops the backlog after a stall.
+// The windowed audio-device sink (device_sink.h) queues at most four blanks
+// for the device to drain and drops the backlog after a stall.
 #pragma once
 
 #include <cstdint>

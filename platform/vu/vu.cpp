@@ -23,6 +23,8 @@ struct Unit {
   Registration programs[kMaxPrograms];
   uint32_t programCount;
   uint32_t lastProgram;
+  uint32_t lastSlot;      // where the last program was called from
+  uint32_t resumeProgram;  // what MSCNT continues: the last program, or one loaded over it since
   uint32_t calls;
   uint32_t reportedId;  // the unregistered id last reported
 };
@@ -96,6 +98,8 @@ void vuLoadProgram(int unit, uint32_t slot, uint32_t id) {
   Unit* u = unitOf(unit);
   if (u == nullptr) return;
   u->micro[slot % u->microSlots] = id;
+  // The stopped program's place now holds the new one, so MSCNT continues that.
+  if (slot % u->microSlots == u->lastSlot) u->resumeProgram = id;
   u->reportedId = 0;
 }
 
@@ -107,8 +111,10 @@ uint32_t vuProgramAt(int unit, uint32_t slot) {
 void vuCall(int unit, bool entry, uint32_t slot, uint32_t top, uint32_t itop) {
   Unit* u = unitOf(unit);
   if (u == nullptr) return;
-  const uint32_t id = entry ? u->micro[slot % u->microSlots] : u->lastProgram;
+  const uint32_t id = entry ? u->micro[slot % u->microSlots] : u->resumeProgram;
+  if (entry) u->lastSlot = slot % u->microSlots;
   u->lastProgram = id;
+  u->resumeProgram = id;
   ++u->calls;
   if (unit == 1) gsLogSetSource(g_logChain, id);
   Registration* r = id != 0 ? find(*u, id) : nullptr;
@@ -174,6 +180,8 @@ void vuReset(int unit) {
   std::memset(u->data, 0, 16 * u->dataQwords);
   std::memset(u->micro, 0, sizeof u->micro);
   u->lastProgram = 0;
+  u->lastSlot = 0;
+  u->resumeProgram = 0;
   u->calls = 0;
   u->reportedId = 0;
 }

@@ -6,7 +6,9 @@
 // layout is in docs/formats.md), and each id names a C++ function registered
 // here that does that program's job. A call (MSCAL, MSCALF) starts the
 // program loaded at the called address from its entry; MSCNT continues the
-// program last called. The function receives the data memory, TOP and ITOP
+// program last called, or the one an MPG has since loaded at the address it
+// was called from (at power-on: address 0), as the stopped program counter
+// would find it. The function receives the data memory, TOP and ITOP
 // and its own user pointer, where it keeps whatever state it carries from
 // call to call; it sends GIF packets built in VU1 data memory to the GS with
 // vu1XgKick (PATH1). An address whose program id is unregistered draws

@@ -1,0 +1,283 @@
+#include "platform/host/sdl_backend.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/host/letterbox.h"
+
+constexpr bool same(int sdl, int ours) { return sdl == ours; }
+static_assert(same(SDL_CONTROLLER_BUTTON_A, kCtlA) && same(SDL_CONTROLLER_BUTTON_GUIDE, kCtlGuide) &&
+                  same(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kCtlRightShoulder) &&
+                  same(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kCtlDpadRight) &&
+                  same(SDL_CONTROLLER_BUTTON_MAX, kCtlButtonCount + 6),
+              "controller buttons are numbered as SDL numbers them");
+static_assert(same(SDL_CONTROLLER_AXIS_LEFTX, kCtlLeftX) && same(SDL_CONTROLLER_AXIS_RIGHTY, kCtlRightY) &&
+                  same(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, kCtlTriggerRight) &&
+                  same(SDL_CONTROLLER_AXIS_MAX, kCtlAxisCount),
+              "controller axes are numbered as SDL numbers them");
+
+namespace {
+
+constexpr int kAudioRate = 48000;
+constexpr int kAudioBufferFrames = 512;
+
+struct ScancodeKey {
+  SDL_Scancode scancode;
+  HostKey key;
+};
+
+// By position on the keyboard, whatever its layout's letters.
+constexpr ScancodeKey kKeys[] = {
+    {SDL_SCANCODE_UP, kKeyUp},       {SDL_SCANCODE_RIGHT, kKeyRight},         {SDL_SCANCODE_DOWN, kKeyDown},
+    {SDL_SCANCODE_LEFT, kKeyLeft},   {SDL_SCANCODE_W, kKeyW},                 {SDL_SCANCODE_A, kKeyA},
+    {SDL_SCANCODE_S, kKeyS},         {SDL_SCANCODE_D, kKeyD},                 {SDL_SCANCODE_I, kKeyI},
+    {SDL_SCANCODE_J, kKeyJ},         {SDL_SCANCODE_K, kKeyK},                 {SDL_SCANCODE_L, kKeyL},
+    {SDL_SCANCODE_X, kKeyX},         {SDL_SCANCODE_SPACE, kKeySpace},         {SDL_SCANCODE_C, kKeyC},
+    {SDL_SCANCODE_Z, kKeyZ},         {SDL_SCANCODE_V, kKeyV},                 {SDL_SCANCODE_BACKSPACE, kKeyBackspace},
+    {SDL_SCANCODE_Q, kKeyQ},         {SDL_SCANCODE_E, kKeyE},                 {SDL_SCANCODE_1, kKey1},
+    {SDL_SCANCODE_3, kKey3},         {SDL_SCANCODE_F, kKeyF},                 {SDL_SCANCODE_H, kKeyH},
+    {SDL_SCANCODE_RETURN, kKeyReturn}, {SDL_SCANCODE_TAB, kKeyTab},
+};
+
+int keyOf(SDL_Scancode scancode) {
+  for (const ScancodeKey& k : kKeys)
+    if (k.scancode == scancode) return k.key;
+  return -1;
+}
+
+SDL_Window* win(void* p) { return static_cast<SDL_Window*>(p); }
+SDL_Renderer* ren(void* p) { return static_cast<SDL_Renderer*>(p); }
+SDL_Texture* tex(void* p) { return static_cast<SDL_Texture*>(p); }
+
+// SDL's own queue of a device, drained by SDL's audio thread.
+class SdlQueue final : public AudioQueue {
+ public:
+  explicit SdlQueue(SDL_AudioDeviceID device) : device_(device) {}
+  uint32_t queuedBytes() override { return SDL_GetQueuedAudioSize(device_); }
+  void clear() override { SDL_ClearQueuedAudio(device_); }
+  bool queue(const void* data, uint32_t bytes) override { return SDL_QueueAudio(device_, data, bytes) == 0; }
+
+ private:
+  SDL_AudioDeviceID device_;
+};
+
+}  // namespace
+
+SdlBackend::~SdlBackend() { close(); }
+
+bool SdlBackend::open(char* reason, size_t reasonSize) {
+  if (window_ != nullptr) return true;
+  auto fail = [&](const char* what) {
+    std::snprintf(reason, reasonSize, "%s: %s", what, SDL_GetError());
+    close();
+    return false;
+  };
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL_Init");
+  window_ = SDL_CreateWindow("qmrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kSdlWindowWidth,
+                             kSdlWindowHeight, SDL_WINDOW_RESIZABLE);
+  if (window_ == nullptr) return fail("SDL_CreateWindow");
+  renderer_ = SDL_CreateRenderer(win(window_), -1, SDL_RENDERER_ACCELERATED);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(win(window_), -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) return fail("SDL_CreateRenderer");
+  quit_ = false;
+  input_ = HostInput{};
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    controllersUp_ = true;  // attached controllers arrive as device-added events
+  } else {
+    std::fprintf(stderr, "game controllers unavailable (%s); keyboard only\n", SDL_GetError());
+  }
+  openAudio();
+  return true;
+}
+
+void SdlBackend::openAudio() {
+  audioError_[0] = '\0';
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::snprintf(audioError_, sizeof audioError_, "%s", SDL_GetError());
+    return;
+  }
+  SDL_AudioSpec want;
+  SDL_zero(want);
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = kAudioBufferFrames;
+  want.callback = nullptr;  // fed through the queue from the main thread
+  audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (audioDevice_ == 0) {
+    std::snprintf(audioError_, sizeof audioError_, "%s", SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return;
+  }
+  audioCounters_ = AudioQueueCounters{};
+  SDL_PauseAudioDevice(audioDevice_, 0);
+}
+
+void SdlBackend::close() {
+  for (int i = 0; i < kHostMaxControllers; ++i) {
+    if (controllers_[i] != nullptr) SDL_GameControllerClose(static_cast<SDL_GameController*>(controllers_[i]));
+    controllers_[i] = nullptr;
+    controllerIds_[i] = -1;
+  }
+  controllersUp_ = false;
+  if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
+  audioDevice_ = 0;
+  if (texture_ != nullptr) SDL_DestroyTexture(tex(texture_));
+  texture_ = nullptr;
+  textureWidth_ = textureHeight_ = 0;
+  if (renderer_ != nullptr) SDL_DestroyRenderer(ren(renderer_));
+  renderer_ = nullptr;
+  if (window_ != nullptr) SDL_DestroyWindow(win(window_));
+  window_ = nullptr;
+  input_ = HostInput{};
+  SDL_Quit();
+}
+
+void SdlBackend::openController(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) {
+    const char* name = SDL_JoystickNameForIndex(deviceIndex);
+    std::fprintf(stderr, "joystick \"%s\" has no game-controller mapping (see SDL_GAMECONTROLLERCONFIG); ignored\n",
+                 name ? name : "?");
+    return;
+  }
+  const int32_t id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  for (int32_t known : controllerIds_)
+    if (known == id) return;  // already open
+  int slot = -1;
+  for (int i = 0; i < kHostMaxControllers && slot < 0; ++i)
+    if (controllers_[i] == nullptr) slot = i;
+  if (slot < 0) {
+    std::fprintf(stderr, "game controller \"%s\": too many controllers; ignored\n",
+                 SDL_GameControllerNameForIndex(deviceIndex));
+    return;
+  }
+  SDL_GameController* gc = SDL_GameControllerOpen(deviceIndex);
+  if (gc == nullptr) {
+    std::fprintf(stderr, "game controller %d cannot be opened (%s); ignored\n", deviceIndex, SDL_GetError());
+    return;
+  }
+  const int32_t instance = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(gc));
+  if (hostInputAttach(&input_, instance) == -2) {
+    SDL_GameControllerClose(gc);
+    return;
+  }
+  controllers_[slot] = gc;
+  controllerIds_[slot] = instance;
+}
+
+void SdlBackend::closeController(int32_t instanceId) {
+  for (int i = 0; i < kHostMaxControllers; ++i) {
+    if (controllers_[i] != nullptr && controllerIds_[i] == instanceId) {
+      SDL_GameControllerClose(static_cast<SDL_GameController*>(controllers_[i]));
+      controllers_[i] = nullptr;
+      controllerIds_[i] = -1;
+    }
+  }
+  hostInputDetach(&input_, instanceId);
+}
+
+void SdlBackend::pumpEvents() {
+  if (window_ == nullptr) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) quit_ = true;
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) hostInputReleaseKeys(&input_);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const bool down = e.type == SDL_KEYDOWN;
+        if (e.key.keysym.scancode == SDL_SCANCODE_F12) {
+          if (down && e.key.repeat == 0) hostRequestScreenshot();
+          break;
+        }
+        const int key = keyOf(e.key.keysym.scancode);
+        if (key >= 0) hostInputKey(&input_, static_cast<HostKey>(key), down);
+        break;
+      }
+      case SDL_JOYDEVICEADDED:
+        // Joysticks SDL can map arrive again as controllers; the rest are named once and ignored.
+        if (controllersUp_ && !SDL_IsGameController(e.jdevice.which)) openController(e.jdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        if (controllersUp_) openController(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        closeController(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        hostInputButton(&input_, e.cbutton.which, e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        hostInputAxis(&input_, e.caxis.which, e.caxis.axis, e.caxis.value);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SdlBackend::present(const HostPicture& picture) {
+  if (renderer_ == nullptr || picture.rgba == nullptr || picture.width <= 0 || picture.height <= 0) return;
+  if (texture_ == nullptr || textureWidth_ != picture.width || textureHeight_ != picture.height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(tex(texture_));
+    texture_ = SDL_CreateTexture(ren(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, picture.width,
+                                 picture.height);
+    if (texture_ == nullptr) {
+      textureWidth_ = textureHeight_ = 0;
+      return;
+    }
+    textureWidth_ = picture.width;
+    textureHeight_ = picture.height;
+  }
+  SDL_UpdateTexture(tex(texture_), nullptr, picture.rgba, picture.width * 4);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(ren(renderer_), &w, &h);
+  const HostRect fit = hostLetterbox(w, h);
+  const SDL_Rect dst{fit.x, fit.y, fit.width, fit.height};
+  SDL_SetRenderDrawColor(ren(renderer_), 0, 0, 0, 255);
+  SDL_RenderClear(ren(renderer_));
+  SDL_RenderCopy(ren(renderer_), tex(texture_), nullptr, &dst);
+  SDL_RenderPresent(ren(renderer_));
+}
+
+HostPadFrame SdlBackend::padFrame(int pad) { return hostInputPadFrame(input_, pad); }
+
+void SdlBackend::queueAudio(const int16_t* samples, int frames) {
+  if (audioDevice_ == 0) return;
+  SdlQueue queue(audioDevice_);
+  hostAudioPush(&queue, &audioCounters_, samples, frames);
+}
+
+uint32_t SdlBackend::audioQueuedBytes() const {
+  return audioDevice_ != 0 ? SDL_GetQueuedAudioSize(audioDevice_) : 0;
+}
+
+bool SdlBackend::readWindowPixel(int x, int y, uint8_t rgb[3]) const {
+  if (renderer_ == nullptr) return false;
+  uint8_t rgba[4] = {};
+  const SDL_Rect r{x, y, 1, 1};
+  if (SDL_RenderReadPixels(ren(renderer_), &r, SDL_PIXELFORMAT_RGBA32, rgba, 4) != 0) return false;
+  rgb[0] = rgba[0];
+  rgb[1] = rgba[1];
+  rgb[2] = rgba[2];
+  return true;
+}
+
+void SdlBackend::windowSize(int* width, int* height) const {
+  *width = *height = 0;
+  if (renderer_ != nullptr) SDL_GetRendererOutputSize(ren(renderer_), width, height);
+}
+
+const char* SdlBackend::rendererName() const {
+  SDL_RendererInfo info;
+  if (renderer_ == nullptr || SDL_GetRendererInfo(ren(renderer_), &info) != 0) return "";
+  return info.name;
+}

@@ -1,0 +1,86 @@
+#include "platform/vu/primitive_program.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+float floatAt(const uint8_t* q, int word) {
+  float f;
+  std::memcpy(&f, q + 4 * word, 4);
+  return f;
+}
+uint32_t wordAt(const uint8_t* q, int word) {
+  uint32_t w;
+  std::memcpy(&w, q + 4 * word, 4);
+  return w;
+}
+void putFloat(uint8_t* q, int word, float f) { std::memcpy(q + 4 * word, &f, 4); }
+void putWord(uint8_t* q, int word, uint32_t w) { std::memcpy(q + 4 * word, &w, 4); }
+
+// FTOI4 clamped to the 16-bit field; NaN lands at 0.
+uint32_t fixed4(float v) {
+  const float f = v * 16.0f;
+  if (!(f > 0.0f)) return 0;
+  if (f >= 65535.0f) return 0xFFFF;
+  return static_cast<uint32_t>(f);
+}
+
+uint32_t depth(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 16777215.0f) return 0xFFFFFF;
+  return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+void vu1PrimitiveProgram(VuProgramCall& call) {
+  const uint32_t size = call.dataQwords;
+  if (size == 0) return;
+  auto qw = [&](uint32_t addr) { return call.data + 16 * (addr % size); };
+  float m[4][4];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) m[r][c] = floatAt(qw(static_cast<uint32_t>(r)), c);
+
+  const uint32_t tagAddr = call.top + 2;
+  const uint32_t n = wordAt(qw(tagAddr), 0) & 0x7FFF;
+  if (n == 0 || 3 * n + 3 > size) return;
+  // Work out every vertex first: a primitive with one vertex behind the eye is dropped whole.
+  struct Out {
+    float s, t, q;
+    uint32_t r, g, b, a, x, y, z;
+  };
+  Out out[16];
+  if (n > 16) return;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* p = qw(call.top + 3 + 3 * i);
+    const uint8_t* st = qw(call.top + 4 + 3 * i);
+    const uint8_t* col = qw(call.top + 5 + 3 * i);
+    const float in[4] = {floatAt(p, 0), floatAt(p, 1), floatAt(p, 2), 1.0f};
+    float v[4];
+    for (int c = 0; c < 4; ++c) v[c] = in[0] * m[0][c] + in[1] * m[1][c] + in[2] * m[2][c] + in[3] * m[3][c];
+    if (!(v[3] > 0.0f)) return;
+    const float invW = 1.0f / v[3];
+    out[i] = {floatAt(st, 0) * invW, floatAt(st, 1) * invW, floatAt(st, 2) * invW, wordAt(col, 0) & 0xFF,
+              wordAt(col, 1) & 0xFF, wordAt(col, 2) & 0xFF, wordAt(col, 3) & 0xFF, fixed4(v[0] * invW),
+              fixed4(v[1] * invW), depth(v[2] * invW)};
+  }
+  for (uint32_t i = 0; i < n; ++i) {
+    uint8_t* st = qw(call.top + 3 + 3 * i);
+    uint8_t* col = qw(call.top + 4 + 3 * i);
+    uint8_t* xyz = qw(call.top + 5 + 3 * i);
+    putFloat(st, 0, out[i].s);
+    putFloat(st, 1, out[i].t);
+    putFloat(st, 2, out[i].q);
+    putWord(st, 3, 0);
+    putWord(col, 0, out[i].r);
+    putWord(col, 1, out[i].g);
+    putWord(col, 2, out[i].b);
+    putWord(col, 3, out[i].a);
+    putWord(xyz, 0, out[i].x);
+    putWord(xyz, 1, out[i].y);
+    putWord(xyz, 2, out[i].z);
+    putWord(xyz, 3, 0);  // ADC clear: every vertex draws
+  }
+  vu1XgKick(tagAddr);
+}
