@@ -175,6 +175,45 @@ inline UiResourceBuilder engineFontBuilder() {
   return b;
 }
 
+// Display nodes made on the engine heap (their references are console addresses).
+class NodeArena {
+ public:
+  NodeArena() : block_(static_cast<uint8_t*>(x_fn_malloc(kBytes, "test nodes", 0))) { std::memset(block_, 0, kBytes); }
+  ~NodeArena() { x_free(block_); }
+  NodeArena(const NodeArena&) = delete;
+  NodeArena& operator=(const NodeArena&) = delete;
+
+  _smdlhdr* add(uint16_t type, _smdlhdr* parent, int16_t x, int16_t y, int16_t w, int16_t h) {
+    auto* n = reinterpret_cast<_smdlhdr*>(block_ + used_);
+    used_ += 96;
+    n->Type = type;
+    n->ID = -1;
+    n->Alpha = 255;
+    n->Flags = kSmVisible;
+    n->x = x;
+    n->y = y;
+    n->w = w;
+    n->h = h;
+    n->xScale = n->yScale = 1.0f;
+    if (parent != nullptr) {
+      n->pParent = busAddr(parent);
+      if (parent->pChildren == 0) {
+        parent->pChildren = busAddr(n);
+      } else {
+        _smdlhdr* last = smChildren(parent);
+        while (last->pNext != 0) last = smNext(last);
+        last->pNext = busAddr(n);
+      }
+    }
+    return n;
+  }
+
+ private:
+  static constexpr int kBytes = 96 * 64;
+  uint8_t* block_;
+  int used_ = 0;
+};
+
 }  // namespace uifix
 
 class UiTest : public EngineTest {
