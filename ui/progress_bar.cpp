@@ -125,5 +125,7 @@ void SM_DestroyProgressBar(_progressBar* bar) {
     freeBitmap(bar->pBackground);
     freeBitmap(bar->pProgressBar);
   }
+  // The engine keeps the last view made current until the next frame begins.
+  if (ovDisplayGetActiveView() == &bar->progressView) ovDisplaySetActiveView(nullptr);
   x_free(bar);
 }
