@@ -35,9 +35,7 @@ int32_t BufferedKern = 0, BufferedMaxHeight = 0, BufferedMaxOffsetY = 0;
 _dl_bound CurBounds{0, 639, 0, 447};
 int32_t g_right = 639, g_bottom = 447;
 
-bool overlaps(const _dl_bound& a, const _dl_bound& b) {
-  return a.L <= b.R && b.L <= a.R && a.T <= b.B && b.T <= a.B;
-}
+bool overlaps(const _dl_bound& a, const _dl_bound& b) { return a.L <= b.R && b.L <= a.R && a.T <= b.B && b.T <= a.B; }
 
 _dl_bound clipArea() {
   _dl_bound c{};
@@ -126,8 +124,8 @@ void FlushTextBuffer() {
       for (; t.read < t.count && t.glyphs[t.read].index == next; ++t.read) {
         const QueuedGlyph& g = t.glyphs[t.read];
         if (image == nullptr || *image == nullptr) continue;
-        DRAW_Sprite(g.colour, static_cast<int32_t>(g.x), static_cast<int32_t>(g.y), 0.0f,
-                    static_cast<int32_t>(g.width), static_cast<int32_t>(g.height));
+        DRAW_Sprite(g.colour, static_cast<int32_t>(g.x), static_cast<int32_t>(g.y), 0.0f, static_cast<int32_t>(g.width),
+                    static_cast<int32_t>(g.height));
       }
     }
   }
@@ -171,8 +169,8 @@ void SM_DLDrawTextString(_smdlhdr* node, const _sm_dldc* dc) {
   if (font >= SM_GetFontCount()) font = body->font;
 
   const _dl_bound area = clipArea();
-  if (nStrings > 0 && (std::memcmp(&area, &CurBounds, sizeof area) != 0 || font != BufferedFont ||
-                       page != BufferedClut)) {
+  if (nStrings > 0 &&
+      (std::memcmp(&area, &CurBounds, sizeof area) != 0 || font != BufferedFont || page != BufferedClut)) {
     FlushTextBuffer();
   }
   if (nStrings == 0) takeFontState(font, page);
@@ -202,7 +200,8 @@ void SM_DLDrawTextString(_smdlhdr* node, const _sm_dldc* dc) {
     }
   }
 
-  auto* glyphs = static_cast<QueuedGlyph*>(x_fn_malloc(static_cast<int>(sizeof(QueuedGlyph)) * (length > 0 ? length : 1), "", 0));
+  auto* glyphs =
+      static_cast<QueuedGlyph*>(x_fn_malloc(static_cast<int>(sizeof(QueuedGlyph)) * (length > 0 ? length : 1), "", 0));
   int32_t kept = 0;
   float pen = static_cast<float>(x);
   const uint32_t colour = uint32_t{combined.Alpha} << 24 | 0x808080u;

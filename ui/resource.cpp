@@ -39,15 +39,16 @@ void step(_progressBar* bar, int32_t steps) {
 void loadLanguage(int language) {
   const _sm_language_row& row = Resource.languages[language];
   const uint32_t sectionSize = word(kSmStringDataSize);
-  const uint32_t end = language + 1 < Resource.nLanguages ? uint32_t(Resource.languages[language + 1].offset)
-                                                          : sectionSize;
+  const uint32_t end =
+      language + 1 < Resource.nLanguages ? uint32_t(Resource.languages[language + 1].offset) : sectionSize;
   const uint32_t start = uint32_t(row.offset);
   const uint32_t bytes = end > start ? end - start : 0;
   // One zero byte more than the block, so the last string ends even when the file's does not.
   Resource.strings = static_cast<char*>(smAllocZeroed(bytes + 1));
   std::memcpy(Resource.strings, Resource.file + word(kSmStringData) + start, bytes);
   const int32_t count = row.count;
-  Resource.stringAt = static_cast<const char**>(smAllocZeroed(uint32_t(sizeof(char*)) * uint32_t(count > 0 ? count : 1)));
+  Resource.stringAt =
+      static_cast<const char**>(smAllocZeroed(uint32_t(sizeof(char*)) * uint32_t(count > 0 ? count : 1)));
   int32_t n = 0;
   uint32_t at = 0;
   while (n < count && at < bytes) {
@@ -230,9 +231,10 @@ int32_t SM_InitResourcePtrSize(void* image, int32_t offset, uint32_t size, _prog
 
   // Languages: language 0 is loaded.
   if (Resource.nLanguages > 0) {
-    Resource.languages =
-        static_cast<_sm_language_row*>(smAllocZeroed(uint32_t(sizeof(_sm_language_row)) * uint32_t(Resource.nLanguages)));
-    std::memcpy(Resource.languages, file + word(kSmLanguageTable), sizeof(_sm_language_row) * size_t(Resource.nLanguages));
+    Resource.languages = static_cast<_sm_language_row*>(
+        smAllocZeroed(uint32_t(sizeof(_sm_language_row)) * uint32_t(Resource.nLanguages)));
+    std::memcpy(Resource.languages, file + word(kSmLanguageTable),
+                sizeof(_sm_language_row) * size_t(Resource.nLanguages));
     loadLanguage(0);
   }
   step(bar, Resource.nLanguages);

@@ -35,8 +35,8 @@ struct ScreenWalk {
   bool sound = false;
   uint64_t fileStart = 0;  // the block's file offset
   uint32_t size = 0;
-  int64_t base = 0;                 // block offset from the first block
-  std::vector<int32_t> nodeAt;      // per 4-byte word: index of the node starting there, -1
+  int64_t base = 0;             // block offset from the first block
+  std::vector<int32_t> nodeAt;  // per 4-byte word: index of the node starting there, -1
   std::vector<NodeInfo> nodes;
 };
 
@@ -57,7 +57,7 @@ class Checker {
   void checkSprites();
   void checkLanguages();
   void checkFonts();
-  void checkGlyphFont(int index, const _sm_font_row& row, uint64_t rowAt, uint64_t dataStart, uint64_t dataEnd);
+  void checkGlyphFont(int index, const _sm_font_row& row, uint64_t rowAt);
   void walkScreen(int id);
   bool walkNodes(int id, ScreenWalk& s);
   void checkScreenRefs(int id, ScreenWalk& s);
@@ -92,9 +92,8 @@ void Checker::fail(uint64_t offset, const char* format, ...) {
 
 // A section without a size runs to the next section that starts after it, or to the end of the file.
 uint64_t Checker::sectionEnd(uint32_t start) const {
-  static constexpr int kOffsets[] = {kSmSpriteTable, kSmFontTable,  kSmPageTable,  kSmGlyphMetrics,
-                                     kSmLanguageTable, kSmStringData, kSmScreenTable, kSmScreenData,
-                                     kSmSpriteData,   kSmFontData};
+  static constexpr int kOffsets[] = {kSmSpriteTable, kSmFontTable,   kSmPageTable,  kSmGlyphMetrics, kSmLanguageTable,
+                                     kSmStringData,  kSmScreenTable, kSmScreenData, kSmSpriteData,   kSmFontData};
   uint64_t end = size_;
   for (int w : kOffsets)
     if (word(w) > start && word(w) < end) end = word(w);
@@ -113,9 +112,8 @@ bool Checker::checkHeader() {
   }
   fontRowBytes_ = h_.version == kSmVersionEngineFonts ? sizeof(_sm_font_row_named) : sizeof(_sm_font_row);
   bool ok = true;
-  static constexpr int kOffsets[] = {kSmSpriteTable, kSmFontTable,  kSmPageTable,  kSmGlyphMetrics,
-                                     kSmLanguageTable, kSmStringData, kSmScreenTable, kSmScreenData,
-                                     kSmSpriteData,   kSmFontData};
+  static constexpr int kOffsets[] = {kSmSpriteTable, kSmFontTable,   kSmPageTable,  kSmGlyphMetrics, kSmLanguageTable,
+                                     kSmStringData,  kSmScreenTable, kSmScreenData, kSmSpriteData,   kSmFontData};
   for (int w : kOffsets) {
     if (word(w) > size_) {
       fail(4 + 4 * w, "header word %d: offset %u is past the end of the file (%u bytes)", w, word(w), size_);
@@ -189,8 +187,7 @@ void Checker::checkSprites() {
     if (want != 0) {
       const uint64_t paletteBytes = 4u * static_cast<uint64_t>(want);
       if (r.paletteOffset < 0 || r.paletteOffset % 16 != 0 || start + uint64_t(r.paletteOffset) + paletteBytes > end) {
-        fail(at + 24, "sprite %d: palette at %d is not 16-aligned inside the sprite data section", i,
-             r.paletteOffset);
+        fail(at + 24, "sprite %d: palette at %d is not 16-aligned inside the sprite data section", i, r.paletteOffset);
       }
     }
   }
@@ -252,7 +249,7 @@ void Checker::checkFonts() {
              d.bitmapHeight, r.dataSize);
       }
     } else {
-      checkGlyphFont(i, r, at, dataStart, dataEnd);
+      checkGlyphFont(i, r, at);
     }
   }
   if (word(kSmPageTableSize) / 4 != pages) {
@@ -275,8 +272,8 @@ void Checker::checkFonts() {
   }
 }
 
-void Checker::checkGlyphFont(int index, const _sm_font_row& row, uint64_t rowAt, uint64_t dataStart,
-                             uint64_t /*dataEnd*/) {
+// The block itself was checked against the font data section by the caller.
+void Checker::checkGlyphFont(int index, const _sm_font_row& row, uint64_t rowAt) {
   const uint64_t metricsStart = word(kSmGlyphMetrics);
   const uint64_t metricsEnd = sectionEnd(word(kSmGlyphMetrics));
   const uint64_t bytes = uint64_t{sizeof(_sm_glyph_metrics)} * kSmGlyphsPerPage;
@@ -299,7 +296,6 @@ void Checker::checkGlyphFont(int index, const _sm_font_row& row, uint64_t rowAt,
       return;
     }
   }
-  (void)dataStart;
 }
 
 int32_t Checker::resolve(const ScreenWalk& s, uint32_t ref, const char** why) const {
@@ -428,8 +424,7 @@ void Checker::walkScreen(int id) {
   const uint64_t start = word(kSmScreenData);
   const uint64_t end = sectionEnd(word(kSmScreenData));
   if (r.offset < 0 || r.size < 0 || r.offset % 4 != 0 || start + uint64_t(r.offset) + uint64_t(r.size) > end) {
-    fail(at, "screen %d: block (%d bytes at %d) is not 4-aligned inside the screen data section", id, r.size,
-         r.offset);
+    fail(at, "screen %d: block (%d bytes at %d) is not 4-aligned inside the screen data section", id, r.size, r.offset);
     return;
   }
   if (uint32_t(r.size) < smNodeBytes(kSmScreen) || uint32_t(r.size) >= kSmMaxBlockBytes) {
@@ -503,8 +498,7 @@ void Checker::checkInstances() {
           continue;
         }
         if (off + sizeof(_smdlhdr) > t.size || off % 4 != 0 || t.nodeAt[off / 4] < 0) {
-          fail(bodyAt + 4 * k, "screen %d: instance look offset 0x%X is not a node of screen %d's block", id, off,
-               ts);
+          fail(bodyAt + 4 * k, "screen %d: instance look offset 0x%X is not a node of screen %d's block", id, off, ts);
           refsSound = false;
         }
       }

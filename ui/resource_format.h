@@ -114,13 +114,13 @@ enum SmNodeType : uint16_t {
 };
 
 // Header flags.
-constexpr uint16_t kSmDimmed = 0x1, kSmWantsSync = 0x2, kSmWantsPointer = 0x4, kSmVisible = 0x8,
-                   kSmLinkable = 0x10, kSmHighlighted = 0x40, kSmSkipped = 0x100, kSmClipChildren = 0x200,
-                   kSmBoundOwn = 0x400, kSmBoundScaled = 0x800, kSmOverlay = 0x1000;
+constexpr uint16_t kSmDimmed = 0x1, kSmWantsSync = 0x2, kSmWantsPointer = 0x4, kSmVisible = 0x8, kSmLinkable = 0x10,
+                   kSmHighlighted = 0x40, kSmSkipped = 0x100, kSmClipChildren = 0x200, kSmBoundOwn = 0x400,
+                   kSmBoundScaled = 0x800, kSmOverlay = 0x1000;
 constexpr uint32_t kSmStopLooks = 0x4000;  // on a draw context
 
 struct _smdlhdr {
-  uint32_t pParent;    // node references: console addresses, 0 none
+  uint32_t pParent;  // node references: console addresses, 0 none
   uint32_t pNext;
   uint32_t pChildren;
   int16_t ID;  // -1: not addressed
@@ -148,9 +148,9 @@ struct _sm_text_body {
   int8_t font, page;
   int8_t highlightFont, highlightPage;  // -1: the normal one
   int8_t skippedFont, skippedPage;
-  uint16_t format;    // bits 0-1 horizontal (0 left, 1 centre, 2 right); bits 2-3 vertical (0 top, 4 centre, 8 bottom)
-  int32_t stringId;   // -1 none
-  uint32_t text;      // console address of the node's own text, 0 none
+  uint16_t format;   // bits 0-1 horizontal (0 left, 1 centre, 2 right); bits 2-3 vertical (0 top, 4 centre, 8 bottom)
+  int32_t stringId;  // -1 none
+  uint32_t text;     // console address of the node's own text, 0 none
 };
 static_assert(sizeof(_sm_text_body) == 16, "the text body is 16 bytes");
 

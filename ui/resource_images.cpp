@@ -50,8 +50,8 @@ void buildSprite(SmSpriteRecord& s) {
   const uint8_t* section = Resource.file + word(kSmSpriteData);
   const _sm_sprite_row& r = s.row;
   const void* palette = r.paletteEntries != 0 ? section + r.paletteOffset : nullptr;
-  _bmp_instance* d = constructBitmap(r.bitsPerPixel, r.width, r.height, section + r.pixelOffset, r.paletteEntries,
-                                     palette);
+  _bmp_instance* d =
+      constructBitmap(r.bitsPerPixel, r.width, r.height, section + r.pixelOffset, r.paletteEntries, palette);
   if (d == nullptr) return;
   VRAM_SetupFromBMP(&s.image, d);
   s.state |= 1;
@@ -84,7 +84,8 @@ bool smOpenFonts() {
   const uint32_t rowBytes =
       Resource.version == kSmVersionEngineFonts ? sizeof(_sm_font_row_named) : sizeof(_sm_font_row);
   if (Resource.nFonts == 0) return true;
-  Resource.fonts = static_cast<SmFontRecord*>(smAllocZeroed(uint32_t(sizeof(SmFontRecord)) * uint32_t(Resource.nFonts)));
+  Resource.fonts =
+      static_cast<SmFontRecord*>(smAllocZeroed(uint32_t(sizeof(SmFontRecord)) * uint32_t(Resource.nFonts)));
   if (Resource.fonts == nullptr) return false;
   uint32_t page = 0;
   for (int i = 0; i < Resource.nFonts; ++i) {
@@ -210,9 +211,7 @@ int32_t SM_GetFontCount() { return Resource.open ? Resource.nFonts : 0; }
 SmFontRecord* SM_GetFont(int32_t font) { return validFont(font) ? &Resource.fonts[font] : nullptr; }
 int32_t SM_GetFontKern(int32_t font) { return validFont(font) ? Resource.fonts[font].row.kern : 0; }
 int32_t SM_GetFontMaxOffsetY(int32_t font) { return validFont(font) ? Resource.fonts[font].row.maxOffsetY : 0; }
-int32_t SM_GetFontMaxCharHeight(int32_t font) {
-  return validFont(font) ? Resource.fonts[font].row.maxCharHeight : 0;
-}
+int32_t SM_GetFontMaxCharHeight(int32_t font) { return validFont(font) ? Resource.fonts[font].row.maxCharHeight : 0; }
 
 const _sm_glyph_metrics* SM_GetGlyphMetrics(int32_t font, int32_t c) {
   if (!validFont(font) || c < kSmFirstGlyphCode || c >= kSmFirstGlyphCode + kSmGlyphsPerPage) return nullptr;

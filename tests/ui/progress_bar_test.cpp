@@ -44,9 +44,7 @@ TEST_F(ProgressBarTest, FillFollowsTheValue) {
   _progressBar* bar = frontEndBar(background, fill);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->currentValue, 0);
-  const struct {
-    int32_t steps, value, filled;
-  } cases[] = {{1, 1, 2}, {49, 50, 100}, {49, 99, 198}};
+  const struct { int32_t steps, value, filled; } cases[] = {{1, 1, 2}, {49, 50, 100}, {49, 99, 198}};
   for (const auto& c : cases) {
     DRAW_LogEnable(true);
     EXPECT_EQ(SM_StepProgressBar(bar, c.steps), c.value);

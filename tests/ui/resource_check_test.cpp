@@ -53,8 +53,8 @@ struct DamageCase {
 
 const DamageCase kDamage[] = {
     {"version", false, [](FileEdit& e) { e.set<uint32_t>(0, 0x20010313); }, "unknown version 0x20010313"},
-    {"header offset past the end", false,
-     [](FileEdit& e) { e.set<uint32_t>(e.wordAt(kSmScreenData), e.size() + 16); }, "past the end of the file"},
+    {"header offset past the end", false, [](FileEdit& e) { e.set<uint32_t>(e.wordAt(kSmScreenData), e.size() + 16); },
+     "past the end of the file"},
     {"table size not whole rows", false,
      [](FileEdit& e) { e.set<uint32_t>(e.wordAt(kSmSpriteTableSize), e.word(kSmSpriteTableSize) + 1); },
      "not whole 28-byte rows"},

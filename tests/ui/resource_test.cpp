@@ -170,14 +170,14 @@ TEST_F(ResourceTest, WriterRefusesWhatTheFileCannotHold) {
     void (*spoil)(UiResourceBuilder&);
   };
   const Case cases[] = {
-      {"children under screen 0", [](UiResourceBuilder& b) {
+      {"children under screen 0",
+       [](UiResourceBuilder& b) {
          b.addScreen(0, uifix::node(kSmScreen, -1, 0, 0, 0, 1, 1));
          b.addNode(0, uifix::node(kSmGroup, 0, 1, 0, 0, 1, 1));
        }},
       {"a list box", [](UiResourceBuilder& b) { b.addNode(1, uifix::node(kSmListBox, 0, 200, 0, 0, 1, 1)); }},
-      {"a control ID that is a screen id", [](UiResourceBuilder& b) {
-         b.addNode(1, uifix::node(kSmButton, 0, 2, 0, 0, 1, 1));
-       }},
+      {"a control ID that is a screen id",
+       [](UiResourceBuilder& b) { b.addNode(1, uifix::node(kSmButton, 0, 2, 0, 0, 1, 1)); }},
       {"a 24-bit sprite", [](UiResourceBuilder& b) { b.addSprite(uifix::sprite(24, 4, 0)); }},
   };
   for (const Case& c : cases) {

@@ -85,8 +85,7 @@ UiNode& UiResourceBuilder::node(int id, int index) { return screens_.at(size_t(i
 bool UiResourceBuilder::write(std::vector<uint8_t>& out, std::string* error) const {
   out.clear();
   const bool engineFonts = version_ == kSmVersionEngineFonts;
-  if (version_ != kSmVersionEngineFonts && version_ != kSmVersionGlyphFonts)
-    return fail(error, "unknown version");
+  if (version_ != kSmVersionEngineFonts && version_ != kSmVersionGlyphFonts) return fail(error, "unknown version");
   if (engineFonts ? !glyphFonts_.empty() : !engineFonts_.empty())
     return fail(error, "engine fonts need version 0x20010312 and glyph fonts 0x20001213");
 
@@ -359,7 +358,12 @@ bool UiResourceBuilder::write(std::vector<uint8_t>& out, std::string* error) con
         case kSmGroup:
           break;
         default: {  // screens and controls
-          _sm_link_block lb{nodeRef(u.up), nodeRef(u.down), nodeRef(u.left), nodeRef(u.right), u.linkScreen, u.proc,
+          _sm_link_block lb{nodeRef(u.up),
+                            nodeRef(u.down),
+                            nodeRef(u.left),
+                            nodeRef(u.right),
+                            u.linkScreen,
+                            u.proc,
                             u.type == kSmScreen ? nodeRef(u.savedFocus) : 0u};
           b.put(bodyAt, lb);
           break;
