@@ -9,12 +9,14 @@
 #include "tools/qmbuild/sample_bitmaps.h"
 #include "tools/qmbuild/sample_sounds.h"
 #include "tools/qmbuild/system_files.h"
+#include "tools/qmbuild/ui_resource_writer.h"
 
 namespace {
 const char kUsage[] =
     "usage: qmbuild --out DIR\n"
     "  --out DIR   write the game's data folder to DIR (created when missing)\n"
-    "  --help      show this text\n";
+    "  --help      show this text\n"
+    "  --check-exp FILE  check a screen resource file: \"OK\" and status 0, or one line per error and status 1\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -23,6 +25,14 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (std::strcmp(argv[i], "--check-exp") == 0 && i + 1 < argc) {
+      x_Init();
+      std::vector<std::string> lines;
+      const bool ok = uiCheckResourceFile(argv[i + 1], &lines);
+      for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+      if (ok) std::printf("OK\n");
+      return ok ? 0 : 1;
     }
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out = argv[++i];
