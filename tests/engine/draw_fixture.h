@@ -65,11 +65,17 @@ class DrawTest : public EngineTest {
     ovDisplayCreateView2D(&view2D_, 0, 0, 640, 448, kOvViewAspect, 0.3f);
     ovDisplayActivateView(&view2D_);
   }
-  // Ends the frame being drawn and lets the display show it.
-  static void showFrame() {
-    ovEngineEndFrame();
-    frame();
-    ovEngineBeginFrame();  // waits for the flip that shows the drawn frame
+  // Draws the same picture in several frames in a row, each in a full-screen
+  // 2D view, and stops with one of them on the screen: the display runs a
+  // frame or two behind the drawing, by the phase of the vertical blank.
+  template <typename Draw>
+  void showDrawn(Draw draw) {
+    for (int i = 0; i < 4; ++i) {
+      beginFrameIn2D();
+      draw();
+      ovEngineEndFrame();
+    }
+    ovEngineBeginFrame();
     ovEngineEndFrame();
   }
 
