@@ -85,7 +85,8 @@ class DrawTest : public EngineTest {
     const uint8_t* screen = readScreen();
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
-        for (int c = 0; c < 4; ++c) shot[4 * (y * 64 + x) + c] = c == 3 ? 255 : screen[4 * (y * kGsScreenWidth + x) + c];
+        for (int c = 0; c < 4; ++c)
+          shot[4 * (y * 64 + x) + c] = c == 3 ? 255 : screen[4 * (y * kGsScreenWidth + x) + c];
     const std::string path = std::string(QM_GOLDEN_DIR) + "/" + name + ".png";
     if (std::getenv("QM_UPDATE_GOLDEN") != nullptr) {
       ASSERT_TRUE(gsWritePng(path.c_str(), shot.data(), 64, 64));

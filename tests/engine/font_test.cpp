@@ -115,7 +115,14 @@ TEST_F(FontTest, WidthsCountAdvancesAndSpacingButNotUndefinedCharacters) {
   const struct {
     const char* text;
     int32_t width;
-  } cases[] = {{"A B", 29}, {"AxB", 23}, {"", -1}, {"A\xC8" "B", 23}, {"AA", 21}, {"\x80\xFF", -1}};
+  } cases[] = {{"A B", 29},
+               {"AxB", 23},
+               {"", -1},
+               {"A\xC8"
+                "B",
+                23},
+               {"AA", 21},
+               {"\x80\xFF", -1}};
   for (const auto& c : cases) EXPECT_EQ(ovFontGetStrWidth(f, c.text), c.width) << '"' << c.text << '"';
   ovFontSetSpacing(f, 0);
   EXPECT_EQ(ovFontGetSpacing(f), 0);
@@ -305,10 +312,30 @@ TEST_F(FontTest, DamagedFilesGiveNullAndGiveBackWhatTheyTook) {
     const char* name;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"TYPE2.FNT", [&] { auto b = good; header(b).bitmapType = 2; return b; }()},
-      {"NOWIDTH.FNT", [&] { auto b = good; header(b).bitmapWidth = 0; return b; }()},
-      {"HUGE.FNT", [&] { auto b = good; header(b).bitmapHeight = 4096; return b; }()},
-      {"CLUT.FNT", [&] { auto b = good; header(b).clutSize = 512; return b; }()},
+      {"TYPE2.FNT",
+       [&] {
+         auto b = good;
+         header(b).bitmapType = 2;
+         return b;
+       }()},
+      {"NOWIDTH.FNT",
+       [&] {
+         auto b = good;
+         header(b).bitmapWidth = 0;
+         return b;
+       }()},
+      {"HUGE.FNT",
+       [&] {
+         auto b = good;
+         header(b).bitmapHeight = 4096;
+         return b;
+       }()},
+      {"CLUT.FNT",
+       [&] {
+         auto b = good;
+         header(b).clutSize = 512;
+         return b;
+       }()},
       {"HEADER.FNT", std::vector<uint8_t>(good.begin(), good.begin() + 1000)},
       {"BITMAP.FNT", std::vector<uint8_t>(good.begin(), good.end() - 1)},
       {"EMPTY.FNT", {}},

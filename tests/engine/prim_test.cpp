@@ -23,8 +23,7 @@ class PrimTest : public DrawTest {
     v.r = r, v.g = g, v.b = b, v.a = a;
     return v;
   }
-  static _ov_quad rect(float x0, float y0, float x1, float y1, uint32_t r, uint32_t g, uint32_t b,
-                       uint32_t a = 128) {
+  static _ov_quad rect(float x0, float y0, float x1, float y1, uint32_t r, uint32_t g, uint32_t b, uint32_t a = 128) {
     _ov_quad q{vertex(x0, y0, r, g, b, a), vertex(x1, y0, r, g, b, a), vertex(x1, y1, r, g, b, a),
                vertex(x0, y1, r, g, b, a)};
     q.v2.s = q.v3.s = 1.0f;
@@ -32,9 +31,7 @@ class PrimTest : public DrawTest {
     return q;
   }
   // Flat colours without a texture.
-  static void plainColours() {
-    ovRenderContextDisable(kOvRenderTexture | kOvRenderShading | kOvRenderAlpha);
-  }
+  static void plainColours() { ovRenderContextDisable(kOvRenderTexture | kOvRenderShading | kOvRenderAlpha); }
   // The GIF tag of the primitive packet written at `p`.
   static GsGifTag tagAt(const uint8_t* p) {
     GsGifTag t;
@@ -111,7 +108,7 @@ TEST_F(PrimTest, PrimCarriesTheFlagsAndTheContext) {
   struct Case {
     uint32_t shading, texture, fog, alpha, context, prim;
   } cases[] = {
-      {0, 0, 0, 0, 0, 1},   {1, 0, 0, 0, 0, 1 + 8},  {0, 1, 0, 0, 0, 1 + 16},
+      {0, 0, 0, 0, 0, 1},      {1, 0, 0, 0, 0, 1 + 8},   {0, 1, 0, 0, 0, 1 + 16},
       {0, 0, 1, 0, 0, 1 + 32}, {0, 0, 0, 0, 1, 1 + 512}, {1, 1, 1, 0, 1, 1 + 8 + 16 + 32 + 512},
   };
   _ov_line line{vertex(0, 0, 0, 0, 0), vertex(1, 1, 0, 0, 0)};

@@ -131,10 +131,10 @@ void printWithoutCacheChatter(const char* text) {
 
 const std::vector<FontFace>& fontFaces() {
   static const std::vector<FontFace> faces = {
-      {"debug.fnt", "DejaVuSansMono.ttf", 12, kWhite},   {"unism.fnt", "DejaVuSans.ttf", 12, kWhite},
+      {"debug.fnt", "DejaVuSansMono.ttf", 12, kWhite},        {"unism.fnt", "DejaVuSans.ttf", 12, kWhite},
       {"digital.fnt", "DejaVuSansMono-Bold.ttf", 24, kWhite}, {"uni18.fnt", "DejaVuSans-Bold.ttf", 18, kWhite},
-      {"uni25.fnt", "DejaVuSans-Bold.ttf", 25, kWhite},   {"uni18yel.fnt", "DejaVuSans-Bold.ttf", 18, kYellow},
-      {"uni25yel.fnt", "DejaVuSans-Bold.ttf", 25, kYellow}, {"highligh.fnt", "DejaVuSans-Bold.ttf", 18, kYellow},
+      {"uni25.fnt", "DejaVuSans-Bold.ttf", 25, kWhite},       {"uni18yel.fnt", "DejaVuSans-Bold.ttf", 18, kYellow},
+      {"uni25yel.fnt", "DejaVuSans-Bold.ttf", 25, kYellow},   {"highligh.fnt", "DejaVuSans-Bold.ttf", 18, kYellow},
   };
   return faces;
 }

@@ -32,11 +32,11 @@ struct FontFace {
 // One rendered character, before packing.
 struct FontGlyph {
   uint32_t code;
-  uint32_t width, height;          // ink box in pixels (0 x 0 for a glyph without ink)
-  std::vector<uint8_t> coverage;   // width x height, row by row
-  int32_t baseline;                // rows from the ink box's top to the baseline
-  int32_t leftAdjust;              // left bearing
-  int32_t advance;                 // whole pixels
+  uint32_t width, height;         // ink box in pixels (0 x 0 for a glyph without ink)
+  std::vector<uint8_t> coverage;  // width x height, row by row
+  int32_t baseline;               // rows from the ink box's top to the baseline
+  int32_t leftAdjust;             // left bearing
+  int32_t advance;                // whole pixels
 };
 
 struct FontMetrics {

@@ -158,7 +158,8 @@ TEST_F(FontWriterTest, SameFaceGivesTheSameBytes) {
 TEST_F(FontWriterTest, BadGlyphsAndFacesAreRefusedWithAReason) {
   const FontMetrics metrics{19, 14, 4, 5};
   const auto glyph = [](uint32_t code, uint32_t w, uint32_t h) {
-    return FontGlyph{code, w, h, std::vector<uint8_t>(size_t{w} * h, 255), static_cast<int32_t>(h), 0, static_cast<int32_t>(w)};
+    return FontGlyph{
+        code, w, h, std::vector<uint8_t>(size_t{w} * h, 255), static_cast<int32_t>(h), 0, static_cast<int32_t>(w)};
   };
   const struct {
     const char* what;
