@@ -7,10 +7,12 @@
 #include "engine/boot.h"
 #include "engine/control.h"
 #include "engine/device_table.h"
+#include "engine/display_env.h"
 #include "engine/engine_init.h"
 #include "engine/frame.h"
 #include "engine/heap.h"
 #include "engine/sound.h"
+#include "engine/view.h"
 #include "game/display_options.h"
 #include "game/input_options.h"
 #include "game/sound_options.h"
@@ -129,11 +131,17 @@ int QMRACE_MAIN(int argc, char** argv) {
   x_printf("Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n", static_cast<int>(x_TotalMemory() / 1024),
            static_cast<int>(x_TotalMemoryFree() / 1024), static_cast<int>(x_LargestBlockFree() / 1024));
   windowOptionsStartEngine();
-  // Until the game loop comes, a frame reads the pads and draws nothing.
+  // Until the game loop comes, a frame reads the pads and prints a line of text
+  // through the debug font into a full-screen 2D view.
+  _ov_view screen{};
   for (int frame = 0; windowKeepRunning(frame, frames); ++frame) {
     ovEngineBeginFrame();
     ovControlMaintenance();
     ovSoundMaintenance();
+    ovDisplayCreateView2D(&screen, 0, 0, static_cast<uint16_t>(ovDisplayGetXRes()),
+                          static_cast<uint16_t>(ovDisplayGetYRes()), kOvViewAspect, 0.3f);
+    ovDisplayActivateView(&screen);
+    x_printfxy(32, 32, "qmrace start-up");
     ovEngineEndFrame();
   }
   const bool pictureOk = displayOptionsFinish(display);

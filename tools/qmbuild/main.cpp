@@ -6,6 +6,7 @@
 
 #include "engine/device_table.h"
 #include "tools/qmbuild/data_folder.h"
+#include "tools/qmbuild/font_writer.h"
 #include "tools/qmbuild/sample_bitmaps.h"
 #include "tools/qmbuild/sample_sounds.h"
 #include "tools/qmbuild/system_files.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   // What was written must load back through the game's own readers.
   if (!verifySampleBitmaps(out, bitmaps)) return 1;
   if (!writeSampleSounds(folder)) return 1;
+  if (!writeLooseFonts(folder) || !verifyLooseFonts(out)) return 1;
   // The manifest is written last: its presence says the folder is complete.
   return folder.finish() ? 0 : 1;
 }
