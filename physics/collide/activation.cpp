@@ -85,7 +85,9 @@ void InternalCollide::deactivateEntity(Entity* e) {
     Entity* ea = c.m_objectA->m_entity;
     Entity* eb = c.m_objectB->m_entity;
     if ((ea == e && !eb->isActive()) || (eb == e && !ea->isActive())) {
-      m_inactivePairs.push_back(pair);
+      // Two sleepers going down together would each record their contact:
+      // keep it once, or waking them queues the pair (and its contacts) twice.
+      if (!containsPair(m_inactivePairs, pair)) m_inactivePairs.push_back(pair);
       m_newInactivePairs.push_back(pair);
     }
   }
