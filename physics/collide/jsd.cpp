@@ -2,7 +2,6 @@
 #include "physics/collide/jsd.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace Phys {
@@ -11,34 +10,23 @@ namespace {
 
 constexpr float kEpsilon = 9.99999975e-06f;
 
-int popCount(int mask) {
-  int n = 0;
-  for (int m = mask; m != 0; m &= m - 1) ++n;
-  return n;
-}
+int popCount(int mask) { return __builtin_popcount(static_cast<unsigned>(mask)); }
 
-int lowestBit(int mask) {
-  for (int i = 0; i < 4; ++i)
-    if ((mask >> i) & 1) return i;
-  return -1;
-}
+int lowestBit(int mask) { return __builtin_ctz(static_cast<unsigned>(mask)); }
 
-// Sub-determinants: d[mask][i] = Delta_i(mask) for i in mask.
-struct WorkArea {
-  float d[16][4] = {};
-  int order[15] = {};
-  int orderCount = 0;
+// Subsets of n points (the whole set excluded for n = 4), in test order: by
+// size, then by their ascending index lists. Built once; constant after.
+struct SubsetOrder {
+  int masks[15] = {};
+  int count = 0;
 };
 
-// Subsets of n points below the whole set for n = 4, in test order: by size,
-// then by their ascending index lists.
-void buildOrder(WorkArea& area, int n) {
-  std::array<int, 15> masks{};
-  int count = 0;
+SubsetOrder buildOrder(int n) {
+  SubsetOrder o;
   const int full = (1 << n) - 1;
   for (int m = 1; m <= full; ++m)
-    if (n < 4 || m != full) masks[static_cast<std::size_t>(count++)] = m;
-  std::sort(masks.begin(), masks.begin() + count, [](int a, int b) {
+    if (n < 4 || m != full) o.masks[o.count++] = m;
+  std::sort(o.masks, o.masks + o.count, [](int a, int b) {
     const int pa = popCount(a);
     const int pb = popCount(b);
     if (pa != pb) return pa < pb;
@@ -49,27 +37,45 @@ void buildOrder(WorkArea& area, int n) {
     }
     return false;
   });
-  for (int i = 0; i < count; ++i) area.order[i] = masks[static_cast<std::size_t>(i)];
-  area.orderCount = count;
+  return o;
 }
 
+const SubsetOrder& orderFor(int n) {
+  static const SubsetOrder orders[5] = {SubsetOrder(), SubsetOrder(), buildOrder(2), buildOrder(3), buildOrder(4)};
+  return orders[n];
+}
+
+// Sub-determinants: d[mask][i] = Delta_i(mask) for i in mask.
+struct WorkArea {
+  float d[16][4];
+};
+
+// Larger subsets from smaller ones: the order lists sizes ascending, and the
+// whole set of n = 4 (never a candidate itself) is still needed for the
+// triangles' outside test, so it is filled last.
 void computeDeterminants(WorkArea& area, const Vector3* w, int n) {
-  for (int i = 0; i < n; ++i) area.d[1 << i][i] = 1.0f;
-  for (int size = 2; size <= n; ++size) {
-    for (int mask = 1; mask < (1 << n); ++mask) {
-      if (popCount(mask) != size) continue;
-      for (int j = 0; j < n; ++j) {
-        if (((mask >> j) & 1) == 0) continue;
-        const int x = mask & ~(1 << j);
-        const int k = lowestBit(x);
-        const Vector3 edge = w[k] - w[j];
-        float sum = 0.0f;
-        for (int i = 0; i < n; ++i)
-          if ((x >> i) & 1) sum += area.d[x][i] * edge.dot(w[i]);
-        area.d[mask][j] = sum;
-      }
+  float dots[4][4][4];  // (w[k] - w[j]) . w[i]
+  for (int k = 0; k < n; ++k)
+    for (int j = 0; j < n; ++j) {
+      const Vector3 edge = w[k] - w[j];
+      for (int i = 0; i < n; ++i) dots[k][j][i] = edge.dot(w[i]);
     }
-  }
+  for (int i = 0; i < n; ++i) area.d[1 << i][i] = 1.0f;
+  const SubsetOrder& order = orderFor(n);
+  auto fill = [&](int mask) {
+    for (int j = 0; j < n; ++j) {
+      if (((mask >> j) & 1) == 0) continue;
+      const int x = mask & ~(1 << j);
+      const int k = lowestBit(x);
+      float sum = 0.0f;
+      for (int i = 0; i < n; ++i)
+        if ((x >> i) & 1) sum += area.d[x][i] * dots[k][j][i];
+      area.d[mask][j] = sum;
+    }
+  };
+  for (int t = 0; t < order.count; ++t)
+    if (popCount(order.masks[t]) >= 2) fill(order.masks[t]);
+  if (n == 4) fill(15);
 }
 
 bool allPositive(const WorkArea& area, int mask, int n) {
@@ -137,10 +143,10 @@ bool JSD(Vector3* w, GJKCache* cache, float* weights) {
   }
   WorkArea area;
   computeDeterminants(area, w, n);
-  buildOrder(area, n);
+  const SubsetOrder& order = orderFor(n);
   float memberWeights[4];
-  for (int k = 0; k < area.orderCount; ++k) {
-    const int mask = area.order[k];
+  for (int k = 0; k < order.count; ++k) {
+    const int mask = order.masks[k];
     if (!accepted(area, mask, n)) continue;
     weightsOf(area, mask, n, memberWeights);
     apply(memberWeights, mask, n, w, cache, weights);
@@ -171,8 +177,8 @@ bool JSD(Vector3* w, GJKCache* cache, float* weights) {
   int best = -1;
   float bestLength = 0.0f;
   float bestWeights[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  for (int k = 0; k < area.orderCount; ++k) {
-    const int mask = area.order[k];
+  for (int k = 0; k < order.count; ++k) {
+    const int mask = order.masks[k];
     if (popCount(mask) > 1 && !positiveCandidate(area, mask, n)) continue;
     weightsOf(area, mask, n, memberWeights);
     Vector3 point(0.0f, 0.0f, 0.0f);
