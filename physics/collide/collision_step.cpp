@@ -52,8 +52,8 @@ void InternalCollide::collide(bool stopAtFirstPenetration) {
 
 void InternalCollide::dispatch(PairList& interpenetrations, ContactList& contacts, PairList& phantoms,
                                bool stopAtFirst) {
-  // Copied: a pair routine never changes the candidates, but the list may
-  // grow while waking in a later call; index access keeps this walk simple.
+  // Pair routines never touch the candidates; waking refills them only
+  // between the two dispatches of a pass.
   for (std::size_t k = 0; k < m_candidatePairs.size(); ++k) {
     const CollidablePair ab = m_candidatePairs[k];
     const std::size_t nP = interpenetrations.size();
