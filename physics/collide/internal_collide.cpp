@@ -48,7 +48,7 @@ InternalCollide::~InternalCollide() {
   // Later notifications from the collidables must not reach a dead detector.
   for (auto* list : {&m_activeCollidables, &m_inactiveCollidables, &m_fixedCollidables})
     for (Collidable* c : *list) c->removeAllDependancy(this);
-  notifyDependants(GOING_AWAY);
+  // The base class then tells this detector's own dependants GOING_AWAY.
 }
 
 int InternalCollide::onNotify(ReferenceObject* object, int, Message message) {
