@@ -117,9 +117,15 @@ TEST(PhysCollisionScenes, AStackOfCubesSettlesSleepsAndWakes) {
       const float g = gaps()[i];
       EXPECT_GE(g, 0.1f);
       EXPECT_LT(g, 0.2f);
-      // The top cube rests on persistent GJK points, which fill in one corner
-      // at a time; it rocks on the first ones and creeps about 0.055 on the
-      // plane. The lower cubes hold 0.05.
+      // Against the plane a level face gives one deepest corner a step. The
+      // first impulse tips the cube about the other diagonal; from then on
+      // only the two corners of the first diagonal are ever the deepest (the
+      // other two stay level with each other), so the manifold holds two
+      // points on a line: each cube see-saws on that diagonal and walks
+      // along it (x = -z), the top one about 0.055. On the field all four
+      // bottom vertices touch at once, but the resolver stops them one corner
+      // at a time, which leaves a twist about the vertical and moves the
+      // lower cubes up to 0.048. The lower cubes hold 0.05.
       const float creep = i + 1 == stack.size() ? 0.08f : 0.05f;
       EXPECT_NEAR(stack[i]->m_position.x, start[i].x, creep);
       EXPECT_NEAR(stack[i]->m_position.z, start[i].z, creep);
@@ -176,8 +182,13 @@ TEST(PhysCollisionScenes, ARoundMeshRollsDownARamp) {
   const float dRoll = dSlide / (1.0f + inertia(0, 0) / (1.0f * 0.25f));
   EXPECT_GT(along, 0.8f * dRoll);
   EXPECT_LT(along, 0.95f * dSlide);
-  // Sideways: the per-vertex contacts of the cap are resolved one after
-  // another, which pushes the ball about 0.135 off its line in 2 s.
+  // Sideways: while the ball starts within the tolerance, 20 to 34 vertices
+  // of its cap are contacts, and each step the resolver stops after the
+  // first two to five approaching ones in list (vertex) order, so mirror
+  // images across the ball's line never get alike impulses. That turns its
+  // heading by about 4 degrees in the first half second; rolling on it the
+  // ball ends about 0.135 off its line after 2 s (0.23 the other way with
+  // the contacts listed in reverse).
   EXPECT_LT(std::fabs(moved.z), 0.2f);
   // Rolling: the spin matches the speed at the contacts' radius.
   float rc = 0.0f;
