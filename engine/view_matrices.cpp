@@ -22,13 +22,13 @@ namespace {
 
 // Records left in a table pair from the cursor (0 when the cursor is in neither member).
 uint32_t left(const uint8_t* cursor, uint8_t* const pair[2], uint32_t limit, uint32_t bytes) {
+  const uint64_t tableBytes = uint64_t{limit} * bytes;
   for (int p = 0; p < 2; ++p) {
     const uint8_t* base = pair[p];
-    if (base == nullptr || cursor < base) continue;
-    const uint64_t used = static_cast<uint64_t>(cursor - base) / bytes;
-    if (used <= limit) return limit - static_cast<uint32_t>(used);
+    if (base == nullptr || cursor < base || static_cast<uint64_t>(cursor - base) >= tableBytes) continue;
+    return limit - static_cast<uint32_t>(static_cast<uint64_t>(cursor - base) / bytes);
   }
-  return 0;
+  return 0;  // at the end of its member (or in neither)
 }
 
 struct Reported {
@@ -137,6 +137,7 @@ void ovEngineInitBoneArray(void* block) {
     const uint32_t n = skeleton.boneCount < kGeoMaxBones ? skeleton.boneCount : kGeoMaxBones;
     for (uint32_t i = 0; i < n; ++i) {
       _matrix4 temp;
+      M4_Identity(&temp);
       M4_SetUniScale(&temp, h->scaleXYZ);
       const _vector3d back = {-skeleton.boneArray[i].globalPos.x, -skeleton.boneArray[i].globalPos.y,
                               -skeleton.boneArray[i].globalPos.z};

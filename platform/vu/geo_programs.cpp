@@ -96,7 +96,7 @@ struct Vertex {
   float c[4];  // colour, or the normal (x, y, z)
 };
 
-Vertex readVertex(const Mem& m, uint32_t a, bool isFloat) {
+Vertex readVertex(const Mem& m, uint32_t a, bool isFloat, bool normals) {
   Vertex v{};
   if (isFloat) {
     for (int k = 0; k < 3; ++k) v.p[k] = m.f(a, k);
@@ -109,7 +109,7 @@ Vertex readVertex(const Mem& m, uint32_t a, bool isFloat) {
     v.s = static_cast<float>(m.i(a + 1, 0)) * geo::kFixed;
     v.t = static_cast<float>(m.i(a + 1, 1)) * geo::kFixed;
     v.wb = static_cast<float>(m.i(a + 1, 2)) * geo::kFixed;
-    for (int k = 0; k < 4; ++k) v.c[k] = static_cast<float>(m.i(a + 2, k));
+    for (int k = 0; k < 4; ++k) v.c[k] = static_cast<float>(m.i(a + 2, k)) * (normals ? geo::kFixed : 1.0f);
   }
   v.slots = m.u(a, 3);
   return v;
@@ -241,7 +241,7 @@ bool shade(const Mem& m, const Kind& kind, uint32_t top, const Matrices& mx, Cli
   const bool skinned = (flags & geo::kFlagSkinned) != 0 && kind.boned;
   const bool lit = kind.colour == Colour::kLit;
   for (uint32_t i = 0; i < *n; ++i) {
-    Vertex v = readVertex(m, top + 1 + *tags + 3 * i, isFloat);
+    Vertex v = readVertex(m, top + 1 + *tags + 3 * i, isFloat, lit);
     if (skinned) skin(m, geo::kBonedPalette, v, lit);
     ClipVertex& o = out[i];
     transformPoint(v.p, mx.l2s, o.screen);
@@ -407,7 +407,7 @@ void vu0Deform16Program(VuProgramCall& call) {
   if (n > geo::kMaxVu0Verts) n = geo::kMaxVu0Verts;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t in = geo::kVu0BindPose + 3 * i, out = geo::kVu0Results + 3 * i;
-    Vertex v = readVertex(m, in, true);
+    Vertex v = readVertex(m, in, true, true);
     skin(m, geo::kVu0Palette, v, true);
     const float p[4] = {v.p[0], v.p[1], v.p[2], 0.0f};
     std::memcpy(m.qw(out), p, 12);
