@@ -216,7 +216,7 @@ TEST_F(GeoPathTest, InstancedDrawsPickTheirProgramAndPacket) {
   // One instance crossing the edge: drawn in culling mode only.
   _matrix4 edge;
   M4_Identity(&edge);
-  const _vector3d t = {325, 0, 600};
+  const _vector3d t = {2400, 0, 600};  // across the clip frustum's side (the guard band)
   M4_SetTranslation(&edge, &t);
   for (uint32_t mode : {0x40000u, 0x1000000u}) {
     beginFrame3D();
