@@ -53,6 +53,6 @@ bool geoWriteBlock(const GeoMesh& mesh, GeoBlockKind kind, std::vector<uint8_t>&
 bool geoCheckBlock(const std::vector<uint8_t>& block, std::string* error);
 
 // The demonstration meshes: a lit cube of half-size `half` (one material per face pair, no texture)
-// and a flat white tile of half-size `half` in the x-z plane.
+// and a flat white tile of half-size `half` in the x-y plane.
 GeoMesh geoCubeMesh(float half);
 GeoMesh geoTileMesh(float half);
