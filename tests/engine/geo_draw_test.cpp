@@ -329,4 +329,27 @@ TEST_F(GeoPictureTest, InstancedTilesTakeTheirInstanceColours) {
   }
 }
 
+GeoMesh colouredTile(float half, uint8_t r, uint8_t g, uint8_t b) {
+  GeoMesh mesh = geoTileMesh(half);
+  for (GeoVertex& v : mesh.materials[0].runs[0].vertices) {
+    v.rgba[0] = r;
+    v.rgba[1] = g;
+    v.rgba[2] = b;
+  }
+  return mesh;
+}
+
+TEST_F(GeoPictureTest, BonedViewRecordsDrawTwoPreLitBlocks) {
+  void* red = load(colouredTile(20, 200, 0, 0));
+  void* green = load(colouredTile(20, 0, 200, 0));
+  beginFrame3D(-60, 0, 400);
+  ovDisplaySetMode(0x200);
+  ovEngineDrawGeometry(red);
+  placeAt(60, 0, 400);
+  ovEngineDrawGeometry(green);
+  showFrame();
+  EXPECT_EQ(pixelAt(-60, 0, 400), 0xC80000u);
+  EXPECT_EQ(pixelAt(60, 0, 400), 0x00C800u);
+}
+
 }  // namespace

@@ -75,6 +75,13 @@ class GeoTest : public EngineTest {
     if (py) *py = sy;
     return screenPixel(static_cast<uint32_t>(sx), static_cast<uint32_t>(sy));
   }
+  // Pixels of one colour on the screen.
+  static int countPixels(uint32_t colour) {
+    int n = 0;
+    for (uint32_t y = 0; y < 448; ++y)
+      for (uint32_t x = 0; x < 640; ++x) n += screenPixel(x, y) == colour;
+    return n;
+  }
   // Tasks queued on channel 1 in this frame so far.
   static int tasks() { return ovDmaBuild->numTasks; }
 
