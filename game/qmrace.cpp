@@ -13,6 +13,7 @@
 #include "engine/heap.h"
 #include "engine/sound.h"
 #include "engine/view.h"
+#include "game/demo_geometry.h"
 #include "game/display_options.h"
 #include "game/input_options.h"
 #include "game/sound_options.h"
@@ -66,12 +67,14 @@ int QMRACE_MAIN(int argc, char** argv) {
   SoundOptions sound;
   WindowOptions window;
   int frames = 0;
+  bool demoGeometry = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
       std::fputs(kInputOptionsUsage, stdout);
       std::fputs(kDisplayOptionsUsage, stdout);
       std::fputs(kSoundOptionsUsage, stdout);
+      std::fputs(kDemoGeometryUsage, stdout);
       return 0;
     }
     if (windowOptionsParse(argc, argv, &i, &window)) continue;
@@ -85,6 +88,10 @@ int QMRACE_MAIN(int argc, char** argv) {
     }
     if (const int taken = soundOptionsParse(argc, argv, &i, &sound)) {
       if (taken < 0) return 2;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--demo-geometry") == 0) {
+      demoGeometry = true;
       continue;
     }
     if (std::strcmp(argv[i], "--frames") == 0) {
@@ -134,9 +141,11 @@ int QMRACE_MAIN(int argc, char** argv) {
   // Until the game loop comes, a frame reads the pads and prints a line of text
   // through the debug font into a full-screen 2D view.
   _ov_view screen{};
+  if (demoGeometry && !demoGeometryStart()) return 1;
   for (int frame = 0; windowKeepRunning(frame, frames); ++frame) {
     ovEngineBeginFrame();
     ovControlMaintenance();
+    if (demoGeometry) demoGeometryFrame(frame);
     ovSoundMaintenance();
     ovDisplayCreateView2D(&screen, 0, 0, static_cast<uint16_t>(ovDisplayGetXRes()),
                           static_cast<uint16_t>(ovDisplayGetYRes()), kOvViewAspect, 0.3f);
@@ -144,6 +153,7 @@ int QMRACE_MAIN(int argc, char** argv) {
     x_printfxy(32, 32, "qmrace start-up");
     ovEngineEndFrame();
   }
+  if (demoGeometry) demoGeometryStop();
   const bool pictureOk = displayOptionsFinish(display);
   const bool soundOk = soundOptionsFinish(sound);
   const bool padsOk = inputOptionsStop();

@@ -7,6 +7,7 @@
 #include "engine/device_table.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/font_writer.h"
+#include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/sample_bitmaps.h"
 #include "tools/qmbuild/sample_sounds.h"
 #include "tools/qmbuild/system_files.h"
@@ -55,6 +56,17 @@ int main(int argc, char** argv) {
   if (!verifySampleBitmaps(out, bitmaps)) return 1;
   if (!writeSampleSounds(folder)) return 1;
   if (!writeLooseFonts(folder) || !verifyLooseFonts(out)) return 1;
+  // Debugging models: a lit cube and a tile for the instanced grid, checked through the engine's own fix-up.
+  for (const auto& [name, mesh] : {std::pair<const char*, GeoMesh>{"DEBUG\\CUBE.GEO", geoCubeMesh(60)},
+                                   std::pair<const char*, GeoMesh>{"DEBUG\\GRID.GEO", geoTileMesh(20)}}) {
+    std::vector<uint8_t> block;
+    std::string error;
+    if (!geoWriteBlock(mesh, GeoBlockKind::kPlain, block, &error) || !geoCheckBlock(block, &error)) {
+      std::fprintf(stderr, "qmbuild: %s: %s\n", name, error.c_str());
+      return 1;
+    }
+    if (!folder.addFile(name, block)) return 1;
+  }
   // The manifest is written last: its presence says the folder is complete.
   return folder.finish() ? 0 : 1;
 }
