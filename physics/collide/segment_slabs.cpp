@@ -16,16 +16,19 @@ namespace {
 
 constexpr float kParallel = 1e-4f;
 
-float inverseOf(float d) {
-  if (std::fabs(d) < kParallel) return d < 0.0f ? -FLT_MAX : FLT_MAX;
-  return 1.0f / d;
-}
-
-// Narrows [tmin, tmax] by one slab; false when the segment misses it.
-bool clipSlab(float t1, float t2, float direction, float length, float& tmin, float& tmax) {
-  float nearT = t1;
-  float farT = t2;
-  if (direction < 0.0f) std::swap(nearT, farT);
+// Narrows [tmin, tmax] by the slab lo..hi along one axis, where the segment
+// starts at p and moves by d per unit of length; scale shrinks the parameters
+// (0.5 measures half distances). A direction all but parallel to the slab
+// (|d| < 1e-4) leaves the interval alone when the start lies in the slab,
+// boundaries included, and misses otherwise: multiplying an infinite inverse
+// by a zero offset would instead cut the interval to 0 and lose a segment
+// running along the slab's face. False when the segment misses the slab.
+bool clipSlab(float lo, float hi, float p, float d, float scale, float length, float& tmin, float& tmax) {
+  if (std::fabs(d) < kParallel) return p >= lo && p <= hi;
+  const float inv = 1.0f / d;
+  float nearT = inv * scale * (lo - p);
+  float farT = inv * scale * (hi - p);
+  if (d < 0.0f) std::swap(nearT, farT);
   if (nearT > length || farT < 0.0f) return false;
   tmin = std::max(tmin, nearT);
   tmax = std::min(tmax, farT);
@@ -64,13 +67,9 @@ bool AABBSegmentIntersectionTest(const Segment& segment, const AABB& box) {
   const float d[3] = {segment.m_direction.x, segment.m_direction.y, segment.m_direction.z};
   const float lo[3] = {box.m_min.x, box.m_min.y, box.m_min.z};
   const float hi[3] = {box.m_max.x, box.m_max.y, box.m_max.z};
-  for (int a = 0; a < 3; ++a) {
-    const float inv = inverseOf(d[a]);
+  for (int a = 0; a < 3; ++a)
     // Half distances: a conservative filter; the exact triangle tests follow.
-    const float t1 = inv * 0.5f * (lo[a] - s[a]);
-    const float t2 = inv * 0.5f * (hi[a] - s[a]);
-    if (!clipSlab(t1, t2, d[a], segment.m_length, tmin, tmax)) return false;
-  }
+    if (!clipSlab(lo[a], hi[a], s[a], d[a], 0.5f, segment.m_length, tmin, tmax)) return false;
   return tmin <= tmax;
 }
 
@@ -80,10 +79,7 @@ bool KDop14::intersects(const Segment& segment) const {
   for (int a = 0; a < numAxes; ++a) {
     const float p = axes[a].dot(segment.m_start);
     const float d = axes[a].dot(segment.m_direction);
-    const float inv = inverseOf(d);
-    const float t1 = inv * (m_min[a] - p);
-    const float t2 = inv * (m_max[a] - p);
-    if (!clipSlab(t1, t2, d, segment.m_length, tmin, tmax)) return false;
+    if (!clipSlab(m_min[a], m_max[a], p, d, 1.0f, segment.m_length, tmin, tmax)) return false;
   }
   return tmin <= tmax;
 }

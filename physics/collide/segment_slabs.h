@@ -7,9 +7,10 @@
 // against the three slabs with parameters measured in half distances, so it
 // may admit a box somewhat beyond the segment's end but never rejects a box
 // the segment crosses. A direction component below 1e-4 in size counts as
-// parallel (an infinite inverse with its sign; +infinity for 0), never a
-// division by zero. The 14-DOP test is the exact slab test over its seven
-// axes. All in one frame, chosen by the caller.
+// parallel to that slab: the segment then meets the slab when its start lies
+// in it, boundaries included (a ray along a box face meets the box), and no
+// division by zero happens. The 14-DOP test is the exact slab test over its
+// seven axes. All in one frame, chosen by the caller.
 #pragma once
 
 #include "physics/collide/segment_test.h"
