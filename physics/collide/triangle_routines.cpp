@@ -4,6 +4,7 @@
 #include "physics/collide/bv_tree_detect.h"
 #include "physics/collide/geometric_primitive.h"
 #include "physics/collide/geometry_util.h"
+#include "physics/collide/height_field_primitive.h"
 #include "physics/collide/spherical_primitive.h"
 #include "physics/collide/tri_tri.h"
 #include "physics/dynamics/entity.h"
@@ -34,7 +35,132 @@ void penetrate(Collidable* A, Collidable* B, std::vector<CollidablePair>& interp
     interpenetrations.push_back({A, B});
 }
 
+// The triangle loop shared by the general height-field and the
+// convex-against-soup routines. Candidate i has its corners at world[3 i ..];
+// meshB is the soup (null for a height field, whose stored m_pointB stays in
+// the world).
+void triangleLoop(GeometricPrimitive* A, Primitive* B, const GeometricPrimitive* meshB,
+                  const std::vector<Vector3>& world, std::vector<CollidablePair>& interpenetrations,
+                  std::vector<CollidablePair>& phantoms, std::vector<CollisionDetails>& contacts, float tolerance,
+                  ManifoldCaches& manifolds, const TriangleDistance& distance) {
+  const std::size_t count = world.size() / 3;
+  if (count == 0) return;
+  A->recomputeWorldTransforms();
+  B->recomputeWorldTransforms();
+  bool hit = false;
+  const CollidablePair pair{A, B};
+  ManifoldCache& line = *manifolds.fetch(hit, pair.getKey());
+  if (!hit) {
+    line.m_points.clear();
+    line.m_isNew = 1;
+    line.m_thresholdSqrd = tolerance * tolerance;
+  }
+  for (std::size_t i = line.m_points.size(); i-- > 0;) {
+    ContactPoint& p = line.m_points[i];
+    const Vector3 a = A->m_bodyToWorldTransform.getTransformedPos(p.m_pointA);
+    const Vector3 b = meshB != nullptr ? B->m_bodyToWorldTransform.getTransformedPos(p.m_pointB) : p.m_pointB;
+    Vector3 v = a - b;
+    const float sq = v.lengthSqrd();
+    if (sq < line.m_thresholdSqrd) {
+      p.m_position = point((a + b) * 0.5f);
+      p.m_distance = v.normalize();
+      p.m_normal = point(v);
+    } else {
+      p = line.m_points.back();
+      line.m_points.pop_back();
+    }
+  }
+  const bool phantom = isPhantom(A) || isPhantom(B);
+  for (std::size_t i = 0; i < count; ++i) {
+    GJKCache cache;
+    ContactPoint c;
+    const float d = distance(&world[3 * i], c, cache);
+    if (meshB != nullptr) c.m_pointB = B->m_worldToBodyTransform.getTransformedPos(c.m_pointB);
+    if (d < 0.0f) {
+      penetrate(A, B, interpenetrations, phantoms);
+      return;
+    }
+    if (!(d < tolerance) || phantom) continue;
+    if (InternalCollideUtil::isStableSimplex(cache)) {
+      InternalCollideUtil::mergeIntoManifold(line, c);
+    } else {
+      contacts.push_back({A, B, c, 0});
+    }
+  }
+  if (phantom) return;
+  for (const ContactPoint& p : line.m_points) contacts.push_back({A, B, p, 0});
+}
+
 }  // namespace
+
+bool InternalCollideUtil::isStableSimplex(const GJKCache& cache) {
+  const auto* a = cache.m_supportA;
+  const auto* b = cache.m_supportB;
+  if (cache.m_count == 2) return !(a[0] == a[1] && b[0] == b[1]);
+  if (cache.m_count != 3) return false;
+  if (a[0] == a[1] && a[1] == a[2]) return true;
+  if (b[0] == b[1] && b[1] == b[2]) return true;
+  const bool twoA = a[0] == a[1] || a[1] == a[2] || a[0] == a[2];
+  const bool twoB = b[0] == b[1] || b[1] == b[2] || b[0] == b[2];
+  return twoA && twoB;
+}
+
+void InternalCollideUtil::heightFieldCandidates(const GeometricPrimitive* A, const HeightFieldPrimitive* B,
+                                                std::vector<TriangleIndices>& triangles,
+                                                std::vector<Vector3>& worldVertices) {
+  B->recomputeWorldTransforms();
+  AABB box = A->m_AABB;
+  box.transformBy(B->m_worldToBodyTransform);
+  B->m_heightfield.polygonizeRegion(box, triangles, worldVertices);
+  for (Vector3& v : worldVertices) v = B->m_bodyToWorldTransform.getTransformedPos(v);
+}
+
+void InternalCollideUtil::meshCandidates(const GeometricPrimitive* A, const GeometricPrimitive* B, float tolerance,
+                                         std::vector<const TriangleIndices*>& candidates) {
+  A->recomputeWorldTransforms();
+  B->recomputeWorldTransforms();
+  if (B->m_KDOPTree != nullptr) {
+    if (A->m_OBB == nullptr) return;  // a convex mesh holds its box once it joined the detector
+    const Transform aToB = B->m_worldToBodyTransform * A->m_bodyToWorldTransform;
+    KDOPTree::intersect(KDop14(*A->m_OBB, aToB, tolerance), candidates, B->m_KDOPTree->m_root);
+    return;
+  }
+  if (B->m_OBBTree == nullptr) return;
+  const Transform bToA = A->m_worldToBodyTransform * B->m_bodyToWorldTransform;
+  if (A->m_OBB != nullptr) {
+    BVTreeIntersect<OBB>::SINGLE_find_intersections(*A->m_OBB, *B->m_OBBTree,
+                                                    A->m_OBB->m_BVToBodyTransform.getInverse() * bToA, candidates,
+                                                    tolerance);
+  } else {
+    BVTreeIntersect<OBB>::SINGLE_find_intersections(A->m_AABB, *B->m_OBBTree, bToA, candidates, tolerance);
+  }
+}
+
+void CXGeometricHeightField(GeometricPrimitive* A, HeightFieldPrimitive* B,
+                            std::vector<CollidablePair>& interpenetrations, std::vector<CollidablePair>& phantoms,
+                            std::vector<CollisionDetails>& contacts, float tolerance, ManifoldCaches& manifolds,
+                            const TriangleDistance& distance) {
+  std::vector<TriangleIndices> triangles;
+  std::vector<Vector3> vertices;
+  InternalCollideUtil::heightFieldCandidates(A, B, triangles, vertices);
+  std::vector<Vector3> world;
+  world.reserve(3 * triangles.size());
+  for (const TriangleIndices& t : triangles)
+    for (uint16_t k : t.m_verts) world.push_back(vertices[k]);
+  triangleLoop(A, B, nullptr, world, interpenetrations, phantoms, contacts, tolerance, manifolds, distance);
+}
+
+void CXGeometricGeometric(GeometricPrimitive* A, GeometricPrimitive* B, std::vector<CollidablePair>& interpenetrations,
+                          std::vector<CollidablePair>& phantoms, std::vector<CollisionDetails>& contacts,
+                          float tolerance, ManifoldCaches& manifolds, const TriangleDistance& distance) {
+  std::vector<const TriangleIndices*> candidates;
+  InternalCollideUtil::meshCandidates(A, B, tolerance, candidates);
+  std::vector<Vector3> world;
+  world.reserve(3 * candidates.size());
+  for (const TriangleIndices* t : candidates)
+    for (uint16_t k : t->m_verts) world.push_back(B->m_bodyToWorldTransform.getTransformedPos(B->m_geometry->m_vertices[k]));
+  triangleLoop(A, B, B, world, interpenetrations, phantoms, contacts, tolerance, manifolds, distance);
+}
 
 float InternalCollideUtil::triSphere(const Vector3* triangle, const Vector3& centre, float radius,
                                      ContactPoint& contact, int& feature, float tolerance) {

@@ -21,12 +21,30 @@
 //   fold towards the sphere), so a sphere in a valley rests on the faces and
 //   not on the crease.
 //
+// - `CXGeometricHeightField` (a general height field, not the fast one) and
+//   `CXGeometricGeometric` (a convex mesh against a non-convex one) share the
+//   triangle loop: candidate triangles (the field's polygonisation of the
+//   convex mesh's box; the soup's 14-DOP or OBB tree against the convex mesh's
+//   OBB), the pair's manifold line refreshed (stored points still within the
+//   tolerance re-measured, the others dropped), then one distance query per
+//   triangle. A contact whose simplex is stable (vertex-face, face-vertex or
+//   edge-edge) merges into the manifold; any other is reported at once. After
+//   the last triangle the whole manifold is reported. No candidates: nothing,
+//   and the line is not touched. The distance query is the caller's
+//   `TriangleDistance`: the convex mesh against one triangle of three world
+//   points (GJK with the mesh's support wrapper), -1 when touching or
+//   overlapping, filling the contact (normal from the triangle towards the
+//   mesh, m_pointA in the convex mesh's own frame, m_pointB in the world) and
+//   the cache's simplex (count and support pointers).
+//
 // `InternalCollideUtil::mergeIntoManifold` is the manifold merge of the
 // triangle loop: a stable contact overwrites the first stored point within
 // the line's squared threshold whose normal is within about 37 degrees (dot
 // above 0.8), else joins the list; the list has no bound.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "physics/collide/cache_manager.h"
@@ -39,7 +57,11 @@ namespace Phys {
 
 class CXImplicitPrimitive;
 class GeometricPrimitive;
+class HeightFieldPrimitive;
 class SphericalPrimitive;
+
+using ManifoldCaches = CacheManager<int64_t, ManifoldCache>;
+using TriangleDistance = std::function<float(const Vector3* triangle, ContactPoint& contact, GJKCache& cache)>;
 
 class InternalCollideUtil {
  public:
@@ -58,6 +80,16 @@ class InternalCollideUtil {
                                 const std::vector<const TriangleIndices*>& candidates, const Transform& bodyToWorld);
   // Merges a stable contact into a manifold line (see above).
   static void mergeIntoManifold(ManifoldCache& line, const ContactPoint& contact);
+  // Vertex-face, face-vertex or edge-edge, read from the simplex's support points.
+  static bool isStableSimplex(const GJKCache& cache);
+  // Candidates of the general height-field routine: the field's triangles
+  // under A's world box, their vertices carried into the world.
+  static void heightFieldCandidates(const GeometricPrimitive* A, const HeightFieldPrimitive* B,
+                                    std::vector<TriangleIndices>& triangles, std::vector<Vector3>& worldVertices);
+  // Candidates of the convex-mesh-against-soup routine (B's triangles); none
+  // when B holds neither tree.
+  static void meshCandidates(const GeometricPrimitive* A, const GeometricPrimitive* B, float tolerance,
+                             std::vector<const TriangleIndices*>& candidates);
 };
 
 void GeometricGeometric(GeometricPrimitive* A, GeometricPrimitive* B, std::vector<CollidablePair>& interpenetrations,
@@ -66,6 +98,13 @@ void GeometricGeometric(GeometricPrimitive* A, GeometricPrimitive* B, std::vecto
 void CXImplicitGeometric(CXImplicitPrimitive* A, GeometricPrimitive* B, std::vector<CollidablePair>& interpenetrations,
                          std::vector<CollidablePair>& phantoms, std::vector<CollisionDetails>& contacts,
                          float tolerance);
+void CXGeometricHeightField(GeometricPrimitive* A, HeightFieldPrimitive* B,
+                            std::vector<CollidablePair>& interpenetrations, std::vector<CollidablePair>& phantoms,
+                            std::vector<CollisionDetails>& contacts, float tolerance, ManifoldCaches& manifolds,
+                            const TriangleDistance& distance);
+void CXGeometricGeometric(GeometricPrimitive* A, GeometricPrimitive* B, std::vector<CollidablePair>& interpenetrations,
+                          std::vector<CollidablePair>& phantoms, std::vector<CollisionDetails>& contacts,
+                          float tolerance, ManifoldCaches& manifolds, const TriangleDistance& distance);
 void CXImplicitSphereGeometric(SphericalPrimitive* A, GeometricPrimitive* B,
                                std::vector<CollidablePair>& interpenetrations, std::vector<CollidablePair>& phantoms,
                                std::vector<CollisionDetails>& contacts, float tolerance);
