@@ -15,7 +15,9 @@ bool isLeaf(const KDOPNode* n) { return n->m_left == nullptr && n->m_right == nu
 
 float volume(const Vector3& halfExtent) { return 8.0f * halfExtent.x * halfExtent.y * halfExtent.z; }
 
-float size(const KDop14& k) { return (k.m_max[0] - k.m_min[0]) * (k.m_max[1] - k.m_min[1]) * (k.m_max[2] - k.m_min[2]); }
+float size(const KDop14& k) {
+  return (k.m_max[0] - k.m_min[0]) * (k.m_max[1] - k.m_min[1]) * (k.m_max[2] - k.m_min[2]);
+}
 
 struct PairStep {
   const BVNode<OBB>* a;

@@ -51,8 +51,8 @@ class BVTreeIntersect<OBB> {
   // From node A and node B, where transform1 * transform2 places B's box in A's box frame.
   static void FAST_find_intersections_recurse(const BVTree<OBB>& treeA, const BVTree<OBB>& treeB, const Node* nodeA,
                                               const Node* nodeB, const Transform& transform1,
-                                              const Transform& transform2, TriangleList& listA,
-                                              TriangleList& listB, float tolerance);
+                                              const Transform& transform2, TriangleList& listA, TriangleList& listB,
+                                              float tolerance);
   // obbToKdop: the OBB tree's mesh frame into the 14-DOP tree's.
   static void all_intersect(const KDOPTree& kdopTree, const BVTree<OBB>& obbTree, const Transform& obbToKdop,
                             TriangleList& kdopList, TriangleList& obbList, float tolerance);

@@ -86,8 +86,7 @@ bool GeometricPrimitive::intersectionTest(SegmentTest& test) const {
     return test.m_isFinished != 0;
   };
 
-  const bool convexScan =
-      m_type == CD_CXGEOMETRIC && (count < kConvexTreeMinimum || !fixed || m_KDOPTree == nullptr);
+  const bool convexScan = m_type == CD_CXGEOMETRIC && (count < kConvexTreeMinimum || !fixed || m_KDOPTree == nullptr);
   if (convexScan) {
     for (int i = 0; i < count; ++i) {
       const TriangleIndices& tri = m_geometry->m_triangles[i];

@@ -109,8 +109,7 @@ bool BVTree<OBB>::intersect(const Segment& segment, std::vector<const TriangleIn
   return intersect(segment, out, getRoot());
 }
 
-bool BVTree<OBB>::intersect(const Segment& segment, std::vector<const TriangleIndices*>& out,
-                            const Node* node) const {
+bool BVTree<OBB>::intersect(const Segment& segment, std::vector<const TriangleIndices*>& out, const Node* node) const {
   bool found = false;
   std::vector<const Node*> stack;
   if (node != nullptr) stack.push_back(node);

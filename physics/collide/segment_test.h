@@ -47,10 +47,10 @@ struct Segment {
 };
 
 struct SimpleHit {
-  float m_distance = 0.0f;                   // m, from the segment start along its direction
-  Vector3 m_normal{0.0f, 0.0f, 0.0f};        // surface normal at the hit, world frame
-  Primitive* m_primitive = nullptr;          // the primitive hit; not owned
-  float m_friction = -1.0f;                  // the surface's; -1 before a primitive fills it
+  float m_distance = 0.0f;             // m, from the segment start along its direction
+  Vector3 m_normal{0.0f, 0.0f, 0.0f};  // surface normal at the hit, world frame
+  Primitive* m_primitive = nullptr;    // the primitive hit; not owned
+  float m_friction = -1.0f;            // the surface's; -1 before a primitive fills it
 };
 
 class SegmentTest {
@@ -95,10 +95,10 @@ class GroupSegmentTest {
   // the remaining tests' current-segment boxes (unchanged when none remains).
   void updateAABB();
 
-  uint8_t m_is_finished;                    // the kit's flag; the solver leaves it alone
+  uint8_t m_is_finished;                     // the kit's flag; the solver leaves it alone
   std::vector<SegmentTest*> m_tests;         // every test, owned
   std::vector<SegmentTest*> m_active_tests;  // those still running
-  AABB m_AABB;                              // box of the active tests' current segments
+  AABB m_AABB;                               // box of the active tests' current segments
 };
 
 }  // namespace Phys

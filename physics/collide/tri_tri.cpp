@@ -15,8 +15,7 @@ float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 Vector3 point(const Vector3& v) { return Vector3(v.x, v.y, v.z); }
 
 // Closest points X = a0 + t a and Y = b0 + u b of two segments (t, u in [0, 1]).
-void segmentPoints(const Vector3& a0, const Vector3& a, const Vector3& b0, const Vector3& b, Vector3& X,
-                   Vector3& Y) {
+void segmentPoints(const Vector3& a0, const Vector3& a, const Vector3& b0, const Vector3& b, Vector3& X, Vector3& Y) {
   const Vector3 r = b0 - a0;
   const float aa = a.dot(a);
   const float bb = b.dot(b);

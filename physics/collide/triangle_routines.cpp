@@ -128,9 +128,8 @@ void InternalCollideUtil::meshCandidates(const GeometricPrimitive* A, const Geom
   if (B->m_OBBTree == nullptr) return;
   const Transform bToA = A->m_worldToBodyTransform * B->m_bodyToWorldTransform;
   if (A->m_OBB != nullptr) {
-    BVTreeIntersect<OBB>::SINGLE_find_intersections(*A->m_OBB, *B->m_OBBTree,
-                                                    A->m_OBB->m_BVToBodyTransform.getInverse() * bToA, candidates,
-                                                    tolerance);
+    BVTreeIntersect<OBB>::SINGLE_find_intersections(
+        *A->m_OBB, *B->m_OBBTree, A->m_OBB->m_BVToBodyTransform.getInverse() * bToA, candidates, tolerance);
   } else {
     BVTreeIntersect<OBB>::SINGLE_find_intersections(A->m_AABB, *B->m_OBBTree, bToA, candidates, tolerance);
   }
@@ -158,7 +157,8 @@ void CXGeometricGeometric(GeometricPrimitive* A, GeometricPrimitive* B, std::vec
   std::vector<Vector3> world;
   world.reserve(3 * candidates.size());
   for (const TriangleIndices* t : candidates)
-    for (uint16_t k : t->m_verts) world.push_back(B->m_bodyToWorldTransform.getTransformedPos(B->m_geometry->m_vertices[k]));
+    for (uint16_t k : t->m_verts)
+      world.push_back(B->m_bodyToWorldTransform.getTransformedPos(B->m_geometry->m_vertices[k]));
   triangleLoop(A, B, B, world, interpenetrations, phantoms, contacts, tolerance, manifolds, distance);
 }
 
@@ -267,9 +267,9 @@ void CXImplicitSphereGeometric(SphericalPrimitive* A, GeometricPrimitive* B,
     const Vector3 c = B->m_worldToBodyTransform.getTransformedPos(point(boxCentre));
     KDOPTree::intersect(KDop14(c, A->m_radius, tolerance), candidates, B->m_KDOPTree->m_root);
   } else if (B->m_OBBTree != nullptr) {
-    BVTreeIntersect<OBB>::SINGLE_find_intersections(
-        A->m_AABB, *B->m_OBBTree, A->m_bodyToWorldTransform.getInverse() * B->m_bodyToWorldTransform, candidates,
-        tolerance);
+    BVTreeIntersect<OBB>::SINGLE_find_intersections(A->m_AABB, *B->m_OBBTree,
+                                                    A->m_bodyToWorldTransform.getInverse() * B->m_bodyToWorldTransform,
+                                                    candidates, tolerance);
   } else {
     for (int i = 0; i < g.m_triangle_count; ++i) candidates.push_back(&g.m_triangles[i]);
     // A fixed-seed order: runs repeat exactly.

@@ -59,7 +59,9 @@ struct Scene {
     cube = phys_test::makeCentredBox(1, 1, 1);
     sheet = phys_test::makeFold(0.0f);
     for (int k : order) {
-      RigidBody* body = k == 0 ? fieldBody(field) : k == 1 ? meshBody(cube.get(), true, 0) : meshBody(sheet.get(), false, 0);
+      RigidBody* body = k == 0   ? fieldBody(field)
+                        : k == 1 ? meshBody(cube.get(), true, 0)
+                                 : meshBody(sheet.get(), false, 0);
       const Vector3 at = k == 0 ? Vector3() : k == 1 ? Vector3(0, 0.5f, 0) : Vector3(0, 2, 0);
       world.toolkit.addRigidBody(body, at, Quaternion());
       joinDetector(body);
@@ -88,9 +90,9 @@ TEST(PhysIntersectionSolver, NearestOfThreeFixedBodiesInEveryOrder) {
     ClosestHitSegmentTest test(Segment(Vector3(0.2f, 5, 0.3f), Vector3(0.2f, -5, 0.3f)));
     EXPECT_TRUE(solver.solveSingleTest(test));
     EXPECT_NEAR(test.m_hit.m_distance, 3.0f, 1e-5f) << order[0] << order[1] << order[2];
-    EXPECT_EQ(test.m_hit.m_primitive, scene.bodies[static_cast<std::size_t>(
-                                          std::find(order.begin(), order.end(), 2) - order.begin())]
-                                          ->m_primitives[0]);
+    EXPECT_EQ(test.m_hit.m_primitive,
+              scene.bodies[static_cast<std::size_t>(std::find(order.begin(), order.end(), 2) - order.begin())]
+                  ->m_primitives[0]);
   } while (std::next_permutation(order.begin(), order.end()));
 }
 

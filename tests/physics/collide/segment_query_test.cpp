@@ -105,8 +105,8 @@ TEST(PhysSegment, ClosestHitAcceptsOnlyFiniteDistancesWithinTheCurrentSegment) {
     float distance;
     bool accepted;
   };
-  const Case cases[] = {{4.0f, true},        {0.0f, true},       {10.0f, true}, {10.5f, false},
-                        {-0.001f, false},    {NAN, false},       {INFINITY, false}};
+  const Case cases[] = {{4.0f, true},     {0.0f, true}, {10.0f, true},    {10.5f, false},
+                        {-0.001f, false}, {NAN, false}, {INFINITY, false}};
   for (const Case& c : cases) {
     ClosestHitSegmentTest test(Segment(Vector3(0, 10, 0), Vector3(0, 0, 0)));
     SimpleHit hit;
@@ -387,8 +387,7 @@ TEST(PhysSegmentSlabs, TreeDescentsKeepEveryCrossedTriangle) {
     for (const Phys::TriangleIndices* t : all) {
       float tt = 0, u = 0, v = 0;
       if (!Phys::TriangleUtil::rayIntersect(tt, u, v, s.m_start, s.m_direction, soup->m_vertices[t->m_verts[0]],
-                                            soup->m_vertices[t->m_verts[1]], soup->m_vertices[t->m_verts[2]],
-                                            false))
+                                            soup->m_vertices[t->m_verts[1]], soup->m_vertices[t->m_verts[2]], false))
         continue;
       if (tt < 0.0f || tt > s.m_length) continue;
       ++crossings;
@@ -417,8 +416,9 @@ TEST(PhysTriangleUtil, PlaneConstantAndPointInsideTriangle) {
     Vector3 p;
     bool inside;
   };
-  const Case cases[] = {{Vector3(0.2f, 7, 0.2f), true},   {Vector3(0, 2, 0), true},  {Vector3(1, 2, 0), true},
-                        {Vector3(0.5f, 2, 0.5f), true},   {Vector3(0.5f, 2, 0), true}, {Vector3(0.6f, 2, 0.6f), false},
+  const Case cases[] = {{Vector3(0.2f, 7, 0.2f), true},   {Vector3(0, 2, 0), true},
+                        {Vector3(1, 2, 0), true},         {Vector3(0.5f, 2, 0.5f), true},
+                        {Vector3(0.5f, 2, 0), true},      {Vector3(0.6f, 2, 0.6f), false},
                         {Vector3(-0.1f, 2, 0.5f), false}, {Vector3(0.5f, 2, -0.1f), false}};
   for (const Case& c : cases) EXPECT_EQ(Phys::pointInsideTriangle(c.p, v, tri), c.inside) << c.p.x << "," << c.p.z;
   const Phys::TriangleIndices point{{3, 3, 3}};

@@ -21,8 +21,7 @@ namespace phys_test {
 // Triangle 0 holds (1, y, -1), triangle 1 (-1, y, 1); both share vertices 0, 1.
 inline std::unique_ptr<Phys::Geometry> makeFold(float y) {
   auto g = std::make_unique<Phys::Geometry>();
-  addMesh(*g,
-          {Phys::Vector3(-1, 0, -1), Phys::Vector3(1, 0, 1), Phys::Vector3(1, y, -1), Phys::Vector3(-1, y, 1)},
+  addMesh(*g, {Phys::Vector3(-1, 0, -1), Phys::Vector3(1, 0, 1), Phys::Vector3(1, y, -1), Phys::Vector3(-1, y, 1)},
           {{{0, 1, 2}}, {{0, 3, 1}}});
   return g;
 }
@@ -35,8 +34,8 @@ inline std::unique_ptr<Phys::Geometry> makeTwoSheets(bool upperFirst) {
   const float levels[2] = {upperFirst ? 1.0f : 0.0f, upperFirst ? 0.0f : 1.0f};
   for (float y : levels) {
     const auto b = static_cast<uint16_t>(v.size());
-    v.insert(v.end(), {Phys::Vector3(-1, y, -1), Phys::Vector3(1, y, -1), Phys::Vector3(1, y, 1),
-                       Phys::Vector3(-1, y, 1)});
+    v.insert(v.end(),
+             {Phys::Vector3(-1, y, -1), Phys::Vector3(1, y, -1), Phys::Vector3(1, y, 1), Phys::Vector3(-1, y, 1)});
     t.push_back({{b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1)}});
     t.push_back({{b, static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 2)}});
   }

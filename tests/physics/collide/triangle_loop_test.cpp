@@ -34,7 +34,8 @@ constexpr float kTolerance = 0.2f;
 // Flat ground at y = 0 over [0, size] in x and z, polygonised in unit cells.
 class GridField : public Phys::HeightField {
  public:
-  explicit GridField(int size) : Phys::HeightField(Vector3(static_cast<float>(size), 1, static_cast<float>(size)), size, size) {}
+  explicit GridField(int size)
+      : Phys::HeightField(Vector3(static_cast<float>(size), 1, static_cast<float>(size)), size, size) {}
   float getHeightAt(float, float) const override { return 0.0f; }
   bool getHeightAndNormalAt(float, float, float& h, Vector3& n) const override {
     h = 0.0f;
@@ -52,7 +53,8 @@ class GridField : public Phys::HeightField {
         const auto b = static_cast<uint16_t>(vertices.size());
         const float x = static_cast<float>(i);
         const float z = static_cast<float>(j);
-        vertices.insert(vertices.end(), {Vector3(x, 0, z), Vector3(x + 1, 0, z), Vector3(x + 1, 0, z + 1), Vector3(x, 0, z + 1)});
+        vertices.insert(vertices.end(),
+                        {Vector3(x, 0, z), Vector3(x + 1, 0, z), Vector3(x + 1, 0, z + 1), Vector3(x, 0, z + 1)});
         triangles.push_back({{b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 1)}});
         triangles.push_back({{b, static_cast<uint16_t>(b + 3), static_cast<uint16_t>(b + 2)}});
       }

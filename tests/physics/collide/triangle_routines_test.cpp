@@ -39,8 +39,7 @@ void place(RigidBody& body, const Vector3& position) {
 
 // A mesh on a body at position; mass 0 makes it fixed. With precompute, the
 // boxes and trees a detector would give it.
-GeometricPrimitive* addMesh(RigidBody& body, Geometry* g, float mass, const Vector3& position,
-                            bool precompute = true) {
+GeometricPrimitive* addMesh(RigidBody& body, Geometry* g, float mass, const Vector3& position, bool precompute = true) {
   Phys::GeometricPrimitiveBlueprint bp;
   bp.m_geometry = g;
   bp.m_mass = mass;
@@ -259,8 +258,8 @@ TEST(PhysMeshMesh, CrossingTrianglesStopTheSearch) {
   makePair(pair, &a, Vector3(), sheet.get(), 1.0f);
   std::vector<const Phys::TriangleIndices*> la;
   std::vector<const Phys::TriangleIndices*> lb;
-  Phys::BVTreeIntersect<Phys::OBB>::FAST_find_intersections(*pair.A->m_OBBTree, *pair.B->m_OBBTree,
-                                                            Phys::Transform(), la, lb, 0.1f);
+  Phys::BVTreeIntersect<Phys::OBB>::FAST_find_intersections(*pair.A->m_OBBTree, *pair.B->m_OBBTree, Phys::Transform(),
+                                                            la, lb, 0.1f);
   ASSERT_FALSE(la.empty());
   ASSERT_EQ(la[0], &a.m_triangles[0]);  // the crossing pair is measured first
   Outcome out;
@@ -271,8 +270,7 @@ TEST(PhysMeshMesh, CrossingTrianglesStopTheSearch) {
   // A phantom still reports the interpenetration, and its contacts are dropped.
   pair.A->m_isPhantom = 1;
   Outcome phantom;
-  Phys::GeometricGeometric(pair.A, pair.B, phantom.interpenetrations, phantom.phantoms, phantom.contacts,
-                           kTolerance);
+  Phys::GeometricGeometric(pair.A, pair.B, phantom.interpenetrations, phantom.phantoms, phantom.contacts, kTolerance);
   EXPECT_EQ(phantom.interpenetrations.size(), 1u);
   EXPECT_TRUE(phantom.phantoms.empty());
 }
