@@ -4,6 +4,8 @@
 #include "physics/collide/bv_tree_detect.h"
 #include "physics/collide/geometric_primitive.h"
 #include "physics/collide/geometry_util.h"
+#include "physics/collide/gjk.h"
+#include "physics/collide/gjk_support.h"
 #include "physics/collide/height_field_primitive.h"
 #include "physics/collide/spherical_primitive.h"
 #include "physics/collide/tri_tri.h"
@@ -35,6 +37,27 @@ void penetrate(Collidable* A, Collidable* B, std::vector<CollidablePair>& interp
     interpenetrations.push_back({A, B});
 }
 
+// The convex mesh against one triangle of three world points: GJK with the
+// mesh's hill-climbing wrapper, built once per routine call so each query
+// starts its climb where the last one ended.
+class TriangleDistance {
+ public:
+  explicit TriangleDistance(const GeometricPrimitive* A) : m_mesh(GJK_HillConvex::of(A)) {}
+  float operator()(const Vector3* triangle, ContactPoint& contact, GJKCache& cache) {
+    GJK_Triangle wrapper;
+    wrapper.m_vertices = triangle;
+    cache.m_count = 0;
+    return GJK(m_mesh, wrapper, contact, &cache);
+  }
+
+ private:
+  GJK_HillConvex m_mesh;
+};
+
+bool hasShape(const GeometricPrimitive* p) {
+  return p->m_geometry != nullptr && p->m_geometry->m_vertex_count > 0 && p->m_geometry->m_triangle_count > 0;
+}
+
 // The triangle loop shared by the general height-field and the
 // convex-against-soup routines. Candidate i has its corners at world[3 i ..];
 // meshB is the soup (null for a height field, whose stored m_pointB stays in
@@ -42,11 +65,12 @@ void penetrate(Collidable* A, Collidable* B, std::vector<CollidablePair>& interp
 void triangleLoop(GeometricPrimitive* A, Primitive* B, const GeometricPrimitive* meshB,
                   const std::vector<Vector3>& world, std::vector<CollidablePair>& interpenetrations,
                   std::vector<CollidablePair>& phantoms, std::vector<CollisionDetails>& contacts, float tolerance,
-                  ManifoldCaches& manifolds, const TriangleDistance& distance) {
+                  ManifoldCaches& manifolds) {
   const std::size_t count = world.size() / 3;
   if (count == 0) return;
   A->recomputeWorldTransforms();
   B->recomputeWorldTransforms();
+  TriangleDistance distance(A);
   bool hit = false;
   const CollidablePair pair{A, B};
   ManifoldCache& line = *manifolds.fetch(hit, pair.getKey());
@@ -137,8 +161,8 @@ void InternalCollideUtil::meshCandidates(const GeometricPrimitive* A, const Geom
 
 void CXGeometricHeightField(GeometricPrimitive* A, HeightFieldPrimitive* B,
                             std::vector<CollidablePair>& interpenetrations, std::vector<CollidablePair>& phantoms,
-                            std::vector<CollisionDetails>& contacts, float tolerance, ManifoldCaches& manifolds,
-                            const TriangleDistance& distance) {
+                            std::vector<CollisionDetails>& contacts, float tolerance, ManifoldCaches& manifolds) {
+  if (!hasShape(A)) return;
   std::vector<TriangleIndices> triangles;
   std::vector<Vector3> vertices;
   InternalCollideUtil::heightFieldCandidates(A, B, triangles, vertices);
@@ -146,12 +170,13 @@ void CXGeometricHeightField(GeometricPrimitive* A, HeightFieldPrimitive* B,
   world.reserve(3 * triangles.size());
   for (const TriangleIndices& t : triangles)
     for (uint16_t k : t.m_verts) world.push_back(vertices[k]);
-  triangleLoop(A, B, nullptr, world, interpenetrations, phantoms, contacts, tolerance, manifolds, distance);
+  triangleLoop(A, B, nullptr, world, interpenetrations, phantoms, contacts, tolerance, manifolds);
 }
 
 void CXGeometricGeometric(GeometricPrimitive* A, GeometricPrimitive* B, std::vector<CollidablePair>& interpenetrations,
                           std::vector<CollidablePair>& phantoms, std::vector<CollisionDetails>& contacts,
-                          float tolerance, ManifoldCaches& manifolds, const TriangleDistance& distance) {
+                          float tolerance, ManifoldCaches& manifolds) {
+  if (!hasShape(A) || B->m_geometry == nullptr) return;
   std::vector<const TriangleIndices*> candidates;
   InternalCollideUtil::meshCandidates(A, B, tolerance, candidates);
   std::vector<Vector3> world;
@@ -159,7 +184,7 @@ void CXGeometricGeometric(GeometricPrimitive* A, GeometricPrimitive* B, std::vec
   for (const TriangleIndices* t : candidates)
     for (uint16_t k : t->m_verts)
       world.push_back(B->m_bodyToWorldTransform.getTransformedPos(B->m_geometry->m_vertices[k]));
-  triangleLoop(A, B, B, world, interpenetrations, phantoms, contacts, tolerance, manifolds, distance);
+  triangleLoop(A, B, B, world, interpenetrations, phantoms, contacts, tolerance, manifolds);
 }
 
 float InternalCollideUtil::triSphere(const Vector3* triangle, const Vector3& centre, float radius,

@@ -30,12 +30,12 @@
 //   triangle. A contact whose simplex is stable (vertex-face, face-vertex or
 //   edge-edge) merges into the manifold; any other is reported at once. After
 //   the last triangle the whole manifold is reported. No candidates: nothing,
-//   and the line is not touched. The distance query is the caller's
-//   `TriangleDistance`: the convex mesh against one triangle of three world
-//   points (GJK with the mesh's support wrapper), -1 when touching or
-//   overlapping, filling the contact (normal from the triangle towards the
-//   mesh, m_pointA in the convex mesh's own frame, m_pointB in the world) and
-//   the cache's simplex (count and support pointers).
+//   and the line is not touched. The distance query is GJK between the convex
+//   mesh (its hill-climbing wrapper) and one triangle of three world points
+//   (`GJK_Triangle`): -1 when touching or overlapping, else the contact
+//   (normal from the triangle towards the mesh, m_pointA in the convex mesh's
+//   own frame, m_pointB in the world, or in the soup's frame once stored) and
+//   the simplex that decides stability.
 //
 // `InternalCollideUtil::mergeIntoManifold` is the manifold merge of the
 // triangle loop: a stable contact overwrites the first stored point within
@@ -44,7 +44,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "physics/collide/cache_manager.h"
@@ -61,7 +60,6 @@ class HeightFieldPrimitive;
 class SphericalPrimitive;
 
 using ManifoldCaches = CacheManager<int64_t, ManifoldCache>;
-using TriangleDistance = std::function<float(const Vector3* triangle, ContactPoint& contact, GJKCache& cache)>;
 
 class InternalCollideUtil {
  public:
@@ -100,11 +98,10 @@ void CXImplicitGeometric(CXImplicitPrimitive* A, GeometricPrimitive* B, std::vec
                          float tolerance);
 void CXGeometricHeightField(GeometricPrimitive* A, HeightFieldPrimitive* B,
                             std::vector<CollidablePair>& interpenetrations, std::vector<CollidablePair>& phantoms,
-                            std::vector<CollisionDetails>& contacts, float tolerance, ManifoldCaches& manifolds,
-                            const TriangleDistance& distance);
+                            std::vector<CollisionDetails>& contacts, float tolerance, ManifoldCaches& manifolds);
 void CXGeometricGeometric(GeometricPrimitive* A, GeometricPrimitive* B, std::vector<CollidablePair>& interpenetrations,
                           std::vector<CollidablePair>& phantoms, std::vector<CollisionDetails>& contacts,
-                          float tolerance, ManifoldCaches& manifolds, const TriangleDistance& distance);
+                          float tolerance, ManifoldCaches& manifolds);
 void CXImplicitSphereGeometric(SphericalPrimitive* A, GeometricPrimitive* B,
                                std::vector<CollidablePair>& interpenetrations, std::vector<CollidablePair>& phantoms,
                                std::vector<CollisionDetails>& contacts, float tolerance);

@@ -312,12 +312,19 @@ TEST(PhysHeightFieldFast, AVertexExactlyAtTheToleranceIsNoContact) {
   Phys::RigidBody* field = s.field(low, true, Vector3());
   Phys::RigidBody* cube = s.box(Vector3(0.5f, 0.5f, 0.5f), 1.0f, Vector3(4.0f, 0.5f, 4.0f));
   EXPECT_TRUE(dispatch(s, cube, field).contacts.empty());
-  // Without the fast flag the pair waits for the triangle routine: nothing.
+  // Without the fast flag the pair meets the field's triangles: the same rule.
   Phys::RigidBody* slow = s.field(low, false, Vector3());
-  CollideScene::place(cube, Vector3(4.0f, 0.4f, 4.0f));
-  const Outcome o = dispatch(s, cube, slow);
+  Outcome o = dispatch(s, cube, slow);
   EXPECT_TRUE(o.contacts.empty() && o.interpenetrations.empty());
+  CollideScene::place(cube, Vector3(4.0f, 0.4f, 4.0f));
   EXPECT_EQ(dispatch(s, cube, field).contacts.size(), 4u);
+  o = dispatch(s, cube, slow);
+  EXPECT_TRUE(o.interpenetrations.empty());
+  ASSERT_FALSE(o.contacts.empty());
+  for (const Phys::CollisionDetails& c : o.contacts) {
+    expectVec(c.m_contact.m_normal, 0.0f, 1.0f, 0.0f, 1e-5f);
+    EXPECT_NEAR(c.m_contact.m_distance, 0.1f, 1e-5f);
+  }
 }
 
 // Hand-filled caches: stored points carried by the current transforms.

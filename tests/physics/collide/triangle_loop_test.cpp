@@ -1,7 +1,6 @@
 // The triangle loop of the convex-mesh routines against a general height
 // field and a soup: candidates, the manifold line, stable and unstable
-// contacts, penetration. The distance query is a brute-force stand-in for GJK
-// (see nearestFaces).
+// contacts, penetration.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +10,6 @@
 #include "phys_expect.h"
 #include "physics/collide/geometric_primitive.h"
 #include "physics/collide/height_field_primitive.h"
-#include "physics/collide/tri_tri.h"
 #include "physics/collide/triangle_routines.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"
@@ -62,45 +60,6 @@ class GridField : public Phys::HeightField {
   void getRowHeights(int, float*) const override {}
 };
 
-// The stand-in distance query for convex mesh A: the nearest pair of points
-// between the triangle and A's faces (exact for a convex mesh outside the
-// triangle), -1 below 1e-5; a simplex of vertex-face pattern when the contact
-// runs along the triangle's normal, of one point otherwise.
-Phys::TriangleDistance nearestFaces(const GeometricPrimitive* A) {
-  return [A](const Vector3* tri, ContactPoint& c, GJKCache& cache) {
-    const Phys::Geometry& g = *A->m_geometry;
-    float best = 3.4e38f;
-    Vector3 P;
-    Vector3 Q;
-    for (int i = 0; i < g.m_triangle_count; ++i) {
-      Vector3 S[3];
-      for (int k = 0; k < 3; ++k) S[k] = A->getWorldFaceVertex(i, static_cast<unsigned char>(k));
-      Vector3 p;
-      Vector3 q;
-      const float d = Phys::TTintersection::closestTriTri(S, tri, p, q);
-      if (d < best) {
-        best = d;
-        P = p;
-        Q = q;
-      }
-    }
-    if (best < 1e-5f) return -1.0f;
-    const Vector3 n = (P - Q).getNormalized();
-    const Vector3 up = (tri[2] - tri[1]).cross(tri[0] - tri[1]).getNormalized();
-    c.m_normal = n;
-    c.m_position = (P + Q) * 0.5f;
-    c.m_distance = best;
-    c.m_pointA = A->m_worldToBodyTransform.getTransformedPos(P);
-    c.m_pointB = Q;
-    cache.m_count = n.dot(up) > 0.9999f ? 3 : 1;
-    for (int k = 0; k < cache.m_count; ++k) {
-      cache.m_supportA[k] = &g.m_vertices[0];
-      cache.m_supportB[k] = &tri[k];
-    }
-    return best;
-  };
-}
-
 struct Outcome {
   std::vector<CollidablePair> interpenetrations;
   std::vector<CollidablePair> phantoms;
@@ -126,8 +85,7 @@ struct CubeOverField {
   }
   Outcome run() {
     Outcome out;
-    Phys::CXGeometricHeightField(A, B, out.interpenetrations, out.phantoms, out.contacts, kTolerance, manifolds,
-                                 nearestFaces(A));
+    Phys::CXGeometricHeightField(A, B, out.interpenetrations, out.phantoms, out.contacts, kTolerance, manifolds);
     return out;
   }
 
@@ -214,8 +172,7 @@ TEST(PhysTriangleLoop, CubeOverASoupFromEitherTree) {
     EXPECT_LT(candidates.size(), 20u) << floorMass;  // the cells under the cube, not the whole floor
     Phys::ManifoldCaches manifolds(4);
     Outcome out;
-    Phys::CXGeometricGeometric(A, B, out.interpenetrations, out.phantoms, out.contacts, kTolerance, manifolds,
-                               nearestFaces(A));
+    Phys::CXGeometricGeometric(A, B, out.interpenetrations, out.phantoms, out.contacts, kTolerance, manifolds);
     expectResting(out, 0.1f);
     // The soup's stored points are kept in its own frame.
     bool hit = false;
