@@ -17,6 +17,7 @@
 #include "physics/collide/planar_primitive.h"
 #include "physics/collide/segment_slabs.h"
 #include "physics/collide/segment_test.h"
+#include "physics/collide/collision_detector.h"
 #include "physics/collide/spherical_primitive.h"
 #include "physics/collide/triangle_util.h"
 #include "physics/dynamics/primitive_blueprint.h"
@@ -49,12 +50,20 @@ Primitive* addMesh(RigidBody& body, Geometry* g, bool convex, float mass, bool p
   return p;
 }
 
+// Sphere and field segment tests read the boxes a detector sets when their
+// body joins it. The detector outlives every body; a body leaves it when
+// destroyed.
+void join(RigidBody& body) {
+  static Phys::CollisionDetector detector(kTolerance);
+  detector.addRigidBody(&body);
+}
+
 Primitive* addField(RigidBody& body, Phys::HeightField& field, const Vector3& offset) {
   Phys::HeightFieldPrimitiveBlueprint bp;
   bp.m_heightField = &field;
   bp.m_offsetTransform.setTranslation(offset);
   Primitive* p = body.addPrimitive(bp);
-  p->precomputeCDinfo(kTolerance);
+  join(body);
   return p;
 }
 
@@ -63,7 +72,7 @@ Primitive* addSphere(RigidBody& body, float radius) {
   bp.m_radius = radius;
   bp.m_mass = 1.0f;
   Primitive* p = body.addPrimitive(bp);
-  p->precomputeCDinfo(kTolerance);
+  join(body);
   return p;
 }
 
