@@ -7,6 +7,7 @@
 
 #include "collide_bodies.h"
 #include "phys_expect.h"
+#include "triangle_fixtures.h"
 #include "physics/collide/geometric_primitive.h"
 #include "physics/collide/geometry_util.h"
 #include "physics/collide/gjk.h"
@@ -116,6 +117,38 @@ TEST(PhysPairRoutines, PairsWithoutARoutineYieldNothing) {
   for (const auto& [a, b] : pairs) {
     const Outcome o = dispatch(s, a, b);
     EXPECT_TRUE(o.contacts.empty() && o.interpenetrations.empty() && o.phantoms.empty());
+  }
+}
+
+// Against a fixed soup floor: a convex cube (sum 1028), a sphere (4100) and a
+// moving soup box (8), each 0.1 above, reach their triangle routines. The
+// two soups' records name the fixed floor first, so their normals point down.
+TEST(PhysPairRoutines, TrianglePairsReachTheirRoutines) {
+  CollideScene s;
+  Phys::RigidBody* floor = s.mesh(phys_test::makeFloor8(), 0.0f, Vector3(), Phys::Quaternion(), false);
+  struct Case {
+    const char* name;
+    Phys::RigidBody* body;
+    float normalY;
+  };
+  const Case cases[] = {
+      {"convex cube", s.box(Vector3(0.5f, 0.5f, 0.5f), 1.0f, Vector3(2.5f, 0.6f, 2.5f)), 1.0f},
+      {"sphere", s.sphere(0.5f, 1.0f, Vector3(5.3f, 0.6f, 2.6f)), 1.0f},
+      {"soup box", s.box(Vector3(0.5f, 0.5f, 0.5f), 1.0f, Vector3(2.5f, 0.6f, 5.5f), Phys::Quaternion(), false),
+       -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = dispatch(s, c.body, floor);
+    EXPECT_TRUE(o.interpenetrations.empty());
+    ASSERT_FALSE(o.contacts.empty());
+    for (const Phys::CollisionDetails& d : o.contacts) {
+      expectVec(d.m_contact.m_normal, 0.0f, c.normalY, 0.0f, 1e-5f);
+      EXPECT_NEAR(d.m_contact.m_distance, 0.1f, 1e-5f);
+    }
+    // Lowered into the floor: one interpenetration.
+    CollideScene::place(c.body, c.body->m_position - Vector3(0.0f, 0.2f, 0.0f));
+    EXPECT_EQ(dispatch(s, c.body, floor).interpenetrations.size(), 1u);
   }
 }
 
