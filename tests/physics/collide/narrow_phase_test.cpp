@@ -7,7 +7,6 @@
 
 #include "collide_bodies.h"
 #include "phys_expect.h"
-#include "triangle_fixtures.h"
 #include "physics/collide/geometric_primitive.h"
 #include "physics/collide/geometry_util.h"
 #include "physics/collide/gjk.h"
@@ -17,6 +16,7 @@
 #include "physics/collide/planar_primitive.h"
 #include "physics/collide/spherical_primitive.h"
 #include "physics/collide/validate_points.h"
+#include "triangle_fixtures.h"
 
 namespace {
 
@@ -134,8 +134,7 @@ TEST(PhysPairRoutines, TrianglePairsReachTheirRoutines) {
   const Case cases[] = {
       {"convex cube", s.box(Vector3(0.5f, 0.5f, 0.5f), 1.0f, Vector3(2.5f, 0.6f, 2.5f)), 1.0f},
       {"sphere", s.sphere(0.5f, 1.0f, Vector3(5.3f, 0.6f, 2.6f)), 1.0f},
-      {"soup box", s.box(Vector3(0.5f, 0.5f, 0.5f), 1.0f, Vector3(2.5f, 0.6f, 5.5f), Phys::Quaternion(), false),
-       -1.0f},
+      {"soup box", s.box(Vector3(0.5f, 0.5f, 0.5f), 1.0f, Vector3(2.5f, 0.6f, 5.5f), Phys::Quaternion(), false), -1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

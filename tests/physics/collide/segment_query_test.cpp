@@ -9,6 +9,7 @@
 
 #include "mesh_builders.h"
 #include "phys_expect.h"
+#include "physics/collide/collision_detector.h"
 #include "physics/collide/geometric_primitive.h"
 #include "physics/collide/geometry_util.h"
 #include "physics/collide/height_field_primitive.h"
@@ -17,7 +18,6 @@
 #include "physics/collide/planar_primitive.h"
 #include "physics/collide/segment_slabs.h"
 #include "physics/collide/segment_test.h"
-#include "physics/collide/collision_detector.h"
 #include "physics/collide/spherical_primitive.h"
 #include "physics/collide/triangle_util.h"
 #include "physics/dynamics/primitive_blueprint.h"
