@@ -1,5 +1,6 @@
 // Phys::InternalCollide: one detection pass, its narrow entry points for the
-// step's repair (a set of bodies, two bodies) and the dispatch by shape codes.
+// step's repair (a set of bodies, two bodies) and the dispatch by shape codes
+// (the triangle-level routines are in triangle_routines.cpp).
 #include <algorithm>
 
 #include "physics/collide/cx_implicit_primitive.h"
@@ -7,6 +8,7 @@
 #include "physics/collide/height_field_primitive.h"
 #include "physics/collide/internal_collide.h"
 #include "physics/collide/planar_primitive.h"
+#include "physics/collide/triangle_routines.h"
 #include "physics/dynamics/entity.h"
 #include "physics/dynamics/rigid_body.h"
 
@@ -105,11 +107,25 @@ void InternalCollide::pairDispatch(Collidable* a, Collidable* b, PairList& inter
       break;
     case CD_CXGEOMETRIC + CD_HEIGHTFIELD: {
       auto* field = static_cast<HeightFieldPrimitive*>(b);
-      // Without the fast flag the pair needs the field's triangles: the
-      // triangle-level routine, not part of this build, so nothing yet.
-      if (field->m_fastCD != 0) FastCXGeometricHeightField(geoA(), field, interpenetrations, phantoms, contacts);
+      if (field->m_fastCD != 0)
+        FastCXGeometricHeightField(geoA(), field, interpenetrations, phantoms, contacts);
+      else
+        CXGeometricHeightField(geoA(), field, interpenetrations, phantoms, contacts, m_tolerance,
+                               m_manifoldCacheManager);
       break;
     }
+    case CD_GEOMETRIC + CD_GEOMETRIC:
+      GeometricGeometric(geoA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts,
+                         m_tolerance);
+      break;
+    case CD_CXGEOMETRIC + CD_GEOMETRIC:
+      CXGeometricGeometric(geoA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts,
+                           m_tolerance, m_manifoldCacheManager);
+      break;
+    case CD_CXIMPLICIT + CD_GEOMETRIC:
+      CXImplicitGeometric(impA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts,
+                          m_tolerance);
+      break;
     case CD_CXGEOMETRIC + CD_CXGEOMETRIC:
       CXGeometricCXGeometric(geoA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts);
       break;
@@ -122,8 +138,6 @@ void InternalCollide::pairDispatch(Collidable* a, Collidable* b, PairList& inter
     case CD_CXIMPLICIT + CD_CXIMPLICIT:
       CXImplicitCXImplicit(impA(), static_cast<CXImplicitPrimitive*>(b), interpenetrations, phantoms, contacts);
       break;
-    // Two soups (8), a convex mesh against a soup (1028) and a sphere against
-    // a soup (4100) meet triangle by triangle: not part of this build yet.
     // A height field meets only convex meshes (260, 272, 512 and 4352 give
     // nothing), and planes do not meet planes.
     default:

@@ -10,7 +10,8 @@
 //
 // Sources: internal_collide.cpp (lists, add/remove, groups), broad_phase.cpp,
 // collision_step.cpp, activation.cpp, penetration_events.cpp,
-// pair_routines.cpp, heightfield_fast.cpp.
+// pair_routines.cpp, heightfield_fast.cpp; the pairs met triangle by triangle
+// call the routines of triangle_routines.h.
 //
 // A collidable leaves the detector when it notifies GOING_AWAY; it is then
 // purged from every list, pair list and contact. Pair keys come from ids

@@ -16,6 +16,7 @@
 #include "physics/collide/planar_primitive.h"
 #include "physics/collide/spherical_primitive.h"
 #include "physics/collide/validate_points.h"
+#include "triangle_fixtures.h"
 
 namespace {
 
@@ -116,6 +117,37 @@ TEST(PhysPairRoutines, PairsWithoutARoutineYieldNothing) {
   for (const auto& [a, b] : pairs) {
     const Outcome o = dispatch(s, a, b);
     EXPECT_TRUE(o.contacts.empty() && o.interpenetrations.empty() && o.phantoms.empty());
+  }
+}
+
+// Against a fixed soup floor: a convex cube (sum 1028), a sphere (4100) and a
+// moving soup box (8), each 0.1 above, reach their triangle routines. The
+// two soups' records name the fixed floor first, so their normals point down.
+TEST(PhysPairRoutines, TrianglePairsReachTheirRoutines) {
+  CollideScene s;
+  Phys::RigidBody* floor = s.mesh(phys_test::makeFloor8(), 0.0f, Vector3(), Phys::Quaternion(), false);
+  struct Case {
+    const char* name;
+    Phys::RigidBody* body;
+    float normalY;
+  };
+  const Case cases[] = {
+      {"convex cube", s.box(Vector3(0.5f, 0.5f, 0.5f), 1.0f, Vector3(2.5f, 0.6f, 2.5f)), 1.0f},
+      {"sphere", s.sphere(0.5f, 1.0f, Vector3(5.3f, 0.6f, 2.6f)), 1.0f},
+      {"soup box", s.box(Vector3(0.5f, 0.5f, 0.5f), 1.0f, Vector3(2.5f, 0.6f, 5.5f), Phys::Quaternion(), false), -1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = dispatch(s, c.body, floor);
+    EXPECT_TRUE(o.interpenetrations.empty());
+    ASSERT_FALSE(o.contacts.empty());
+    for (const Phys::CollisionDetails& d : o.contacts) {
+      expectVec(d.m_contact.m_normal, 0.0f, c.normalY, 0.0f, 1e-5f);
+      EXPECT_NEAR(d.m_contact.m_distance, 0.1f, 1e-5f);
+    }
+    // Lowered into the floor: one interpenetration.
+    CollideScene::place(c.body, c.body->m_position - Vector3(0.0f, 0.2f, 0.0f));
+    EXPECT_EQ(dispatch(s, c.body, floor).interpenetrations.size(), 1u);
   }
 }
 
@@ -312,12 +344,19 @@ TEST(PhysHeightFieldFast, AVertexExactlyAtTheToleranceIsNoContact) {
   Phys::RigidBody* field = s.field(low, true, Vector3());
   Phys::RigidBody* cube = s.box(Vector3(0.5f, 0.5f, 0.5f), 1.0f, Vector3(4.0f, 0.5f, 4.0f));
   EXPECT_TRUE(dispatch(s, cube, field).contacts.empty());
-  // Without the fast flag the pair waits for the triangle routine: nothing.
+  // Without the fast flag the pair meets the field's triangles: the same rule.
   Phys::RigidBody* slow = s.field(low, false, Vector3());
-  CollideScene::place(cube, Vector3(4.0f, 0.4f, 4.0f));
-  const Outcome o = dispatch(s, cube, slow);
+  Outcome o = dispatch(s, cube, slow);
   EXPECT_TRUE(o.contacts.empty() && o.interpenetrations.empty());
+  CollideScene::place(cube, Vector3(4.0f, 0.4f, 4.0f));
   EXPECT_EQ(dispatch(s, cube, field).contacts.size(), 4u);
+  o = dispatch(s, cube, slow);
+  EXPECT_TRUE(o.interpenetrations.empty());
+  ASSERT_FALSE(o.contacts.empty());
+  for (const Phys::CollisionDetails& c : o.contacts) {
+    expectVec(c.m_contact.m_normal, 0.0f, 1.0f, 0.0f, 1e-5f);
+    EXPECT_NEAR(c.m_contact.m_distance, 0.1f, 1e-5f);
+  }
 }
 
 // Hand-filled caches: stored points carried by the current transforms.
