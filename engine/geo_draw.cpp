@@ -268,6 +268,9 @@ void ovEngineShowBBox(const void* block) {
   static constexpr int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
                                         {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
   ovPrimSetProjectionReady();
+  // The box is plain grey whatever texture the primitive state last had bound.
+  const uint32_t texturing = ovPrimTexture;
+  ovPrimSetTexturing(0);
   for (const auto& e : kEdges) {
     _ov_line line{};
     _ov_vertex* ends[2] = {&line.v1, &line.v2};
@@ -277,4 +280,5 @@ void ovEngineShowBBox(const void* block) {
     }
     ovPrimDrawLine(&line);
   }
+  ovPrimSetTexturing(texturing);
 }

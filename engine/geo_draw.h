@@ -32,6 +32,7 @@ void ovEngineHardwareDrawInstancedGeo(void* block, const _matrix4* instances, co
                                       uint32_t count);
 void ovEngineDrawTerrain(void* block);
 void ovEngineHardwareDrawTerrain(void* block);
+// The box as 12 untextured grey (128) lines through the primitive system; the texturing state is kept.
 void ovEngineShowBBox(const void* block);
 
 // Shared by the paths: the texture and draw environment of material i, started as a chain at

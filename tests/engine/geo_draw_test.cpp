@@ -4,6 +4,8 @@
 #include "engine/dma_queue.h"
 #include "engine/draw_env.h"
 #include "engine/microcode.h"
+#include "engine/prim.h"
+#include "platform/gs/draw_log.h"
 #include "platform/kernel/bus.h"
 #include "tests/engine/geo_fixture.h"
 
@@ -350,6 +352,49 @@ TEST_F(GeoPictureTest, BonedViewRecordsDrawTwoPreLitBlocks) {
   showFrame();
   EXPECT_EQ(pixelAt(-60, 0, 400), 0xC80000u);
   EXPECT_EQ(pixelAt(60, 0, 400), 0x00C800u);
+}
+
+// Primitives of one GS type (1 line, 3 triangle, 4 strip) in the draw log, and how many of them were textured.
+struct Drawn {
+  int count = 0, textured = 0;
+};
+Drawn drawnOfType(uint32_t type) {
+  Drawn d;
+  for (uint32_t i = 0; i < gsLogCount(); ++i) {
+    const GsLogEntry& e = gsLogEntries()[i];
+    if (e.kind != kGsLogPrimitive || (e.prim & 7) != type) continue;
+    d.count += 1;
+    d.textured += (e.prim & 0x10) != 0;
+  }
+  return d;
+}
+
+TEST_F(GeoPictureTest, BoundingBoxModeDrawsTwelveGreyLinesAlsoForACulledBlock) {
+  void* block = load(colouredTile(20, 200, 0, 0));
+  gsLogEnable(true);
+  struct Case {
+    uint32_t mode;
+    float x;
+    int lines, triangles;
+  };
+  // At x 2400 the tile crosses the clip frustum's side: mode 0x1000000 culls it.
+  const Case cases[] = {{0x2000000, 0, 12, 2}, {0x2000000 | 0x1000000, 2400, 12, 0}, {0, 0, 0, 2}};
+  for (const Case& c : cases) {
+    gsLogClear();
+    beginFrame3D(c.x, 0, 400);
+    ovDisplaySetMode(c.mode);
+    ovEngineDrawGeometry(block);
+    showFrame();
+    const Drawn lines = drawnOfType(1);
+    EXPECT_EQ(lines.count, c.lines) << c.mode;
+    EXPECT_EQ(lines.textured, 0) << "the box is plain grey, whatever texturing the primitives had";
+    EXPECT_EQ(drawnOfType(3).count + drawnOfType(4).count, c.triangles) << c.mode;
+    if (c.x == 0) {
+      EXPECT_EQ(countPixels(0x808080) > 0, c.lines > 0) << c.mode;
+    }
+  }
+  gsLogEnable(false);
+  EXPECT_EQ(ovPrimTexture, 1u) << "texturing restored";
 }
 
 }  // namespace
