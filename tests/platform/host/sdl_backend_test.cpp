@@ -28,6 +28,9 @@ class SdlBackendTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // The dummy window never has keyboard focus, and SDL drops controller presses
+    // made without it; these tests press buttons on a window nobody looks at.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     char reason[256];
     ASSERT_TRUE(backend_.open(reason, sizeof reason)) << reason;
   }
@@ -266,8 +269,6 @@ TEST_F(SdlPadsTest, ControllersComeAndGoOnPadFourWhilePadZeroStays) {
   EXPECT_EQ(states[0], kPadStateDisconnected) << "before its first read";
   EXPECT_EQ(states[1], kPadStateFindController);
   EXPECT_EQ(states[2], kPadStateStable);
-  for (const auto& c : backend_.input().controllers) fprintf(stderr, "DBG att %d id %d pad %d y %d\n", c.attached, c.id, c.pad, c.state.buttons[3]);
-  fprintf(stderr, "DBG frame4 buttons %x\n", backend_.padFrame(4).buttons);
   EXPECT_EQ(buttonWord(4) & 0x10, 0x10) << "Y is triangle, engine bit 4";
   EXPECT_EQ(ovControlGetPhysicalPadDigitalBits(4) & 0x10u, 0x10u);
 
