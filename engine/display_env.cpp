@@ -276,9 +276,15 @@ int ovDisplayHardWareScreenDump() {
     finishDump();
     return 0;
   }
-  x_fwrite(buffer, static_cast<int>(kScreenPixels), 3, file);
+  // A device that fills up mid-picture leaves a cut file: say so and do not count it.
+  const int written = x_fwrite(buffer, static_cast<int>(kScreenPixels), 3, file);
   x_fclose(file);
   x_free(buffer);
+  if (written != 3) {
+    x_printf("ovDisplayHardWareScreenDump: writing %s failed; the dump is incomplete\n", name);
+    finishDump();
+    return 0;
+  }
   ++ovDumpCount;
   ovWaitForVSync();
   finishDump();

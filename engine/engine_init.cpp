@@ -14,6 +14,7 @@
 #include "engine/render_context.h"
 #include "engine/texture_memory.h"
 #include "platform/kernel/scratchpad.h"
+#include "platform/vu/geo_programs.h"
 
 uint32_t ovEngineDMACountLimit = 10000;
 uint32_t ovEngineNonBonedViewMatrixLimit = 1000;
@@ -280,6 +281,7 @@ int ovEngineInit(int, char**) {
   x_DebugFontInit();
   for (int i = 0; i < kOvEngineBoneCount; ++i) M4_Identity(&ovEngineBoneArray[i]);
   ovPrimInitSystem();
+  geoRegisterPrograms();
   ovRenderEnvironmentInit();
   ovControlInit();
   return 1;

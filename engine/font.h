@@ -59,15 +59,15 @@ struct _font_data {
   int16_t useCount;      // runtime: font instances using the image
   uint16_t bitmapWidth;
   uint16_t bitmapHeight;
-  uint8_t memStatus;  // runtime: 1 the image block is engine-owned, 2 the bitmap block is
-  uint8_t maxWidth;   // widest character
+  uint8_t memStatus;   // runtime: 1 the image block is engine-owned, 2 the bitmap block is
+  uint8_t maxWidth;    // widest character
   uint8_t bitmapType;  // bytes per pixel; 1 = 8-bit indexed with a palette
   uint8_t numChars;
   uint8_t height;  // line height
   uint8_t ascent;
   uint8_t descent;
-  int8_t spacing;  // default extra space between characters
-  int8_t leading;  // default extra space between lines
+  int8_t spacing;       // default extra space between characters
+  int8_t leading;       // default extra space between lines
   uint8_t wordSpacing;  // advance of a space
   uint32_t colData;     // runtime: console address of the palette
   uint32_t clutSize;    // palette bytes

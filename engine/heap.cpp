@@ -497,6 +497,15 @@ void x_free(void* memory) {
   if (g_programHeapReady) heapFree(&g_programHeap, memory);
 }
 
+int x_MemBlockSize(const void* memory) {
+  if (!g_programHeapReady || memory == nullptr || !heapContains(&g_programHeap, memory)) return -1;
+  const uint32_t user = busAddr(memory);
+  if (user < g_programHeap.regionLow + kHeader || (user & 15u) != 0) return -1;
+  const _mem_block* b = blk(user - kHeader);
+  if (b->state != kStateUsed || b->heapIndex >= kHeapIndexCount) return -1;
+  return b->USize;
+}
+
 uint32_t x_TotalMemory() { return heapTotalMemory(&g_programHeap); }
 uint32_t x_TotalMemoryFree() { return heapTotalMemoryFree(&g_programHeap); }
 uint32_t x_LargestBlockFree() { return heapLargestBlockFree(&g_programHeap); }

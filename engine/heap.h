@@ -98,6 +98,8 @@ void x_DonateBlock(void* memory, int size);
 void* x_fn_malloc(int size, const char* name, int line);
 void* x_fn_hmalloc(int heap, int size, const char* name, int line);
 void x_free(void* memory);
+// Bytes usable in a block x_fn_malloc returned (the size asked for); -1 for anything else.
+int x_MemBlockSize(const void* memory);
 uint32_t x_TotalMemory();
 uint32_t x_TotalMemoryFree();
 uint32_t x_LargestBlockFree();

@@ -185,9 +185,7 @@ void ovPrimInitSystem() {
 }
 
 void ovPrimDrawLine(const _ov_line* line) { drawPrimitive(line != nullptr ? &line->v1 : nullptr, 2, 1); }
-void ovPrimDrawTri(const _ov_triangle* triangle) {
-  drawPrimitive(triangle != nullptr ? &triangle->v1 : nullptr, 3, 3);
-}
+void ovPrimDrawTri(const _ov_triangle* triangle) { drawPrimitive(triangle != nullptr ? &triangle->v1 : nullptr, 3, 3); }
 void ovPrimDrawQuad(const _ov_quad* quad) { drawPrimitive(quad != nullptr ? &quad->v1 : nullptr, 4, 5); }
 
 void ovPrimAddDrawEnvironment(const _ov_render_environment_header* header) {

@@ -26,16 +26,14 @@ _ov_texture_node* ovTextureBuild = nullptr;
 namespace {
 
 constexpr uint32_t kRingBlocks = kOvTextureMemTop - kOvTextureMemBottom;  // 2944
-constexpr uint32_t kMaxTextureSide = 1024;                                 // TW, TH are at most 10
+constexpr uint32_t kMaxTextureSide = 1024;                                // TW, TH are at most 10
 constexpr uint32_t kChcrGif = 1;
 constexpr uint32_t kGifImage = 2;
 
 ov_texture_handle g_displayBuffer{};
 
 // A tag whose upper half is two VIF NOPs, as every tag the engine writes.
-_sceDmaTag dmaTag(uint8_t id, uint32_t qwc, uint32_t addr) {
-  return {static_cast<uint16_t>(qwc), 0, id, addr, {0, 0}};
-}
+_sceDmaTag dmaTag(uint8_t id, uint32_t qwc, uint32_t addr) { return {static_cast<uint16_t>(qwc), 0, id, addr, {0, 0}}; }
 
 GsGifTag imageTag(uint32_t nloop) { return gsGifTag(nloop, true, false, 0, kGifImage, 0, 0); }
 
@@ -292,8 +290,7 @@ ov_texture_handle* ovTextureLoadTextureMem(_FS_BITMAP* bitmap) {
   const uint32_t bits = bitmap->bitsPerPixel;
   if (bitmap->width == 0 || bitmap->height == 0 || bitmap->width > kMaxTextureSide ||
       bitmap->height > kMaxTextureSide) {
-    x_printf("ovTextureLoadTextureMem: a %u x %u bitmap cannot be a texture; refused\n", bitmap->width,
-             bitmap->height);
+    x_printf("ovTextureLoadTextureMem: a %u x %u bitmap cannot be a texture; refused\n", bitmap->width, bitmap->height);
     return nullptr;
   }
   const bool indexed = (bits == 4 || bits == 8) && bitmap->palettized != 0;

@@ -72,7 +72,7 @@ struct alignas(16) _ov_texture_setup {
   GsGifTag giftag0;
   GsAd bitbltbuf, trxpos, trxreg, trxdir;
   GsGifTag giftag1;
-  _sceDmaTag tag1;  // REF or REFE to chunk 1
+  _sceDmaTag tag1;   // REF or REFE to chunk 1
   _sceDmaTag tag12;  // CNT 1
   GsGifTag giftag2;
   _sceDmaTag tag2;

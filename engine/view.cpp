@@ -170,6 +170,7 @@ _matrix4* ovEngineGetClipToScreen() { return ovEngineClipToScreen; }
 void ovEngineSetLocalToWorld(const _matrix4* m) {
   M4_Copy(ovEngineLocalToWorld, m);
   M4_Copy(&defaultEngineView.ovViewLocalToWorld, m);
+  ovEngineSetViewBuildFlag();  // the matrices built from it must follow
 }
 
 void ovEngineReSetLocalToWorld() { M4_Copy(ovEngineLocalToWorld, &defaultEngineView.ovViewLocalToWorld); }

@@ -7,10 +7,13 @@
 #include "engine/boot.h"
 #include "engine/control.h"
 #include "engine/device_table.h"
+#include "engine/display_env.h"
 #include "engine/engine_init.h"
 #include "engine/frame.h"
 #include "engine/heap.h"
 #include "engine/sound.h"
+#include "engine/view.h"
+#include "game/demo_geometry.h"
 #include "game/display_options.h"
 #include "game/input_options.h"
 #include "game/sound_options.h"
@@ -64,12 +67,14 @@ int QMRACE_MAIN(int argc, char** argv) {
   SoundOptions sound;
   WindowOptions window;
   int frames = 0;
+  bool demoGeometry = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
       std::fputs(kInputOptionsUsage, stdout);
       std::fputs(kDisplayOptionsUsage, stdout);
       std::fputs(kSoundOptionsUsage, stdout);
+      std::fputs(kDemoGeometryUsage, stdout);
       return 0;
     }
     if (windowOptionsParse(argc, argv, &i, &window)) continue;
@@ -83,6 +88,10 @@ int QMRACE_MAIN(int argc, char** argv) {
     }
     if (const int taken = soundOptionsParse(argc, argv, &i, &sound)) {
       if (taken < 0) return 2;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--demo-geometry") == 0) {
+      demoGeometry = true;
       continue;
     }
     if (std::strcmp(argv[i], "--frames") == 0) {
@@ -129,13 +138,22 @@ int QMRACE_MAIN(int argc, char** argv) {
   x_printf("Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n", static_cast<int>(x_TotalMemory() / 1024),
            static_cast<int>(x_TotalMemoryFree() / 1024), static_cast<int>(x_LargestBlockFree() / 1024));
   windowOptionsStartEngine();
-  // Until the game loop comes, a frame reads the pads and draws nothing.
+  // Until the game loop comes, a frame reads the pads and prints a line of text
+  // through the debug font into a full-screen 2D view.
+  _ov_view screen{};
+  if (demoGeometry && !demoGeometryStart()) return 1;
   for (int frame = 0; windowKeepRunning(frame, frames); ++frame) {
     ovEngineBeginFrame();
     ovControlMaintenance();
+    if (demoGeometry) demoGeometryFrame(frame);
     ovSoundMaintenance();
+    ovDisplayCreateView2D(&screen, 0, 0, static_cast<uint16_t>(ovDisplayGetXRes()),
+                          static_cast<uint16_t>(ovDisplayGetYRes()), kOvViewAspect, 0.3f);
+    ovDisplayActivateView(&screen);
+    x_printfxy(32, 32, "qmrace start-up");
     ovEngineEndFrame();
   }
+  if (demoGeometry) demoGeometryStop();
   const bool pictureOk = displayOptionsFinish(display);
   const bool soundOk = soundOptionsFinish(sound);
   const bool padsOk = inputOptionsStop();

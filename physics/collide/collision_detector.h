@@ -1,19 +1,16 @@
 // Phys::CollisionDetector: the collision detector a simulation is given, with
-// its tolerance (m) fixed at construction.
-//
-// This is the detector's front with its list bookkeeping: the contact,
-// interpenetration, phantom and bad lists, the penetration threshold the step
-// sets, the bad-list and interpenetration-event handling, and the phantom
-// start/end events. It holds no collidables yet: `addRigidBody` registers
-// nothing, so every pass (`collide`, `collideSet`, `collidePair`) finds
-// nothing, as the full pipeline does when no collidable is awake. The broad
-// and narrow phase complete this class in place. Not copyable; owns its lists,
-// none of the collidables or the event pipe they name.
+// its tolerance (m) fixed at construction. A thin front over one owned
+// InternalCollide (internal_collide.h), which does the work: every operation
+// forwards to it. Primitives register through `addRigidBody` and leave by
+// notifying GOING_AWAY; there is no removal call. Group relations change at
+// any time and take effect at the next broad phase. Not copyable.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "physics/collide/detector_interface.h"
+#include "physics/collide/internal_collide.h"
 
 namespace Phys {
 
@@ -24,38 +21,41 @@ class CollisionDetector : public DetectorInterface {
   CollisionDetector(const CollisionDetector&) = delete;
   CollisionDetector& operator=(const CollisionDetector&) = delete;
 
-  float getTolerance() const override { return m_tolerance; }
+  float getTolerance() const override { return m_internal->m_tolerance; }
+  // Registers every primitive of the body, in order.
   void addRigidBody(RigidBody* body) override;
-  void resetCollisionLists() override;
-  void collide(bool stopAtFirstPenetration) override;
-  std::vector<CollisionDetails>& getRRCollisionList() override { return m_RRCollisionList; }
-  std::vector<CollidablePair>& getInterpenetrations() override { return m_interpenetrations; }
-  std::vector<CollidablePair>& getPhantomPenetrations() override { return m_phantomPenetrations; }
+  void resetCollisionLists() override { m_internal->resetCollisionLists(); }
+  void collide(bool stopAtFirstPenetration) override { m_internal->collide(stopAtFirstPenetration); }
+  std::vector<CollisionDetails>& getRRCollisionList() override { return m_internal->m_RRCollisionList; }
+  std::vector<CollidablePair>& getInterpenetrations() override { return m_internal->m_interpenetrations; }
+  std::vector<CollidablePair>& getPhantomPenetrations() override { return m_internal->m_phantomPenetrations; }
   void collideSet(const std::vector<RigidBody*>& bodies, std::vector<CollidablePair>& interpenetrations,
-                  std::vector<CollisionDetails>& contacts, std::vector<CollidablePair>& phantoms) override;
+                  std::vector<CollisionDetails>& contacts, std::vector<CollidablePair>& phantoms) override {
+    m_internal->collideSet(bodies, interpenetrations, contacts, phantoms);
+  }
   void collidePair(RigidBody* a, RigidBody* b, bool& interpenetrating,
-                   std::vector<CollisionDetails>& contacts) override;
-  void setPenetrationEventPipe(EventPipe* pipe) override { m_penetrationEventPipe = pipe; }
-  void setPenetrationThreshold(float threshold) override { m_penetrationThreshold = threshold; }
-  float getPenetrationThreshold() const override { return m_penetrationThreshold; }
-  void rebuildInactivePhantomPairs() override;
-  void firePhantomEvents() override;
-  void handleNewInterpenetrations() override;
-  void addToBadList(const CollidablePair& pair) override;
-  std::vector<CollidablePair>& getBadList() override { return m_badList; }
-  void updateActivations(std::vector<CollisionDetails>& contacts) override;
-  void activateEntity(Entity* e) override;
-  void deactivateEntity(Entity* e) override;
+                   std::vector<CollisionDetails>& contacts) override {
+    m_internal->collidePair(a, b, interpenetrating, contacts);
+  }
+  void setPenetrationEventPipe(EventPipe* pipe) override { m_internal->setPenetrationEventPipe(pipe); }
+  void setPenetrationThreshold(float threshold) override { m_internal->setPenetrationThreshold(threshold); }
+  float getPenetrationThreshold() const override { return m_internal->getPenetrationThreshold(); }
+  void rebuildInactivePhantomPairs() override { m_internal->rebuildInactivePhantomPairs(); }
+  void firePhantomEvents() override { m_internal->firePhantomEvents(); }
+  void handleNewInterpenetrations() override { m_internal->handleNewInterpenetrations(); }
+  void addToBadList(const CollidablePair& pair) override { m_internal->addToBadList(pair); }
+  std::vector<CollidablePair>& getBadList() override { return m_internal->getBadList(); }
+  void updateActivations(std::vector<CollisionDetails>& contacts) override { m_internal->updateActivations(contacts); }
+  void activateEntity(Entity* e) override { m_internal->activateEntity(e); }
+  void deactivateEntity(Entity* e) override { m_internal->deactivateEntity(e); }
 
-  float m_tolerance;                                          // m
-  float m_penetrationThreshold;                               // m; 0 between steps
-  EventPipe* m_penetrationEventPipe;                          // not owned
-  std::vector<CollisionDetails> m_RRCollisionList;            // contacts of the last pass
-  std::vector<CollidablePair> m_interpenetrations;            // pairs closer than the threshold
-  std::vector<CollidablePair> m_phantomPenetrations;          // overlaps with a phantom
-  std::vector<CollidablePair> m_previousPhantomPenetrations;  // the last pass's, sorted by key
-  std::vector<CollidablePair> m_inactivePhantomPairs;         // both entities asleep
-  std::vector<CollidablePair> m_badList;                      // pairs known to interpenetrate
+  // Groups 1..32; other numbers are ignored.
+  void enableCollisionGroups(uint32_t a, uint32_t b) { m_internal->enableCollisionGroups(a, b); }
+  void disableCollisionGroups(uint32_t a, uint32_t b) { m_internal->disableCollisionGroups(a, b); }
+
+  InternalCollide* getInternal() const { return m_internal; }
+
+  InternalCollide* m_internal;  // owned
 };
 
 }  // namespace Phys

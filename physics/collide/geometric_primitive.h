@@ -14,8 +14,12 @@
 // Then, from the shared registry (bv_data_registry.h): a convex mesh holds its
 // OBB and connectivity, a soup on a fixed body its 14-DOP tree, a soup on a
 // moving body its OBB tree. Each is a counted reference given back by the
-// destructor; a clone takes references to the same structures. Segment
-// casting is not part of this build: `intersectionTest` reports no hit.
+// destructor; a clone takes references to the same structures.
+//
+// Segment casts: a convex mesh clips the segment face by face (a segment in
+// front of any face cannot reach the solid); a soup takes its candidate
+// triangles from its tree, or all of them. Zero-area triangles and a segment
+// lying in a triangle's plane never hit.
 #pragma once
 
 #include "physics/collide/bv_data_registry.h"
@@ -37,6 +41,8 @@ class GeometricPrimitive : public Primitive {
   AABB computeLocalAABB() const override;
   Primitive* clone(RigidBody* body) const override;
   bool computeMassProperties() override;
+  // Casts the test's segment against the triangles (primitive_segment_tests.cpp).
+  bool intersectionTest(SegmentTest& test) const override;
 
   // Vertex i in world coordinates (refreshes the world transforms first).
   Vector3 getWorldVertex(int i) const;

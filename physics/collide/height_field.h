@@ -19,6 +19,9 @@
 
 namespace Phys {
 
+struct Segment;
+struct SimpleHit;
+
 class HeightField : public PhysObject {
  public:
   HeightField() : m_size(0.0f, 0.0f, 0.0f), m_resolution_x(0), m_resolution_z(0) {}
@@ -41,6 +44,10 @@ class HeightField : public PhysObject {
                                 std::vector<Vector3>& vertices) const = 0;
   // The heights of one row of samples.
   virtual void getRowHeights(int row, float* heights) const = 0;
+
+  // Casts a segment given in the field's frame (heightfield_segment.cpp):
+  // true on a hit, with only the hit's distance and normal written.
+  bool intersectSegment(const Segment& segment, SimpleHit& hit) const;
 
   Vector3 m_size;          // m: the field occupies (0, 0, 0) to m_size
   int32_t m_resolution_x;  // samples along x, the implementation's use

@@ -5,8 +5,7 @@
 // field always makes its body fixed. Its world box is the field's box
 // (0 .. m_size) carried by the primitive's world transform and grown by half
 // the detector's tolerance; only the translation of the placement moves the
-// local box. Nothing is inside it. Segment casting is not part of this build:
-// `intersectionTest` reports no hit.
+// local box. Nothing is inside it.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +27,8 @@ class HeightFieldPrimitive : public Primitive {
   AABB computeLocalAABB() const override;
   // A fresh primitive on the same field (identity placement, m_fastCD 0).
   Primitive* clone(RigidBody* body) const override;
+  // Casts the test's segment against the field (primitive_segment_tests.cpp).
+  bool intersectionTest(SegmentTest& test) const override;
 
   HeightField& m_heightfield;  // shared, not owned
   uint8_t m_fastCD;            // 1: fast mesh-against-field routine

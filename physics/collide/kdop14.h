@@ -11,8 +11,8 @@
 // overlap the query, depth first, left before right; callers treat it as a
 // set. Touching intervals overlap. Build, bounding pass, query and
 // destruction keep their own work stacks, so a degenerate mesh (a long chain
-// of splits) cannot exhaust the call stack. The segment descent belongs to
-// the segment queries and is not here.
+// of splits) cannot exhaust the call stack. The segment descent is the segment
+// queries' (segment_slabs.cpp).
 #pragma once
 
 #include <vector>
@@ -24,6 +24,7 @@
 namespace Phys {
 
 struct OBB;
+struct Segment;
 
 struct KDop14 {
   static constexpr int numAxes = 7;
@@ -52,6 +53,8 @@ struct KDop14 {
   void include(const Vector3& p);
   // Overlap on all seven axes (touching counts).
   bool intersects(const KDop14& other) const;
+  // Slab test of the segment (same frame) over the seven axes (segment_slabs.cpp).
+  bool intersects(const Segment& segment) const;
 
   float m_min[numAxes];
   float m_max[numAxes];
@@ -83,6 +86,9 @@ class KDOPTree {
                               Vector3& mean);
   // Appends every leaf triangle overlapping query; true when any was appended.
   static bool intersect(const KDop14& query, std::vector<const TriangleIndices*>& out, const KDOPNode* node);
+  // Appends every leaf triangle whose 14-DOP, and every ancestor's, the
+  // segment (mesh frame) crosses; true when any was appended (segment_slabs.cpp).
+  static bool intersect(const Segment& segment, std::vector<const TriangleIndices*>& out, const KDOPNode* node);
   // Frees the subtree (not the triangles).
   static void destroy(KDOPNode* node);
 

@@ -16,7 +16,7 @@
 // (bv_data_registry.h), which frees them; the tree points into the geometry's
 // triangle array and must not outlive it. Build and destruction keep their
 // own work stacks, so a degenerate mesh cannot exhaust the call stack. The
-// segment descent belongs to the segment queries and is not here.
+// segment descent is the segment queries' (segment_slabs.cpp).
 #pragma once
 
 #include <vector>
@@ -54,6 +54,8 @@ struct OBB {
   Transform m_BVToBodyTransform;  // box frame -> the mesh's own frame
 };
 
+struct Segment;
+
 template <typename BV>
 struct BVNode;
 
@@ -81,6 +83,12 @@ class BVTree<OBB> {
   BVTree& operator=(const BVTree&) = delete;
 
   Node* getRoot() const { return m_root; }
+
+  // Appends every leaf triangle whose box, and every ancestor's, may meet the
+  // segment (mesh frame), from the root or from node; true when any was
+  // appended. A conservative filter (segment_slabs.cpp).
+  bool intersect(const Segment& segment, std::vector<const TriangleIndices*>& out) const;
+  bool intersect(const Segment& segment, std::vector<const TriangleIndices*>& out, const Node* node) const;
 
   // A new subtree over the listed triangles (null for an empty list); each
   // node's box is fitted to exactly its triangles.

@@ -4,8 +4,8 @@
 // fixed and supplies no mass properties. The normal is stored normalised (a
 // zero normal stays zero). Its world box is set once by `precomputeCDinfo`
 // (unbounded, cut to the solid half space grown by half the tolerance when the
-// world normal is exactly an axis) and never moves. Segment casting is not
-// part of this build: `intersectionTest` reports no hit.
+// world normal is exactly an axis) and never moves. A segment lying in the
+// plane does not cross it and reports nothing.
 #pragma once
 
 #include "physics/collide/primitive.h"
@@ -23,6 +23,8 @@ class PlanarPrimitive : public Primitive {
   // A thin slab for the axis normals (1,0,0), (0,1,0), (0,0,1); otherwise unbounded.
   AABB computeLocalAABB() const override;
   Primitive* clone(RigidBody* body) const override;
+  // Casts the test's segment against the plane (primitive_segment_tests.cpp).
+  bool intersectionTest(SegmentTest& test) const override;
 
   Vector3 m_normal;  // unit, the plane's own frame
   float m_distance;  // m, from the frame's origin along the normal

@@ -3,8 +3,7 @@
 // translation of its placement. Shape code CD_CXIMPLICIT, sub-type 0. It always
 // supplies mass properties: volume 4/3 pi r^3, unit inertia 2/5 r^2 on the
 // diagonal. Its world box is a cube around the sphere grown by a quarter of
-// the detector's tolerance, valid under every rotation of its body. Segment
-// casting is not part of this build: `intersectionTest` reports no hit.
+// the detector's tolerance, valid under every rotation of its body.
 #pragma once
 
 #include "physics/collide/cx_implicit_primitive.h"
@@ -26,6 +25,8 @@ class SphericalPrimitive : public CXImplicitPrimitive {
   // World centre plus r times the normalised world direction (a zero direction gives the centre).
   Vector3 getSupportingVertex(const Vector3& direction) const override;
   int getSubType() const override { return 0; }
+  // Casts the test's segment against the sphere (primitive_segment_tests.cpp).
+  bool intersectionTest(SegmentTest& test) const override;
 
   float m_radius;  // m
 };

@@ -40,4 +40,30 @@ bool TriangleUtil::rayIntersect(float& t, float& u, float& v, const Vector3& ori
   return true;
 }
 
+namespace {
+
+// (C - B) x (A - B), normalised unless zero.
+Vector3 faceNormal(const Vector3& a, const Vector3& b, const Vector3& c) {
+  Vector3 n = (c - b).cross(a - b);
+  n.normalize();
+  return n;
+}
+
+}  // namespace
+
+float TriangleUtil::calcPlaneConstant(const Vector3& a, const Vector3& b, const Vector3& c) {
+  return faceNormal(a, b, c).dot(a);
+}
+
+bool pointInsideTriangle(const Vector3& p, const Vector3* vertices, const TriangleIndices& triangle) {
+  const Vector3& a = vertices[triangle.m_verts[0]];
+  const Vector3& b = vertices[triangle.m_verts[1]];
+  const Vector3& c = vertices[triangle.m_verts[2]];
+  const Vector3 n = faceNormal(a, b, c);
+  if ((a - p).cross(b - p).dot(n) < 0.0f) return false;
+  if ((b - p).cross(c - p).dot(n) < 0.0f) return false;
+  if ((c - p).cross(a - p).dot(n) < 0.0f) return false;
+  return true;
+}
+
 }  // namespace Phys

@@ -9,8 +9,16 @@
 // (P1 - P0) x (P2 - P0) with a determinant of at least 1e-4. u and v may
 // be written even on a miss. Points on an edge or vertex hit. Any frame, as
 // long as all five vectors share it.
+//
+// `calcPlaneConstant` is d of the plane n . x = d through a triangle, with n
+// the unit normal (C - B) x (A - B) (zero for a degenerate triangle, d then
+// 0). `pointInsideTriangle` tests the point's projection onto the plane of
+// the triangle named by three vertex indices: points on an edge or a corner
+// are inside, and a degenerate triangle contains every point (callers that
+// must not hit such a triangle skip it first).
 #pragma once
 
+#include "physics/collide/geometry.h"
 #include "physics/math/vector3.h"
 
 namespace Phys {
@@ -19,6 +27,9 @@ class TriangleUtil {
  public:
   static bool rayIntersect(float& t, float& u, float& v, const Vector3& origin, const Vector3& direction,
                            const Vector3& p0, const Vector3& p1, const Vector3& p2, bool cullBackFaces);
+  static float calcPlaneConstant(const Vector3& a, const Vector3& b, const Vector3& c);
 };
+
+bool pointInsideTriangle(const Vector3& point, const Vector3* vertices, const TriangleIndices& triangle);
 
 }  // namespace Phys

@@ -152,6 +152,22 @@ int sceDmaSend(sceDmaChan* chan, uint32_t tagAddr) {
   return 0;
 }
 
+int sceDmaSendN(sceDmaChan* chan, uint32_t addr, int qwc) {
+  const int channel = channelIndex(chan);
+  if (channel < 0 || qwc < 0) return -1;
+  ++g_chains;
+  vuSetLogChain(g_chains);
+  const uint8_t* data = qwc > 0 ? resolve(channel, addr, static_cast<uint32_t>(qwc), "data") : nullptr;
+  g_lastStopped = qwc > 0 && (data == nullptr || !deliver(channel, data, static_cast<uint32_t>(qwc)));
+  if (g_lastStopped && (channel == 0 || channel == 1)) vifAbort(channel);
+  if (channel == 2) gsPathEnd(GS_PATH3);
+  chan->madr = addr + 16u * static_cast<uint32_t>(qwc);
+  chan->qwc = 0;
+  g_stat |= 1u << channel;
+  kernelRaiseDmac(channel);
+  return 0;
+}
+
 int sceDmaSync(sceDmaChan*, int, int) { return 0; }
 
 uint32_t dmaReadStat() { return g_stat; }

@@ -67,6 +67,8 @@ sceDmaChan* sceDmaGetChan(int channel);
 int sceDmaReset(int enable);
 // Walks the chain from `tagAddr` on the channel; returns 0, or -1 for an unknown channel.
 int sceDmaSend(sceDmaChan* chan, uint32_t tagAddr);
+// Normal mode: `qwc` quadwords from `addr`, no tags; returns 0, or -1 for an unknown channel.
+int sceDmaSendN(sceDmaChan* chan, uint32_t addr, int qwc);
 // Nothing is ever in flight; returns 0.
 int sceDmaSync(sceDmaChan* chan, int mode, int timeout);
 

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-void sceVu0NormalLightMatrix(sceVu0FMATRIX m, const sceVu0FVECTOR d0, const sceVu0FVECTOR d1,
-                             const sceVu0FVECTOR d2) {
+void sceVu0NormalLightMatrix(sceVu0FMATRIX m, const sceVu0FVECTOR d0, const sceVu0FVECTOR d1, const sceVu0FVECTOR d2) {
   const float* d[3] = {d0, d1, d2};
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) m[r][c] = 0.0f;

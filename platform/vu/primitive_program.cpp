@@ -63,7 +63,7 @@ void vu1PrimitiveProgram(VuProgramCall& call) {
     const float invW = 1.0f / v[3];
     out[i] = {floatAt(st, 0) * invW, floatAt(st, 1) * invW, floatAt(st, 2) * invW, wordAt(col, 0) & 0xFF,
               wordAt(col, 1) & 0xFF, wordAt(col, 2) & 0xFF, wordAt(col, 3) & 0xFF, fixed4(v[0] * invW),
-              fixed4(v[1] * invW), depth(v[2] * invW)};
+              fixed4(v[1] * invW),   depth(v[2] * invW)};
   }
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t* st = qw(call.top + 3 + 3 * i);

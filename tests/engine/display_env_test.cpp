@@ -124,6 +124,25 @@ TEST_F(DisplayEnvTest, ScreenDumpWritesNumberedRawFilesOnAWritableDevice) {
   EXPECT_EQ(ovDisplayVSyncNoUpdateEnabled, 0u);
 }
 
+TEST_F(DisplayEnvTest, ScreenDumpCutShortByAFullDeviceIsNotCounted) {
+  frame();
+  g_fileCount = 0;
+  const uint32_t dumps = ovDumpCount;
+  x_device_table saved = *x_DeviceTable();
+  x_DeviceTable()->FnOpen = openMemoryFile;
+  x_DeviceTable()->FnWrite = [](const void*, int, int count, void*) { return count - 1; };  // the device fills up
+  x_DeviceTable()->FnClose = [](void*) {};
+  {
+    HeapGuard noLeak;
+    EXPECT_EQ(ovDisplayHardWareScreenDump(), 0);
+  }
+  *x_DeviceTable() = saved;
+  EXPECT_EQ(printedWith("writing scrn"), 1);
+  EXPECT_EQ(ovDumpCount, dumps) << "the next dump takes the same name again";
+  EXPECT_EQ(ovDisplayVSyncNoUpdateEnabled, 0u);
+  EXPECT_TRUE(pcRunning());
+}
+
 TEST_F(DisplayEnvTest, ScreenDumpOnTheReadOnlyDiscWritesNothingAndLeavesTheClockRunning) {
   frame();
   const uint32_t dumps = ovDumpCount;

@@ -65,11 +65,17 @@ class DrawTest : public EngineTest {
     ovDisplayCreateView2D(&view2D_, 0, 0, 640, 448, kOvViewAspect, 0.3f);
     ovDisplayActivateView(&view2D_);
   }
-  // Ends the frame being drawn and lets the display show it.
-  static void showFrame() {
-    ovEngineEndFrame();
-    frame();
-    ovEngineBeginFrame();  // waits for the flip that shows the drawn frame
+  // Draws the same picture in several frames in a row, each in a full-screen
+  // 2D view, and stops with one of them on the screen: the display runs a
+  // frame or two behind the drawing, by the phase of the vertical blank.
+  template <typename Draw>
+  void showDrawn(Draw draw) {
+    for (int i = 0; i < 4; ++i) {
+      beginFrameIn2D();
+      draw();
+      ovEngineEndFrame();
+    }
+    ovEngineBeginFrame();
     ovEngineEndFrame();
   }
 
@@ -79,7 +85,8 @@ class DrawTest : public EngineTest {
     const uint8_t* screen = readScreen();
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x)
-        for (int c = 0; c < 4; ++c) shot[4 * (y * 64 + x) + c] = c == 3 ? 255 : screen[4 * (y * kGsScreenWidth + x) + c];
+        for (int c = 0; c < 4; ++c)
+          shot[4 * (y * 64 + x) + c] = c == 3 ? 255 : screen[4 * (y * kGsScreenWidth + x) + c];
     const std::string path = std::string(QM_GOLDEN_DIR) + "/" + name + ".png";
     if (std::getenv("QM_UPDATE_GOLDEN") != nullptr) {
       ASSERT_TRUE(gsWritePng(path.c_str(), shot.data(), 64, 64));

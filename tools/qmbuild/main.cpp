@@ -6,15 +6,19 @@
 
 #include "engine/device_table.h"
 #include "tools/qmbuild/data_folder.h"
+#include "tools/qmbuild/font_writer.h"
+#include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/sample_bitmaps.h"
 #include "tools/qmbuild/sample_sounds.h"
 #include "tools/qmbuild/system_files.h"
+#include "tools/qmbuild/ui_resource_writer.h"
 
 namespace {
 const char kUsage[] =
     "usage: qmbuild --out DIR\n"
     "  --out DIR   write the game's data folder to DIR (created when missing)\n"
-    "  --help      show this text\n";
+    "  --help      show this text\n"
+    "  --check-exp FILE  check a screen resource file: \"OK\" and status 0, or one line per error and status 1\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -23,6 +27,14 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
+    }
+    if (std::strcmp(argv[i], "--check-exp") == 0 && i + 1 < argc) {
+      x_Init();
+      std::vector<std::string> lines;
+      const bool ok = uiCheckResourceFile(argv[i + 1], &lines);
+      for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+      if (ok) std::printf("OK\n");
+      return ok ? 0 : 1;
     }
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out = argv[++i];
@@ -43,6 +55,18 @@ int main(int argc, char** argv) {
   // What was written must load back through the game's own readers.
   if (!verifySampleBitmaps(out, bitmaps)) return 1;
   if (!writeSampleSounds(folder)) return 1;
+  if (!writeLooseFonts(folder) || !verifyLooseFonts(out)) return 1;
+  // Debugging models: a lit cube and a tile for the instanced grid, checked through the engine's own fix-up.
+  for (const auto& [name, mesh] : {std::pair<const char*, GeoMesh>{"DEBUG\\CUBE.GEO", geoCubeMesh(60)},
+                                   std::pair<const char*, GeoMesh>{"DEBUG\\GRID.GEO", geoTileMesh(20)}}) {
+    std::vector<uint8_t> block;
+    std::string error;
+    if (!geoWriteBlock(mesh, GeoBlockKind::kPlain, block, &error) || !geoCheckBlock(block, &error)) {
+      std::fprintf(stderr, "qmbuild: %s: %s\n", name, error.c_str());
+      return 1;
+    }
+    if (!folder.addFile(name, block)) return 1;
+  }
   // The manifest is written last: its presence says the folder is complete.
   return folder.finish() ? 0 : 1;
 }

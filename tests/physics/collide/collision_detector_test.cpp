@@ -25,7 +25,6 @@ struct TwoSpheres {
 TEST(PhysCollisionDetector, WithNothingRegisteredEveryPassFindsNothing) {
   TwoSpheres s;
   Phys::CollisionDetector detector(0.2f);
-  detector.addRigidBody(&s.a);
   EXPECT_EQ(detector.getTolerance(), 0.2f);
   EXPECT_EQ(detector.getPenetrationThreshold(), 0.0f);
   detector.getInterpenetrations().push_back(s.pair());
