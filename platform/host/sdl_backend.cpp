@@ -234,6 +234,8 @@ void SdlBackend::present(const HostPicture& picture) {
       textureWidth_ = textureHeight_ = 0;
       return;
     }
+    // The picture's alpha is the GS's stored alpha (0x80 or 0), not a coverage: shown as is.
+    SDL_SetTextureBlendMode(tex(texture_), SDL_BLENDMODE_NONE);
     textureWidth_ = picture.width;
     textureHeight_ = picture.height;
   }

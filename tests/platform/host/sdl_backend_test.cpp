@@ -70,7 +70,8 @@ TEST_F(SdlBackendTest, ThePictureFillsA4By3WindowQuadrantByQuadrant) {
     for (int x = 0; x < kW; ++x) {
       const uint8_t* c = colours[(y >= kH / 2) * 2 + (x >= kW / 2)];
       uint8_t* p = &rgba[(y * kW + x) * 4];
-      p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
+      // GS pictures carry the stored alpha, 0x80 or 0; the window shows the colour regardless.
+      p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = x < kW / 2 ? 0x80 : 0;
     }
   backend_.present(HostPicture{rgba.data(), kW, kH});
   const int points[4][2] = {{240, 180}, {720, 180}, {240, 540}, {720, 540}};
