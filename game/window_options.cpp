@@ -112,8 +112,6 @@ bool windowKeepRunning(int frame, int frames) {
   return g_window != nullptr;
 }
 
-bool windowIsOpen() { return g_window != nullptr; }
-
 void windowOptionsFinish() {
   if (g_window == nullptr) return;
   kernelVblankSetPacingClock(nullptr);

@@ -37,7 +37,6 @@ void windowOptionsStartEngine();
 // Whether frame `frame` (from 0) runs: below `frames`, or, windowed with no --frames (0),
 // until the window is closed; never after a quit request.
 bool windowKeepRunning(int frame, int frames);
-bool windowIsOpen();
 void windowOptionsFinish();
 
 // Tests: a back end to use instead of SDL's in a windowed run (null: SDL's again), and the

@@ -75,6 +75,15 @@ bool SdlBackend::open(char* reason, size_t reasonSize) {
     return false;
   };
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL_Init");
+  // With no window system SDL falls back on drivers that show nothing (offscreen,
+  // dummy); a window nobody can see or close is no display unless asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (asked == nullptr || asked[0] == '\0')) {
+    SDL_SetError("no window system (SDL found only its '%s' driver)", driver);
+    return fail("SDL_Init");
+  }
   window_ = SDL_CreateWindow("qmrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kSdlWindowWidth,
                              kSdlWindowHeight, SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) return fail("SDL_CreateWindow");
