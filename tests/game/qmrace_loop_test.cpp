@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "../platform/host/fake_clock.h"
 #include "game/window_options.h"
 #include "platform/gs/display.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/png_file.h"
 #include "platform/host/host_backend.h"
 #include "platform/kernel/vblank.h"
-#include "../platform/host/fake_clock.h"
 
 int qmraceMain(int argc, char** argv);
 
@@ -62,7 +62,8 @@ class QuittingBackend final : public HostBackend {
 
 uint32_t le32(const std::vector<char>& b, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-                               static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+                               static_cast<uint8_t>(b[at + 2]) << 16 |
+                               static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
 }
 
 TEST(QmraceLoop, AQuitRequestEndsTheRunAsItsLastFrameWould) {
@@ -77,8 +78,8 @@ TEST(QmraceLoop, AQuitRequestEndsTheRunAsItsLastFrameWould) {
   windowOptionsUseBackend(&backend, &clock);
   std::string data = QM_TEST_DATA_DIR;
   std::string wav = (dir / "out.wav").string();
-  char* argv[] = {const_cast<char*>("qmrace"), const_cast<char*>("--data"), data.data(),
-                  const_cast<char*>("--wav"), wav.data()};
+  char* argv[] = {const_cast<char*>("qmrace"), const_cast<char*>("--data"), data.data(), const_cast<char*>("--wav"),
+                  wav.data()};
   testing::internal::CaptureStdout();
   const int status = qmraceMain(5, argv);
   const std::string out = testing::internal::GetCapturedStdout();
@@ -113,8 +114,7 @@ TEST(QmraceLoop, AQuitRequestEndsTheRunAsItsLastFrameWould) {
     std::vector<uint8_t> rgba(kPictureBytes);
     ASSERT_TRUE(gsReadPng((dir / names[i]).string().c_str(), rgba.data(), kGsScreenWidth, kGsScreenHeight)) << names[i];
     size_t differing = 0;
-    for (size_t p = 0; p < kPictureBytes; p += 4)
-      differing += std::memcmp(&rgba[p], &backend.shots[i][p], 3) != 0;
+    for (size_t p = 0; p < kPictureBytes; p += 4) differing += std::memcmp(&rgba[p], &backend.shots[i][p], 3) != 0;
     EXPECT_EQ(differing, 0u) << names[i];
   }
   std::filesystem::remove_all(dir);
