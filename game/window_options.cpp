@@ -17,6 +17,7 @@
 namespace {
 
 HostBackend* g_testBackend = nullptr;
+HostClock* g_testClock = nullptr;
 #ifdef QM_HAVE_SDL
 SdlBackend g_sdl;
 #endif
@@ -102,7 +103,7 @@ void windowOptionsStartEngine() {
   hostSetScreenshotHandler(saveScreenshot, nullptr);
   g_hooked = kernelVblankAddHook(presentBlank, nullptr);
   if (spuSink() == &g_device) kernelVblankAddHook(feedSound, nullptr);
-  kernelVblankSetWallPacing(true);
+  kernelVblankSetPacingClock(g_testClock != nullptr ? g_testClock : &hostWallClock());
 }
 
 bool windowKeepRunning(int frame, int frames) {
@@ -111,11 +112,9 @@ bool windowKeepRunning(int frame, int frames) {
   return g_window != nullptr;
 }
 
-bool windowIsOpen() { return g_window != nullptr; }
-
 void windowOptionsFinish() {
   if (g_window == nullptr) return;
-  kernelVblankSetWallPacing(false);
+  kernelVblankSetPacingClock(nullptr);
   if (g_hooked) kernelVblankRemoveHook(presentBlank, nullptr);
   kernelVblankRemoveHook(feedSound, nullptr);
   g_hooked = false;
@@ -128,4 +127,7 @@ void windowOptionsFinish() {
   g_window = nullptr;
 }
 
-void windowOptionsUseBackend(HostBackend* backend) { g_testBackend = backend; }
+void windowOptionsUseBackend(HostBackend* backend, HostClock* clock) {
+  g_testBackend = backend;
+  g_testClock = clock;
+}

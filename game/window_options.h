@@ -20,6 +20,7 @@
 
 #include "game/input_options.h"
 #include "platform/host/host_backend.h"
+#include "platform/host/host_clock.h"
 
 struct WindowOptions {
   bool headless = false;
@@ -36,8 +37,8 @@ void windowOptionsStartEngine();
 // Whether frame `frame` (from 0) runs: below `frames`, or, windowed with no --frames (0),
 // until the window is closed; never after a quit request.
 bool windowKeepRunning(int frame, int frames);
-bool windowIsOpen();
 void windowOptionsFinish();
 
-// Tests: a back end to use instead of SDL's in a windowed run (null: SDL's again).
-void windowOptionsUseBackend(HostBackend* backend);
+// Tests: a back end to use instead of SDL's in a windowed run (null: SDL's again), and the
+// clock that paces it (null: the wall clock).
+void windowOptionsUseBackend(HostBackend* backend, HostClock* clock = nullptr);

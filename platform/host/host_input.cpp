@@ -8,18 +8,21 @@ struct KeyButton {
 };
 
 constexpr KeyButton kKeyButtons[] = {
-    {kKeyUp, kHostPadUp},        {kKeyRight, kHostPadRight},     {kKeyDown, kHostPadDown},
-    {kKeyLeft, kHostPadLeft},    {kKeyX, kHostPadCross},         {kKeySpace, kHostPadCross},
-    {kKeyC, kHostPadCircle},     {kKeyZ, kHostPadSquare},        {kKeyV, kHostPadTriangle},
-    {kKeyBackspace, kHostPadTriangle}, {kKeyQ, kHostPadL1},      {kKeyE, kHostPadR1},
-    {kKey1, kHostPadL2},         {kKey3, kHostPadR2},            {kKeyF, kHostPadL3},
-    {kKeyH, kHostPadR3},         {kKeyReturn, kHostPadStart},    {kKeyTab, kHostPadSelect},
+    {kKeyUp, kHostPadUp},        {kKeyRight, kHostPadRight},
+    {kKeyDown, kHostPadDown},    {kKeyLeft, kHostPadLeft},
+    {kKeyX, kHostPadCross},      {kKeySpace, kHostPadCross},
+    {kKeyC, kHostPadCircle},     {kKeyZ, kHostPadSquare},
+    {kKeyV, kHostPadTriangle},   {kKeyBackspace, kHostPadTriangle},
+    {kKeyQ, kHostPadL1},         {kKeyE, kHostPadR1},
+    {kKey1, kHostPadL2},         {kKey3, kHostPadR2},
+    {kKeyF, kHostPadL3},         {kKeyH, kHostPadR3},
+    {kKeyReturn, kHostPadStart}, {kKeyTab, kHostPadSelect},
 };
 
 constexpr uint16_t kControllerButtons[kCtlButtonCount] = {
-    kHostPadCross,  kHostPadCircle, kHostPadSquare, kHostPadTriangle, kHostPadSelect,
-    0 /* guide */,  kHostPadStart,  kHostPadL3,     kHostPadR3,       kHostPadL1,
-    kHostPadR1,     kHostPadUp,     kHostPadDown,   kHostPadLeft,     kHostPadRight,
+    kHostPadCross, kHostPadCircle, kHostPadSquare, kHostPadTriangle, kHostPadSelect,
+    0 /* guide */, kHostPadStart,  kHostPadL3,     kHostPadR3,       kHostPadL1,
+    kHostPadR1,    kHostPadUp,     kHostPadDown,   kHostPadLeft,     kHostPadRight,
 };
 
 int bitIndex(uint16_t bit) {

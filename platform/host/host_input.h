@@ -29,22 +29,63 @@
 #include "platform/host/host_backend.h"
 
 enum HostKey : int {
-  kKeyUp, kKeyRight, kKeyDown, kKeyLeft,
-  kKeyW, kKeyA, kKeyS, kKeyD,
-  kKeyI, kKeyJ, kKeyK, kKeyL,
-  kKeyX, kKeySpace, kKeyC, kKeyZ, kKeyV, kKeyBackspace,
-  kKeyQ, kKeyE, kKey1, kKey3, kKeyF, kKeyH,
-  kKeyReturn, kKeyTab,
+  kKeyUp,
+  kKeyRight,
+  kKeyDown,
+  kKeyLeft,
+  kKeyW,
+  kKeyA,
+  kKeyS,
+  kKeyD,
+  kKeyI,
+  kKeyJ,
+  kKeyK,
+  kKeyL,
+  kKeyX,
+  kKeySpace,
+  kKeyC,
+  kKeyZ,
+  kKeyV,
+  kKeyBackspace,
+  kKeyQ,
+  kKeyE,
+  kKey1,
+  kKey3,
+  kKeyF,
+  kKeyH,
+  kKeyReturn,
+  kKeyTab,
   kHostKeyCount
 };
 
 // The game-controller buttons and axes, numbered as SDL numbers them.
 enum ControllerButton : int {
-  kCtlA, kCtlB, kCtlX, kCtlY, kCtlBack, kCtlGuide, kCtlStart, kCtlLeftStick, kCtlRightStick,
-  kCtlLeftShoulder, kCtlRightShoulder, kCtlDpadUp, kCtlDpadDown, kCtlDpadLeft, kCtlDpadRight,
+  kCtlA,
+  kCtlB,
+  kCtlX,
+  kCtlY,
+  kCtlBack,
+  kCtlGuide,
+  kCtlStart,
+  kCtlLeftStick,
+  kCtlRightStick,
+  kCtlLeftShoulder,
+  kCtlRightShoulder,
+  kCtlDpadUp,
+  kCtlDpadDown,
+  kCtlDpadLeft,
+  kCtlDpadRight,
   kCtlButtonCount
 };
-enum ControllerAxis : int { kCtlLeftX, kCtlLeftY, kCtlRightX, kCtlRightY, kCtlTriggerLeft, kCtlTriggerRight, kCtlAxisCount };
+enum ControllerAxis : int {
+  kCtlLeftX,
+  kCtlLeftY,
+  kCtlRightX,
+  kCtlRightY,
+  kCtlTriggerLeft,
+  kCtlTriggerRight,
+  kCtlAxisCount
+};
 
 constexpr int kHostMaxControllers = 8;
 constexpr int16_t kCtlTriggerPressed = 8192;
@@ -72,7 +113,8 @@ uint8_t hostAxisRaw(int16_t value);
 HostPadFrame hostKeyboardPad(const bool keys[kHostKeyCount]);
 HostPadFrame hostControllerPad(const ControllerState& state);
 // Pad 0 of keyboard and controller together (see the header's rules).
-HostPadFrame hostMergePads(const bool keys[kHostKeyCount], const HostPadFrame& keyboard, const HostPadFrame& controller);
+HostPadFrame hostMergePads(const bool keys[kHostKeyCount], const HostPadFrame& keyboard,
+                           const HostPadFrame& controller);
 
 void hostInputKey(HostInput* input, HostKey key, bool down);
 // Focus lost: every key released.

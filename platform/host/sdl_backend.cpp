@@ -30,14 +30,14 @@ struct ScancodeKey {
 
 // By position on the keyboard, whatever its layout's letters.
 constexpr ScancodeKey kKeys[] = {
-    {SDL_SCANCODE_UP, kKeyUp},       {SDL_SCANCODE_RIGHT, kKeyRight},         {SDL_SCANCODE_DOWN, kKeyDown},
-    {SDL_SCANCODE_LEFT, kKeyLeft},   {SDL_SCANCODE_W, kKeyW},                 {SDL_SCANCODE_A, kKeyA},
-    {SDL_SCANCODE_S, kKeyS},         {SDL_SCANCODE_D, kKeyD},                 {SDL_SCANCODE_I, kKeyI},
-    {SDL_SCANCODE_J, kKeyJ},         {SDL_SCANCODE_K, kKeyK},                 {SDL_SCANCODE_L, kKeyL},
-    {SDL_SCANCODE_X, kKeyX},         {SDL_SCANCODE_SPACE, kKeySpace},         {SDL_SCANCODE_C, kKeyC},
-    {SDL_SCANCODE_Z, kKeyZ},         {SDL_SCANCODE_V, kKeyV},                 {SDL_SCANCODE_BACKSPACE, kKeyBackspace},
-    {SDL_SCANCODE_Q, kKeyQ},         {SDL_SCANCODE_E, kKeyE},                 {SDL_SCANCODE_1, kKey1},
-    {SDL_SCANCODE_3, kKey3},         {SDL_SCANCODE_F, kKeyF},                 {SDL_SCANCODE_H, kKeyH},
+    {SDL_SCANCODE_UP, kKeyUp},         {SDL_SCANCODE_RIGHT, kKeyRight}, {SDL_SCANCODE_DOWN, kKeyDown},
+    {SDL_SCANCODE_LEFT, kKeyLeft},     {SDL_SCANCODE_W, kKeyW},         {SDL_SCANCODE_A, kKeyA},
+    {SDL_SCANCODE_S, kKeyS},           {SDL_SCANCODE_D, kKeyD},         {SDL_SCANCODE_I, kKeyI},
+    {SDL_SCANCODE_J, kKeyJ},           {SDL_SCANCODE_K, kKeyK},         {SDL_SCANCODE_L, kKeyL},
+    {SDL_SCANCODE_X, kKeyX},           {SDL_SCANCODE_SPACE, kKeySpace}, {SDL_SCANCODE_C, kKeyC},
+    {SDL_SCANCODE_Z, kKeyZ},           {SDL_SCANCODE_V, kKeyV},         {SDL_SCANCODE_BACKSPACE, kKeyBackspace},
+    {SDL_SCANCODE_Q, kKeyQ},           {SDL_SCANCODE_E, kKeyE},         {SDL_SCANCODE_1, kKey1},
+    {SDL_SCANCODE_3, kKey3},           {SDL_SCANCODE_F, kKeyF},         {SDL_SCANCODE_H, kKeyH},
     {SDL_SCANCODE_RETURN, kKeyReturn}, {SDL_SCANCODE_TAB, kKeyTab},
 };
 
@@ -75,6 +75,15 @@ bool SdlBackend::open(char* reason, size_t reasonSize) {
     return false;
   };
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL_Init");
+  // With no window system SDL falls back on drivers that show nothing (offscreen,
+  // dummy); a window nobody can see or close is no display unless asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      (asked == nullptr || asked[0] == '\0')) {
+    SDL_SetError("no window system (SDL found only its '%s' driver)", driver);
+    return fail("SDL_Init");
+  }
   window_ = SDL_CreateWindow("qmrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kSdlWindowWidth,
                              kSdlWindowHeight, SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) return fail("SDL_CreateWindow");
@@ -234,6 +243,8 @@ void SdlBackend::present(const HostPicture& picture) {
       textureWidth_ = textureHeight_ = 0;
       return;
     }
+    // The picture's alpha is the GS's stored alpha (0x80 or 0), not a coverage: shown as is.
+    SDL_SetTextureBlendMode(tex(texture_), SDL_BLENDMODE_NONE);
     textureWidth_ = picture.width;
     textureHeight_ = picture.height;
   }
@@ -256,9 +267,7 @@ void SdlBackend::queueAudio(const int16_t* samples, int frames) {
   hostAudioPush(&queue, &audioCounters_, samples, frames);
 }
 
-uint32_t SdlBackend::audioQueuedBytes() const {
-  return audioDevice_ != 0 ? SDL_GetQueuedAudioSize(audioDevice_) : 0;
-}
+uint32_t SdlBackend::audioQueuedBytes() const { return audioDevice_ != 0 ? SDL_GetQueuedAudioSize(audioDevice_) : 0; }
 
 bool SdlBackend::readWindowPixel(int x, int y, uint8_t rgb[3]) const {
   if (renderer_ == nullptr) return false;

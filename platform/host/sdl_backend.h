@@ -5,7 +5,8 @@
 // open() brings SDL up and opens the window "qmrace" (960 x 720, resizable;
 // an accelerated renderer, else the software one; no vsync). A failure there
 // is "no display": open() returns false with SDL's reason and nothing stays
-// up. The audio device (48,000 Hz, signed 16-bit stereo, 512-frame buffer,
+// up; so is SDL's falling back on its invisible offscreen or dummy driver,
+// unless SDL_VIDEODRIVER asked for it. The audio device (48,000 Hz, signed 16-bit stereo, 512-frame buffer,
 // fed through SDL's queue, audio_queue.h) and the controllers are optional:
 // without a device audioError() tells why and the sound is dropped; a
 // controller that fails to open, or a joystick SDL has no controller mapping

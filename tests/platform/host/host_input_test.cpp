@@ -54,10 +54,14 @@ TEST(HostKeyboard, EveryKeyOfTheTablePressesItsButtonFully) {
     HostKey key;
     uint16_t button;
   } const cases[] = {
-      {kKeyUp, kHostPadUp},       {kKeyRight, kHostPadRight}, {kKeyDown, kHostPadDown},   {kKeyLeft, kHostPadLeft},
-      {kKeyX, kHostPadCross},     {kKeySpace, kHostPadCross}, {kKeyC, kHostPadCircle},    {kKeyZ, kHostPadSquare},
-      {kKeyV, kHostPadTriangle},  {kKeyBackspace, kHostPadTriangle}, {kKeyQ, kHostPadL1}, {kKeyE, kHostPadR1},
-      {kKey1, kHostPadL2},        {kKey3, kHostPadR2},        {kKeyF, kHostPadL3},        {kKeyH, kHostPadR3},
+      {kKeyUp, kHostPadUp},        {kKeyRight, kHostPadRight},
+      {kKeyDown, kHostPadDown},    {kKeyLeft, kHostPadLeft},
+      {kKeyX, kHostPadCross},      {kKeySpace, kHostPadCross},
+      {kKeyC, kHostPadCircle},     {kKeyZ, kHostPadSquare},
+      {kKeyV, kHostPadTriangle},   {kKeyBackspace, kHostPadTriangle},
+      {kKeyQ, kHostPadL1},         {kKeyE, kHostPadR1},
+      {kKey1, kHostPadL2},         {kKey3, kHostPadR2},
+      {kKeyF, kHostPadL3},         {kKeyH, kHostPadR3},
       {kKeyReturn, kHostPadStart}, {kKeyTab, kHostPadSelect},
   };
   for (const Case& c : cases) {
@@ -119,10 +123,21 @@ TEST(HostController, ButtonsMapToThePadsBits) {
     int button;
     int bit;  // -1: no pad bit
   } const cases[] = {
-      {kCtlA, 6},          {kCtlB, 5},          {kCtlX, 7},          {kCtlY, 4},
-      {kCtlLeftShoulder, 2}, {kCtlRightShoulder, 3}, {kCtlBack, 8},  {kCtlStart, 11},
-      {kCtlLeftStick, 9},  {kCtlRightStick, 10}, {kCtlDpadUp, 12},   {kCtlDpadRight, 13},
-      {kCtlDpadDown, 14},  {kCtlDpadLeft, 15},  {kCtlGuide, -1},
+      {kCtlA, 6},
+      {kCtlB, 5},
+      {kCtlX, 7},
+      {kCtlY, 4},
+      {kCtlLeftShoulder, 2},
+      {kCtlRightShoulder, 3},
+      {kCtlBack, 8},
+      {kCtlStart, 11},
+      {kCtlLeftStick, 9},
+      {kCtlRightStick, 10},
+      {kCtlDpadUp, 12},
+      {kCtlDpadRight, 13},
+      {kCtlDpadDown, 14},
+      {kCtlDpadLeft, 15},
+      {kCtlGuide, -1},
   };
   for (const Case& c : cases) {
     ControllerState s;

@@ -70,7 +70,8 @@ TEST_F(SdlBackendTest, ThePictureFillsA4By3WindowQuadrantByQuadrant) {
     for (int x = 0; x < kW; ++x) {
       const uint8_t* c = colours[(y >= kH / 2) * 2 + (x >= kW / 2)];
       uint8_t* p = &rgba[(y * kW + x) * 4];
-      p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = 255;
+      // GS pictures carry the stored alpha, 0x80 or 0; the window shows the colour regardless.
+      p[0] = c[0], p[1] = c[1], p[2] = c[2], p[3] = x < kW / 2 ? 0x80 : 0;
     }
   backend_.present(HostPicture{rgba.data(), kW, kH});
   const int points[4][2] = {{240, 180}, {720, 180}, {240, 540}, {720, 540}};
@@ -156,8 +157,10 @@ TEST(SdlBackendNoDevice, ARefusedAudioDeviceLeavesTheWindowWithoutSound) {
   SdlBackend backend;
   char reason[256];
   const bool opened = backend.open(reason, sizeof reason);
-  if (was != nullptr) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
-  else unsetenv("SDL_AUDIODRIVER");
+  if (was != nullptr)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
   ASSERT_TRUE(opened) << reason;
   EXPECT_FALSE(backend.hasAudio());
   EXPECT_STRNE(backend.audioError(), "");
@@ -175,8 +178,10 @@ TEST(SdlBackendNoDisplay, AnUnknownVideoDriverIsNoDisplay) {
   EXPECT_FALSE(backend.open(reason, sizeof reason));
   EXPECT_STRNE(reason, "");
   EXPECT_FALSE(backend.isOpen());
-  if (was != nullptr) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-  else unsetenv("SDL_VIDEODRIVER");
+  if (was != nullptr)
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 // --- controllers and the pad library, read as the engine reads them ---
@@ -330,8 +335,8 @@ TEST_F(SdlPadsTest, KeyboardPlayRecordedAndReplayedHeadlessReadsTheSameRecords) 
     int blank;
     SDL_Scancode key;
     bool down;
-  } const presses[] = {{3, SDL_SCANCODE_X, true},  {5, SDL_SCANCODE_D, true},     {5, SDL_SCANCODE_W, true},
-                       {9, SDL_SCANCODE_X, false}, {12, SDL_SCANCODE_RETURN, true}, {14, SDL_SCANCODE_D, false},
+  } const presses[] = {{3, SDL_SCANCODE_X, true},       {5, SDL_SCANCODE_D, true},       {5, SDL_SCANCODE_W, true},
+                       {9, SDL_SCANCODE_X, false},      {12, SDL_SCANCODE_RETURN, true}, {14, SDL_SCANCODE_D, false},
                        {20, SDL_SCANCODE_RETURN, false}};
   constexpr int kBlanks = 30;
   auto run = [&](PadSource* source, bool live) {

@@ -1,0 +1,123 @@
+// qmrace's frame loop in a windowed run, on a back end of the test's own: it
+// asks to quit at frame 30 and presses the screenshot key twice. The run must
+// end as after a last --frames frame: status 0, the WAV file whole, every
+// blank's 800 frames in it and at the device alike, and each screenshot the
+// picture of its moment. A fake clock paces the blanks, so nothing waits.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../platform/host/fake_clock.h"
+#include "game/window_options.h"
+#include "platform/gs/display.h"
+#include "platform/gs/gs.h"
+#include "platform/gs/png_file.h"
+#include "platform/host/host_backend.h"
+#include "platform/kernel/vblank.h"
+
+int qmraceMain(int argc, char** argv);
+
+namespace {
+
+constexpr size_t kPictureBytes = size_t{kGsScreenWidth} * kGsScreenHeight * 4;
+
+class QuittingBackend final : public HostBackend {
+ public:
+  bool hasPads() const override { return true; }
+  bool hasAudio() const override { return true; }
+  void pumpEvents() override {
+    ++pumps;
+    if ((presents == 10 || presents == 31) && shots.size() < 2 && lastShotAt != presents) {
+      lastShotAt = presents;
+      const uint8_t* screen = readScreen();
+      shots.emplace_back(screen, screen + kPictureBytes);
+      hostRequestScreenshot();
+    }
+  }
+  void present(const HostPicture& picture) override {
+    ++presents;
+    sizesRight = sizesRight && picture.rgba != nullptr && picture.width == 640 && picture.height == 448;
+  }
+  HostPadFrame padFrame(int pad) override {
+    HostPadFrame f;
+    f.connected = pad == 0;
+    return f;
+  }
+  void queueAudio(const int16_t*, int frames) override { audioFrames += frames; }
+  bool quitRequested() const override { return ++asks > 30; }
+
+  int pumps = 0;
+  int presents = 0;
+  int lastShotAt = -1;
+  bool sizesRight = true;
+  long long audioFrames = 0;
+  mutable int asks = 0;
+  std::vector<std::vector<uint8_t>> shots;
+};
+
+uint32_t le32(const std::vector<char>& b, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+                               static_cast<uint8_t>(b[at + 2]) << 16 |
+                               static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24);
+}
+
+TEST(QmraceLoop, AQuitRequestEndsTheRunAsItsLastFrameWould) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qmrace_loop_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);  // screenshots land in the current folder
+
+  QuittingBackend backend;
+  FakeClock clock;
+  windowOptionsUseBackend(&backend, &clock);
+  std::string data = QM_TEST_DATA_DIR;
+  std::string wav = (dir / "out.wav").string();
+  char* argv[] = {const_cast<char*>("qmrace"), const_cast<char*>("--data"), data.data(), const_cast<char*>("--wav"),
+                  wav.data()};
+  testing::internal::CaptureStdout();
+  const int status = qmraceMain(5, argv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  windowOptionsUseBackend(nullptr);
+  std::filesystem::current_path(before);
+
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(backend.asks, 31) << "frames 0 to 29 ran, then the quit was seen";
+  EXPECT_NE(hostBackend(), &backend) << "the back end let go at the end";
+  const uint64_t blanks = kernelVblankCount();
+  EXPECT_GE(blanks, 60u) << "a frame takes at least two blanks at 30 pictures a second";
+  // Pacing and the picture start together with the engine: each later blank due 1/60 s after the last.
+  EXPECT_NEAR(clock.t, static_cast<double>(backend.presents) / 60.0, 1e-6) << "every blank paced, none waited for";
+  EXPECT_TRUE(backend.sizesRight);
+  EXPECT_GT(backend.presents, 50) << "the picture after every blank of the running engine";
+
+  // The WAV file: whole, 800 frames for every blank of the run, the same frames the device got.
+  std::ifstream in(wav, std::ios::binary);
+  const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(file.size(), 44u);
+  EXPECT_EQ(std::memcmp(file.data(), "RIFF", 4), 0);
+  EXPECT_EQ(le32(file, 4), file.size() - 8);
+  EXPECT_EQ(le32(file, 40), file.size() - 44);
+  EXPECT_EQ(le32(file, 40), blanks * 3200u);
+  EXPECT_EQ(backend.audioFrames * 4, static_cast<long long>(le32(file, 40)));
+
+  // F12 twice: two numbered files, each the picture at its press.
+  ASSERT_EQ(backend.shots.size(), 2u);
+  const char* names[] = {"qmrace-0001.png", "qmrace-0002.png"};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(out.find(std::string("Screenshot: ") + names[i] + "\n"), std::string::npos) << out;
+    std::vector<uint8_t> rgba(kPictureBytes);
+    ASSERT_TRUE(gsReadPng((dir / names[i]).string().c_str(), rgba.data(), kGsScreenWidth, kGsScreenHeight)) << names[i];
+    size_t differing = 0;
+    for (size_t p = 0; p < kPictureBytes; p += 4) differing += std::memcmp(&rgba[p], &backend.shots[i][p], 3) != 0;
+    EXPECT_EQ(differing, 0u) << names[i];
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
