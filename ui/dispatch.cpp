@@ -168,7 +168,6 @@ int32_t SendMessageToAllScreens(bool withTree, int32_t msg, int32_t p1, int32_t 
   int32_t result = 0;
   if (offerApp(msg, p1, p2, p3, &result)) return result;
   if (moved()) return 0;
-  int32_t last = 0;
   for (int32_t i = Smos->top; i >= 0 && i >= Smos->base; --i) {
     SmStackEntry& entry = Smos->stack[i];
     _smdlhdr* node = entry.node;
@@ -188,9 +187,8 @@ int32_t SendMessageToAllScreens(bool withTree, int32_t msg, int32_t p1, int32_t 
     }
     if (smOffer([&] { return DefaultScreenHandler(node, msg, q1, p2, p3); }, &result)) return result;
     if (moved()) return 0;
-    last = 0;
   }
-  return last;
+  return 0;  // the default handler's
 }
 
 int32_t SendMessageToTreeBranch(_smdlhdr* node, int32_t msg, int32_t p1, int32_t p2, int32_t p3, int32_t depth) {

@@ -29,8 +29,8 @@ static_assert(sizeof(_input_event) == 20, "an input event is 20 bytes");
 constexpr int kInputPads = 8;
 constexpr int kInputQueueSize = 256;
 constexpr int16_t kInputDevicePad = 8, kInputDeviceJoystick = 3, kInputDeviceMouse = 2, kInputDeviceKeyboard = 1;
-constexpr int16_t kGadgetDisconnected = 424, kGadgetConnected = 425, kGadgetFirstButton = 427,
-                  kGadgetLeftStick = 445, kGadgetRightStick = 446, kGadgetMouseButton = 60, kGadgetMouseLocator = 57;
+constexpr int16_t kGadgetDisconnected = 424, kGadgetConnected = 425, kGadgetFirstButton = 427, kGadgetLeftStick = 445,
+                  kGadgetRightStick = 446, kGadgetMouseButton = 60, kGadgetMouseLocator = 57;
 
 // --- Pad readers ---
 struct SmPadReaders {

@@ -58,12 +58,10 @@ int32_t OnDestroy(_smdlhdr* node, int32_t, int32_t, int32_t, int32_t) {
   return 0;
 }
 
-const _sm_msgmapstruct kListBoxMap[] = {{SM_MSG_UP, kSmAnyControl, OnUp},
-                                        {SM_MSG_DOWN, kSmAnyControl, OnDown},
-                                        {SM_MSG_LEFT, kSmAnyControl, OnLeft},
-                                        {SM_MSG_RIGHT, kSmAnyControl, OnRight},
-                                        {SM_MSG_DESTROY, kSmAnyControl, OnDestroy},
-                                        {0, 0, nullptr}};
+const _sm_msgmapstruct kListBoxMap[] = {
+    {SM_MSG_UP, kSmAnyControl, OnUp},           {SM_MSG_DOWN, kSmAnyControl, OnDown},
+    {SM_MSG_LEFT, kSmAnyControl, OnLeft},       {SM_MSG_RIGHT, kSmAnyControl, OnRight},
+    {SM_MSG_DESTROY, kSmAnyControl, OnDestroy}, {0, 0, nullptr}};
 
 // One axis of KeepInBounds.
 void keepAxis(uint8_t& selected, uint8_t& first, int32_t total, int32_t fixed, int32_t visible) {
@@ -94,9 +92,8 @@ _sm_listbox* SMLB_Create(int16_t id, int16_t x, int16_t y, int16_t w, int16_t h,
                     spec.visibleColumns <= spec.totalColumns && spec.totalRows <= 255 && spec.totalColumns <= 255 &&
                     spec.columnWidths != nullptr && spec.rowHeights != nullptr;
   if (!fits) {
-    x_printf("SMLB_Create: a list box of %dx%d cells, %dx%d visible, %dx%d fixed cannot be laid out\n",
-             spec.totalRows, spec.totalColumns, spec.visibleRows, spec.visibleColumns, spec.fixedRows,
-             spec.fixedColumns);
+    x_printf("SMLB_Create: a list box of %dx%d cells, %dx%d visible, %dx%d fixed cannot be laid out\n", spec.totalRows,
+             spec.totalColumns, spec.visibleRows, spec.visibleColumns, spec.fixedRows, spec.fixedColumns);
     return nullptr;
   }
   const uint32_t sizeBytes = uint32_t(spec.fixedColumns + spec.fixedRows) * sizeof(int32_t);

@@ -45,8 +45,7 @@ SmMsgClass smMsgClass(int32_t msg) {
 
 int32_t smRunTimeMs() { return static_cast<int32_t>(ENG_GetRunTime() * 1000.0f); }
 
-int32_t SM_RunMessageMap(const _sm_msgmapstruct* map, _smdlhdr* node, int32_t msg, int32_t p1, int32_t p2,
-                         int32_t p3) {
+int32_t SM_RunMessageMap(const _sm_msgmapstruct* map, _smdlhdr* node, int32_t msg, int32_t p1, int32_t p2, int32_t p3) {
   if (map == nullptr || node == nullptr) return 0;
   for (const _sm_msgmapstruct* row = map; row->Callback != nullptr; ++row)
     if (row->Msg == msg && (row->Control == node->ID || row->Control == kSmAnyControl))
@@ -75,7 +74,8 @@ void SM_InitSystem(int32_t maxScreens, SmScreenFinder finder) {
   SM_InitInputModule();
 
   auto* s = static_cast<_smos*>(heapZeroed(sizeof(_smos), "Smos"));
-  auto* stack = static_cast<SmStackEntry*>(heapZeroed(uint32_t(sizeof(SmStackEntry)) * uint32_t(maxScreens), "SM stack"));
+  auto* stack =
+      static_cast<SmStackEntry*>(heapZeroed(uint32_t(sizeof(SmStackEntry)) * uint32_t(maxScreens), "SM stack"));
   auto* cache = static_cast<SmCacheRow*>(heapZeroed(sizeof(SmCacheRow) * kSmCacheRows, "SM control cache"));
   if (s == nullptr || stack == nullptr || cache == nullptr) {
     x_printf("SM_InitSystem: no memory for the screen manager\n");

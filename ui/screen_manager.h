@@ -44,14 +44,13 @@ using SmRenderFn = void (*)(_smdlhdr* node, _sm_dldc dc);
 
 struct _sm_msgmapstruct {
   int32_t Msg;
-  int32_t Control;  // the node's ID, or kSmAnyControl
+  int32_t Control;     // the node's ID, or kSmAnyControl
   SmMsgProc Callback;  // null ends the map
 };
 
 // The row rule of screen procs: the first row whose Msg is `msg` and whose Control is the node's ID or
 // kSmAnyControl gets the call; its result, or 0 with no such row.
-int32_t SM_RunMessageMap(const _sm_msgmapstruct* map, _smdlhdr* node, int32_t msg, int32_t p1, int32_t p2,
-                         int32_t p3);
+int32_t SM_RunMessageMap(const _sm_msgmapstruct* map, _smdlhdr* node, int32_t msg, int32_t p1, int32_t p2, int32_t p3);
 
 // --- The state record ---
 struct SmStackEntry {
@@ -88,11 +87,11 @@ struct _smos {
   int32_t cacheRows;
   int32_t rememberFocus;
   // Beyond the console's record.
-  int32_t forcedScreen;      // set while a screen's tree is served, else -1
-  uint32_t generation;       // counts pushes and pops: walks stop when the stack changes under them
+  int32_t forcedScreen;  // set while a screen's tree is served, else -1
+  uint32_t generation;   // counts pushes and pops: walks stop when the stack changes under them
   int32_t displayWidth, displayHeight;
-  int32_t lastRender;        // ms, -1 before the first render
-  _sm_dldc rootContext;      // what Render's p2 points at
+  int32_t lastRender;    // ms, -1 before the first render
+  _sm_dldc rootContext;  // what Render's p2 points at
 };
 extern _smos* Smos;
 

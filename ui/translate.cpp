@@ -26,14 +26,13 @@ struct ButtonMapRow {
   int32_t action;
 };
 // Pad gadget -> button number; ended by -1.
-constexpr ButtonMapRow PS2ButtonMap[] = {{435, 8},  {438, 11}, {439, 12}, {440, 13}, {441, 14}, {442, 15},
-                                         {427, 0},  {428, 1},  {429, 2},  {430, 3},  {431, 4},  {432, 5},
-                                         {433, 6},  {434, 7},  {436, 9},  {437, 10}, {-1, 0}};
+constexpr ButtonMapRow PS2ButtonMap[] = {{435, 8}, {438, 11}, {439, 12}, {440, 13}, {441, 14}, {442, 15},
+                                         {427, 0}, {428, 1},  {429, 2},  {430, 3},  {431, 4},  {432, 5},
+                                         {433, 6}, {434, 7},  {436, 9},  {437, 10}, {-1, 0}};
 // The action message of each button number, 0 for none.
-constexpr int32_t kActionMessage[16] = {SM_MSG_L2,     SM_MSG_R2,    SM_MSG_L1,     SM_MSG_R1,
-                                        SM_MSG_CANCEL, SM_MSG_CIRCLE, SM_MSG_ACCEPT, SM_MSG_SQUARE,
-                                        SM_MSG_SELECT, 0,             0,             SM_MSG_START,
-                                        SM_MSG_UP,     SM_MSG_RIGHT, SM_MSG_DOWN,   SM_MSG_LEFT};
+constexpr int32_t kActionMessage[16] = {
+    SM_MSG_L2,     SM_MSG_R2, SM_MSG_L1, SM_MSG_R1,    SM_MSG_CANCEL, SM_MSG_CIRCLE, SM_MSG_ACCEPT, SM_MSG_SQUARE,
+    SM_MSG_SELECT, 0,         0,         SM_MSG_START, SM_MSG_UP,     SM_MSG_RIGHT,  SM_MSG_DOWN,   SM_MSG_LEFT};
 
 struct _trans_data {
   SmEventCallback callback;

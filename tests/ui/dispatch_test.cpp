@@ -7,8 +7,8 @@
 
 namespace {
 
-using smfix::logLines;
 using smfix::LogLine;
+using smfix::logLines;
 using Strs = std::vector<std::string>;
 
 int32_t logRow(_smdlhdr* node, int32_t msg, int32_t p1, int32_t p2, int32_t p3) {
@@ -28,9 +28,9 @@ TEST_F(ScreenTest, AnUnacknowledgedAnyControlRowRunsForTheControlAndTheScreen) {
   smfix::map(1) = kAcceptAny;
   smfix::log().clear();
   EXPECT_EQ(SM_SendMessage(1, SM_MSG_ACCEPT, 0x30000, 6, 0), 0);
-  EXPECT_EQ(logLines(), (Strs{"app 1 196608 6 0", "screen 100 1 196608 6 0", "row 100 1 196608 6 0",
-                            "screen 1 1 196608 6 0", "row 1 1 196608 6 0", "type 100 1 196608 6 0",
-                            "default 100 1 196608 6 0"}));
+  EXPECT_EQ(logLines(),
+            (Strs{"app 1 196608 6 0", "screen 100 1 196608 6 0", "row 100 1 196608 6 0", "screen 1 1 196608 6 0",
+                  "row 1 1 196608 6 0", "type 100 1 196608 6 0", "default 100 1 196608 6 0"}));
   EXPECT_EQ(top(), 1) << "100 links nowhere";
 
   // Through the translator: the action message, then pressed and down, each the whole chain.
@@ -57,13 +57,12 @@ TEST_F(ScreenTest, AcceptOnALinkingButtonLinksThroughTheDefaultHandler) {
   EXPECT_EQ(top(), 2);
   const uint32_t block = busAddr(Smos->stack[0].params);
   // The screens' own lines: 1 left and destroyed, 2 created, then its focus and a sync.
-  const Strs screens = logLines([](const LogLine& l) {
-    return (std::string(l.who) == "screen" && l.id < 10) || l.msg == SM_MSG_SETFOCUS;
-  });
+  const Strs screens = logLines(
+      [](const LogLine& l) { return (std::string(l.who) == "screen" && l.id < 10) || l.msg == SM_MSG_SETFOCUS; });
   const std::string leave = "screen 1 e01 " + std::to_string(int32_t(block)) + " 0 0";
   EXPECT_EQ(screens, (Strs{"screen 1 1 196608 6 0", leave, "screen 1 e03 2 0 0", "screen 2 e06 0 0 0",
-                            "screen 2 e07 0 0 0", "app f 0 0 0", "screen 200 f 0 0 0", "screen 2 f 0 0 0", "type 200 f 0 0 0",
-                            "default 200 f 0 0 0", "screen 2 e08 0 500 0"}));
+                           "screen 2 e07 0 0 0", "app f 0 0 0", "screen 200 f 0 0 0", "screen 2 f 0 0 0",
+                           "type 200 f 0 0 0", "default 200 f 0 0 0", "screen 2 e08 0 500 0"}));
   EXPECT_EQ(SM_GetSelectedControl(), 200);
   EXPECT_TRUE(control(200)->Flags & kSmHighlighted);
   EXPECT_EQ(SM_GetPrevScreen(0), 1);
@@ -103,7 +102,7 @@ TEST_F(ScreenTest, SyncCarriesTheTimeSinceTheLastSyncAndReachesOnlyControlsThatA
     const std::string args = std::to_string(c.sinceLast) + " " + std::to_string(c.runMs) + " 0";
     // The sender offers the message as given; the screen walk with the times filled in.
     EXPECT_EQ(logLines(), (Strs{"app e08 0 0 0", "app e08 " + args, "screen 1 e08 " + args, "app e08 " + args,
-                              "screen 101 e08 " + args, "type 101 e08 " + args}))
+                                "screen 101 e08 " + args, "type 101 e08 " + args}))
         << c.now;
   }
 }
@@ -140,14 +139,14 @@ TEST_F(ScreenTest, AnAcknowledgementInANestedSendDoesNotStopTheOuterChain) {
   smfix::log().clear();
   SM_SendMessage(1, 0x1001, 0, 0, 0);
   EXPECT_EQ(logLines(), (Strs{"app 1001 0 0 0", "screen 1 1001 0 0 0", "app 1 0 6 0", "screen 100 1 0 6 0",
-                            "row 100 1 0 6 0", "default 1 1001 0 0 0"}));
+                              "row 100 1 0 6 0", "default 1 1001 0 0 0"}));
 }
 
 TEST_F(ScreenTest, TheMessageMapRuleTakesTheFirstMatchingRow) {
   link({1});
   _smdlhdr* b100 = control(100);
-  const _sm_msgmapstruct map[] = {{SM_MSG_UP, 101, ackRow}, {SM_MSG_UP, kSmAnyControl, logRow},
-                                  {SM_MSG_UP, 100, ackRow}, {0, 0, nullptr}};
+  const _sm_msgmapstruct map[] = {
+      {SM_MSG_UP, 101, ackRow}, {SM_MSG_UP, kSmAnyControl, logRow}, {SM_MSG_UP, 100, ackRow}, {0, 0, nullptr}};
   smfix::log().clear();
   EXPECT_EQ(SM_RunMessageMap(map, b100, SM_MSG_UP, 1, 2, 3), 7);
   EXPECT_EQ(SM_RunMessageMap(map, b100, SM_MSG_DOWN, 1, 2, 3), 0);

@@ -6,8 +6,8 @@
 
 namespace {
 
-using smfix::logLines;
 using smfix::LogLine;
+using smfix::logLines;
 using Strs = std::vector<std::string>;
 
 // Strs of the application callback: every message the translator sends, once each.
@@ -124,9 +124,9 @@ TEST_F(InputTest, HandMadeMouseEventsBecomeButtonAndPointerMessages) {
   _input_event press{2, 0, 1, 61, 0, 1, 0, 0, 0}, release{2, 0, 1, 61, 0, 0, 0, 0, 0};
   _input_event at{2, 0, 3, 57, 0, 0, 30, 40, 0}, by{2, 0, 3, 57, 0, 1, 5, -10, 0};
   for (_input_event* e : {&press, &press, &release, &at, &by}) SM_TranslateEvent(e);
-  EXPECT_EQ(logLines(appLines), (Strs{"app a 131072 1 0", "app 9 131072 1 0", "app 9 131072 1 0", "app b 131072 1 0",
-                                    "app e09 131072 30 40", "app e09 131072 30 40",
-                                    "app e09 131072 35 30", "app e09 131072 35 30"}))
+  EXPECT_EQ(logLines(appLines),
+            (Strs{"app a 131072 1 0", "app 9 131072 1 0", "app 9 131072 1 0", "app b 131072 1 0",
+                  "app e09 131072 30 40", "app e09 131072 30 40", "app e09 131072 35 30", "app e09 131072 35 30"}))
       << "pointer messages are of the system class: offered by the sender and by the screen walk";
   // Keyboards have no key map; pads above 7 are ignored.
   smfix::log().clear();
@@ -143,9 +143,9 @@ TEST_F(InputTest, AHeldStickRepeatsNavigationByItsDeflection) {
   g_pads.connected = 1;
   struct Case {
     int control, value;
-    int32_t nav;      // 0: none expected
-    int every;        // pictures between repeats
-    int32_t polar;    // 0: none expected
+    int32_t nav;    // 0: none expected
+    int every;      // pictures between repeats
+    int32_t polar;  // 0: none expected
   } const cases[] = {
       {kControlLeftX, 127, SM_MSG_RIGHT, 5, SM_MSG_LSTICK_POLAR},
       {kControlLeftX, 101, SM_MSG_RIGHT, 6, SM_MSG_LSTICK_POLAR},
@@ -208,8 +208,8 @@ TEST_F(InputTest, ThePolarLengthIsTruncated) {
   ASSERT_TRUE(SM_InputGetNextEvent(&e));
   ENG_SetFakeClock(true, 1.0f);
   SM_TranslateEvent(&e);
-  EXPECT_EQ(logLines(appLines), (Strs{"app 5 196608 1 90", "app 8 196608 1 90", "app 1a 196608 127 45",
-                                    "app 1c 196608 90 90"}));
+  EXPECT_EQ(logLines(appLines),
+            (Strs{"app 5 196608 1 90", "app 8 196608 1 90", "app 1a 196608 127 45", "app 1c 196608 90 90"}));
 }
 
 }  // namespace

@@ -149,8 +149,8 @@ TEST_F(ListBoxTest, CreateRefusesSizesTheArithmeticCannotServe) {
   struct Case {
     int fixedRows, fixedColumns, visibleRows, visibleColumns, totalRows, totalColumns;
   } const cases[] = {
-      {0, 1, 5, 2, 10, 3}, {1, 0, 5, 2, 10, 3}, {1, 1, 1, 2, 10, 3},
-      {1, 1, 5, 1, 10, 3}, {1, 1, 11, 2, 10, 3}, {1, 1, 5, 4, 10, 3}, {11, 1, 12, 2, 10, 3},
+      {0, 1, 5, 2, 10, 3},  {1, 0, 5, 2, 10, 3}, {1, 1, 1, 2, 10, 3},   {1, 1, 5, 1, 10, 3},
+      {1, 1, 11, 2, 10, 3}, {1, 1, 5, 4, 10, 3}, {11, 1, 12, 2, 10, 3},
   };
   for (const Case& c : cases) {
     SmListBoxSpec s = tenByThree();

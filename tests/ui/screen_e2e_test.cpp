@@ -33,9 +33,9 @@ TEST_F(ScreenEndToEnd, ScriptedPadsMoveTheHighlightAndLinkOnScreen) {
   ovControlInit();
   ScriptedPadSource script;
   const uint64_t start = kernelVblankCount();
-  const std::string text = "0 0 plug\n" + std::to_string(start + 10) + " 0 press down\n" +
-                           std::to_string(start + 14) + " 0 release down\n" + std::to_string(start + 20) +
-                           " 0 press cross\n" + std::to_string(start + 24) + " 0 release cross\n";
+  const std::string text = "0 0 plug\n" + std::to_string(start + 10) + " 0 press down\n" + std::to_string(start + 14) +
+                           " 0 release down\n" + std::to_string(start + 20) + " 0 press cross\n" +
+                           std::to_string(start + 24) + " 0 release cross\n";
   HostString error;
   ASSERT_TRUE(script.parse(text.c_str(), "menu.txt", &error)) << error;
   padSetSource(&script);

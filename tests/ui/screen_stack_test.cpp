@@ -9,8 +9,8 @@
 
 namespace {
 
-using smfix::logLines;
 using smfix::LogLine;
+using smfix::logLines;
 using Strs = std::vector<std::string>;
 
 bool screenLines(const LogLine& l) { return std::string(l.who) == "screen" && l.id < 10; }
@@ -45,9 +45,9 @@ TEST_F(ScreenTest, LinkingBackToAHistoryScreenPopsTheRestAndReentersItWithItsBlo
   const std::string b0 = block(0);
   smfix::log().clear();
   SM_ScreenLink(1);
-  EXPECT_EQ(logLines(screenOrFocus), (Strs{"screen 4 e03 2 0 0", "screen 1 e06 0 0 0", "screen 1 e07 0 0 0",
-                                         "screen 1 e02 " + b0 + " 0 0", "screen 1 f 0 0 0", "default 100 f 0 0 0",
-                                         "screen 1 e08 0 500 0"}));
+  EXPECT_EQ(logLines(screenOrFocus),
+            (Strs{"screen 4 e03 2 0 0", "screen 1 e06 0 0 0", "screen 1 e07 0 0 0", "screen 1 e02 " + b0 + " 0 0",
+                  "screen 1 f 0 0 0", "default 100 f 0 0 0", "screen 1 e08 0 500 0"}));
   // Bytes 16-23 zeroed; the rest as it was left; the buffer freed after Return.
   for (int i = 4; i < kSmParamBytes; ++i) EXPECT_EQ(g_returned[i], i >= 16 && i < 24 ? 0 : i) << i;
   EXPECT_EQ(heapUsedBlockCount(x_HeapState()), usedBefore);
@@ -113,10 +113,10 @@ TEST_F(ScreenTest, AnInitialUpdateThatLinksElsewhereEndsTheOuterLink) {
   EXPECT_EQ(Smos->top, 0);
   for (const LogLine& l : smfix::log())
     EXPECT_FALSE(std::string(l.who) == "screen" && l.id == 4 && l.msg == SM_MSG_SYNC) << "4 got a sync";
-  EXPECT_EQ(logLines(screenLines), (Strs{"screen 2 e01 " + block(1) + " 0 0", "screen 2 e03 4 0 0",
-                                       "screen 4 e06 0 0 0", "screen 4 e07 0 0 0", "screen 4 e03 2 0 0",
-                                       "screen 1 e06 0 0 0", "screen 1 e07 0 0 0", "screen 1 e02 " + block(0) + " 0 0",
-                                       "screen 1 f 0 0 0", "screen 1 e08 0 500 0"}));
+  EXPECT_EQ(logLines(screenLines),
+            (Strs{"screen 2 e01 " + block(1) + " 0 0", "screen 2 e03 4 0 0", "screen 4 e06 0 0 0", "screen 4 e07 0 0 0",
+                  "screen 4 e03 2 0 0", "screen 1 e06 0 0 0", "screen 1 e07 0 0 0", "screen 1 e02 " + block(0) + " 0 0",
+                  "screen 1 f 0 0 0", "screen 1 e08 0 500 0"}));
 }
 
 TEST_F(ScreenTest, ReenteringAnOverlayFromTheHistoryReentersTheScreensUnderIt) {
@@ -125,9 +125,9 @@ TEST_F(ScreenTest, ReenteringAnOverlayFromTheHistoryReentersTheScreensUnderIt) {
   smfix::log().clear();
   SM_ScreenLink(3);
   EXPECT_EQ(logLines(screenLines),
-            (Strs{"screen 2 10 0 0 0", "screen 2 e03 3 0 0", "screen 3 e06 0 0 0", "screen 3 e07 0 0 0", "screen 3 e02 " + block(1) + " 0 0",
-                   "screen 1 e06 0 0 0", "screen 1 e07 0 0 0", "screen 1 e02 " + block(0) + " 0 0",
-                   "screen 3 f 0 0 0", "screen 3 e08 0 500 0"}));
+            (Strs{"screen 2 10 0 0 0", "screen 2 e03 3 0 0", "screen 3 e06 0 0 0", "screen 3 e07 0 0 0",
+                  "screen 3 e02 " + block(1) + " 0 0", "screen 1 e06 0 0 0", "screen 1 e07 0 0 0",
+                  "screen 1 e02 " + block(0) + " 0 0", "screen 3 f 0 0 0", "screen 3 e08 0 500 0"}));
   EXPECT_EQ(Smos->base, 0);
   EXPECT_EQ(Smos->top, 1);
   EXPECT_NE(Smos->stack[0].node, nullptr);
@@ -205,12 +205,13 @@ TEST_F(ScreenTest, ShuttingDownFreesEveryScreenBlockAndHistoryBuffer) {
   smfix::log().clear();
   SM_KillSystem();
   // 3 and 2 popped (1 is history), each losing its focus and destroyed through its tree.
-  EXPECT_EQ(logLines(), (Strs{"app 10 0 0 0", "screen 300 10 0 0 0", "screen 3 10 0 0 0", "type 300 10 0 0 0",
-                              "default 300 10 0 0 0", "app e03 2 0 0", "app e03 2 0 0", "screen 3 e03 2 0 0",
-                              "app e03 2 0 0", "screen 300 e03 2 0 0", "type 300 e03 2 0 0", "app 10 0 0 0",
-                              "screen 200 10 0 0 0", "screen 2 10 0 0 0", "type 200 10 0 0 0",
-                              "default 200 10 0 0 0", "app e03 1 0 0", "app e03 1 0 0", "screen 2 e03 1 0 0",
-                              "app e03 1 0 0", "screen 200 e03 1 0 0", "type 200 e03 1 0 0", "app e05 0 0 0"}));
+  EXPECT_EQ(logLines(),
+            (Strs{"app 10 0 0 0",         "screen 300 10 0 0 0",  "screen 3 10 0 0 0",  "type 300 10 0 0 0",
+                  "default 300 10 0 0 0", "app e03 2 0 0",        "app e03 2 0 0",      "screen 3 e03 2 0 0",
+                  "app e03 2 0 0",        "screen 300 e03 2 0 0", "type 300 e03 2 0 0", "app 10 0 0 0",
+                  "screen 200 10 0 0 0",  "screen 2 10 0 0 0",    "type 200 10 0 0 0",  "default 200 10 0 0 0",
+                  "app e03 1 0 0",        "app e03 1 0 0",        "screen 2 e03 1 0 0", "app e03 1 0 0",
+                  "screen 200 e03 1 0 0", "type 200 e03 1 0 0",   "app e05 0 0 0"}));
   EXPECT_EQ(SM_GetCurScreen(), -1);
   SM_InitSystem(8, smfix::finder);  // for TearDown
 }
