@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/ui_fixture.h"
-#include "ui/smp_render.h"
+#include "ui/screen_manager.h"
 
 namespace {
 
@@ -149,6 +149,8 @@ TEST_F(DisplayListTest, InstanceDrawsTheLookOfItsFlags) {
   EXPECT_EQ(quads[0].x[0], 100.0f) << "the highlighted look (sprite 31)";
 }
 
+int32_t noMessages(_smdlhdr*, int32_t, int32_t, int32_t, int32_t) { return 0; }
+
 void recordRender(_smdlhdr* node, _sm_dldc dc) {
   static_cast<void>(dc);
   node->UserData += 1;
@@ -158,13 +160,16 @@ TEST_F(DisplayListTest, OtherTypesDrawThroughTheirRenderFunction) {
   NodeArena a;
   _smdlhdr* control = a.add(40, nullptr, 0, 0, 10, 10);
   const _sm_dldc dc = rootContext();
+  EXPECT_EQ(SM_RenderSMP(control, &dc), 0);  // the manager is down
+  SM_InitSystem(4, nullptr);
   EXPECT_EQ(SM_RenderSMP(control, &dc), 0);
-  SM_SetRenderSMP(40, recordRender);
+  SM_RegisterSMP(40, noMessages, recordRender, 1);
   DrawDisplayNode(control, &dc);
   EXPECT_EQ(control->UserData, 1);
-  SM_SetRenderSMP(40, nullptr);
+  SM_RegisterSMP(40, nullptr, nullptr, 0);
   DrawDisplayNode(control, &dc);
   EXPECT_EQ(control->UserData, 1);
+  SM_KillSystem();
 }
 
 TEST_F(DisplayListTest, FindByIdMatchesANodeBeforeItsChildren) {
