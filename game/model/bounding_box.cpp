@@ -3,7 +3,15 @@
 #include <algorithm>
 
 CBoundingBox::CBoundingBox()
-    : minX(0), minY(0), minZ(0), maxX(0), maxY(0), maxZ(0), centerPoint(0, 0, 0), allocBbox(0), bboxValid(0),
+    : minX(0),
+      minY(0),
+      minZ(0),
+      maxX(0),
+      maxY(0),
+      maxZ(0),
+      centerPoint(0, 0, 0),
+      allocBbox(0),
+      bboxValid(0),
       b(nullptr) {
   centerPoint.pad = 0;
 }

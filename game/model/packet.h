@@ -9,7 +9,14 @@
 
 class CPacket {
  public:
-  enum PacketType : int32_t { PKT_INVALID = 0, PKT_ACTION = 1, PKT_ACK = 2, PKT_NACK = 3, PKT_UPDATE = 4, PKT_LAST = 5 };
+  enum PacketType : int32_t {
+    PKT_INVALID = 0,
+    PKT_ACTION = 1,
+    PKT_ACK = 2,
+    PKT_NACK = 3,
+    PKT_UPDATE = 4,
+    PKT_LAST = 5
+  };
 
   // Takes the next id and the engine clock; copies ten parameter bytes (none: zeros).
   CPacket(int affectedObject, PacketType type, int action, const unsigned char* parms);

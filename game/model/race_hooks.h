@@ -9,9 +9,9 @@
 class CModelObject;
 
 struct CRaceHooks {
-  int32_t pauseSwitch = 0;                   // 1 while the race is paused
-  uint8_t pauseDraw = 0;                     // paused and 0: the first camera keeps updating
-  CModelObject* selfPauseObject = nullptr;   // the one object updated while paused
+  int32_t pauseSwitch = 0;                     // 1 while the race is paused
+  uint8_t pauseDraw = 0;                       // paused and 0: the first camera keeps updating
+  CModelObject* selfPauseObject = nullptr;     // the one object updated while paused
   void (*updateCamera)(float time) = nullptr;  // updates the first player's camera
 };
 

@@ -143,7 +143,9 @@ class CView {
     if (o == nullptr) x_printf("object not found (object_id=%d)\n", static_cast<int>(i));
     return o;
   }
-  void emptyEntriesOf(CViewObject<V>* obj) { std::replace(_objects.begin(), _objects.end(), obj, static_cast<CViewObject<V>*>(nullptr)); }
+  void emptyEntriesOf(CViewObject<V>* obj) {
+    std::replace(_objects.begin(), _objects.end(), obj, static_cast<CViewObject<V>*>(nullptr));
+  }
   void forgetBin(CRecycleBin<V>* bin) {
     if (_bin == bin) _bin = nullptr;
   }

@@ -42,8 +42,9 @@ bool collisionWriteBlock(const std::vector<CollisionMesh>& meshes, std::vector<u
     for (const auto& t : meshes[m].triangles) {
       for (uint16_t v : t) {
         if (v >= meshes[m].vertices.size()) {
-          if (error) *error = "mesh " + std::to_string(m) + " names vertex " + std::to_string(v) + " of " +
-                              std::to_string(meshes[m].vertices.size());
+          if (error)
+            *error = "mesh " + std::to_string(m) + " names vertex " + std::to_string(v) + " of " +
+                     std::to_string(meshes[m].vertices.size());
           return false;
         }
       }
@@ -52,8 +53,8 @@ bool collisionWriteBlock(const std::vector<CollisionMesh>& meshes, std::vector<u
   std::vector<uint8_t> bytes;
   put(bytes, CollisionBlockHeader{static_cast<uint32_t>(meshes.size()), {0, 0, 0}});
   for (const CollisionMesh& mesh : meshes) {
-    put(bytes, CollisionMeshHeader{static_cast<uint32_t>(mesh.vertices.size()),
-                                   static_cast<uint32_t>(mesh.triangles.size()), {0, 0}});
+    put(bytes, CollisionMeshHeader{
+                   static_cast<uint32_t>(mesh.vertices.size()), static_cast<uint32_t>(mesh.triangles.size()), {0, 0}});
     for (const auto& v : mesh.vertices) {
       const float xyzw[4] = {v[0], v[1], v[2], 1.0f};
       put(bytes, xyzw);
@@ -70,8 +71,8 @@ CollisionMesh collisionBoxMesh(float sizeX, float sizeY, float sizeZ, std::array
   CollisionMesh m;
   const float hx = sizeX / 2, hy = sizeY / 2, hz = sizeZ / 2;
   for (int i = 0; i < 8; ++i) {
-    m.vertices.push_back({centre[0] + ((i & 1) ? hx : -hx), centre[1] + ((i & 2) ? hy : -hy),
-                          centre[2] + ((i & 4) ? hz : -hz)});
+    m.vertices.push_back(
+        {centre[0] + ((i & 1) ? hx : -hx), centre[1] + ((i & 2) ? hy : -hy), centre[2] + ((i & 4) ? hz : -hz)});
   }
   // Two triangles per face, counter-clockwise seen from outside.
   const uint16_t faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
@@ -101,7 +102,7 @@ CollisionMesh collisionPrismMesh(int sides, float radius, float width) {
     m.triangles.push_back({l0, r1, r0});
   }
   for (uint16_t s = 1; s + 1 < n; ++s) {
-    m.triangles.push_back({0, static_cast<uint16_t>(2 * (s + 1)), static_cast<uint16_t>(2 * s)});  // the -x cap
+    m.triangles.push_back({0, static_cast<uint16_t>(2 * (s + 1)), static_cast<uint16_t>(2 * s)});          // the -x cap
     m.triangles.push_back({1, static_cast<uint16_t>(2 * s + 1), static_cast<uint16_t>(2 * (s + 1) + 1)});  // +x cap
   }
   orientOutward(m);

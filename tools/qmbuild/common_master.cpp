@@ -69,7 +69,8 @@ bool blobTexture(GfxColour colour, const std::string& name, std::vector<uint8_t>
     }
   }
   std::vector<GfxColour> palette(256);
-  for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = {colour.r, colour.g, colour.b, static_cast<uint8_t>(i)};
+  for (int i = 0; i < 256; ++i)
+    palette[static_cast<std::size_t>(i)] = {colour.r, colour.g, colour.b, static_cast<uint8_t>(i)};
   GfxFileOptions options;
   options.texName = name;
   return gfxWriteIndexed(32, 32, 8, indices, palette, options, out, error);
@@ -89,8 +90,8 @@ const std::vector<uint32_t>& commonLabelStart() {
 }
 
 const std::vector<CommonFont>& commonFonts() {
-  static const std::vector<CommonFont> fonts = {{148, "debug.fnt"}, {151, "digital.fnt"},  {152, "uni18.fnt"},
-                                                {153, "uni25.fnt"}, {155, "unism.fnt"},    {156, "uni18yel.fnt"},
+  static const std::vector<CommonFont> fonts = {{148, "debug.fnt"},   {151, "digital.fnt"}, {152, "uni18.fnt"},
+                                                {153, "uni25.fnt"},   {155, "unism.fnt"},   {156, "uni18yel.fnt"},
                                                 {157, "uni25yel.fnt"}};
   return fonts;
 }
@@ -98,10 +99,12 @@ const std::vector<CommonFont>& commonFonts() {
 bool commonMasterBytes(std::vector<uint8_t>& out, std::string* error) {
   std::vector<std::vector<uint8_t>> files(kCommonSubFiles);
   for (const BoxEntry& b : kBoxes) {
-    const CollisionMesh box = collisionBoxMesh(b.size[0], b.size[1], b.size[2], {b.centre[0], b.centre[1], b.centre[2]});
+    const CollisionMesh box =
+        collisionBoxMesh(b.size[0], b.size[1], b.size[2], {b.centre[0], b.centre[1], b.centre[2]});
     if (!collisionWriteBlock({box}, files[b.index], error)) return false;
   }
-  if (!collisionWriteBlock({collisionPrismMesh(kWheelSides, kWheelRadius, kWheelWidth)}, files[kCommonBikeWheel], error))
+  if (!collisionWriteBlock({collisionPrismMesh(kWheelSides, kWheelRadius, kWheelWidth)}, files[kCommonBikeWheel],
+                           error))
     return false;
 
   const std::vector<uint32_t>& label = commonLabelStart();

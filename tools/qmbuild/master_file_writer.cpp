@@ -14,8 +14,9 @@ bool masterWriteContainer(const std::vector<std::vector<uint8_t>>& subFiles, con
   const uint64_t n = subFiles.size();
   for (std::size_t l = 0; l < labelStart.size(); ++l) {
     if (labelStart[l] > n || (l > 0 && labelStart[l] < labelStart[l - 1])) {
-      if (error) *error = "label " + std::to_string(l) + " starts at " + std::to_string(labelStart[l]) +
-                          ", which falls or passes the sub-file count";
+      if (error)
+        *error = "label " + std::to_string(l) + " starts at " + std::to_string(labelStart[l]) +
+                 ", which falls or passes the sub-file count";
       return false;
     }
   }
@@ -36,7 +37,8 @@ bool masterWriteContainer(const std::vector<std::vector<uint8_t>>& subFiles, con
   std::vector<uint8_t> bytes(at, 0);
   putWord(bytes, 0, static_cast<uint32_t>(n));
   for (uint64_t i = 0; i <= n; ++i) putWord(bytes, master_file::entryAt(i), entries[i]);
-  for (std::size_t l = 0; l < labelStart.size(); ++l) putWord(bytes, master_file::labelTableAt(n) + 4 * l, labelStart[l]);
+  for (std::size_t l = 0; l < labelStart.size(); ++l)
+    putWord(bytes, master_file::labelTableAt(n) + 4 * l, labelStart[l]);
   for (uint64_t i = 0; i < n; ++i) {
     if (!subFiles[i].empty())
       std::memcpy(bytes.data() + master_file::entryOffset(entries[i]), subFiles[i].data(), subFiles[i].size());

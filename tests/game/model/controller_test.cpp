@@ -69,8 +69,8 @@ TEST_F(ControllerTest, CrossUnderEachConfiguration) {
   struct Case {
     unsigned int configuration;
     uint32_t word;
-  } const cases[] = {{0, 0x100}, {1, 0x400},    {2, 0x100}, {3, 0x20}, {4, 0x100}, {5, 0x100},
-                     {6, 0x100}, {7, 0x100}, {99, 0x100000}, {8, 0}};
+  } const cases[] = {{0, 0x100}, {1, 0x400}, {2, 0x100}, {3, 0x20},      {4, 0x100},
+                     {5, 0x100}, {6, 0x100}, {7, 0x100}, {99, 0x100000}, {8, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "configuration " << c.configuration);
     RecordingController controller(0, c.configuration);

@@ -91,7 +91,8 @@ TEST_F(FileManagerTest, ReadsBackLengthsLabelsAndAddresses) {
 TEST_F(FileManagerTest, EntriesCarryTheirPadsAndLabelsMayBeEmptyOrFall) {
   // Sub-file 0 at 32 with 5 pad bytes, its successor 64 bytes later: 59 bytes.
   std::vector<uint8_t> bytes(128, 0);
-  for (auto [i, w] : std::vector<std::pair<int, uint32_t>>{{0, 2}, {1, 0x25}, {2, 0x60}, {3, 0x80}, {4, 0}, {5, 2}, {6, 2}, {7, 1}})
+  for (auto [i, w] :
+       std::vector<std::pair<int, uint32_t>>{{0, 2}, {1, 0x25}, {2, 0x60}, {3, 0x80}, {4, 0}, {5, 2}, {6, 2}, {7, 1}})
     setWord(bytes, static_cast<std::size_t>(i), w);
   put(bytes);
   void* file = fm_.loadFile("COMMON\\TEST.BIN");

@@ -39,11 +39,11 @@ class ModelObjectTest : public ::testing::Test {
     auto* withCube = new CObjectDescription();
     withCube->geometryIdList = {cube, cube};
     withCube->numUniqueGeometry = 1;
-    descriptions.add(withCube);                           // 0: the cube
-    descriptions.add(new CObjectDescription());           // 1: no geometry
+    descriptions.add(withCube);                  // 0: the cube
+    descriptions.add(new CObjectDescription());  // 1: no geometry
     auto* lost = new CObjectDescription();
     lost->geometryIdList = {77};
-    descriptions.add(lost);                               // 2: a geometry outside the store
+    descriptions.add(lost);  // 2: a geometry outside the store
   }
   void TearDown() override {
     for (auto* g : CResourceStorage<CGeometry>::instance.data) delete g;

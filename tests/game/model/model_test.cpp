@@ -130,8 +130,9 @@ TEST_F(ModelTest, SetUpBuildsTheGamesPhysicsWorld) {
 
 TEST_F(ModelTest, CollisionGroupRulesAsTheGameSetsThem) {
   CModel* m = CModel::getModelPtr();
-  const uint32_t* table =
-      dynamic_cast<Phys::CollisionDetector*>(m->physToolkit->m_defaultCollisionDetector)->getInternal()->m_collisionGroupTable;
+  const uint32_t* table = dynamic_cast<Phys::CollisionDetector*>(m->physToolkit->m_defaultCollisionDetector)
+                              ->getInternal()
+                              ->m_collisionGroupTable;
   const auto on = [&](uint32_t a, uint32_t b) { return ((table[a - 1] >> (b - 1)) & 1u) != 0; };
   struct Rule {
     uint32_t a, b;

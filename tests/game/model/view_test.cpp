@@ -63,9 +63,9 @@ TEST_F(ViewTest, InsertionOrderIndicesAndCapacity) {
   EXPECT_EQ(capacities, (std::vector<std::size_t>{1, 2, 4, 4, 8}));
   view.update(0.1f);
   view.render();
-  EXPECT_EQ(journal(), (std::vector<std::string>{"v update o0", "v update o1", "v update o2", "v update o3",
-                                                 "v update o4", "v render o0", "v render o1", "v render o2",
-                                                 "v render o3", "v render o4"}));
+  EXPECT_EQ(journal(),
+            (std::vector<std::string>{"v update o0", "v update o1", "v update o2", "v update o3", "v update o4",
+                                      "v render o0", "v render o1", "v render o2", "v render o3", "v render o4"}));
 }
 
 TEST_F(ViewTest, ASharedObjectIsRegisteredAndDeletedOnce) {
