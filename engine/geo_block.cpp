@@ -1,9 +1,13 @@
 #include "engine/geo_block.h"
 
 #include <cstring>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "engine/device_table.h"
 #include "platform/kernel/bus.h"
+#include "platform/kernel/host_allocator.h"
 #include "platform/vu/geo_payload.h"
 
 namespace {
@@ -155,6 +159,19 @@ bool checkStripMaterials(Checker& c, const _FS_GEO_HEADER& h, uint64_t end) {
   return true;
 }
 
+// Which materials of a fixed-up block own an embedded bitmap, by block address.
+// The game points material slots at textures of its own between fix-ups, so
+// a slot's value cannot tell a later fix-up where the block's bitmaps belong;
+// the first fix-up of a block at an address records it here (kept off the
+// engine heap, so memory reports show only the program's blocks).
+using PresenceMask = std::vector<uint8_t, HostAllocator<uint8_t>>;
+using PresenceMap = std::map<uint32_t, PresenceMask, std::less<uint32_t>,
+                             HostAllocator<std::pair<const uint32_t, PresenceMask>>>;
+PresenceMap& bitmapPresence() {
+  static PresenceMap map;
+  return map;
+}
+
 }  // namespace
 
 bool geoValidate(const void* block, uint64_t size) {
@@ -178,15 +195,22 @@ void ovEngineInitGeo(void* block) {
   if (block == nullptr) return;
   _FS_GEO_HEADER* h = header(block);
   const uint32_t self = busAddr(block);
-  if (h->xref != self) {
-    h->vertexInfoOffset += self;
-    h->xref = self;
-  }
   auto* base = static_cast<uint8_t*>(block);
   uint32_t* table = reinterpret_cast<uint32_t*>(base + h->materialOffset);
+  PresenceMask& present = bitmapPresence()[self];
+  if (h->xref != self) {  // read afresh: the slots still say which materials own a bitmap
+    h->vertexInfoOffset += self;
+    h->xref = self;
+    present.assign(static_cast<std::size_t>(h->numMaterials), 0);
+    for (int32_t i = 0; i < h->numMaterials; ++i) present[static_cast<std::size_t>(i)] = table[i] != 0;
+  }
   uint8_t* next = base + h->materialOffset + 4 * tableSlots(h->numMaterials);
   for (int32_t i = 0; i < h->numMaterials; ++i) {
-    if (table[i] == 0) continue;
+    const bool recorded = static_cast<std::size_t>(i) < present.size();
+    if (!(recorded ? present[static_cast<std::size_t>(i)] != 0 : table[i] != 0)) {
+      if (recorded) table[i] = 0;
+      continue;
+    }
     auto* bm = reinterpret_cast<_FS_BITMAP*>(next);
     table[i] = busAddr(bm);
     if (bm->pixdata < 0x80) bm->pixdata = busAddr(next + 64 + bm->pixdata);

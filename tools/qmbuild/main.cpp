@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/device_table.h"
+#include "tools/qmbuild/common_master.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/font_writer.h"
 #include "tools/qmbuild/geo_writer.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     }
     if (!folder.addFile(name, block)) return 1;
   }
+  if (!writeCommonMaster(folder) || !verifyCommonMaster(out)) return 1;
   // The manifest is written last: its presence says the folder is complete.
   return folder.finish() ? 0 : 1;
 }

@@ -1,0 +1,121 @@
+#include "tools/qmbuild/common_master.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "disc_fixture.h"
+#include "engine/disc_device.h"
+#include "engine/font.h"
+#include "engine/heap.h"
+#include "game/model/file_manager.h"
+#include "game/model/phys_collide.h"
+#include "game/model/texture.h"
+#include "physics/collide/geometry.h"
+#include "physics/dynamics/rigid_body.h"
+
+namespace {
+
+class CommonMasterTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    ASSERT_TRUE(commonMasterBytes(bytes(), &error)) << error;
+  }
+  static std::vector<uint8_t>& bytes() {
+    static std::vector<uint8_t> b;
+    return b;
+  }
+  void SetUp() override {
+    disc_.add("COMMON/qm02dat.bin", bytes());
+    disc_.mount();
+    PS2CD_Init();
+    file_ = fm_.loadFile(kCommonMasterName);
+    ASSERT_NE(file_, nullptr);
+  }
+  void TearDown() override {
+    x_free(file_);
+    PS2CD_Init();
+  }
+  TempDisc disc_;
+  CFileManager fm_;
+  void* file_ = nullptr;
+};
+
+TEST_F(CommonMasterTest, SubFileMapAndLabels) {
+  EXPECT_EQ(fm_.getSubFileCount(file_), 223);
+  const std::vector<int32_t> starts = {0, 83, 83, 83, 101, 110, 123, 136, 223};
+  for (unsigned l = 0; l < starts.size(); ++l) EXPECT_EQ(fm_.getLabelIndex(file_, l), starts[l]) << "label " << l;
+  EXPECT_EQ(fm_.getSubfileCountForLabel(file_, 3), 18);
+  EXPECT_EQ(fm_.getSubfileCountForLabel(file_, 4), 9);
+  EXPECT_EQ(fm_.getSubfileCountForLabel(file_, 5), 13);
+  EXPECT_EQ(fm_.getSubfileCountForLabel(file_, 6), 13);
+  std::set<uint32_t> filled = {71, 72, 73, 74, 136, 137, 142};
+  for (uint32_t i = 83; i < 136; ++i) filled.insert(i);
+  for (const CommonFont& f : commonFonts()) filled.insert(f.index);
+  for (uint32_t i = 0; i < 223; ++i) {
+    if (filled.count(i)) {
+      EXPECT_GT(fm_.getSubFileLength(file_, i), 0) << "sub-file " << i;
+    } else {
+      EXPECT_EQ(fm_.getSubFileLength(file_, i), 0) << "sub-file " << i;
+    }
+  }
+}
+
+TEST_F(CommonMasterTest, CollisionMeshesGoOntoBodies) {
+  for (uint32_t index : {71u, 72u, 73u, 74u}) {
+    SCOPED_TRACE(index);
+    CPhysCollide c(static_cast<unsigned int*>(fm_.loadSubFile(file_, index)), fm_.getSubFileLength(file_, index));
+    ASSERT_EQ(c.geometry.size(), 1u);
+    EXPECT_GT(c.radius, 0.0f);
+    Phys::RigidBody body;
+    c.addCollisionToRigidBody(&body, 100.0f, 0.25f, 1.0f);
+    EXPECT_EQ(body.m_primitives.size(), 1u);
+    EXPECT_FLOAT_EQ(body.m_mass, 100.0f);
+    EXPECT_GT(body.m_inertia.m_elt[0], 0.0f);
+  }
+  CPhysCollide wheel(static_cast<unsigned int*>(fm_.loadSubFile(file_, 72)), fm_.getSubFileLength(file_, 72));
+  EXPECT_NEAR(wheel.radius, 100.0f * std::sqrt(0.36f * 0.36f + 0.1f * 0.1f), 0.01f) << "radius 0.36, width 0.2";
+  EXPECT_EQ(wheel.geometry[0]->m_vertex_count, 32);
+}
+
+TEST_F(CommonMasterTest, TexturesAndFontsLoad) {
+  for (uint32_t l = 3; l <= 6; ++l) {
+    for (int32_t k = 0; k < fm_.getSubfileCountForLabel(file_, l); ++k) {
+      auto* sub = static_cast<_FS_BITMAP*>(fm_.loadSubFileLabel(file_, l, static_cast<unsigned>(k)));
+      CTexture t(sub, fm_.getSubFileLength(file_, static_cast<unsigned>(fm_.getLabelIndex(file_, l) + k)));
+      EXPECT_EQ(t.fsBitmap.width, 64u);
+      EXPECT_EQ(t.fsBitmap.bitsPerPixel, 8);
+      const qmColour c = t.getPixelColor(0, 0);
+      EXPECT_GT(c.r + c.g + c.b, 0.0f) << "label " << l << " texture " << k;
+    }
+  }
+  // Two riders' first textures differ in colour.
+  CTexture a(static_cast<_FS_BITMAP*>(fm_.loadSubFileLabel(file_, 3, 0)), fm_.getSubFileLength(file_, 83));
+  CTexture b(static_cast<_FS_BITMAP*>(fm_.loadSubFileLabel(file_, 3, 2)), fm_.getSubFileLength(file_, 85));
+  const qmColour ca = a.getPixelColor(0, 0), cb = b.getPixelColor(0, 0);
+  EXPECT_TRUE(ca.r != cb.r || ca.g != cb.g || ca.b != cb.b);
+  for (uint32_t index : {136u, 137u, 142u}) {
+    CTexture blob(static_cast<_FS_BITMAP*>(fm_.loadSubFile(file_, index)), fm_.getSubFileLength(file_, index));
+    EXPECT_EQ(blob.fsBitmap.width, 32u);
+    EXPECT_GT(blob.getPixelColor(0.5f, 0.5f).a, blob.getPixelColor(0.0f, 0.0f).a) << "a soft blob, " << index;
+  }
+  for (const CommonFont& f : commonFonts()) {
+    _font* font = ovFontCreateFromPointer(f.name, fm_.loadSubFile(file_, f.index), 0, 0);
+    ASSERT_NE(font, nullptr) << f.name;
+    EXPECT_GT(ovFontGetStrWidth(font, "123"), 0) << f.name;
+    ovFontDestroy(font);
+  }
+}
+
+TEST(CommonMaster, TwoBuildsAreIdentical) {
+  std::vector<uint8_t> a, b;
+  ASSERT_TRUE(commonMasterBytes(a, nullptr));
+  ASSERT_TRUE(commonMasterBytes(b, nullptr));
+  EXPECT_TRUE(a == b);
+}
+
+}  // namespace

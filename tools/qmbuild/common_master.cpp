@@ -1,0 +1,205 @@
+#include "tools/qmbuild/common_master.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/device_table.h"
+#include "engine/disc_device.h"
+#include "engine/font.h"
+#include "engine/heap.h"
+#include "game/model/file_manager.h"
+#include "game/model/phys_collide.h"
+#include "game/model/texture.h"
+#include "platform/cdvd/cdvd.h"
+#include "tools/qmbuild/collision_writer.h"
+#include "tools/qmbuild/font_writer.h"
+#include "tools/qmbuild/graphics_file_writer.h"
+#include "tools/qmbuild/master_file_writer.h"
+
+namespace {
+
+constexpr uint32_t kRiders = 9, kBikes = 13;
+constexpr uint32_t kRiderTexturesA = 3, kRiderTexturesB = 4, kBikeTexturesA = 5, kBikeTexturesB = 6;
+
+// The bike's and rider's convex boxes (m): full sizes and centre in the body's frame (y down, z forward).
+struct BoxEntry {
+  uint32_t index;
+  float size[3];
+  float centre[3];
+};
+constexpr BoxEntry kBoxes[] = {
+    {kCommonBikeChassis, {0.30f, 0.50f, 1.40f}, {0.0f, -0.55f, 0.0f}},
+    {kCommonBikeCrashBody, {0.40f, 0.45f, 1.10f}, {0.0f, -0.60f, 0.0f}},
+    {kCommonRiderBody, {0.45f, 1.70f, 0.35f}, {0.0f, -0.85f, 0.0f}},
+};
+constexpr int kWheelSides = 16;
+constexpr float kWheelRadius = 0.36f, kWheelWidth = 0.2f;
+
+// A colour per rider or bike, spread round the colour wheel.
+GfxColour wheelColour(uint32_t i, uint32_t of, float value) {
+  const float h = 6.0f * static_cast<float>(i) / static_cast<float>(of);
+  const int sector = static_cast<int>(h) % 6;
+  const float f = h - std::floor(h);
+  const auto c = [value](float x) { return static_cast<uint8_t>(std::lround(255.0f * value * x)); };
+  const float rgb[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
+  return {c(rgb[sector][0]), c(rgb[sector][1]), c(rgb[sector][2]), 255};
+}
+
+// 64 x 64, 8 bits: a checker of the colour and a darker shade of it.
+bool checkerTexture(GfxColour colour, const std::string& name, std::vector<uint8_t>& out, std::string* error) {
+  std::vector<uint8_t> indices(64 * 64);
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) indices[y * 64 + x] = static_cast<uint8_t>(((x / 8) + (y / 8)) % 2);
+  const GfxColour dark{static_cast<uint8_t>(colour.r * 3 / 5), static_cast<uint8_t>(colour.g * 3 / 5),
+                       static_cast<uint8_t>(colour.b * 3 / 5), 255};
+  GfxFileOptions options;
+  options.texName = name;
+  return gfxWriteIndexed(64, 64, 8, indices, {colour, dark}, options, out, error);
+}
+
+// 32 x 32, 8 bits: a round blob whose index is its coverage, fading to transparent at the rim.
+bool blobTexture(GfxColour colour, const std::string& name, std::vector<uint8_t>& out, std::string* error) {
+  std::vector<uint8_t> indices(32 * 32);
+  for (int y = 0; y < 32; ++y) {
+    for (int x = 0; x < 32; ++x) {
+      const float r = std::hypot(static_cast<float>(x) - 15.5f, static_cast<float>(y) - 15.5f) / 16.0f;
+      const float k = r < 1.0f ? (1.0f - r) * (1.0f - r) : 0.0f;
+      indices[static_cast<std::size_t>(y * 32 + x)] = static_cast<uint8_t>(std::lround(255.0f * k));
+    }
+  }
+  std::vector<GfxColour> palette(256);
+  for (int i = 0; i < 256; ++i)
+    palette[static_cast<std::size_t>(i)] = {colour.r, colour.g, colour.b, static_cast<uint8_t>(i)};
+  GfxFileOptions options;
+  options.texName = name;
+  return gfxWriteIndexed(32, 32, 8, indices, palette, options, out, error);
+}
+
+char name[32];
+const char* nameOf(const char* format, uint32_t i) {
+  std::snprintf(name, sizeof name, format, i);
+  return name;
+}
+
+}  // namespace
+
+const std::vector<uint32_t>& commonLabelStart() {
+  static const std::vector<uint32_t> starts = {0, 83, 83, 83, 101, 110, 123, 136, 223};
+  return starts;
+}
+
+const std::vector<CommonFont>& commonFonts() {
+  static const std::vector<CommonFont> fonts = {{148, "debug.fnt"},   {151, "digital.fnt"}, {152, "uni18.fnt"},
+                                                {153, "uni25.fnt"},   {155, "unism.fnt"},   {156, "uni18yel.fnt"},
+                                                {157, "uni25yel.fnt"}};
+  return fonts;
+}
+
+bool commonMasterBytes(std::vector<uint8_t>& out, std::string* error) {
+  std::vector<std::vector<uint8_t>> files(kCommonSubFiles);
+  for (const BoxEntry& b : kBoxes) {
+    const CollisionMesh box =
+        collisionBoxMesh(b.size[0], b.size[1], b.size[2], {b.centre[0], b.centre[1], b.centre[2]});
+    if (!collisionWriteBlock({box}, files[b.index], error)) return false;
+  }
+  if (!collisionWriteBlock({collisionPrismMesh(kWheelSides, kWheelRadius, kWheelWidth)}, files[kCommonBikeWheel],
+                           error))
+    return false;
+
+  const std::vector<uint32_t>& label = commonLabelStart();
+  for (uint32_t k = 0; k < 2 * kRiders; ++k) {
+    if (!checkerTexture(wheelColour(k / 2, kRiders, k % 2 ? 0.7f : 1.0f), nameOf("rider%02u", k),
+                        files[label[kRiderTexturesA] + k], error))
+      return false;
+  }
+  for (uint32_t k = 0; k < kRiders; ++k) {
+    if (!checkerTexture(wheelColour(k, kRiders, 0.85f), nameOf("riderb%02u", k), files[label[kRiderTexturesB] + k],
+                        error))
+      return false;
+  }
+  for (uint32_t k = 0; k < kBikes; ++k) {
+    if (!checkerTexture(wheelColour(k, kBikes, 1.0f), nameOf("bike%02u", k), files[label[kBikeTexturesA] + k], error) ||
+        !checkerTexture(wheelColour(k, kBikes, 0.6f), nameOf("bikeb%02u", k), files[label[kBikeTexturesB] + k], error))
+      return false;
+  }
+  if (!blobTexture({110, 72, 40, 255}, "mud", files[kCommonMudTexture], error) ||
+      !blobTexture({200, 180, 140, 255}, "dust", files[kCommonDustTexture], error) ||
+      !blobTexture({240, 240, 240, 255}, "trail", files[kCommonTrailTexture], error))
+    return false;
+
+  for (const CommonFont& f : commonFonts()) {
+    const FontFace* face = fontFaceNamed(f.name);
+    if (face == nullptr) {
+      if (error) *error = std::string("no face for ") + f.name;
+      return false;
+    }
+    if (!fontWriteImage(*face, files[f.index], error)) return false;
+  }
+  return masterWriteContainer(files, label, out, error);
+}
+
+bool writeCommonMaster(DataFolder& folder) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!commonMasterBytes(bytes, &error)) {
+    std::fprintf(stderr, "qmbuild: %s: %s\n", kCommonMasterName, error.c_str());
+    return false;
+  }
+  return folder.addFile(kCommonMasterName, bytes);
+}
+
+namespace {
+
+void (*g_forward)(const char* text) = nullptr;
+// The loader's own lines (file name, address, cache chatter) are not news here; refusals are.
+void printRefusalsOnly(const char* text) {
+  if (std::strncmp(text, "PS2CD: ", 7) == 0 || std::strcmp(text, " (pure aligned read)\n") == 0 ||
+      std::strncmp(text, "filename ", 9) == 0 || std::strncmp(text, "fileMem ", 8) == 0)
+    return;
+  if (g_forward) g_forward(text);
+}
+
+bool verifyLoaded(void* file) {
+  CFileManager fm;
+  const auto fail = [](const char* what, uint32_t index) {
+    std::fprintf(stderr, "qmbuild: %s: sub-file %u %s\n", kCommonMasterName, index, what);
+    return false;
+  };
+  if (fm.getSubFileCount(file) != static_cast<int32_t>(kCommonSubFiles)) return fail("count is wrong", 0);
+  for (uint32_t index : {kCommonBikeChassis, kCommonBikeWheel, kCommonBikeCrashBody, kCommonRiderBody}) {
+    CPhysCollide collide(static_cast<unsigned int*>(fm.loadSubFile(file, index)), fm.getSubFileLength(file, index));
+    if (collide.geometry.empty() || !(collide.radius > 0.0f)) return fail("is not a collision mesh", index);
+  }
+  std::vector<uint32_t> textures = {kCommonMudTexture, kCommonDustTexture, kCommonTrailTexture};
+  for (uint32_t l = 3; l <= 6; ++l) {
+    for (int32_t k = 0; k < fm.getSubfileCountForLabel(file, l); ++k)
+      textures.push_back(static_cast<uint32_t>(fm.getLabelIndex(file, l) + k));
+  }
+  for (uint32_t index : textures) {
+    CTexture texture(static_cast<_FS_BITMAP*>(fm.loadSubFile(file, index)), fm.getSubFileLength(file, index));
+    if (texture.fsBitmap.width == 0) return fail("is not a texture", index);
+  }
+  for (const CommonFont& f : commonFonts()) {
+    _font* font = ovFontCreateFromPointer(f.name, fm.loadSubFile(file, f.index), 0, 0);
+    if (font == nullptr) return fail("is not a font", f.index);
+    ovFontDestroy(font);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool verifyCommonMaster(const std::string& root) {
+  cdvdSetHostFolder(root.c_str());
+  sceCdInit(0);
+  PS2CD_Init();
+  g_forward = x_DeviceTable()->FnPrint;
+  x_DeviceTable()->FnPrint = printRefusalsOnly;
+  void* file = CFileManager().loadFile(kCommonMasterName);
+  const bool ok = file != nullptr && verifyLoaded(file);
+  if (file == nullptr) std::fprintf(stderr, "qmbuild: %s does not load\n", kCommonMasterName);
+  x_free(file);
+  x_DeviceTable()->FnPrint = g_forward;
+  return ok;
+}

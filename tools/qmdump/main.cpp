@@ -1,0 +1,62 @@
+// qmdump FILE: lists a master file (game/model/master_file_layout.h): its
+// sub-file count, its labels and, per sub-file, offset, length and pad.
+// The file is checked as the game's file manager checks it; a damaged one
+// prints the reason and exits 1.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "game/model/file_manager.h"
+#include "game/model/master_file_layout.h"
+
+namespace {
+
+uint32_t word(const std::vector<uint8_t>& f, uint64_t at) {
+  uint32_t w;
+  std::memcpy(&w, f.data() + at, 4);
+  return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
+    std::fprintf(argc == 2 ? stdout : stderr, "usage: qmdump FILE\n  lists a master file's sub-files and labels\n");
+    return argc == 2 ? 0 : 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "qmdump: %s: cannot be read\n", argv[1]);
+    return 1;
+  }
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (const char* fault = masterFileFault(file.data(), file.size())) {
+    std::fprintf(stderr, "qmdump: %s: %s\n", argv[1], fault);
+    return 1;
+  }
+  using namespace master_file;
+  const uint32_t n = word(file, 0);
+  std::printf("%s: %u sub-files, %zu bytes\n", argv[1], n, file.size());
+
+  // The label count is not stored: label words run from the entry table to the
+  // first sub-file while they neither fall nor pass N.
+  std::vector<uint32_t> starts;
+  const uint64_t end = entryOffset(word(file, entryAt(0)));
+  for (uint64_t at = labelTableAt(n); at + 4 <= end; at += 4) {
+    const uint32_t s = word(file, at);
+    if (s > n || (!starts.empty() && s < starts.back())) break;
+    starts.push_back(s);
+  }
+  for (std::size_t l = 0; l + 1 < starts.size(); ++l)
+    std::printf("label %zu: first %u, count %u\n", l, starts[l], starts[l + 1] - starts[l]);
+
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t entry = word(file, entryAt(i));
+    const uint32_t length = entryOffset(word(file, entryAt(i + 1ull))) - entryOffset(entry) - entryPad(entry);
+    std::printf("sub-file %u: offset %u, length %u, pad %u\n", i, entryOffset(entry), length, entryPad(entry));
+  }
+  return 0;
+}
