@@ -5,24 +5,17 @@
 
 #include "engine/anim.h"
 #include "engine/anim_ecw.h"
+#include "tools/qmbuild/byte_writer.h"
 
 namespace {
 
-bool fail(std::string* error, const std::string& reason) {
-  if (error) *error = reason;
-  return false;
-}
+using qmbuild::fail;
+using qmbuild::put8;
+using qmbuild::put16;
+using qmbuild::put32;
+using qmbuild::putFloat;
 
-void put8(std::vector<uint8_t>& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  put8(out, v);
-  put8(out, v >> 8);
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v);
-  put16(out, v >> 16);
-}
-void putFloat(std::vector<uint8_t>& out, float f) { put32(out, std::bit_cast<uint32_t>(f)); }
+
 
 void putHeader(std::vector<uint8_t>& out, uint16_t version, uint8_t revision, uint8_t subRevision) {
   out.clear();

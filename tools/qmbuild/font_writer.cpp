@@ -9,6 +9,7 @@
 #include "engine/device_table.h"
 #include "engine/disc_device.h"
 #include "engine/font.h"
+#include "tools/qmbuild/byte_writer.h"
 #include "platform/cdvd/cdvd.h"
 
 #ifndef QM_DEJAVU_DIR
@@ -16,6 +17,11 @@
 #endif
 
 namespace {
+
+using qmbuild::fail;
+using qmbuild::put8;
+using qmbuild::put16;
+using qmbuild::put32;
 
 constexpr uint32_t kFirstCode = 33, kLastCode = 126;
 constexpr uint32_t kMinSide = 128, kMaxSide = 1024;
@@ -32,20 +38,7 @@ constexpr LooseFont kLooseFonts[] = {{"debug.fnt", "DEBUG.FNT"},
                                      {"uni18.fnt", "FRONTEND\\UNI18.FNT"},
                                      {"highligh.fnt", "FRONTEND\\HIGHLIGH.FNT"}};
 
-bool fail(std::string* error, const std::string& reason) {
-  if (error) *error = reason;
-  return false;
-}
 
-void put8(std::vector<uint8_t>& out, uint32_t v) { out.push_back(static_cast<uint8_t>(v)); }
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  put8(out, v);
-  put8(out, v >> 8);
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v);
-  put16(out, v >> 16);
-}
 
 uint32_t nextPowerOfTwo(uint32_t v) {
   uint32_t p = 1;

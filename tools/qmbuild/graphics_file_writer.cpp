@@ -3,15 +3,14 @@
 #include <cstring>
 
 #include "engine/graphics_file.h"
+#include "tools/qmbuild/byte_writer.h"
 
 namespace {
 
+using qmbuild::fail;
+
 bool powerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
-bool fail(std::string* error, const std::string& reason) {
-  if (error) *error = reason;
-  return false;
-}
 
 // Checks the shape shared by every depth; the pixel bytes must keep the palette 16-aligned.
 bool checkShape(uint32_t width, uint32_t height, int bits, size_t given, const GfxFileOptions& options,

@@ -7,6 +7,7 @@
 
 #include "engine/heap.h"
 #include "ui/resource.h"
+#include "tools/qmbuild/byte_writer.h"
 #include "ui/resource_check.h"
 
 namespace {
@@ -35,10 +36,7 @@ class Bytes {
   std::vector<uint8_t>& out_;
 };
 
-bool fail(std::string* error, const std::string& why) {
-  if (error != nullptr) *error = why;
-  return false;
-}
+using qmbuild::fail;
 
 uint32_t pixelBytes(int width, int height, int bits) {
   return static_cast<uint32_t>((uint64_t(width) * uint64_t(height) * uint64_t(bits) + 7) / 8);
