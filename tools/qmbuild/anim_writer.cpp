@@ -10,12 +10,10 @@
 namespace {
 
 using qmbuild::fail;
-using qmbuild::put8;
 using qmbuild::put16;
 using qmbuild::put32;
+using qmbuild::put8;
 using qmbuild::putFloat;
-
-
 
 void putHeader(std::vector<uint8_t>& out, uint16_t version, uint8_t revision, uint8_t subRevision) {
   out.clear();

@@ -9,8 +9,8 @@
 #include "engine/device_table.h"
 #include "engine/disc_device.h"
 #include "engine/font.h"
-#include "tools/qmbuild/byte_writer.h"
 #include "platform/cdvd/cdvd.h"
+#include "tools/qmbuild/byte_writer.h"
 
 #ifndef QM_DEJAVU_DIR
 #error "QM_DEJAVU_DIR names the folder of the DejaVu faces"
@@ -19,9 +19,9 @@
 namespace {
 
 using qmbuild::fail;
-using qmbuild::put8;
 using qmbuild::put16;
 using qmbuild::put32;
+using qmbuild::put8;
 
 constexpr uint32_t kFirstCode = 33, kLastCode = 126;
 constexpr uint32_t kMinSide = 128, kMaxSide = 1024;
@@ -37,8 +37,6 @@ constexpr LooseFont kLooseFonts[] = {{"debug.fnt", "DEBUG.FNT"},
                                      {"digital.fnt", "DIGITAL.FNT"},
                                      {"uni18.fnt", "FRONTEND\\UNI18.FNT"},
                                      {"highligh.fnt", "FRONTEND\\HIGHLIGH.FNT"}};
-
-
 
 uint32_t nextPowerOfTwo(uint32_t v) {
   uint32_t p = 1;

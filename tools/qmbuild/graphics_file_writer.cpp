@@ -11,7 +11,6 @@ using qmbuild::fail;
 
 bool powerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
-
 // Checks the shape shared by every depth; the pixel bytes must keep the palette 16-aligned.
 bool checkShape(uint32_t width, uint32_t height, int bits, size_t given, const GfxFileOptions& options,
                 std::string* error) {

@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "engine/heap.h"
-#include "ui/resource.h"
 #include "tools/qmbuild/byte_writer.h"
+#include "ui/resource.h"
 #include "ui/resource_check.h"
 
 namespace {
