@@ -315,6 +315,17 @@ uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
   int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
   int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
+  // The pixel centres of the bounding box inside the scissor: none, and nothing else is worked out.
+  auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
+  auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
+  int64_t px0 = ceilDiv(minOf(xa, xb, xc) - 8, 16), px1 = floorDiv(maxOf(xa, xb, xc) - 8, 16);
+  int64_t py0 = ceilDiv(minOf(ya, yb, yc) - 8, 16), py1 = floorDiv(maxOf(ya, yb, yc) - 8, 16);
+  if (px0 < c.scissorX0) px0 = c.scissorX0;
+  if (px1 > c.scissorX1) px1 = c.scissorX1;
+  if (py0 < c.scissorY0) py0 = c.scissorY0;
+  if (py1 > c.scissorY1) py1 = c.scissorY1;
+  if (px0 > px1 || py0 > py1) return 0;
+
   int64_t area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
   if (area == 0) return 0;
   if (area < 0) {
@@ -326,16 +337,6 @@ uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
   const Edge e[3] = {edgeOf(xb, yb, xc, yc), edgeOf(xc, yc, xa, ya), edgeOf(xa, ya, xb, yb)};
   const Vertex* vtx[3] = {pa, pb, pc};
-
-  auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
-  auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
-  int64_t px0 = ceilDiv(minOf(xa, xb, xc) - 8, 16), px1 = floorDiv(maxOf(xa, xb, xc) - 8, 16);
-  int64_t py0 = ceilDiv(minOf(ya, yb, yc) - 8, 16), py1 = floorDiv(maxOf(ya, yb, yc) - 8, 16);
-  if (px0 < c.scissorX0) px0 = c.scissorX0;
-  if (px1 > c.scissorX1) px1 = c.scissorX1;
-  if (py0 < c.scissorY0) py0 = c.scissorY0;
-  if (py1 > c.scissorY1) py1 = c.scissorY1;
-  if (px0 > px1 || py0 > py1) return 0;
 
   const bool uv = c.textured && c.uvCoords;
   const bool stq = c.textured && !c.uvCoords;
