@@ -310,22 +310,38 @@ Edge edgeOf(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
   return {ax, ay, dx, dy, topLeft ? 0 : 1};
 }
 
-uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc) {
+// The pixel centres of a triangle's bounding box inside the scissor.
+struct PixelBox {
+  int64_t px0, px1, py0, py1;
+};
+
+[[gnu::noinline]] uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
+                                         PixelBox box);
+
+// Refuses a triangle whose box misses the scissor before any setup: the
+// common case for geometry off screen, and cheap enough to stay inline.
+inline uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc) {
+  const int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
+  const int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
+  const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
+  auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
+  auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
+  PixelBox box{ceilDiv(minOf(xa, xb, xc) - 8, 16), floorDiv(maxOf(xa, xb, xc) - 8, 16),
+               ceilDiv(minOf(ya, yb, yc) - 8, 16), floorDiv(maxOf(ya, yb, yc) - 8, 16)};
+  if (box.px0 < c.scissorX0) box.px0 = c.scissorX0;
+  if (box.px1 > c.scissorX1) box.px1 = c.scissorX1;
+  if (box.py0 < c.scissorY0) box.py0 = c.scissorY0;
+  if (box.py1 > c.scissorY1) box.py1 = c.scissorY1;
+  if (box.px0 > box.px1 || box.py0 > box.py1) return 0;
+  return fillTriangle(c, pa, pb, pc, box);
+}
+
+uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc, PixelBox box) {
   const Vertex& flat = *pc;
   int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
   int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
   int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
-  // The pixel centres of the bounding box inside the scissor: none, and nothing else is worked out.
-  auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
-  auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
-  int64_t px0 = ceilDiv(minOf(xa, xb, xc) - 8, 16), px1 = floorDiv(maxOf(xa, xb, xc) - 8, 16);
-  int64_t py0 = ceilDiv(minOf(ya, yb, yc) - 8, 16), py1 = floorDiv(maxOf(ya, yb, yc) - 8, 16);
-  if (px0 < c.scissorX0) px0 = c.scissorX0;
-  if (px1 > c.scissorX1) px1 = c.scissorX1;
-  if (py0 < c.scissorY0) py0 = c.scissorY0;
-  if (py1 > c.scissorY1) py1 = c.scissorY1;
-  if (px0 > px1 || py0 > py1) return 0;
-
+  const int64_t px0 = box.px0, px1 = box.px1, py0 = box.py0, py1 = box.py1;
   int64_t area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
   if (area == 0) return 0;
   if (area < 0) {
