@@ -97,22 +97,27 @@ struct Vertex {
   float c[4];  // colour, or the normal (x, y, z)
 };
 
-Vertex readVertex(const Mem& m, uint32_t a, bool isFloat, bool normals) {
-  Vertex v{};
+// A vertex's three quadwords, each found once.
+[[gnu::always_inline]] inline Vertex readVertex(const Mem& m, uint32_t a, bool isFloat, bool normals) {
+  const uint8_t* q[3] = {m.qw(a), m.qw(a + 1), m.qw(a + 2)};
+  Vertex v;
   if (isFloat) {
-    for (int k = 0; k < 3; ++k) v.p[k] = m.f(a, k);
-    v.s = m.f(a + 1, 0);
-    v.t = m.f(a + 1, 1);
-    v.wb = m.f(a + 1, 2);
-    for (int k = 0; k < 4; ++k) v.c[k] = m.f(a + 2, k);
+    std::memcpy(v.p, q[0], 12);
+    std::memcpy(&v.s, q[1], 4);
+    std::memcpy(&v.t, q[1] + 4, 4);
+    std::memcpy(&v.wb, q[1] + 8, 4);
+    std::memcpy(v.c, q[2], 16);
   } else {
-    for (int k = 0; k < 3; ++k) v.p[k] = static_cast<float>(m.i(a, k));
-    v.s = static_cast<float>(m.i(a + 1, 0)) * geo::kFixed;
-    v.t = static_cast<float>(m.i(a + 1, 1)) * geo::kFixed;
-    v.wb = static_cast<float>(m.i(a + 1, 2)) * geo::kFixed;
-    for (int k = 0; k < 4; ++k) v.c[k] = static_cast<float>(m.i(a + 2, k)) * (normals ? geo::kFixed : 1.0f);
+    int32_t w[3][4];
+    for (int k = 0; k < 3; ++k) std::memcpy(w[k], q[k], 16);
+    for (int k = 0; k < 3; ++k) v.p[k] = static_cast<float>(w[0][k]);
+    v.s = static_cast<float>(w[1][0]) * geo::kFixed;
+    v.t = static_cast<float>(w[1][1]) * geo::kFixed;
+    v.wb = static_cast<float>(w[1][2]) * geo::kFixed;
+    const float scale = normals ? geo::kFixed : 1.0f;
+    for (int k = 0; k < 4; ++k) v.c[k] = static_cast<float>(w[2][k]) * scale;
   }
-  v.slots = m.u(a, 3);
+  std::memcpy(&v.slots, q[0] + 12, 4);
   return v;
 }
 
@@ -146,9 +151,14 @@ void skin(const Mem& m, uint32_t palette, Vertex& v, bool normals) {
   for (int k = 0; k < 3; ++k) v.c[k] = n[k] * inv;
 }
 
+// Between 0 and 255 the value is positive, so truncation gives its floor.
 float clampColour(float c) {
   if (!(c > 0.0f)) return 0.0f;
-  return c >= 255.0f ? 255.0f : std::floor(c);
+  return c >= 255.0f ? 255.0f : static_cast<float>(static_cast<int32_t>(c));
+}
+uint32_t colourByte(float c) {
+  if (!(c > 0.0f)) return 0;
+  return c >= 255.0f ? 255 : static_cast<uint32_t>(static_cast<int32_t>(c));
 }
 
 // FTOI4 clamped to the 16-bit field; the depth to 24 bits.
@@ -206,7 +216,7 @@ class Emitter {
     const float st[4] = {v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
     std::memcpy(out, st, 16);
     for (int k = 0; k < 4; ++k) {
-      const uint32_t c = static_cast<uint32_t>(clampColour(v.rgba[k]));
+      const uint32_t c = colourByte(v.rgba[k]);
       std::memcpy(out + 16 + 4 * k, &c, 4);
     }
     const uint32_t xyz[4] = {fixed4(v.screen[0] * inv), fixed4(v.screen[1] * inv), depth(v.screen[2] * inv),
