@@ -30,8 +30,12 @@ enum PrimType : uint32_t {
   kSprite = 6,
 };
 
-Vertex g_queue[3];
+// The vertex queue: slot k of the queue is g_store[g_order[k]], so a strip or
+// fan moves its vertices along by renaming slots, not by copying them.
+Vertex g_store[3];
+uint8_t g_order[3] = {0, 1, 2};
 uint32_t g_queued = 0;
+Vertex& queued(uint32_t k) { return g_store[g_order[k]]; }
 GsDrawContext g_context;
 bool g_contextOk = false;
 bool g_contextBuilt = false;
@@ -549,40 +553,43 @@ void gsVertexKick(uint32_t address) {
     g_queued = 0;
     return;
   }
-  g_queue[g_queued++] = vertexFromRegisters(address);
+  queued(g_queued++) = vertexFromRegisters(address);
   switch (type) {
     case kPoint:
-      if (drawing) draw(prim, &g_queue[0], nullptr, nullptr);
+      if (drawing) draw(prim, &queued(0), nullptr, nullptr);
       g_queued = 0;
       return;
     case kLine:
     case kSprite:
       if (g_queued < 2) return;
-      if (drawing) draw(prim, &g_queue[0], &g_queue[1], nullptr);
+      if (drawing) draw(prim, &queued(0), &queued(1), nullptr);
       g_queued = 0;
       return;
     case kLineStrip:
       if (g_queued < 2) return;
-      if (drawing) draw(prim, &g_queue[0], &g_queue[1], nullptr);
-      g_queue[0] = g_queue[1];
+      if (drawing) draw(prim, &queued(0), &queued(1), nullptr);
+      std::swap(g_order[0], g_order[1]);  // the second becomes the first
       g_queued = 1;
       return;
     case kTriangle:
       if (g_queued < 3) return;
-      if (drawing) draw(prim, &g_queue[0], &g_queue[1], &g_queue[2]);
+      if (drawing) draw(prim, &queued(0), &queued(1), &queued(2));
       g_queued = 0;
       return;
-    case kTriangleStrip:
+    case kTriangleStrip: {
       if (g_queued < 3) return;
-      if (drawing) draw(prim, &g_queue[0], &g_queue[1], &g_queue[2]);
-      g_queue[0] = g_queue[1];
-      g_queue[1] = g_queue[2];
+      if (drawing) draw(prim, &queued(0), &queued(1), &queued(2));
+      const uint8_t oldest = g_order[0];  // the second and third move up; the first's slot takes the next
+      g_order[0] = g_order[1];
+      g_order[1] = g_order[2];
+      g_order[2] = oldest;
       g_queued = 2;
       return;
+    }
     default:  // fan: the first vertex stays
       if (g_queued < 3) return;
-      if (drawing) draw(prim, &g_queue[0], &g_queue[1], &g_queue[2]);
-      g_queue[1] = g_queue[2];
+      if (drawing) draw(prim, &queued(0), &queued(1), &queued(2));
+      std::swap(g_order[1], g_order[2]);
       g_queued = 2;
       return;
   }
