@@ -46,6 +46,9 @@ int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
   return q;
 }
 int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+// By 16, the 12.4 coordinates' unit: a signed shift rounds down.
+int64_t floorDiv16(int64_t a) { return a >> 4; }
+int64_t ceilDiv16(int64_t a) { return (a + 15) >> 4; }
 
 float floatBits(uint32_t bits) {
   float f;
@@ -142,7 +145,8 @@ GsFragment fragmentOf(const GsDrawContext& c, const Vertex& v) {
   return f;
 }
 
-uint32_t drawPoint(const GsDrawContext& c, const Vertex& v) {
+// Kept out of line so the per-primitive dispatch in draw() stays small.
+[[gnu::noinline]] uint32_t drawPoint(const GsDrawContext& c, const Vertex& v) {
   const int64_t px = floorDiv(v.x - c.offsetX, 16);
   const int64_t py = floorDiv(v.y - c.offsetY, 16);
   if (!scissorCol(c, px) || !scissorRow(c, py)) return 0;
@@ -330,8 +334,8 @@ inline uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Ver
   const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
   auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
   auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
-  PixelBox box{ceilDiv(minOf(xa, xb, xc) - 8, 16), floorDiv(maxOf(xa, xb, xc) - 8, 16),
-               ceilDiv(minOf(ya, yb, yc) - 8, 16), floorDiv(maxOf(ya, yb, yc) - 8, 16)};
+  PixelBox box{ceilDiv16(minOf(xa, xb, xc) - 8), floorDiv16(maxOf(xa, xb, xc) - 8),
+               ceilDiv16(minOf(ya, yb, yc) - 8), floorDiv16(maxOf(ya, yb, yc) - 8)};
   if (box.px0 < c.scissorX0) box.px0 = c.scissorX0;
   if (box.px1 > c.scissorX1) box.px1 = c.scissorX1;
   if (box.py0 < c.scissorY0) box.py0 = c.scissorY0;
