@@ -163,7 +163,12 @@ void gifStreamWrite(GifStream& s, const uint8_t* data, uint64_t bytes) {
     quadword(s, s.stage);
   }
   while (end - p >= 16) {
-    quadword(s, p);
+    if (s.inTag && s.flg == kPacked) {  // the bulk of drawing data: no call per quadword
+      packedWrite(nextDescriptor(s), load64(p), load64(p + 8));
+      if (s.regIndex == 0 && --s.left == 0) s.inTag = false;
+    } else {
+      quadword(s, p);
+    }
     p += 16;
   }
   while (p < end) s.stage[s.staged++] = *p++;
