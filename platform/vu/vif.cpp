@@ -300,6 +300,14 @@ bool decode(Vif& v, uint32_t code) {
   return stop(v, "unknown VIF code", code);
 }
 
+// Whether stream words lie in the unit's own data memory, which an UNPACK
+// could overwrite while reading them: those are staged first.
+bool inDataMemory(int unit, const uint32_t* words, uint32_t count) {
+  const auto from = reinterpret_cast<uintptr_t>(words), to = from + 4 * uintptr_t{count};
+  const auto mem = reinterpret_cast<uintptr_t>(vuDataMemory(unit));
+  return from < mem + 16 * uintptr_t{vuDataQwords(unit)} && mem < to;
+}
+
 // DIRECT data to PATH2: whole quadwords as one piece, a partial one staged.
 void feedDirect(Vif& v, const uint32_t* in, uint32_t n) {
   while (n > 0 && v.directStaged > 0) {
@@ -354,7 +362,7 @@ bool vifFeed(int unit, const uint32_t* words, uint32_t count, uint32_t firstPos)
     const uint32_t cmd = cmdOf(v.code);
     if (cmd == 0x50 || cmd == 0x51) {
       feedDirect(v, in, take);
-    } else if (cmd >= 0x60 && v.buffered == 0 && take == v.wordsLeft) {
+    } else if (cmd >= 0x60 && v.buffered == 0 && take == v.wordsLeft && !inDataMemory(v.unit, in, take)) {
       // The whole UNPACK is here: straight from the stream, no staging.
       executeUnpack(v, reinterpret_cast<const uint8_t*>(in));
       v.stage = kIdle;
