@@ -16,6 +16,8 @@ std::FILE* g_file = nullptr;
 bool g_writeFailed = false;
 bool g_replaying = false;
 
+void updateRecording() { g_gsCaptureRecording = g_file != nullptr && !g_replaying; }
+
 constexpr uint32_t kRecordHeaderBytes = 16;
 constexpr uint32_t kRectHeaderBytes = 28;  // base, width, psm, x, y, w, h
 
@@ -159,8 +161,10 @@ bool replayRecord(Reader& in, const uint8_t* h) {
 
 }  // namespace
 
-void gsCaptureRecord(uint32_t kind, uint32_t a, uint32_t b, const void* head, uint64_t headBytes, const void* data,
-                     uint64_t dataBytes) {
+bool g_gsCaptureRecording = false;
+
+void gsCaptureWrite(uint32_t kind, uint32_t a, uint32_t b, const void* head, uint64_t headBytes, const void* data,
+                    uint64_t dataBytes) {
   if (g_file == nullptr || g_replaying) return;
   const uint64_t length = headBytes + dataBytes;
   if (length > 0xFFFFFFFFu) {
@@ -185,6 +189,7 @@ bool gsCaptureStart(const char* path) {
     return false;
   }
   g_writeFailed = false;
+  updateRecording();
   writeBytes(kGsCaptureMagic, 8);
   writeSnapshot();
   return true;
@@ -194,6 +199,7 @@ bool gsCaptureStop() {
   if (g_file == nullptr) return false;
   const bool closed = std::fclose(g_file) == 0;
   g_file = nullptr;
+  updateRecording();
   if (g_writeFailed || !closed) {
     gsReport("capture file is incomplete: a write failed");
     return false;
@@ -216,6 +222,7 @@ bool gsReplay(const char* path) {
     return false;
   }
   g_replaying = true;
+  updateRecording();
   gsReset();
   bool ok = true;
   for (;;) {
@@ -233,6 +240,7 @@ bool gsReplay(const char* path) {
     ++in.record;
   }
   g_replaying = false;
+  updateRecording();
   std::fclose(in.file);
   return ok;
 }

@@ -43,7 +43,17 @@ bool gsCapturing();
 // Resets the GS and applies every record of the file.
 bool gsReplay(const char* path);
 
+// Whether records are being written: a capture is open and no replay runs.
+// Every GS input checks it, so it is a plain flag read inline.
+extern bool g_gsCaptureRecording;
+
+// Appends one record; gsCaptureRecord below calls it only while recording.
+void gsCaptureWrite(uint32_t kind, uint32_t a, uint32_t b, const void* head, uint64_t headBytes, const void* data,
+                    uint64_t dataBytes);
+
 // Appends one record (called by the GS's entry points while capturing). A
 // payload may come in two parts (a header and the data after it).
-void gsCaptureRecord(uint32_t kind, uint32_t a, uint32_t b, const void* head, uint64_t headBytes,
-                     const void* data = nullptr, uint64_t dataBytes = 0);
+inline void gsCaptureRecord(uint32_t kind, uint32_t a, uint32_t b, const void* head, uint64_t headBytes,
+                            const void* data = nullptr, uint64_t dataBytes = 0) {
+  if (g_gsCaptureRecording) gsCaptureWrite(kind, a, b, head, headBytes, data, dataBytes);
+}

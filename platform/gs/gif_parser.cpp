@@ -4,6 +4,7 @@
 
 #include "platform/gs/diagnostics.h"
 #include "platform/gs/draw_log.h"
+#include "platform/gs/rasteriser.h"
 #include "platform/gs/registers.h"
 #include "platform/gs/transfer.h"
 
@@ -29,6 +30,9 @@ float wordFloat(uint32_t w) {
   return f;
 }
 
+// RGBAQ, ST and the vertex registers are the bulk of every packet: they are
+// stored here as gsRegisterWrite would store them (no drawing state changes),
+// and the vertex forms go straight to the queue.
 void packedWrite(uint32_t desc, uint64_t lo, uint64_t hi) {
   GsRegisterFile& r = gsRegs();
   switch (desc) {
@@ -38,12 +42,12 @@ void packedWrite(uint32_t desc, uint64_t lo, uint64_t hi) {
     case 0x1: {
       const uint64_t rgba = gsBits(lo, 0, 8) | uint64_t{gsBits(lo, 32, 8)} << 8 | uint64_t{gsBits(hi, 0, 8)} << 16 |
                             uint64_t{gsBits(hi, 32, 8)} << 24;
-      gsRegisterWrite(GS_RGBAQ, rgba | uint64_t{floatWord(r.gifQ)} << 32);
+      r.reg[GS_RGBAQ] = rgba | uint64_t{floatWord(r.gifQ)} << 32;
       return;
     }
     case 0x2:
       r.gifQ = wordFloat(gsBits(hi, 0, 32));
-      gsRegisterWrite(GS_ST, lo);
+      r.reg[GS_ST] = lo;
       return;
     case 0x3:
       gsRegisterWrite(GS_UV, gsBits(lo, 0, 14) | uint64_t{gsBits(lo, 32, 14)} << 16);
@@ -51,12 +55,16 @@ void packedWrite(uint32_t desc, uint64_t lo, uint64_t hi) {
     case 0x4: {
       const uint64_t v = gsBits(lo, 0, 16) | uint64_t{gsBits(lo, 32, 16)} << 16 | uint64_t{gsBits(hi, 4, 24)} << 32 |
                          uint64_t{gsBits(hi, 36, 8)} << 56;
-      gsRegisterWrite(gsBits(hi, 47, 1) ? GS_XYZF3 : GS_XYZF2, v);
+      const uint32_t address = gsBits(hi, 47, 1) ? GS_XYZF3 : GS_XYZF2;
+      r.reg[address] = v;
+      gsVertexKick(address);
       return;
     }
     case 0x5: {
       const uint64_t v = gsBits(lo, 0, 16) | uint64_t{gsBits(lo, 32, 16)} << 16 | uint64_t{gsBits(hi, 0, 32)} << 32;
-      gsRegisterWrite(gsBits(hi, 47, 1) ? GS_XYZ3 : GS_XYZ2, v);
+      const uint32_t address = gsBits(hi, 47, 1) ? GS_XYZ3 : GS_XYZ2;
+      r.reg[address] = v;
+      gsVertexKick(address);
       return;
     }
     case 0x6:
@@ -155,7 +163,12 @@ void gifStreamWrite(GifStream& s, const uint8_t* data, uint64_t bytes) {
     quadword(s, s.stage);
   }
   while (end - p >= 16) {
-    quadword(s, p);
+    if (s.inTag && s.flg == kPacked) {  // the bulk of drawing data: no call per quadword
+      packedWrite(nextDescriptor(s), load64(p), load64(p + 8));
+      if (s.regIndex == 0 && --s.left == 0) s.inTag = false;
+    } else {
+      quadword(s, p);
+    }
     p += 16;
   }
   while (p < end) s.stage[s.staged++] = *p++;

@@ -30,8 +30,12 @@ enum PrimType : uint32_t {
   kSprite = 6,
 };
 
-Vertex g_queue[3];
+// The vertex queue: slot k of the queue is g_store[g_order[k]], so a strip or
+// fan moves its vertices along by renaming slots, not by copying them.
+Vertex g_store[3];
+uint8_t g_order[3] = {0, 1, 2};
 uint32_t g_queued = 0;
+Vertex& queued(uint32_t k) { return g_store[g_order[k]]; }
 GsDrawContext g_context;
 bool g_contextOk = false;
 bool g_contextBuilt = false;
@@ -42,6 +46,9 @@ int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
   return q;
 }
 int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+// By 16, the 12.4 coordinates' unit: a signed shift rounds down.
+int64_t floorDiv16(int64_t a) { return a >> 4; }
+int64_t ceilDiv16(int64_t a) { return (a + 15) >> 4; }
 
 float floatBits(uint32_t bits) {
   float f;
@@ -138,7 +145,8 @@ GsFragment fragmentOf(const GsDrawContext& c, const Vertex& v) {
   return f;
 }
 
-uint32_t drawPoint(const GsDrawContext& c, const Vertex& v) {
+// Kept out of line so the per-primitive dispatch in draw() stays small.
+[[gnu::noinline]] uint32_t drawPoint(const GsDrawContext& c, const Vertex& v) {
   const int64_t px = floorDiv(v.x - c.offsetX, 16);
   const int64_t py = floorDiv(v.y - c.offsetY, 16);
   if (!scissorCol(c, px) || !scissorRow(c, py)) return 0;
@@ -310,11 +318,38 @@ Edge edgeOf(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
   return {ax, ay, dx, dy, topLeft ? 0 : 1};
 }
 
-uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc) {
+// The pixel centres of a triangle's bounding box inside the scissor.
+struct PixelBox {
+  int64_t px0, px1, py0, py1;
+};
+
+[[gnu::noinline]] uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
+                                         PixelBox box);
+
+// Refuses a triangle whose box misses the scissor before any setup: the
+// common case for geometry off screen, and cheap enough to stay inline.
+inline uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc) {
+  const int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
+  const int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
+  const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
+  auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
+  auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
+  PixelBox box{ceilDiv16(minOf(xa, xb, xc) - 8), floorDiv16(maxOf(xa, xb, xc) - 8),
+               ceilDiv16(minOf(ya, yb, yc) - 8), floorDiv16(maxOf(ya, yb, yc) - 8)};
+  if (box.px0 < c.scissorX0) box.px0 = c.scissorX0;
+  if (box.px1 > c.scissorX1) box.px1 = c.scissorX1;
+  if (box.py0 < c.scissorY0) box.py0 = c.scissorY0;
+  if (box.py1 > c.scissorY1) box.py1 = c.scissorY1;
+  if (box.px0 > box.px1 || box.py0 > box.py1) return 0;
+  return fillTriangle(c, pa, pb, pc, box);
+}
+
+uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc, PixelBox box) {
   const Vertex& flat = *pc;
   int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
   int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
   int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
+  const int64_t px0 = box.px0, px1 = box.px1, py0 = box.py0, py1 = box.py1;
   int64_t area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
   if (area == 0) return 0;
   if (area < 0) {
@@ -326,16 +361,6 @@ uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
   const Edge e[3] = {edgeOf(xb, yb, xc, yc), edgeOf(xc, yc, xa, ya), edgeOf(xa, ya, xb, yb)};
   const Vertex* vtx[3] = {pa, pb, pc};
-
-  auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
-  auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
-  int64_t px0 = ceilDiv(minOf(xa, xb, xc) - 8, 16), px1 = floorDiv(maxOf(xa, xb, xc) - 8, 16);
-  int64_t py0 = ceilDiv(minOf(ya, yb, yc) - 8, 16), py1 = floorDiv(maxOf(ya, yb, yc) - 8, 16);
-  if (px0 < c.scissorX0) px0 = c.scissorX0;
-  if (px1 > c.scissorX1) px1 = c.scissorX1;
-  if (py0 < c.scissorY0) py0 = c.scissorY0;
-  if (py1 > c.scissorY1) py1 = c.scissorY1;
-  if (px0 > px1 || py0 > py1) return 0;
 
   const bool uv = c.textured && c.uvCoords;
   const bool stq = c.textured && !c.uvCoords;
@@ -532,40 +557,43 @@ void gsVertexKick(uint32_t address) {
     g_queued = 0;
     return;
   }
-  g_queue[g_queued++] = vertexFromRegisters(address);
+  queued(g_queued++) = vertexFromRegisters(address);
   switch (type) {
     case kPoint:
-      if (drawing) draw(prim, &g_queue[0], nullptr, nullptr);
+      if (drawing) draw(prim, &queued(0), nullptr, nullptr);
       g_queued = 0;
       return;
     case kLine:
     case kSprite:
       if (g_queued < 2) return;
-      if (drawing) draw(prim, &g_queue[0], &g_queue[1], nullptr);
+      if (drawing) draw(prim, &queued(0), &queued(1), nullptr);
       g_queued = 0;
       return;
     case kLineStrip:
       if (g_queued < 2) return;
-      if (drawing) draw(prim, &g_queue[0], &g_queue[1], nullptr);
-      g_queue[0] = g_queue[1];
+      if (drawing) draw(prim, &queued(0), &queued(1), nullptr);
+      std::swap(g_order[0], g_order[1]);  // the second becomes the first
       g_queued = 1;
       return;
     case kTriangle:
       if (g_queued < 3) return;
-      if (drawing) draw(prim, &g_queue[0], &g_queue[1], &g_queue[2]);
+      if (drawing) draw(prim, &queued(0), &queued(1), &queued(2));
       g_queued = 0;
       return;
-    case kTriangleStrip:
+    case kTriangleStrip: {
       if (g_queued < 3) return;
-      if (drawing) draw(prim, &g_queue[0], &g_queue[1], &g_queue[2]);
-      g_queue[0] = g_queue[1];
-      g_queue[1] = g_queue[2];
+      if (drawing) draw(prim, &queued(0), &queued(1), &queued(2));
+      const uint8_t oldest = g_order[0];  // the second and third move up; the first's slot takes the next
+      g_order[0] = g_order[1];
+      g_order[1] = g_order[2];
+      g_order[2] = oldest;
       g_queued = 2;
       return;
+    }
     default:  // fan: the first vertex stays
       if (g_queued < 3) return;
-      if (drawing) draw(prim, &g_queue[0], &g_queue[1], &g_queue[2]);
-      g_queue[1] = g_queue[2];
+      if (drawing) draw(prim, &queued(0), &queued(1), &queued(2));
+      std::swap(g_order[1], g_order[2]);
       g_queued = 2;
       return;
   }

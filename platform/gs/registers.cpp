@@ -5,17 +5,15 @@
 #include "platform/gs/rasteriser.h"
 #include "platform/gs/transfer.h"
 
-namespace {
+GsRegisterFile g_gsRegs;
 
-GsRegisterFile g_regs;
+namespace {
 
 // TEX2 replaces the colour-table and format fields of TEX0 (PSM bits 20-25,
 // CBP..CLD bits 37-63) and leaves the base, width, size and function alone.
 constexpr uint64_t kTex2Fields = (uint64_t{0x3F} << 20) | (~uint64_t{0} << 37);
 
 }  // namespace
-
-GsRegisterFile& gsRegs() { return g_regs; }
 
 bool gsRegisterExists(uint32_t address) {
   if (address >= GS_REG_LIMIT) return false;
@@ -91,14 +89,14 @@ void gsRegisterWrite(uint32_t address, uint64_t value) {
     case GS_XYZF3:
     case GS_XYZ3:
       // Vertex registers feed the queue; they change no drawing state.
-      g_regs.reg[address] = value;
+      g_gsRegs.reg[address] = value;
       gsVertexKick(address);
       return;
     case GS_RGBAQ:
     case GS_ST:
     case GS_UV:
     case GS_FOG:
-      g_regs.reg[address] = value;
+      g_gsRegs.reg[address] = value;
       return;
     case GS_HWREG:
       // Transfer data written as a register: eight bytes of the open transfer.
@@ -107,17 +105,17 @@ void gsRegisterWrite(uint32_t address, uint64_t value) {
     case GS_TEX2_1:
     case GS_TEX2_2: {
       const uint32_t tex0 = address == GS_TEX2_1 ? GS_TEX0_1 : GS_TEX0_2;
-      g_regs.reg[address] = value;
-      g_regs.reg[tex0] = (g_regs.reg[tex0] & ~kTex2Fields) | (value & kTex2Fields);
-      g_regs.changed = true;
-      gsClutOnTex0(g_regs.reg[tex0]);
+      g_gsRegs.reg[address] = value;
+      g_gsRegs.reg[tex0] = (g_gsRegs.reg[tex0] & ~kTex2Fields) | (value & kTex2Fields);
+      g_gsRegs.changed = true;
+      gsClutOnTex0(g_gsRegs.reg[tex0]);
       return;
     }
     default:
       break;
   }
-  g_regs.reg[address] = value;
-  g_regs.changed = true;
+  g_gsRegs.reg[address] = value;
+  g_gsRegs.changed = true;
   switch (address) {
     case GS_PRIM:
       gsVertexQueueRestart();
@@ -135,9 +133,9 @@ void gsRegisterWrite(uint32_t address, uint64_t value) {
 }
 
 void gsRegistersReset() {
-  g_regs = GsRegisterFile{};
-  g_regs.gifQ = 1.0f;
-  g_regs.reg[GS_PRMODECONT] = 1;  // PRIM's attributes rule, as after the console's reset
-  g_regs.reg[GS_TRXDIR] = 3;      // no transfer open
-  g_regs.changed = true;
+  g_gsRegs = GsRegisterFile{};
+  g_gsRegs.gifQ = 1.0f;
+  g_gsRegs.reg[GS_PRMODECONT] = 1;  // PRIM's attributes rule, as after the console's reset
+  g_gsRegs.reg[GS_TRXDIR] = 3;      // no transfer open
+  g_gsRegs.changed = true;
 }

@@ -83,7 +83,9 @@ struct GsRegisterFile {
   bool changed;  // some register changed since the draw context was built
 };
 
-GsRegisterFile& gsRegs();
+// The one register file; read inline by the GIF and the rasteriser on every vertex.
+extern GsRegisterFile g_gsRegs;
+inline GsRegisterFile& gsRegs() { return g_gsRegs; }
 
 // Whether the GS has a general register at this address.
 bool gsRegisterExists(uint32_t address);

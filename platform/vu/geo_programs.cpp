@@ -70,7 +70,8 @@ Latch g_latch;
 struct Mem {
   uint8_t* data;
   uint32_t size;
-  uint8_t* qw(uint32_t a) const { return data + 16 * (a % size); }
+  // Addresses are nearly always in range already: the wrap divides only when they are not.
+  uint8_t* qw(uint32_t a) const { return data + 16 * (a < size ? a : a % size); }
   float f(uint32_t a, int w) const {
     float v;
     std::memcpy(&v, qw(a) + 4 * w, 4);
@@ -96,26 +97,31 @@ struct Vertex {
   float c[4];  // colour, or the normal (x, y, z)
 };
 
-Vertex readVertex(const Mem& m, uint32_t a, bool isFloat, bool normals) {
-  Vertex v{};
+// A vertex's three quadwords, each found once.
+[[gnu::always_inline]] inline Vertex readVertex(const Mem& m, uint32_t a, bool isFloat, bool normals) {
+  const uint8_t* q[3] = {m.qw(a), m.qw(a + 1), m.qw(a + 2)};
+  Vertex v;
   if (isFloat) {
-    for (int k = 0; k < 3; ++k) v.p[k] = m.f(a, k);
-    v.s = m.f(a + 1, 0);
-    v.t = m.f(a + 1, 1);
-    v.wb = m.f(a + 1, 2);
-    for (int k = 0; k < 4; ++k) v.c[k] = m.f(a + 2, k);
+    std::memcpy(v.p, q[0], 12);
+    std::memcpy(&v.s, q[1], 4);
+    std::memcpy(&v.t, q[1] + 4, 4);
+    std::memcpy(&v.wb, q[1] + 8, 4);
+    std::memcpy(v.c, q[2], 16);
   } else {
-    for (int k = 0; k < 3; ++k) v.p[k] = static_cast<float>(m.i(a, k));
-    v.s = static_cast<float>(m.i(a + 1, 0)) * geo::kFixed;
-    v.t = static_cast<float>(m.i(a + 1, 1)) * geo::kFixed;
-    v.wb = static_cast<float>(m.i(a + 1, 2)) * geo::kFixed;
-    for (int k = 0; k < 4; ++k) v.c[k] = static_cast<float>(m.i(a + 2, k)) * (normals ? geo::kFixed : 1.0f);
+    int32_t w[3][4];
+    for (int k = 0; k < 3; ++k) std::memcpy(w[k], q[k], 16);
+    for (int k = 0; k < 3; ++k) v.p[k] = static_cast<float>(w[0][k]);
+    v.s = static_cast<float>(w[1][0]) * geo::kFixed;
+    v.t = static_cast<float>(w[1][1]) * geo::kFixed;
+    v.wb = static_cast<float>(w[1][2]) * geo::kFixed;
+    const float scale = normals ? geo::kFixed : 1.0f;
+    for (int k = 0; k < 4; ++k) v.c[k] = static_cast<float>(w[2][k]) * scale;
   }
-  v.slots = m.u(a, 3);
+  std::memcpy(&v.slots, q[0] + 12, 4);
   return v;
 }
 
-void transformPoint(const float p[3], const float m[4][4], float out[4]) {
+[[gnu::always_inline]] inline void transformPoint(const float p[3], const float m[4][4], float out[4]) {
   for (int c = 0; c < 4; ++c) out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
 }
 void transformDir(const float n[3], const float m[4][4], float out[3]) {
@@ -145,9 +151,14 @@ void skin(const Mem& m, uint32_t palette, Vertex& v, bool normals) {
   for (int k = 0; k < 3; ++k) v.c[k] = n[k] * inv;
 }
 
+// Between 0 and 255 the value is positive, so truncation gives its floor.
 float clampColour(float c) {
   if (!(c > 0.0f)) return 0.0f;
-  return c >= 255.0f ? 255.0f : std::floor(c);
+  return c >= 255.0f ? 255.0f : static_cast<float>(static_cast<int32_t>(c));
+}
+uint32_t colourByte(float c) {
+  if (!(c > 0.0f)) return 0;
+  return c >= 255.0f ? 255 : static_cast<uint32_t>(static_cast<int32_t>(c));
 }
 
 // FTOI4 clamped to the 16-bit field; the depth to 24 bits.
@@ -197,18 +208,20 @@ class Emitter {
 
  private:
   static constexpr uint32_t kMaxPiece = (kVu1DataQwords - geo::kOutput - 1) / 3;
+  // Written word by word into the output area (the three quadwords never wrap: the piece ends first).
   void put(const ClipVertex& v, bool adc) {
     const float w = v.screen[3];
     const float inv = w > 0.0f ? 1.0f / w : 0.0f;
+    uint8_t* out = m_.qw(geo::kOutput + 1 + 3 * count_);
     const float st[4] = {v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
-    uint32_t rgba[4];
-    for (int k = 0; k < 4; ++k) rgba[k] = static_cast<uint32_t>(clampColour(v.rgba[k]));
-    uint32_t xyz[4] = {fixed4(v.screen[0] * inv), fixed4(v.screen[1] * inv), depth(v.screen[2] * inv),
-                       adc ? 0x8000u : 0u};  // bit 111 of the PACKED XYZ2: ADC
-    const uint32_t base = geo::kOutput + 1 + 3 * count_;
-    m_.put(base, st);
-    m_.put(base + 1, rgba);
-    m_.put(base + 2, xyz);
+    std::memcpy(out, st, 16);
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t c = colourByte(v.rgba[k]);
+      std::memcpy(out + 16 + 4 * k, &c, 4);
+    }
+    const uint32_t xyz[4] = {fixed4(v.screen[0] * inv), fixed4(v.screen[1] * inv), depth(v.screen[2] * inv),
+                             adc ? 0x8000u : 0u};  // bit 111 of the PACKED XYZ2: ADC
+    for (int k = 0; k < 4; ++k) std::memcpy(out + 32 + 4 * k, &xyz[k], 4);
     ++count_;
   }
   Mem& m_;
@@ -230,8 +243,9 @@ struct Matrices {
 };
 
 // Works out each vertex of the batch; false when the batch is malformed.
-bool shade(const Mem& m, const Kind& kind, uint32_t top, const Matrices& mx, ClipVertex* out, uint32_t* n,
-           uint32_t* tags) {
+// Clip coordinates are worked out only for a treatment that tests them (a plain one reads none).
+bool shade(const Mem& m, const Kind& kind, Treat treat, uint32_t top, const Matrices& mx, ClipVertex* out,
+           uint32_t* n, uint32_t* tags) {
   if (m.u(top, 0) != geo::kBatch) return false;
   *n = m.u(top, 1);
   *tags = m.u(top, 2);
@@ -240,14 +254,15 @@ bool shade(const Mem& m, const Kind& kind, uint32_t top, const Matrices& mx, Cli
   const bool isFloat = (flags & geo::kFlagFloat) != 0;
   const bool skinned = (flags & geo::kFlagSkinned) != 0 && kind.boned;
   const bool lit = kind.colour == Colour::kLit;
+  const bool clip = mx.haveClip && treat != Treat::kPlain;
   for (uint32_t i = 0; i < *n; ++i) {
     Vertex v = readVertex(m, top + 1 + *tags + 3 * i, isFloat, lit);
     if (skinned) skin(m, geo::kBonedPalette, v, lit);
     ClipVertex& o = out[i];
     transformPoint(v.p, mx.l2s, o.screen);
-    if (mx.haveClip) {
+    if (clip) {
       transformPoint(v.p, mx.l2c, o.clip);
-    } else {
+    } else if (treat != Treat::kPlain) {
       for (int k = 0; k < 4; ++k) o.clip[k] = o.screen[k];
     }
     o.st[0] = v.s;
@@ -354,7 +369,7 @@ void drawInstanced(Mem& m, const Kind& kind) {
     if (mx.haveClip) m.matrix(geo::kInstMatrices + stride * k + 4, mx.l2c);
     for (int c = 0; c < 4; ++c) mx.instance[c] = m.f(geo::kInstColours + k, c);
     uint32_t n = 0, tags = 0;
-    if (!shade(m, kind, geo::kInstBatch, mx, v, &n, &tags)) return;
+    if (!shade(m, kind, kind.treat, geo::kInstBatch, mx, v, &n, &tags)) return;
     drawRuns(m, geo::kInstBatch, n, tags, kind.treat, v);
   }
 }
@@ -396,7 +411,7 @@ void vu1GeometryProgram(VuProgramCall& call) {
   }
   ClipVertex v[geo::kMaxVerts];
   uint32_t n = 0, tags = 0;
-  if (!shade(m, *kind, top, mx, v, &n, &tags)) return;
+  if (!shade(m, *kind, treat, top, mx, v, &n, &tags)) return;
   drawRuns(m, top, n, tags, treat, v);
 }
 

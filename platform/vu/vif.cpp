@@ -70,46 +70,111 @@ uint32_t readElement(const uint8_t* bytes, uint32_t size, bool usn) {
   return usn ? v : static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v)));
 }
 
-void executeUnpack(Vif& v) {
+// Where an UNPACK writes: the quadword it has reached, wrapping in data memory.
+struct UnpackTarget {
+  uint8_t* mem;
+  uint32_t qwords;
+  uint32_t at;
+  uint8_t* next() {
+    uint8_t* out = mem + 16 * at;
+    if (++at == qwords) at = 0;
+    return out;
+  }
+};
+
+// The fields of one vector as written: S fills all four; V2 and V3 only their own.
+template <uint32_t VN, uint32_t SIZE, bool USN>
+inline void readVector(const uint8_t* in, uint32_t field[4]) {
+  for (uint32_t c = 0; c <= VN; ++c) field[c] = readElement(in + c * SIZE, SIZE, USN);
+  if constexpr (VN == 0) field[1] = field[2] = field[3] = field[0];
+}
+
+// A whole UNPACK of one format. STMOD 0 stores straight (V4-32 as whole
+// memory runs); offset and difference modes add ROW field by field.
+template <uint32_t VN, uint32_t SIZE, bool USN>
+void unpackRun(Vif& v, const uint8_t* in, uint32_t count, UnpackTarget to) {
+  constexpr uint32_t kWritten = VN == 0 ? 4 : VN + 1;
+  constexpr uint32_t kVectorBytes = (VN + 1) * SIZE;
+  if (v.r.mode == 0) {
+    if constexpr (VN == 3 && SIZE == 4) {
+      while (count > 0) {
+        const uint32_t run = count < to.qwords - to.at ? count : to.qwords - to.at;
+        std::memcpy(to.mem + 16 * to.at, in, 16 * run);
+        in += 16 * run;
+        count -= run;
+        to.at = (to.at + run) % to.qwords;
+      }
+    } else {
+      for (uint32_t i = 0; i < count; ++i, in += kVectorBytes) {
+        uint32_t field[4];
+        readVector<VN, SIZE, USN>(in, field);
+        std::memcpy(to.next(), field, 4 * kWritten);
+      }
+    }
+    return;
+  }
+  const bool difference = v.r.mode == 2;
+  for (uint32_t i = 0; i < count; ++i, in += kVectorBytes) {
+    uint32_t field[4];
+    readVector<VN, SIZE, USN>(in, field);
+    for (uint32_t f = 0; f < kWritten; ++f) {
+      field[f] += v.r.row[f];
+      if (difference) v.r.row[f] = field[f];
+    }
+    std::memcpy(to.next(), field, 4 * kWritten);
+  }
+}
+
+// V4-5: each 16-bit pixel to R, G, B = 5 bits << 3 and A = bit 15 << 7.
+void unpackV4_5(Vif& v, const uint8_t* in, uint32_t count, UnpackTarget to) {
+  for (uint32_t i = 0; i < count; ++i, in += 2) {
+    const uint32_t p = in[0] | static_cast<uint32_t>(in[1]) << 8;
+    uint32_t field[4] = {(p & 0x1F) << 3, ((p >> 5) & 0x1F) << 3, ((p >> 10) & 0x1F) << 3, ((p >> 15) & 1) << 7};
+    for (uint32_t f = 0; f < 4; ++f) {
+      if (v.r.mode == 0) break;
+      field[f] += v.r.row[f];
+      if (v.r.mode == 2) v.r.row[f] = field[f];
+    }
+    std::memcpy(to.next(), field, 16);
+  }
+}
+
+using UnpackFn = void (*)(Vif&, const uint8_t*, uint32_t, UnpackTarget);
+
+template <uint32_t VN, uint32_t SIZE>
+constexpr UnpackFn unpackFor(bool usn) {
+  return usn ? unpackRun<VN, SIZE, true> : unpackRun<VN, SIZE, false>;
+}
+
+// By element size (CMD bits 0-1), count (bits 2-3) and sign; null for the reserved forms.
+UnpackFn unpackFunction(uint32_t vl, uint32_t vn, bool usn) {
+  switch (vl << 2 | vn) {
+    case 0x0: return unpackFor<0, 4>(usn);
+    case 0x1: return unpackFor<1, 4>(usn);
+    case 0x2: return unpackFor<2, 4>(usn);
+    case 0x3: return unpackFor<3, 4>(usn);
+    case 0x4: return unpackFor<0, 2>(usn);
+    case 0x5: return unpackFor<1, 2>(usn);
+    case 0x6: return unpackFor<2, 2>(usn);
+    case 0x7: return unpackFor<3, 2>(usn);
+    case 0x8: return unpackFor<0, 1>(usn);
+    case 0x9: return unpackFor<1, 1>(usn);
+    case 0xA: return unpackFor<2, 1>(usn);
+    case 0xB: return unpackFor<3, 1>(usn);
+    case 0xF: return unpackV4_5;
+    default: return nullptr;
+  }
+}
+
+// Runs the current UNPACK on its whole data (already checked not reserved by decode).
+void executeUnpack(Vif& v, const uint8_t* data) {
   const uint32_t cmd = cmdOf(v.code), imm = immOf(v.code);
-  const uint32_t vl = cmd & 3, vn = (cmd >> 2) & 3;
-  const bool usn = (imm >> 14) & 1;
   uint32_t addr = imm & 0x3FF;
   if (v.unit == 1 && ((imm >> 15) & 1)) addr += v.r.tops;
-  const uint32_t count = unpackCount(v.code);
-  const uint32_t vectorBytes = unpackVectorBytes(cmd);
+  const UnpackFn fn = unpackFunction(cmd & 3, (cmd >> 2) & 3, (imm >> 14) & 1);
+  if (fn == nullptr) return;
   const uint32_t memQwords = vuDataQwords(v.unit);
-  uint8_t* mem = vuDataMemory(v.unit);
-  const auto* data = reinterpret_cast<const uint8_t*>(v.buffer);
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* in = data + i * vectorBytes;
-    uint32_t field[4];
-    uint32_t written;
-    if (vl == 3) {  // V4-5: one 16-bit pixel
-      const uint32_t p = in[0] | static_cast<uint32_t>(in[1]) << 8;
-      field[0] = (p & 0x1F) << 3;
-      field[1] = ((p >> 5) & 0x1F) << 3;
-      field[2] = ((p >> 10) & 0x1F) << 3;
-      field[3] = ((p >> 15) & 1) << 7;
-      written = 4;
-    } else {
-      const uint32_t size = 4u >> vl;
-      for (uint32_t c = 0; c <= vn; ++c) field[c] = readElement(in + c * size, size, usn);
-      if (vn == 0) field[1] = field[2] = field[3] = field[0];
-      written = vn == 0 ? 4 : vn + 1;
-    }
-    uint8_t* out = mem + 16 * ((addr + i) % memQwords);
-    for (uint32_t f = 0; f < written; ++f) {
-      uint32_t value = field[f];
-      if (v.r.mode == 1) {
-        value += v.r.row[f];
-      } else if (v.r.mode == 2) {
-        value += v.r.row[f];
-        v.r.row[f] = value;
-      }
-      std::memcpy(out + 4 * f, &value, 4);
-    }
-  }
+  fn(v, data, unpackCount(v.code), UnpackTarget{vuDataMemory(v.unit), memQwords, addr % memQwords});
 }
 
 void executeMpg(Vif& v) {
@@ -136,7 +201,7 @@ void callProgram(Vif& v, bool entry) {
 void finishData(Vif& v) {
   const uint32_t cmd = cmdOf(v.code);
   if (cmd >= 0x60) {
-    executeUnpack(v);
+    executeUnpack(v, reinterpret_cast<const uint8_t*>(v.buffer));
   } else if (cmd == 0x4A) {
     executeMpg(v);
   } else if (cmd == 0x20) {
@@ -235,6 +300,29 @@ bool decode(Vif& v, uint32_t code) {
   return stop(v, "unknown VIF code", code);
 }
 
+// Whether stream words lie in the unit's own data memory, which an UNPACK
+// could overwrite while reading them: those are staged first.
+bool inDataMemory(int unit, const uint32_t* words, uint32_t count) {
+  const auto from = reinterpret_cast<uintptr_t>(words), to = from + 4 * uintptr_t{count};
+  const auto mem = reinterpret_cast<uintptr_t>(vuDataMemory(unit));
+  return from < mem + 16 * uintptr_t{vuDataQwords(unit)} && mem < to;
+}
+
+// DIRECT data to PATH2: whole quadwords as one piece, a partial one staged.
+void feedDirect(Vif& v, const uint32_t* in, uint32_t n) {
+  while (n > 0 && v.directStaged > 0) {
+    v.directStage[v.directStaged++] = *in++;
+    --n;
+    if (v.directStaged == 4) {
+      gsPathPut(GS_PATH2, v.directStage, 16);
+      v.directStaged = 0;
+    }
+  }
+  const uint32_t whole = n & ~3u;
+  if (whole > 0) gsPathPut(GS_PATH2, in, 4 * whole);
+  for (uint32_t k = whole; k < n; ++k) v.directStage[v.directStaged++] = in[k];
+}
+
 }  // namespace
 
 void vifReset(int unit) {
@@ -252,27 +340,46 @@ bool vifFeed(int unit, const uint32_t* words, uint32_t count, uint32_t firstPos)
   if (unit != 0 && unit != 1) return false;
   Vif& v = vifOf(unit);
   uint32_t pos = firstPos & 3;
-  for (uint32_t i = 0; i < count; ++i, pos = (pos + 1) & 3) {
-    const uint32_t w = words[i];
+  uint32_t i = 0;
+  while (i < count) {
     if (v.stage == kIdle) {
-      if (!decode(v, w)) return false;
+      if (!decode(v, words[i])) return false;
+      ++i;
+      pos = (pos + 1) & 3;
       continue;
     }
     if (v.stage == kAlign) {
-      if (pos % v.alignTo != 0) continue;  // padding before the aligned data
+      if (pos % v.alignTo != 0) {  // padding before the aligned data
+        ++i;
+        pos = (pos + 1) & 3;
+        continue;
+      }
       v.stage = kData;
     }
+    // The data on hand for the current command, taken as one run.
+    const uint32_t take = v.wordsLeft < count - i ? v.wordsLeft : count - i;
+    const uint32_t* in = words + i;
     const uint32_t cmd = cmdOf(v.code);
     if (cmd == 0x50 || cmd == 0x51) {
-      v.directStage[v.directStaged++] = w;
-      if (v.directStaged == 4) {
-        gsPathPut(GS_PATH2, v.directStage, 16);
-        v.directStaged = 0;
-      }
-    } else if (v.buffered < kMaxBufferedWords) {
-      v.buffer[v.buffered++] = w;
+      feedDirect(v, in, take);
+    } else if (cmd >= 0x60 && v.buffered == 0 && take == v.wordsLeft && !inDataMemory(v.unit, in, take)) {
+      // The whole UNPACK is here: straight from the stream, no staging.
+      executeUnpack(v, reinterpret_cast<const uint8_t*>(in));
+      v.stage = kIdle;
+      v.wordsLeft = 0;
+      i += take;
+      pos = (pos + take) & 3;
+      continue;
+    } else {
+      const uint32_t room = kMaxBufferedWords - v.buffered;
+      const uint32_t keep = take < room ? take : room;
+      std::memcpy(v.buffer + v.buffered, in, 4 * keep);
+      v.buffered += keep;
     }
-    if (--v.wordsLeft == 0) finishData(v);
+    i += take;
+    pos = (pos + take) & 3;
+    v.wordsLeft -= take;
+    if (v.wordsLeft == 0) finishData(v);
   }
   return true;
 }

@@ -143,10 +143,15 @@ uint32_t vu1XgKick(uint32_t qwAddr) {
   const Unit& u = unitRef(1);
   uint32_t sent = 0;
   uint32_t addr = qwAddr % u.dataQwords;
+  // Contiguous quadwords go to the GIF as one piece; a piece ends where the memory wraps.
   auto send = [&](uint32_t qwords) {
-    for (uint32_t i = 0; i < qwords && sent < u.dataQwords; ++i, ++sent) {
-      gsPathPut(GS_PATH1, u.data + 16 * addr, 16);
-      addr = (addr + 1) % u.dataQwords;
+    if (qwords > u.dataQwords - sent) qwords = u.dataQwords - sent;
+    while (qwords > 0) {
+      const uint32_t run = qwords < u.dataQwords - addr ? qwords : u.dataQwords - addr;
+      gsPathPut(GS_PATH1, u.data + 16 * addr, 16 * run);
+      addr = (addr + run) % u.dataQwords;
+      sent += run;
+      qwords -= run;
     }
   };
   // A packet longer than the memory is cut at one memory's worth.
@@ -158,13 +163,13 @@ uint32_t vu1XgKick(uint32_t qwAddr) {
     const uint32_t flg = static_cast<uint32_t>((lo >> 58) & 3);
     uint32_t nreg = static_cast<uint32_t>((lo >> 60) & 0xF);
     if (nreg == 0) nreg = 16;
-    send(1);
+    // The tag and its data together.
     if (flg == 0) {
-      send(nloop * nreg);
+      send(1 + nloop * nreg);
     } else if (flg == 1) {
-      send((nloop * nreg + 1) / 2);
+      send(1 + (nloop * nreg + 1) / 2);
     } else {
-      send(nloop);
+      send(1 + nloop);
     }
     if (eop) break;
   }

@@ -120,6 +120,18 @@ TEST_F(VifTest, DataMayArriveInLaterPieces) {
   EXPECT_EQ(qword(1, 8), (std::vector<uint32_t>{5, 6, 7, 8}));
 }
 
+TEST_F(VifTest, UnpackWhoseDataLieInTheMemoryItWritesReadsThemAllFirst) {
+  // V4-16 of four vectors at 8 whose data (eight words) sit at quadwords 9 and 10: written from
+  // the first vector on, they would be overwritten before being read.
+  uint32_t* mem = reinterpret_cast<uint32_t*>(vuDataMemory(1));
+  ASSERT_TRUE(feed(1, {kStcycl11}));
+  mem[4 * 9 - 1] = 0x6D040008u;  // the code in the last word of quadword 8
+  for (uint32_t i = 0; i < 8; ++i) mem[4 * 9 + i] = (2 * i + 2) << 16 | (2 * i + 1);
+  ASSERT_TRUE(vifFeed(1, mem + 4 * 9 - 1, 9, 3));
+  for (uint32_t v = 0; v < 4; ++v)
+    EXPECT_EQ(qword(1, 8 + v), (std::vector<uint32_t>{4 * v + 1, 4 * v + 2, 4 * v + 3, 4 * v + 4})) << "vector " << v;
+}
+
 TEST_F(VifTest, TopsRelativeUnpackLandsInTheDoubleBufferHalf) {
   ASSERT_TRUE(feed(1, {kStcycl11, 0x03000040u, 0x020001E0u, 0x6C018001u, 9, 9, 9, 9}));
   EXPECT_EQ(qword(1, 65)[0], 9u) << "TOPS = BASE 64 after OFFSET";
