@@ -10,9 +10,14 @@ namespace {
 
 constexpr float kEpsilon = 9.99999975e-06f;
 
-int popCount(int mask) { return __builtin_popcount(static_cast<unsigned>(mask)); }
+// Masks have four bits: tables beat the library calls the builtins become
+// without a population-count instruction.
+constexpr int kPopCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+constexpr int kLowestBit[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
 
-int lowestBit(int mask) { return __builtin_ctz(static_cast<unsigned>(mask)); }
+int popCount(int mask) { return kPopCount[mask & 15]; }
+
+int lowestBit(int mask) { return kLowestBit[mask & 15]; }
 
 // Subsets of n points (the whole set excluded for n = 4), in test order: by
 // size, then by their ascending index lists. Built once; constant after.
