@@ -19,8 +19,9 @@ bool boxesOverlap(const AABB& a, const AABB& b) {
          a.m_min.z <= b.m_max.z && b.m_min.z <= a.m_max.z;
 }
 
-bool inSet(const std::vector<Collidable*>& set, const Collidable* c) {
-  return std::find(set.begin(), set.end(), c) != set.end();
+// `sorted` is ordered by address: membership only, never an order of results.
+bool inSet(const std::vector<Collidable*>& sorted, Collidable* c) {
+  return std::binary_search(sorted.begin(), sorted.end(), c);
 }
 
 }  // namespace
@@ -62,6 +63,7 @@ void InternalCollide::buildExt(std::vector<Extent>& extents, const std::vector<C
     extents[i].m_min = box.m_min.dot(m_sweepAxis);
     extents[i].m_max = box.m_max.dot(m_sweepAxis);
     extents[i].m_collidable = collidables[i];
+    extents[i].m_box = box;
   }
 }
 
@@ -97,8 +99,10 @@ void InternalCollide::sweep() {
   std::size_t fixed = 0;
   for (std::size_t i = 0; i < m_activeExtents.size(); ++i) {
     const Extent& e = m_activeExtents[i];
+    // Awake boxes were copied this pass, so a miss on the copies is a miss of
+    // the full test; only overlapping boxes pay for the rest of it.
     for (std::size_t j = i + 1; j < m_activeExtents.size() && m_activeExtents[j].m_min <= e.m_max; ++j)
-      possible(e.m_collidable, m_activeExtents[j].m_collidable);
+      if (boxesOverlap(e.m_box, m_activeExtents[j].m_box)) possible(e.m_collidable, m_activeExtents[j].m_collidable);
     while (inactive < m_inactiveExtents.size() && m_inactiveExtents[inactive].m_max < e.m_min) ++inactive;
     for (std::size_t j = inactive; j < m_inactiveExtents.size() && m_inactiveExtents[j].m_min < e.m_max; ++j)
       possible(e.m_collidable, m_inactiveExtents[j].m_collidable);
@@ -118,6 +122,8 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
     m_inactiveExtentsDirty = false;
   }
   if (!m_fixedExtentsValid) initAABB();
+  std::vector<Collidable*> members(set);
+  std::sort(members.begin(), members.end());
   std::size_t active = 0;
   std::size_t inactive = 0;
   std::size_t fixed = 0;
@@ -126,8 +132,14 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
     for (std::size_t j = i + 1; j < extents.size() && extents[j].m_min <= e.m_max; ++j)
       possible(e.m_collidable, extents[j].m_collidable);
     while (active < m_activeExtents.size() && m_activeExtents[active].m_max < e.m_min) ++active;
-    for (std::size_t j = active; j < m_activeExtents.size() && m_activeExtents[j].m_min <= e.m_max; ++j)
-      if (!inSet(set, m_activeExtents[j].m_collidable)) possible(e.m_collidable, m_activeExtents[j].m_collidable);
+    // The awake extents date from the pass's sweep and their bodies may have
+    // moved since: the box test reads the live boxes, and it runs before the
+    // membership search because it rejects far more.
+    for (std::size_t j = active; j < m_activeExtents.size() && m_activeExtents[j].m_min <= e.m_max; ++j) {
+      Collidable* other = m_activeExtents[j].m_collidable;
+      if (boxesOverlap(e.m_collidable->m_AABB, other->m_AABB) && !inSet(members, other))
+        possible(e.m_collidable, other);
+    }
     while (inactive < m_inactiveExtents.size() && m_inactiveExtents[inactive].m_max < e.m_min) ++inactive;
     for (std::size_t j = inactive; j < m_inactiveExtents.size() && m_inactiveExtents[j].m_min < e.m_max; ++j)
       possible(e.m_collidable, m_inactiveExtents[j].m_collidable);

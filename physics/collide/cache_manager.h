@@ -41,15 +41,15 @@ struct ManifoldCache {
   float m_thresholdSqrd = 0.0f;  // m^2: the detector's tolerance squared at initialisation
 };
 
-// A growable array whose `highest` sorts it into descending order and
-// returns the last entry (the lowest under that order).
+// A growable array in no particular order whose `highest` returns the
+// lowest entry under E's order (the one a descending sort would leave last).
+// One linear pass: a miss in a full cache must not pay for a sort.
 template <typename E>
 class PriorityArray : public std::vector<E> {
  public:
   E* highest() {
     if (this->empty()) return nullptr;
-    std::sort(this->begin(), this->end(), [](const E& a, const E& b) { return b < a; });
-    return &this->back();
+    return &*std::min_element(this->begin(), this->end());
   }
 };
 

@@ -44,11 +44,14 @@ using ContactList = std::vector<CollisionDetails>;
 
 class InternalCollide : public PhysObject {
  public:
-  // One collidable's box projected on the sweep axis.
+  // One collidable's box projected on the sweep axis, with a copy of the box
+  // as it was when the extent was built (the awake walk rejects on it without
+  // reaching into the collidable).
   struct Extent {
     float m_min = 0.0f;
     float m_max = 0.0f;
     Collidable* m_collidable = nullptr;
+    AABB m_box;
     bool operator<(const Extent& other) const { return m_min < other.m_min; }
   };
 
