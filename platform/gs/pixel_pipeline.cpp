@@ -1,5 +1,7 @@
 #include "platform/gs/pixel_pipeline.h"
 
+#include <cstring>
+
 #include "platform/gs/diagnostics.h"
 #include "platform/gs/registers.h"
 
@@ -180,46 +182,91 @@ void writeDepthSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1
 
 }  // namespace
 
-// Pixel addresses along a row of a 32-bit buffer: eight pixels of a block
-// row lie four bytes apart, so the table is read once per block.
-struct RowWalker {
-  const GsSwizzle& table;
-  uint32_t row;
-  uint32_t x;
-  uint32_t addr;
+namespace {
 
-  RowWalker(const GsSwizzle& t, uint32_t y, uint32_t x0) : table(t), row(t.row[y & (kGsCoordLimit - 1)]), x(x0) {
-    addr = (row + table.col[x & (kGsCoordLimit - 1)]) & table.mask;
-  }
-  GS_HOT void next() {
-    ++x;
-    addr = (x & 7) != 0 ? addr + 4 : (row + table.col[x & (kGsCoordLimit - 1)]) & table.mask;
-  }
-};
+// Unit address of the first pixel of a block row: the eight pixels of a
+// 32-bit block row lie four bytes apart inside one block, so a span is
+// handled in runs that need one table look-up per buffer each.
+GS_HOT uint32_t rowStart(const GsSwizzle& t, uint32_t rowUnits, uint32_t x) {
+  return (rowUnits + t.col[x & (kGsCoordLimit - 1)]) & t.mask;
+}
+GS_HOT uint32_t runLeft(uint32_t x) { return 8 - (x & 7); }
+GS_HOT uint32_t minOf(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+// Two texels weighted (16 - f, f), per channel, rounded down: the four-texel
+// blend with the other fraction zero (its weights are 16 times these).
+GS_HOT uint32_t blend2(uint32_t c0, uint32_t c1, uint32_t f) {
+  constexpr uint32_t kLanes = 0x00FF00FFu;
+  const uint32_t rb = ((c0 & kLanes) * (16 - f) + (c1 & kLanes) * f) >> 4;
+  const uint32_t ga = ((c0 >> 8 & kLanes) * (16 - f) + (c1 >> 8 & kLanes) * f) >> 4;
+  return (rb & kLanes) | (ga & kLanes) << 8;
+}
+
+}  // namespace
+
+// Words of one run through host pointers, so that the loops vectorise; the
+// type may alias the byte arena.
+using GsWord = uint32_t __attribute__((may_alias));
+GS_HOT GsWord* words(uint32_t unit) { return reinterpret_cast<GsWord*>(gsMem() + unit); }
 
 uint32_t gsCopySpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1, uint32_t u0, uint32_t v, uint32_t z) {
   if (x0 > x1) return 0;
-  RowWalker out(*c.frame, y, x0), in(*c.texture.table, v, u0);
-  for (uint32_t x = x0; x <= x1; ++x, out.next(), in.next()) gsStore32(out.addr, gsLoad32(in.addr));
+  const GsSwizzle &f = *c.frame, &t = *c.texture.table;
+  const uint32_t outRow = f.row[y & (kGsCoordLimit - 1)], inRow = t.row[v & (kGsCoordLimit - 1)];
+  for (uint32_t x = x0, u = u0; x <= x1;) {
+    const uint32_t n = minOf(minOf(runLeft(x), runLeft(u)), x1 - x + 1);
+    GsWord* out = words(rowStart(f, outRow, x));
+    const GsWord* in = words(rowStart(t, inRow, u));
+    for (uint32_t k = 0; k < n; ++k) out[k] = in[k];
+    x += n;
+    u += n;
+  }
   writeDepthSpan(c, y, x0, x1, z);
   return x1 - x0 + 1;
+}
+
+// n pixels of two-texel blends. A whole block row goes byte by byte through
+// copies, which the compiler turns into 16-bit vector arithmetic: every
+// channel's weighted sum stays below 4096.
+GS_HOT bool apart(const GsWord* a, const GsWord* b) { return a + 8 <= b || b + 8 <= a; }
+
+// A frame drawn from itself keeps the pixel-by-pixel order of reads and writes.
+GS_HOT void blendRun(GsWord* out, const GsWord* p0, const GsWord* p1, uint32_t f, uint32_t n) {
+  if (n != 8 || !apart(out, p0) || !apart(out, p1)) {
+    for (uint32_t k = 0; k < n; ++k) out[k] = blend2(p0[k], p1[k], f);
+    return;
+  }
+  uint8_t a[32], b[32], o[32];
+  std::memcpy(a, p0, sizeof a);
+  std::memcpy(b, p1, sizeof b);
+  const uint16_t w0 = static_cast<uint16_t>(16 - f), w1 = static_cast<uint16_t>(f);
+  for (uint32_t i = 0; i < 32; ++i) o[i] = static_cast<uint8_t>((a[i] * w0 + b[i] * w1) >> 4);
+  std::memcpy(out, o, sizeof o);
 }
 
 uint32_t gsFilterSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1, uint32_t u0, uint32_t v,
                       uint32_t fu, uint32_t fv, uint32_t z) {
   if (x0 > x1) return 0;
-  const GsSwizzle& t = *c.texture.table;
+  const GsSwizzle &f = *c.frame, &t = *c.texture.table;
   const uint32_t du = fu != 0 ? 1 : 0, dv = fv != 0 ? 1 : 0;
-  RowWalker out(*c.frame, y, x0);
-  RowWalker top(t, v, u0), bottom(t, v + dv, u0), topRight(t, v, u0 + du), bottomRight(t, v + dv, u0 + du);
-  for (uint32_t x = x0; x <= x1; ++x) {
-    gsStore32(out.addr, gsBlend4(gsLoad32(top.addr), gsLoad32(topRight.addr), gsLoad32(bottom.addr),
-                                 gsLoad32(bottomRight.addr), fu, fv));
-    out.next();
-    top.next();
-    bottom.next();
-    topRight.next();
-    bottomRight.next();
+  const uint32_t outRow = f.row[y & (kGsCoordLimit - 1)];
+  const uint32_t topRow = t.row[v & (kGsCoordLimit - 1)], bottomRow = t.row[(v + dv) & (kGsCoordLimit - 1)];
+  for (uint32_t x = x0, u = u0; x <= x1;) {
+    const uint32_t n = minOf(minOf(runLeft(x), runLeft(u)), minOf(runLeft(u + du), x1 - x + 1));
+    GsWord* out = words(rowStart(f, outRow, x));
+    const GsWord* top = words(rowStart(t, topRow, u));
+    const GsWord* bottom = words(rowStart(t, bottomRow, u));
+    const GsWord* topRight = words(rowStart(t, topRow, u + du));
+    const GsWord* bottomRight = words(rowStart(t, bottomRow, u + du));
+    if (fu == 0) {  // one column: rows v and v + 1 only
+      blendRun(out, top, bottom, fv, n);
+    } else if (fv == 0) {  // one row: columns u and u + 1 only
+      blendRun(out, top, topRight, fu, n);
+    } else {
+      for (uint32_t k = 0; k < n; ++k) out[k] = gsBlend4(top[k], topRight[k], bottom[k], bottomRight[k], fu, fv);
+    }
+    x += n;
+    u += n;
   }
   writeDepthSpan(c, y, x0, x1, z);
   return x1 - x0 + 1;

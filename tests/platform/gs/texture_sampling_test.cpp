@@ -71,6 +71,36 @@ TEST_F(GsSampling, HalfTexelShiftAveragesNeighbours) {
   }
 }
 
+// The straight-across row paths walk block rows; the per-pixel path (forced
+// by blending that changes nothing) must give the same pixels for any
+// fractions and any alignment of pixels and texels to blocks.
+TEST_F(GsSampling, RowPathsMatchThePerPixelPath) {
+  std::mt19937 rng(7);
+  std::vector<uint32_t> texels(64 * 64);
+  for (uint32_t& t : texels) t = rng();
+  upload32(0, 1, 64, 64, texels);
+  writeRegs({{GS_ALPHA_1, alpha(0, 2, 2, 2, 128)}});
+  const struct { uint32_t x, u, v, fu, fv; } cases[] = {
+      {0, 0, 0, 0, 0}, {3, 5, 1, 0, 0}, {0, 0, 0, 0, 8}, {5, 2, 3, 0, 3},  {0, 0, 0, 8, 0},
+      {7, 1, 2, 13, 0}, {1, 6, 4, 4, 12}, {0, 0, 0, 15, 1}, {6, 7, 9, 0, 15}};
+  for (const auto& c : cases) {
+    std::vector<uint32_t> got[2];
+    for (uint32_t blend : {0u, kAbe}) {
+      fill32(kFramePage * 32, 1, 64, 32, 0x11223344u);
+      useTexture(PSMCT32, c.fu != 0 || c.fv != 0, 1, 1, 6, 6);
+      const uint32_t u16 = c.u * 16 + 8 + c.fu, v16 = c.v * 16 + 8 + c.fv;
+      writeRegs({{GS_PRIM, kSprite | kTme | kFst | blend},
+                 {GS_RGBAQ, rgbaq(128, 128, 128, 128)},
+                 {GS_UV, uv(u16, v16)},
+                 {GS_XYZ2, xyz(c.x * 16, 2 * 16, 0)},
+                 {GS_UV, uv(u16 + 45 * 16, v16 + 20 * 16)},
+                 {GS_XYZ2, xyz((c.x + 45) * 16, 22 * 16, 0)}});
+      got[blend != 0] = read32(kFramePage * 32, 1, 0, 0, 64, 32);
+    }
+    EXPECT_TRUE(got[0] == got[1]) << "x " << c.x << " u " << c.u << " v " << c.v << " fu " << c.fu << " fv " << c.fv;
+  }
+}
+
 TEST_F(GsSampling, BilinearMagnificationByTwo) {
   const struct { uint32_t wrap, column0, column31; } cases[] = {{1, 0, 240}, {0, 60, 180}};
   for (const auto& c : cases) {
