@@ -199,6 +199,12 @@ int32_t SM_InitResourcePtrSize(void* image, int32_t offset, uint32_t size, _prog
     closeQuietly();
     return 0;
   }
+  // An empty file reads into the heap's zero-size marker, which is no address to check.
+  if (size == 0) {
+    x_printf("SM_InitResourcePtr: the file is empty\n");
+    closeQuietly();
+    return 0;
+  }
   const uint8_t* file = static_cast<uint8_t*>(image) + offset;
   SmCheckReport report{};
   if ((busAddr(file) & 15u) != 0) {

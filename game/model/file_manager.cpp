@@ -59,7 +59,8 @@ void* CFileManager::loadFile(char* name) {
   x_printf("filename %s\n", name);
   int length = 0;
   void* file = x_LoadFileLength(name, &length);
-  x_printf("fileMem %d\n", file != nullptr ? static_cast<int>(busAddr(file)) : 0);
+  // An empty file reads into the heap's zero-size marker, which has no address to show.
+  x_printf("fileMem %d\n", file != nullptr && length > 0 ? static_cast<int>(busAddr(file)) : 0);
   if (file == nullptr) {
     x_printf("FileManager: WARNING: %s does not exist!\n", name);
     return nullptr;

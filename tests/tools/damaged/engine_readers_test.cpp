@@ -1,0 +1,243 @@
+// Damaged copies of the engine's own files, each through the engine's reader:
+// graphics files (fsLoadBitmap), font files (ovFontCreateFromFile), motions
+// (ovAnimValidate, then played), sample files and geometry blocks
+// (geoValidate, then ovEngineInitGeo). Every copy must load or be refused
+// with a console line; AddressSanitizer sees any read past the data (blocks
+// are exact-size, the engine heap poisons what lies past a request) and the
+// heap guards see any block left behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/anim.h"
+#include "engine/disc_device.h"
+#include "engine/font.h"
+#include "engine/geo_block.h"
+#include "engine/graphics_file.h"
+#include "engine/heap.h"
+#include "tests/disc_fixture.h"
+#include "tests/engine/anim_fixture.h"
+#include "tests/engine/engine_fixture.h"
+#include "tests/heap_guard.h"
+#include "tests/tools/damaged/damage.h"
+#include "tools/qmbuild/font_writer.h"
+#include "tools/qmbuild/geo_writer.h"
+#include "tools/qmbuild/graphics_file_writer.h"
+#include "tools/qmbuild/sample_encoder.h"
+#include "tools/qmbuild/sample_file.h"
+#include "tools/qmbuild/sample_sounds.h"
+
+namespace {
+
+// A started engine and a disc holding one file that each case rewrites.
+class DamagedFileTest : public EngineTest {
+ protected:
+  void TearDown() override {
+    PS2CD_Init();
+    EngineTest::TearDown();
+  }
+  void put(const char* name, const std::vector<uint8_t>& bytes) {
+    disc_.add(name, bytes);
+    disc_.mount();
+    PS2CD_Init();
+    lines().clear();
+  }
+  TempDisc disc_;
+};
+
+std::vector<uint8_t> graphicsFile(int bits) {
+  const uint32_t w = 16, h = 8;
+  std::vector<uint8_t> out;
+  std::string error;
+  GfxFileOptions options;
+  options.texName = "DAMAGED";
+  options.gapBytes = 16;
+  bool ok;
+  if (bits <= 8) {
+    std::vector<uint8_t> indices(w * h);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i % (bits == 4 ? 16 : 256));
+    std::vector<GfxColour> palette(bits == 4 ? 16 : 256);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = {uint8_t(i), uint8_t(i * 3), uint8_t(i * 5), 255};
+    ok = gfxWriteIndexed(w, h, bits, indices, palette, options, out, &error);
+  } else {
+    std::vector<GfxColour> pixels(w * h);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {uint8_t(i), uint8_t(i * 7), 9, 255};
+    ok = gfxWriteDirect(w, h, bits, pixels, options, out, &error);
+  }
+  EXPECT_TRUE(ok) << error;
+  return out;
+}
+
+TEST_F(DamagedFileTest, GraphicsFilesLoadOrAreRefused) {
+  uint32_t seed = 1;
+  for (int bits : {4, 8, 16, 32}) {
+    const std::vector<uint8_t> good = graphicsFile(bits);
+    int loaded = 0;
+    for (const damage::Copy& c : damage::damagedCopies(good, seed++)) {
+      SCOPED_TRACE(std::to_string(bits) + "-bit file, " + c.name);
+      put("D.GFX", c.bytes);
+      HeapGuard guard;
+      _FS_BITMAP bitmap{};
+      if (fsLoadBitmap(&bitmap, "D.GFX")) {
+        ++loaded;
+        x_free(fsBitmapPixels(&bitmap));
+      } else {
+        // A foreign identifier keeps the console's own message; every other refusal names the reader.
+        EXPECT_EQ(printedWith("fsLoadBitmap: ") + printedWith("is not a valid Veldran Studios Graphics File"), 1);
+      }
+    }
+    EXPECT_GT(loaded, 0) << bits << "-bit: the undamaged words still load";
+  }
+}
+
+TEST_F(DamagedFileTest, FontFilesLoadOrAreRefused) {
+  std::vector<uint8_t> good;
+  std::string error;
+  ASSERT_TRUE(fontWriteImage(fontFaces().front(), good, &error)) << error;
+  put("D.FNT", good);
+  _font* first = ovFontCreateFromFile("d.fnt", 0);  // the pool is made on first use and kept
+  ASSERT_NE(first, nullptr);
+  ovFontDestroy(first);
+  int loaded = 0;
+  for (const damage::Copy& c : damage::damagedCopies(good, 11, kFontHeaderBytes, 400)) {
+    SCOPED_TRACE(c.name);
+    put("D.FNT", c.bytes);
+    HeapGuard guard;
+    _font* f = ovFontCreateFromFile("d.fnt", 0);
+    if (f != nullptr) {
+      ++loaded;
+      ovFontDestroy(f);
+    } else {
+      EXPECT_EQ(printedWith("ovFontCreateFromFile: "), 1);
+    }
+  }
+  EXPECT_GT(loaded, 0) << "the undamaged glyph bytes still load";
+}
+
+// Motions of every format; an accepted copy is played on a pose with guard bytes behind it.
+TEST(DamagedMotion, MotionsAreRefusedOrPlayWithinTheirBytes) {
+  using namespace animtest;
+  AnimMotion frames;
+  frames.length = 0.1f;
+  frames.boneCount = 2;
+  for (int i = 0; i <= 6; ++i) {
+    AnimPoseKey k;
+    k.time = float(i) / 60.0f;
+    k.rootPosition = {float(i), 1.0f, 2.0f};
+    k.rotations = {angles(0.1f * float(i), 0, 0), angles(0, 0.2f * float(i), 0)};
+    frames.poseKeys.push_back(k);
+  }
+  AnimMotion curves;
+  curves.length = 1.0f;
+  curves.joints = {{key(0.0f, 0.0f), key(0.5f, 0.5f, 0.1f), key(1.0f, 1.0f)}, {key(0.0f, 0.2f), key(1.0f, -0.2f)}};
+  curves.rootTrack = {key(0.0f, 0.0f), key(1.0f, 1.0f, 2.0f, 3.0f)};
+  struct Kind {
+    AnimFormat format;
+    const AnimMotion* motion;
+  } const kinds[] = {{AnimFormat::kQuaternionFrames, &frames}, {AnimFormat::kFixedFrames, &frames},
+                     {AnimFormat::kHermite, &curves},          {AnimFormat::kCompact10, &curves},
+                     {AnimFormat::kCompact11, &curves},        {AnimFormat::kCompact2, &curves}};
+  const uint32_t bones = 2;
+  Skeleton skeleton(bones);
+  Console console;
+  uint32_t seed = 21;
+  for (const Kind& k : kinds) {
+    const std::vector<uint8_t> good = write(*k.motion, k.format);
+    ASSERT_FALSE(good.empty());
+    for (const damage::Copy& c : damage::damagedCopies(good, seed++, 32)) {
+      SCOPED_TRACE("format " + std::to_string(int(k.format)) + ", " + c.name);
+      const Blob blob(c.bytes);
+      Console::text().clear();
+      if (!ovAnimValidate(blob.anim(), blob.size(), bones)) {
+        EXPECT_EQ(Console::lines(), 1) << Console::text();
+        continue;
+      }
+      for (float t : {-1.0f, 0.0f, 0.37f, 1.0f, 1e9f}) {
+        GuardedPose pose(bones);
+        ovAnimGetAngle(pose.pose(), blob.anim(), skeleton.get(), 0, t);
+        ovAnimGetAngle(pose.pose(), blob.anim(), skeleton.get(), 1, t);
+        EXPECT_TRUE(pose.guardIntact()) << t;
+      }
+    }
+  }
+}
+
+TEST(DamagedSample, SampleFilesAreCheckedWithinTheirBytes) {
+  const std::vector<int16_t> pcm = sinePcm(440.0, 22050, 0.05, 0.5);
+  uint32_t seed = 31;
+  for (int loop : {-1, 2}) {
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(writeSampleFile({}, encodeSpuSample(pcm.data(), pcm.size(), loop), good, &error)) << error;
+    ASSERT_TRUE(validateSampleFile(good.data(), good.size(), &error)) << error;
+    for (const damage::Copy& c : damage::damagedCopies(good, seed++)) {
+      SCOPED_TRACE(c.name);
+      auto* exact = static_cast<uint8_t*>(std::malloc(c.bytes.size() + 1));
+      if (!c.bytes.empty()) std::memcpy(exact, c.bytes.data(), c.bytes.size());
+      error.clear();
+      if (!validateSampleFile(exact, c.bytes.size(), &error)) {
+        EXPECT_FALSE(error.empty());
+      }
+      std::free(exact);
+    }
+  }
+}
+
+// A two-bone bar of strips, the second half on bone 1.
+GeoMesh barMesh() {
+  GeoMesh mesh;
+  mesh.lit = true;
+  GeoRun run;
+  run.strip = true;
+  for (int step = 0; step <= 4; ++step) {
+    for (float y : {-0.5f, 0.5f}) {
+      GeoVertex v{};
+      v.pos[0] = float(step);
+      v.pos[1] = y;
+      v.boneA = step < 2 ? 0 : 1;
+      v.boneB = 1;
+      v.weight = step == 2 ? 0.5f : 0.0f;
+      run.vertices.push_back(v);
+    }
+  }
+  mesh.materials.push_back({});
+  mesh.materials[0].runs.push_back(run);
+  mesh.bones = {_bone{}, _bone{}};
+  mesh.bones[1].globalPos = {2, 0, 0};
+  return mesh;
+}
+
+TEST_F(DamagedFileTest, GeometryBlocksAreRefusedOrFixedUpWithinTheirBytes) {
+  GeoMesh textured = geoCubeMesh(1.0f);
+  textured.materials[0].bitmap = graphicsFile(8);
+  const struct {
+    GeoMesh mesh;
+    GeoBlockKind kind;
+  } blocks[] = {{textured, GeoBlockKind::kPlain},
+                {barMesh(), GeoBlockKind::kStrips},
+                {barMesh(), GeoBlockKind::kStripsVu0}};
+  uint32_t seed = 41;
+  for (const auto& [mesh, kind] : blocks) {
+    std::vector<uint8_t> good;
+    std::string error;
+    ASSERT_TRUE(geoWriteBlock(mesh, kind, good, &error)) << error;
+    for (const damage::Copy& c : damage::damagedCopies(good, seed++, 96)) {
+      SCOPED_TRACE(c.name);
+      lines().clear();
+      HeapGuard guard;
+      void* block = x_fn_malloc(static_cast<int>(c.bytes.size()), "damaged geo", 0);
+      if (!c.bytes.empty()) std::memcpy(block, c.bytes.data(), c.bytes.size());
+      if (geoValidate(block, c.bytes.size())) {
+        ovEngineInitGeo(block);
+      } else {
+        EXPECT_GE(printedWith("geoValidate"), 1);
+      }
+      x_free(block);
+    }
+  }
+}
+
+}  // namespace

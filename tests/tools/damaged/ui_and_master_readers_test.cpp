@@ -1,0 +1,151 @@
+// Damaged copies of screen resource files (the validator, then
+// SM_InitResourcePtrSize) and master file containers (CFileManager::loadFile,
+// then CTexture and CPhysCollide over the sub-files it hands out). Every copy
+// must load or be refused with a console line, within its bytes, leaving no
+// engine heap block behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/disc_device.h"
+#include "engine/heap.h"
+#include "game/model/file_manager.h"
+#include "game/model/phys_collide.h"
+#include "game/model/texture.h"
+#include "tests/disc_fixture.h"
+#include "tests/heap_guard.h"
+#include "tests/tools/damaged/damage.h"
+#include "tests/ui/ui_fixture.h"
+#include "tools/qmbuild/collision_writer.h"
+#include "tools/qmbuild/graphics_file_writer.h"
+#include "tools/qmbuild/master_file_writer.h"
+#include "ui/resource_check.h"
+
+namespace {
+
+using DamagedScreenFileTest = UiTest;
+
+TEST_F(DamagedScreenFileTest, ScreenFilesAreRefusedOrOpenWithinTheirBytes) {
+  uint32_t seed = 51;
+  for (const auto& good : {uifix::write(uifix::standardBuilder()), uifix::write(uifix::engineFontBuilder())}) {
+    for (const damage::Copy& c : damage::damagedCopies(good, seed++, 128, 400)) {
+      SCOPED_TRACE(c.name);
+      lines().clear();
+      HeapGuard guard;
+      auto* exact = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(c.bytes.size()), "damaged check", 0));
+      if (!c.bytes.empty()) std::memcpy(exact, c.bytes.data(), c.bytes.size());
+      const bool sound = SM_CheckResource(exact, uint32_t(c.bytes.size()), nullptr);
+      x_free(exact);
+      void* image = x_fn_malloc(static_cast<int>(c.bytes.size()), "damaged image", 0);
+      if (!c.bytes.empty()) std::memcpy(image, c.bytes.data(), c.bytes.size());
+      SM_PrepSetResourcePreload(-1);
+      const bool opened = SM_InitResourcePtrSize(image, 0, uint32_t(c.bytes.size()), nullptr) == 1;
+      EXPECT_EQ(opened, sound) << "the reader and its validator agree";
+      if (opened) {
+        SM_KillResourceModule();
+        SM_InitResourceModule();
+      } else {
+        EXPECT_GE(printedWith("SM_InitResourcePtr"), 1);
+      }
+    }
+  }
+}
+
+// An empty file reads into the heap's zero-size marker; the reader once took its address and stopped the program.
+TEST_F(DamagedScreenFileTest, AnEmptyFileIsRefused) {
+  HeapGuard guard;
+  EXPECT_EQ(SM_InitResourcePtrSize(x_fn_malloc(0, "empty image", 0), 0, 0, nullptr), 0);
+  EXPECT_FALSE(SM_ResourceOpen());
+  EXPECT_EQ(printedWith("SM_InitResourcePtr: the file is empty"), 1);
+}
+
+// A container of an 8-bit texture, a collision block and a 4-bit texture (labels: textures, collision).
+std::vector<uint8_t> masterFile() {
+  std::vector<uint8_t> eight, four, collision, out;
+  std::string error;
+  std::vector<GfxColour> palette(256);
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = {uint8_t(i), uint8_t(255 - i), 7, 255};
+  std::vector<uint8_t> indices(16 * 8);
+  for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i);
+  EXPECT_TRUE(gfxWriteIndexed(16, 8, 8, indices, palette, {"EIGHT", 0}, eight, &error)) << error;
+  for (uint8_t& i : indices) i &= 15;
+  palette.resize(16);
+  EXPECT_TRUE(gfxWriteIndexed(16, 8, 4, indices, palette, {"FOUR", 16}, four, &error)) << error;
+  EXPECT_TRUE(collisionWriteBlock({collisionBoxMesh(1, 2, 3), collisionPrismMesh(6, 0.5f, 0.2f)}, collision, &error))
+      << error;
+  EXPECT_TRUE(masterWriteContainer({eight, four, collision}, {0, 2, 3}, out, &error)) << error;
+  return out;
+}
+
+void silentPrint(const char*) {}
+
+TEST(DamagedMasterFile, ContainersAreRefusedOrReadWithinTheirSubFiles) {
+  const std::vector<uint8_t> good = masterFile();
+  TempDisc disc;
+  CFileManager fm;
+  void (*saved)(const char*) = x_DeviceTable()->FnPrint;
+  x_DeviceTable()->FnPrint = silentPrint;
+  int loaded = 0;
+  for (const damage::Copy& c : damage::damagedCopies(good, 61, 64, 500)) {
+    SCOPED_TRACE(c.name);
+    disc.add("COMMON/D.BIN", c.bytes);
+    disc.mount();
+    PS2CD_Init();
+    HeapGuard guard;
+    void* file = fm.loadFile("COMMON\\D.BIN");
+    if (file == nullptr) continue;
+    ++loaded;
+    const int32_t count = fm.getSubFileCount(file);
+    for (int32_t i = 0; i < count; ++i) {
+      void* sub = fm.loadSubFile(file, unsigned(i));
+      const int32_t length = fm.getSubFileLength(file, unsigned(i));
+      if (i < 2) {
+        CTexture t(static_cast<_FS_BITMAP*>(sub), length);
+        t.getPixelColor(0.5f, 0.5f);
+        t.getPixelColor(1.0f, 1.0f);
+      } else {
+        CPhysCollide collide(static_cast<unsigned int*>(sub), length);
+      }
+    }
+    for (unsigned l = 0; l < 3; ++l) {
+      // A damaged label may count far past the sub-files; those past the end give null.
+      const int32_t n = std::min(fm.getSubfileCountForLabel(file, l), count + 2);
+      for (int32_t k = 0; k < n; ++k) {
+        void* sub = fm.loadSubFileLabel(file, l, unsigned(k));
+        if (sub == nullptr) continue;
+        EXPECT_TRUE(sub >= file && sub <= static_cast<uint8_t*>(file) + c.bytes.size());
+      }
+    }
+    x_free(file);
+  }
+  x_DeviceTable()->FnPrint = saved;
+  PS2CD_Init();
+  EXPECT_GT(loaded, 0) << "the undamaged pads still load";
+}
+
+// An empty master file: its zero-size block once had its address printed, which stopped the program.
+TEST(DamagedMasterFile, AnEmptyFileIsRefused) {
+  TempDisc disc;
+  disc.add("COMMON/EMPTY.BIN", {});
+  disc.mount();
+  PS2CD_Init();
+  std::string text;
+  static std::string* sink;
+  sink = &text;
+  text.reserve(1024);
+  void (*saved)(const char*) = x_DeviceTable()->FnPrint;
+  x_DeviceTable()->FnPrint = [](const char* line) { *sink += line; };
+  {
+    HeapGuard guard;
+    CFileManager fm;
+    EXPECT_EQ(fm.loadFile("COMMON\\EMPTY.BIN"), nullptr);
+  }
+  x_DeviceTable()->FnPrint = saved;
+  PS2CD_Init();
+  EXPECT_NE(text.find("COMMON\\EMPTY.BIN is damaged (shorter than a count and one entry)"), std::string::npos) << text;
+}
+
+}  // namespace
