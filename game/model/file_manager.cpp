@@ -1,5 +1,6 @@
 #include "game/model/file_manager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/device_table.h"
@@ -93,8 +94,11 @@ int32_t CFileManager::getLabelIndex(void* file, unsigned int l) {
 
 int32_t CFileManager::getSubfileCountForLabel(void* file, unsigned int l) {
   if (!hasLabelWord(file, l + 1uLL)) return 0;
-  const int64_t first = word(file, labelTableAt(count(file)) + 4ull * l);
-  const int64_t next = word(file, labelTableAt(count(file)) + 4ull * (l + 1uLL));
+  // A label never reaches past the last sub-file: a damaged label word would
+  // otherwise promise millions of sub-files to a caller that loops over them.
+  const uint64_t n = count(file);
+  const uint64_t first = std::min<uint64_t>(word(file, labelTableAt(n) + 4ull * l), n);
+  const uint64_t next = std::min<uint64_t>(word(file, labelTableAt(n) + 4ull * (l + 1uLL)), n);
   return next > first ? static_cast<int32_t>(next - first) : 0;
 }
 

@@ -105,6 +105,19 @@ TEST_F(FileManagerTest, EntriesCarryTheirPadsAndLabelsMayBeEmptyOrFall) {
   x_free(file);
 }
 
+TEST_F(FileManagerTest, ALabelNeverReachesPastTheLastSubFile) {
+  // Label 1's next start damaged to a huge value: the label still ends at N.
+  std::vector<uint8_t> bytes = smallContainer();
+  setWord(bytes, 7, 0x7FFFFFFF);
+  put(bytes);
+  void* file = fm_.loadFile("COMMON\\TEST.BIN");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(fm_.getSubfileCountForLabel(file, 1), 2);
+  EXPECT_EQ(fm_.loadSubFileLabel(file, 1, 1), static_cast<uint8_t*>(file) + 64);
+  EXPECT_EQ(fm_.loadSubFileLabel(file, 1, 2), nullptr);
+  x_free(file);
+}
+
 TEST_F(FileManagerTest, DamagedFilesAreFreedAndRefused) {
   const std::vector<uint8_t> good = smallContainer();
   struct Case {
