@@ -43,6 +43,29 @@ _dl_bound clipArea() {
   return c;
 }
 
+// A text node's place under its parent's draw context: its rectangle, and the
+// clip narrowed to its bounds while it is drawn when the node clips its
+// children. `leave` puts the clip back.
+struct TextPlace {
+  explicit TextPlace(const _sm_dldc& dc) : combined(dc) {}
+  bool enter(const _smdlhdr* node) {
+    if (!SM_DLCombineWithDC(&rect, &bounds, node, &combined)) return false;
+    saved = clipArea();
+    if (!(combined.Flags & kSmClipChildren)) return true;
+    _dl_bound area = saved;
+    if (!SM_DLMergeBounds(&area, &bounds)) return false;
+    ENG_Set2DClipArea(area.L, area.T, area.R, area.B);
+    clipped = true;
+    return true;
+  }
+  void leave() const {
+    if (clipped) ENG_Set2DClipArea(saved.L, saved.T, saved.R, saved.B);
+  }
+  _sm_dldc combined;
+  _dl_bound rect{}, bounds{}, saved{};
+  bool clipped = false;
+};
+
 void takeFontState(int32_t font, int32_t page) {
   CurBounds = clipArea();
   BufferedFont = font;
@@ -153,17 +176,10 @@ void SM_DLDrawTextString(_smdlhdr* node, const _sm_dldc* dc) {
   const char* text = nodeString(node);
   if (text == nullptr) return;
 
-  _sm_dldc combined = *dc;
-  _dl_bound rect{}, bounds{};
-  if (!SM_DLCombineWithDC(&rect, &bounds, node, &combined)) return;
-  _dl_bound saved = clipArea();
-  bool clipped = false;
-  if (combined.Flags & kSmClipChildren) {
-    _dl_bound area = saved;
-    if (!SM_DLMergeBounds(&area, &bounds)) return;
-    ENG_Set2DClipArea(area.L, area.T, area.R, area.B);
-    clipped = true;
-  }
+  TextPlace place(*dc);
+  if (!place.enter(node)) return;
+  const _sm_dldc& combined = place.combined;
+  const _dl_bound& rect = place.rect;
   int32_t font = 0, page = 0;
   pickFont(body, combined.Flags, true, &font, &page);
   if (font >= SM_GetFontCount()) font = body->font;
@@ -219,7 +235,7 @@ void SM_DLDrawTextString(_smdlhdr* node, const _sm_dldc* dc) {
     if (g.x < static_cast<float>(g_right) && g.x + g.width > 0.0f) glyphs[kept++] = g;
     pen += static_cast<float>(m->advance + BufferedKern) * xs;
   }
-  if (clipped) ENG_Set2DClipArea(saved.L, saved.T, saved.R, saved.B);
+  place.leave();
   if (kept == 0) {
     x_free(glyphs);
     return;
@@ -238,17 +254,10 @@ void SM_DLDrawTextStringOvraFont(_smdlhdr* node, const _sm_dldc* dc) {
     if (text == nullptr) return;
     body->text = busAddr(text);  // cached for the next frames
   }
-  _sm_dldc combined = *dc;
-  _dl_bound rect{}, bounds{};
-  if (!SM_DLCombineWithDC(&rect, &bounds, node, &combined)) return;
-  _dl_bound saved = clipArea();
-  bool clipped = false;
-  if (combined.Flags & kSmClipChildren) {
-    _dl_bound area = saved;
-    if (!SM_DLMergeBounds(&area, &bounds)) return;
-    ENG_Set2DClipArea(area.L, area.T, area.R, area.B);
-    clipped = true;
-  }
+  TextPlace place(*dc);
+  if (!place.enter(node)) return;
+  const _sm_dldc& combined = place.combined;
+  const _dl_bound& rect = place.rect;
   int32_t index = 0, page = 0;
   pickFont(body, combined.Flags, false, &index, &page);
   const SmFontRecord* record = index >= 0 ? SM_GetFont(index) : nullptr;
@@ -280,5 +289,5 @@ void SM_DLDrawTextStringOvraFont(_smdlhdr* node, const _sm_dldc* dc) {
       DRAW_PrintEngineFont(font, rect.L, rect.T, text);
     }
   }
-  if (clipped) ENG_Set2DClipArea(saved.L, saved.T, saved.R, saved.B);
+  place.leave();
 }
