@@ -15,40 +15,31 @@ _sm_listbox* asListBox(_smdlhdr* node) { return reinterpret_cast<_sm_listbox*>(n
 const int32_t* sizes(uint32_t ref) { return static_cast<const int32_t*>(busPtr(ref)); }
 int32_t low16(int32_t v) { return static_cast<int16_t>(v & 0xFFFF); }
 
-int32_t OnUp(_smdlhdr* node, int32_t, int32_t, int32_t p2, int32_t) {
+// An arrow moves the selection one cell towards `limit` (a fixed row or
+// column, or the last one) and stops there; the list box keeps the message.
+int32_t moveSelection(_smdlhdr* node, int32_t p2, uint8_t _sm_listbox::*cell, int32_t step, int32_t limit) {
   if (p2 == 0) return 0;
   _sm_listbox* lb = asListBox(node);
-  if (lb->selectedRow > lb->fixedRows) lb->selectedRow -= 1;
+  if (step < 0 ? lb->*cell > limit : lb->*cell < limit) lb->*cell = static_cast<uint8_t>(lb->*cell + step);
   KeepInBounds(lb);
   SM_AcknowledgeMsg();
   return 0;
+}
+
+int32_t OnUp(_smdlhdr* node, int32_t, int32_t, int32_t p2, int32_t) {
+  return moveSelection(node, p2, &_sm_listbox::selectedRow, -1, asListBox(node)->fixedRows);
 }
 
 int32_t OnDown(_smdlhdr* node, int32_t, int32_t, int32_t p2, int32_t) {
-  if (p2 == 0) return 0;
-  _sm_listbox* lb = asListBox(node);
-  if (lb->selectedRow < lb->totalRows - 1) lb->selectedRow += 1;
-  KeepInBounds(lb);
-  SM_AcknowledgeMsg();
-  return 0;
+  return moveSelection(node, p2, &_sm_listbox::selectedRow, 1, asListBox(node)->totalRows - 1);
 }
 
 int32_t OnLeft(_smdlhdr* node, int32_t, int32_t, int32_t p2, int32_t) {
-  if (p2 == 0) return 0;
-  _sm_listbox* lb = asListBox(node);
-  if (lb->selectedColumn > lb->fixedColumns) lb->selectedColumn -= 1;
-  KeepInBounds(lb);
-  SM_AcknowledgeMsg();
-  return 0;
+  return moveSelection(node, p2, &_sm_listbox::selectedColumn, -1, asListBox(node)->fixedColumns);
 }
 
 int32_t OnRight(_smdlhdr* node, int32_t, int32_t, int32_t p2, int32_t) {
-  if (p2 == 0) return 0;
-  _sm_listbox* lb = asListBox(node);
-  if (lb->selectedColumn < lb->totalColumns - 1) lb->selectedColumn += 1;
-  KeepInBounds(lb);
-  SM_AcknowledgeMsg();
-  return 0;
+  return moveSelection(node, p2, &_sm_listbox::selectedColumn, 1, asListBox(node)->totalColumns - 1);
 }
 
 int32_t OnDestroy(_smdlhdr* node, int32_t, int32_t, int32_t, int32_t) {

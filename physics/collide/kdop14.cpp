@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "physics/collide/obb.h"
+#include "physics/collide/tree_walk.h"
 
 namespace Phys {
 
@@ -157,36 +158,10 @@ KDop14 KDOPTree::buildVols(KDOPNode* node) {
 }
 
 bool KDOPTree::intersect(const KDop14& query, std::vector<const TriangleIndices*>& out, const KDOPNode* node) {
-  bool found = false;
-  std::vector<const KDOPNode*> stack;
-  if (node != nullptr) stack.push_back(node);
-  while (!stack.empty()) {
-    const KDOPNode* n = stack.back();
-    stack.pop_back();
-    if (!n->m_kdop.intersects(query)) continue;
-    if (n->m_left == nullptr && n->m_right == nullptr) {
-      if (n->m_triangle != nullptr) {
-        out.push_back(n->m_triangle);
-        found = true;
-      }
-      continue;
-    }
-    if (n->m_right != nullptr) stack.push_back(n->m_right);
-    if (n->m_left != nullptr) stack.push_back(n->m_left);
-  }
-  return found;
+  return collectLeafTriangles(
+      node, [&](const KDOPNode& n) { return n.m_kdop.intersects(query); }, out);
 }
 
-void KDOPTree::destroy(KDOPNode* node) {
-  std::vector<KDOPNode*> stack;
-  if (node != nullptr) stack.push_back(node);
-  while (!stack.empty()) {
-    KDOPNode* n = stack.back();
-    stack.pop_back();
-    if (n->m_left != nullptr) stack.push_back(n->m_left);
-    if (n->m_right != nullptr) stack.push_back(n->m_right);
-    delete n;
-  }
-}
+void KDOPTree::destroy(KDOPNode* node) { destroyTree(node); }
 
 }  // namespace Phys

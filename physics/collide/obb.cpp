@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "physics/collide/geometry_util.h"
+#include "physics/collide/tree_walk.h"
 
 namespace Phys {
 
@@ -206,16 +207,6 @@ BVTree<OBB>::Node* BVTree<OBB>::buildTree(const Vector3* vertices, const std::ve
   return root;
 }
 
-void BVTree<OBB>::destroy(Node* node) {
-  std::vector<Node*> stack;
-  if (node != nullptr) stack.push_back(node);
-  while (!stack.empty()) {
-    Node* n = stack.back();
-    stack.pop_back();
-    if (n->m_left != nullptr) stack.push_back(n->m_left);
-    if (n->m_right != nullptr) stack.push_back(n->m_right);
-    delete n;
-  }
-}
+void BVTree<OBB>::destroy(Node* node) { destroyTree(node); }
 
 }  // namespace Phys

@@ -9,6 +9,7 @@
 
 #include "physics/collide/kdop14.h"
 #include "physics/collide/obb.h"
+#include "physics/collide/tree_walk.h"
 
 namespace Phys {
 
@@ -39,9 +40,6 @@ bool boxesOverlap(const AABB& a, const AABB& b) {
   return a.m_min.x <= b.m_max.x && b.m_min.x <= a.m_max.x && a.m_min.y <= b.m_max.y && b.m_min.y <= a.m_max.y &&
          a.m_min.z <= b.m_max.z && b.m_min.z <= a.m_max.z;
 }
-
-bool isLeaf(const KDOPNode* n) { return n->m_left == nullptr && n->m_right == nullptr; }
-bool isLeaf(const BVNode<OBB>* n) { return n->m_left == nullptr && n->m_right == nullptr; }
 
 // The segment in the box's own frame, as the box test wants it.
 bool segmentMeetsBox(const Segment& segment, const OBB& box) {
@@ -84,25 +82,9 @@ bool KDop14::intersects(const Segment& segment) const {
   return tmin <= tmax;
 }
 
-// Depth first, left before right, on a work stack of its own so that a
-// degenerate (chain-like) tree cannot exhaust the call stack.
 bool KDOPTree::intersect(const Segment& segment, std::vector<const TriangleIndices*>& out, const KDOPNode* node) {
-  bool found = false;
-  std::vector<const KDOPNode*> stack;
-  if (node != nullptr) stack.push_back(node);
-  while (!stack.empty()) {
-    const KDOPNode* n = stack.back();
-    stack.pop_back();
-    if (!n->m_kdop.intersects(segment)) continue;
-    if (isLeaf(n)) {
-      out.push_back(n->m_triangle);
-      found = true;
-      continue;
-    }
-    if (n->m_right != nullptr) stack.push_back(n->m_right);
-    if (n->m_left != nullptr) stack.push_back(n->m_left);
-  }
-  return found;
+  return collectLeafTriangles(
+      node, [&](const KDOPNode& n) { return n.m_kdop.intersects(segment); }, out);
 }
 
 bool BVTree<OBB>::intersect(const Segment& segment, std::vector<const TriangleIndices*>& out) const {
@@ -110,22 +92,8 @@ bool BVTree<OBB>::intersect(const Segment& segment, std::vector<const TriangleIn
 }
 
 bool BVTree<OBB>::intersect(const Segment& segment, std::vector<const TriangleIndices*>& out, const Node* node) const {
-  bool found = false;
-  std::vector<const Node*> stack;
-  if (node != nullptr) stack.push_back(node);
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (!segmentMeetsBox(segment, n->m_bv)) continue;
-    if (isLeaf(n)) {
-      out.push_back(n->m_triangle);
-      found = true;
-      continue;
-    }
-    if (n->m_right != nullptr) stack.push_back(n->m_right);
-    if (n->m_left != nullptr) stack.push_back(n->m_left);
-  }
-  return found;
+  return collectLeafTriangles(
+      node, [&](const Node& n) { return segmentMeetsBox(segment, n.m_bv); }, out);
 }
 
 }  // namespace Phys
