@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/device_table.h"
-#include "engine/heap.h"
+#include "engine/base/device_table.h"
+#include "engine/base/heap.h"
 #include "platform/kernel/low_memory.h"
 
 namespace {

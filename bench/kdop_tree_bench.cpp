@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "physics/collide/geometry.h"
-#include "physics/collide/geometry_util.h"
-#include "physics/collide/kdop14.h"
+#include "physics/collide/shapes/geometry.h"
+#include "physics/collide/shapes/geometry_util.h"
+#include "physics/collide/volumes/kdop14.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <memory>
 #include <vector>
 
-#include "physics/collide/collision_detector.h"
-#include "physics/collide/geometry.h"
-#include "physics/collide/geometry_util.h"
+#include "physics/collide/detector/collision_detector.h"
+#include "physics/collide/shapes/geometry.h"
+#include "physics/collide/shapes/geometry_util.h"
 #include "physics/dynamics/phys_object_cleanup.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"

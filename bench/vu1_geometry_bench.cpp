@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/geo_block.h"
-#include "engine/microcode.h"
+#include "engine/frame/microcode.h"
+#include "engine/geometry/geo_block.h"
 #include "platform/dma/dma.h"
 #include "platform/gs/gs.h"
 #include "platform/kernel/bus.h"

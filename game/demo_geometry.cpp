@@ -2,13 +2,13 @@
 
 #include <cstdio>
 
-#include "engine/device_table.h"
-#include "engine/engine_init.h"
-#include "engine/geo_block.h"
-#include "engine/geo_draw.h"
-#include "engine/heap.h"
-#include "engine/light.h"
-#include "engine/view.h"
+#include "engine/base/device_table.h"
+#include "engine/base/heap.h"
+#include "engine/frame/engine_state.h"
+#include "engine/frame/view.h"
+#include "engine/geometry/geo_block.h"
+#include "engine/geometry/geo_draw.h"
+#include "engine/geometry/light.h"
 
 const char kDemoGeometryUsage[] =
     "  --demo-geometry  debugging: draw a turning lit cube over an instanced grid of tiles\n";

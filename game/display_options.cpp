@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/frame.h"
+#include "engine/frame/frame.h"
 #include "platform/gs/gs.h"
 
 const char kDisplayOptionsUsage[] =

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/sound.h"
+#include "engine/sound/sound.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/spu/mix_clock.h"
 #include "platform/spu/sdr_remote.h"

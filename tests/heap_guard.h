@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/heap.h"
+#include "engine/base/heap.h"
 
 class HeapGuard {
  public:

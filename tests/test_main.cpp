@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/device_table.h"
+#include "engine/base/device_table.h"
 
 int main(int argc, char** argv) {
   x_Init();

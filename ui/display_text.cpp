@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/font.h"
-#include "engine/heap.h"
+#include "engine/base/heap.h"
+#include "engine/text/font.h"
 #include "ui/display_list.h"
 #include "ui/draw2d.h"
 #include "ui/resource.h"

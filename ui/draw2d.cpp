@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "engine/clock.h"
-#include "engine/display_env.h"
-#include "engine/engine_init.h"
-#include "engine/font.h"
-#include "engine/heap.h"
-#include "engine/prim.h"
-#include "engine/render_context.h"
-#include "engine/texture_memory.h"
-#include "engine/view.h"
+#include "engine/base/clock.h"
+#include "engine/base/heap.h"
+#include "engine/frame/display_env.h"
+#include "engine/frame/engine_state.h"
+#include "engine/frame/prim.h"
+#include "engine/frame/render_context.h"
+#include "engine/frame/texture_memory.h"
+#include "engine/frame/view.h"
+#include "engine/text/font.h"
 #include "platform/kernel/bus.h"
 
 _draw_texture DRAW_CurTexture;

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/graphics_file.h"
-#include "engine/texture_handle.h"
+#include "engine/files/graphics_file.h"
+#include "engine/frame/texture_handle.h"
 #include "platform/kernel/host_allocator.h"
 
 struct _font;

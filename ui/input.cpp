@@ -1,9 +1,9 @@
 // The input module: pads polled once a frame into the event queue.
 #include "ui/input.h"
 
-#include "engine/control.h"
-#include "engine/control_pads.h"
-#include "engine/device_table.h"
+#include "engine/base/device_table.h"
+#include "engine/input/control.h"
+#include "engine/input/control_pads.h"
 #include "ui/screen_manager.h"
 
 namespace {

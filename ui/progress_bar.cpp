@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "engine/display_env.h"
-#include "engine/frame.h"
-#include "engine/heap.h"
-#include "engine/prim.h"
-#include "engine/render_context.h"
+#include "engine/base/heap.h"
+#include "engine/frame/display_env.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/prim.h"
+#include "engine/frame/render_context.h"
 #include "ui/draw2d.h"
 
 namespace {

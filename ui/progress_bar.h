@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "engine/graphics_file.h"
-#include "engine/view.h"
+#include "engine/files/graphics_file.h"
+#include "engine/frame/view.h"
 
 struct _progressBar {
   _FS_BITMAP* pBackground;  // either may be null: not drawn

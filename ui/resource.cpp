@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/device_table.h"
-#include "engine/heap.h"
+#include "engine/base/device_table.h"
+#include "engine/base/heap.h"
 #include "platform/kernel/bus.h"
 #include "ui/progress_bar.h"
 #include "ui/resource_check.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/font.h"
-#include "engine/texture_memory.h"
+#include "engine/frame/texture_memory.h"
+#include "engine/text/font.h"
 #include "ui/resource_format.h"
 
 namespace {

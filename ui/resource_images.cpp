@@ -1,9 +1,9 @@
 // Sprite images, fonts and glyph images of the open resource, and their ageing.
 #include <cstring>
 
-#include "engine/device_table.h"
-#include "engine/font.h"
-#include "engine/heap.h"
+#include "engine/base/device_table.h"
+#include "engine/base/heap.h"
+#include "engine/text/font.h"
 #include "platform/kernel/bus.h"
 #include "ui/draw2d.h"
 #include "ui/resource.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "engine/device_table.h"
-#include "engine/heap.h"
+#include "engine/base/device_table.h"
+#include "engine/base/heap.h"
 #include "platform/kernel/bus.h"
 #include "ui/button.h"
 #include "ui/display_list.h"

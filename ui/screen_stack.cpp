@@ -2,8 +2,8 @@
 // popping, and the screens' parameter blocks.
 #include <cstring>
 
-#include "engine/device_table.h"
-#include "engine/heap.h"
+#include "engine/base/device_table.h"
+#include "engine/base/heap.h"
 #include "platform/kernel/bus.h"
 #include "ui/display_list.h"
 #include "ui/resource.h"

@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/device_table.h"
-#include "engine/heap.h"
+#include "engine/base/device_table.h"
+#include "engine/base/heap.h"
 #include "ui/draw2d.h"
 #include "ui/input.h"
 #include "ui/screen_manager.h"

@@ -9,7 +9,7 @@
 // calculateMinMax needs a record on this box, intersects one on the other.
 #pragma once
 
-#include "engine/geo_block.h"
+#include "engine/geometry/geo_block.h"
 #include "game/model/game_math.h"
 
 using _bbox = _BBOX;

@@ -1,6 +1,6 @@
 #include "game/model/controller.h"
 
-#include "engine/control.h"
+#include "engine/input/control.h"
 
 int32_t CController::_initialized = 0;
 

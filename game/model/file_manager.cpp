@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/device_table.h"
-#include "engine/heap.h"
+#include "engine/base/device_table.h"
+#include "engine/base/heap.h"
 #include "game/model/master_file_layout.h"
 #include "platform/kernel/bus.h"
 

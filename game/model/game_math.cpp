@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/scalar_math.h"
+#include "engine/base/scalar_math.h"
 
 namespace {
 float squaredLength(float x, float y, float z) { return x * x + y * y + z * z; }

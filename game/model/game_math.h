@@ -9,8 +9,8 @@
 // the zero quaternion.
 #pragma once
 
-#include "engine/quaternion.h"
-#include "engine/vector_matrix.h"
+#include "engine/base/quaternion.h"
+#include "engine/base/vector_matrix.h"
 
 struct alignas(16) qmVector3d : _vector3d {
   float pad;

@@ -1,6 +1,6 @@
 #include "game/model/geometry.h"
 
-#include "engine/geo_block.h"
+#include "engine/geometry/geo_block.h"
 #include "game/model/resource_storage.h"
 #include "game/model/texture.h"
 #include "platform/kernel/bus.h"

@@ -1,5 +1,5 @@
 // CGeometry: a geometry resource over an engine geometry block inside a
-// loaded master file (engine/geo_block.h). Construction has the engine fix
+// loaded master file (engine/geometry/geo_block.h). Construction has the engine fix
 // the block up in place; the fix-up is safe to repeat (the common master
 // file outlives races, and split screen builds a block twice), so each new
 // CGeometry also restores the block's own bitmaps in its material table.

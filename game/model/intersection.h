@@ -3,7 +3,7 @@
 // Created by the first user, deleted by the race.
 #pragma once
 
-#include "physics/collide/intersection_solver.h"
+#include "physics/collide/queries/intersection_solver.h"
 
 class CIntersection {
  public:

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/clock.h"
+#include "engine/base/clock.h"
 
 uint32_t CPacket::next_id = 0;
 

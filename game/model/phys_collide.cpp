@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "engine/device_table.h"
-#include "engine/scalar_math.h"
+#include "engine/base/device_table.h"
+#include "engine/base/scalar_math.h"
 #include "game/model/collision_block_layout.h"
-#include "physics/collide/geometry.h"
+#include "physics/collide/shapes/geometry.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/device_table.h"
+#include "engine/base/device_table.h"
 #include "platform/kernel/bus.h"
 
 namespace {

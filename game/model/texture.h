@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/graphics_file.h"
+#include "engine/files/graphics_file.h"
 
 struct qmColour {
   float r, g, b, a;  // 0 to 255

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/device_table.h"
+#include "engine/base/device_table.h"
 
 template <typename V>
 class CView;

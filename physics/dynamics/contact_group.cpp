@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "physics/collide/collidable.h"
+#include "physics/collide/shapes/collidable.h"
 #include "physics/dynamics/entity.h"
 
 namespace Phys {

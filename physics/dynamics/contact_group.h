@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "physics/collide/contact.h"
+#include "physics/collide/detector/contact.h"
 
 namespace Phys {
 

@@ -2,7 +2,7 @@
 // deactivation.h).
 #include "physics/dynamics/deactivation.h"
 
-#include "physics/collide/primitive.h"
+#include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/entity_collection.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/dynamics/subspace.h"

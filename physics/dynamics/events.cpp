@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "physics/collide/collidable.h"
+#include "physics/collide/shapes/collidable.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/dynamics/subspace.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "physics/collide/detector_interface.h"
+#include "physics/collide/detector/detector_interface.h"
 #include "physics/dynamics/entity_collection.h"
 #include "physics/dynamics/perf_timer.h"
 #include "physics/dynamics/rigid_body.h"

@@ -18,7 +18,7 @@
 
 #include <vector>
 
-#include "physics/collide/contact.h"
+#include "physics/collide/detector/contact.h"
 #include "physics/dynamics/subspace.h"
 
 namespace Phys {

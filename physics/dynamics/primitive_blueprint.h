@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "physics/collide/primitive_type.h"
+#include "physics/collide/shapes/primitive_type.h"
 #include "physics/math/transform.h"
 #include "physics/math/vector3.h"
 

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "physics/collide/contact.h"
+#include "physics/collide/detector/contact.h"
 #include "physics/dynamics/reference_object.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/math/vector3.h"

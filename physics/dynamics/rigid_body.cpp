@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "physics/collide/primitive.h"
+#include "physics/collide/shapes/primitive.h"
 
 namespace Phys {
 

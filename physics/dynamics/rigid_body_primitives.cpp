@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "physics/collide/geometric_primitive.h"
-#include "physics/collide/height_field_primitive.h"
-#include "physics/collide/planar_primitive.h"
-#include "physics/collide/primitive.h"
-#include "physics/collide/spherical_primitive.h"
+#include "physics/collide/shapes/geometric_primitive.h"
+#include "physics/collide/shapes/height_field_primitive.h"
+#include "physics/collide/shapes/planar_primitive.h"
+#include "physics/collide/shapes/primitive.h"
+#include "physics/collide/shapes/spherical_primitive.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"
 

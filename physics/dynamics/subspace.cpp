@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "physics/collide/detector_interface.h"
+#include "physics/collide/detector/detector_interface.h"
 #include "physics/dynamics/complex_friction_resolver.h"
 #include "physics/dynamics/deactivation.h"
 #include "physics/dynamics/entity_collection.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "physics/collide/collision_detector.h"
+#include "physics/collide/detector/collision_detector.h"
 #include "physics/dynamics/fast_subspace.h"
 #include "physics/dynamics/phys_object_cleanup.h"
 #include "physics/dynamics/rigid_body.h"

@@ -7,7 +7,7 @@
 #include "platform/vu/clip.h"
 #include "platform/vu/geo_payload.h"
 
-// The engine's program ids (engine/microcode.h names them); the platform keeps its own copy of the numbers.
+// The engine's program ids (engine/frame/microcode.h names them); the platform keeps its own copy of the numbers.
 namespace {
 
 enum : uint32_t {

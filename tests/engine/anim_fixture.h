@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/anim.h"
-#include "engine/device_table.h"
-#include "engine/skeleton.h"
+#include "engine/anim/anim.h"
+#include "engine/base/device_table.h"
+#include "engine/base/skeleton.h"
 #include "tools/qmbuild/anim_writer.h"
 
 namespace animtest {

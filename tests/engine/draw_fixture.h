@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/dma_queue.h"
-#include "engine/graphics_file.h"
-#include "engine/heap.h"
-#include "engine/view.h"
+#include "engine/base/heap.h"
+#include "engine/files/graphics_file.h"
+#include "engine/frame/dma_queue.h"
+#include "engine/frame/view.h"
 #include "platform/gs/png_file.h"
 #include "platform/kernel/bus.h"
 #include "tests/engine/engine_fixture.h"

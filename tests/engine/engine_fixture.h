@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/device_table.h"
-#include "engine/engine_init.h"
-#include "engine/frame.h"
+#include "engine/base/device_table.h"
+#include "engine/frame/frame.h"
+#include "engine/start/engine_init.h"
 #include "platform/gs/gs.h"
 #include "platform/kernel/host_allocator.h"
 #include "platform/kernel/interrupts.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/dma_queue.h"
-#include "engine/geo_block.h"
-#include "engine/geo_draw.h"
-#include "engine/heap.h"
-#include "engine/light.h"
-#include "engine/view.h"
+#include "engine/base/heap.h"
+#include "engine/frame/dma_queue.h"
+#include "engine/frame/view.h"
+#include "engine/geometry/geo_block.h"
+#include "engine/geometry/geo_draw.h"
+#include "engine/geometry/light.h"
 #include "tests/engine/engine_fixture.h"
 #include "tools/qmbuild/geo_writer.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/vector_matrix.h"
+#include "engine/base/vector_matrix.h"
 
 inline void expectVecNear(const _vector3d& got, const _vector3d& want, float tol, const char* what = "") {
   EXPECT_NEAR(got.x, want.x, tol) << what;

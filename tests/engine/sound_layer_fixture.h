@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/device_table.h"
-#include "engine/sound.h"
-#include "engine/sound_hardware.h"
+#include "engine/base/device_table.h"
+#include "engine/sound/sound.h"
+#include "engine/sound/sound_hardware.h"
 #include "sound_fixture.h"
 
 class SoundLayerTest : public SoundProcessorTest {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/display_env.h"
-#include "engine/texture_memory.h"
+#include "engine/frame/display_env.h"
+#include "engine/frame/texture_memory.h"
 #include "platform/gs/gs.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/display_list.h"

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/display_env.h"
-#include "engine/heap.h"
+#include "engine/base/heap.h"
+#include "engine/frame/display_env.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Input events: the queue, device polling and translation into messages.
 #include <gtest/gtest.h>
 
-#include "engine/control_pads.h"
+#include "engine/input/control_pads.h"
 #include "tests/ui/screen_fixture.h"
 
 namespace {

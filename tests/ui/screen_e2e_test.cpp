@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/control.h"
-#include "engine/view.h"
+#include "engine/frame/view.h"
+#include "engine/input/control.h"
 #include "platform/kernel/vblank.h"
 #include "platform/pad/libpad.h"
 #include "platform/pad/pad_script.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/font.h"
-#include "engine/heap.h"
+#include "engine/base/heap.h"
+#include "engine/text/font.h"
 #include "tests/engine/engine_fixture.h"
 #include "tools/qmbuild/ui_resource_writer.h"
 #include "ui/display_list.h"

@@ -3,8 +3,8 @@
 #include <bit>
 #include <cmath>
 
-#include "engine/anim.h"
-#include "engine/anim_ecw.h"
+#include "engine/anim/anim.h"
+#include "engine/anim/anim_ecw.h"
 #include "tools/qmbuild/byte_writer.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/quaternion.h"
-#include "engine/vector_matrix.h"
+#include "engine/base/quaternion.h"
+#include "engine/base/vector_matrix.h"
 
 struct AnimPoseKey {
   float time = 0.0f;  // seconds

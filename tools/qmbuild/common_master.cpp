@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/device_table.h"
-#include "engine/disc_device.h"
-#include "engine/font.h"
-#include "engine/heap.h"
+#include "engine/base/device_table.h"
+#include "engine/base/disc_device.h"
+#include "engine/base/heap.h"
+#include "engine/text/font.h"
 #include "game/model/file_manager.h"
 #include "game/model/phys_collide.h"
 #include "game/model/texture.h"

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/device_table.h"
-#include "engine/disc_device.h"
-#include "engine/font.h"
+#include "engine/base/device_table.h"
+#include "engine/base/disc_device.h"
+#include "engine/text/font.h"
 #include "platform/cdvd/cdvd.h"
 #include "tools/qmbuild/byte_writer.h"
 

@@ -1,5 +1,5 @@
 // The font writer: DejaVu faces rendered by FreeType into the engine's font
-// image (engine/font.h; the layout is in docs/formats.md).
+// image (engine/text/font.h; the layout is in docs/formats.md).
 //
 // A face is rendered at a pixel size with FreeType's hinting and anti-aliasing;
 // codes 33-126 are defined, none from 128, and a space advances by

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/geo_block.h"
-#include "engine/heap.h"
+#include "engine/base/heap.h"
+#include "engine/geometry/geo_block.h"
 #include "platform/gs/libgraph.h"
 #include "platform/vu/geo_payload.h"
 

@@ -1,5 +1,5 @@
 // The geometry writer: meshes into the engine's geometry blocks
-// (engine/geo_block.h, docs/formats.md).
+// (engine/geometry/geo_block.h, docs/formats.md).
 //
 // A mesh is materials (each with an optional graphics file and a blend flag)
 // holding runs of triangles or strips; a vertex has a position (model
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/skeleton.h"
+#include "engine/base/skeleton.h"
 
 struct GeoVertex {
   float pos[3];

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/graphics_file.h"
+#include "engine/files/graphics_file.h"
 #include "tools/qmbuild/byte_writer.h"
 
 namespace {

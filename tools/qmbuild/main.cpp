@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/device_table.h"
+#include "engine/base/device_table.h"
 #include "tools/qmbuild/common_master.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/font_writer.h"

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/device_table.h"
-#include "engine/disc_device.h"
-#include "engine/graphics_file.h"
-#include "engine/heap.h"
+#include "engine/base/device_table.h"
+#include "engine/base/disc_device.h"
+#include "engine/base/heap.h"
+#include "engine/files/graphics_file.h"
 #include "platform/cdvd/cdvd.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 

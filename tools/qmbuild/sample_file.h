@@ -1,6 +1,6 @@
 // The sample file: a 64-byte `_SampleHeaderDisc` followed by the sample's blocks.
 //
-// This is the layout of every sample in the game's sound files (engine/sound.h).
+// This is the layout of every sample in the game's sound files (engine/sound/sound.h).
 // The writer lays the header out field by field, little-endian, then the data,
 // and validates the result before handing it out. The validator decodes the
 // data with the sound processor's own block reader (platform/spu/adpcm.h) and
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/sound.h"
+#include "engine/sound/sound.h"
 
 struct SampleFileSpec {
   int32_t sampleRate = 22050;

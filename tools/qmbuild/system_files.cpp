@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/boot.h"
+#include "engine/files/boot.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/heap.h"
+#include "engine/base/heap.h"
 #include "tools/qmbuild/byte_writer.h"
 #include "ui/resource.h"
 #include "ui/resource_check.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/device_table.h"
+#include "engine/base/device_table.h"
 #include "platform/kernel/host_allocator.h"
 
 class ConsoleCapture {

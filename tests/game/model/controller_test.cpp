@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver_disc.h"
-#include "engine/control.h"
+#include "engine/input/control.h"
 #include "platform/kernel/vblank.h"
 #include "platform/pad/libpad.h"
 #include "platform/pad/pad_source.h"

@@ -8,8 +8,8 @@
 
 #include "console_capture.h"
 #include "disc_fixture.h"
-#include "engine/disc_device.h"
-#include "engine/heap.h"
+#include "engine/base/disc_device.h"
+#include "engine/base/heap.h"
 #include "heap_guard.h"
 #include "platform/kernel/bus.h"
 #include "tools/qmbuild/master_file_writer.h"

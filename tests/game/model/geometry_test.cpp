@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/geo_block.h"
-#include "engine/heap.h"
+#include "engine/base/heap.h"
+#include "engine/geometry/geo_block.h"
 #include "game/model/resource_storage.h"
 #include "game/model/texture.h"
 #include "platform/kernel/bus.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/geo_block.h"
-#include "engine/heap.h"
+#include "engine/base/heap.h"
+#include "engine/geometry/geo_block.h"
 #include "game/model/geometry.h"
 #include "game/model/intersection.h"
 #include "game/model/resource_storage.h"

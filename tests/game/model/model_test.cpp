@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/heap.h"
+#include "engine/base/heap.h"
 #include "game/model/model_object.h"
 #include "game/model/phys_collide.h"
 #include "game/model/race_hooks.h"
 #include "game/model/timer.h"
 #include "heap_guard.h"
-#include "physics/collide/collision_detector.h"
-#include "physics/collide/primitive.h"
+#include "physics/collide/detector/collision_detector.h"
+#include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/events.h"
 #include "physics/dynamics/fast_subspace.h"
 #include "physics/dynamics/resolver.h"

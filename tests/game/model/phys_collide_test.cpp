@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "engine/heap.h"
+#include "engine/base/heap.h"
 #include "heap_guard.h"
-#include "physics/collide/geometric_primitive.h"
-#include "physics/collide/geometry.h"
+#include "physics/collide/shapes/geometric_primitive.h"
+#include "physics/collide/shapes/geometry.h"
 #include "physics/dynamics/rigid_body.h"
 #include "tools/qmbuild/collision_writer.h"
 

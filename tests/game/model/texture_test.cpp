@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "engine/heap.h"
+#include "engine/base/heap.h"
 #include "platform/kernel/bus.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "collide_shapes.h"
 #include "mesh_builders.h"
-#include "physics/collide/collision_detector.h"
-#include "physics/collide/primitive.h"
+#include "physics/collide/detector/collision_detector.h"
+#include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/math/quaternion.h"

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "physics/collide/geometry.h"
-#include "physics/collide/height_field.h"
+#include "physics/collide/shapes/geometry.h"
+#include "physics/collide/shapes/height_field.h"
 #include "physics/math/aabb.h"
 #include "physics/math/vector3.h"
 

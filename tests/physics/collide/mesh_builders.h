@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "physics/collide/geometry.h"
-#include "physics/collide/geometry_util.h"
-#include "physics/collide/height_field.h"
+#include "physics/collide/shapes/geometry.h"
+#include "physics/collide/shapes/geometry_util.h"
+#include "physics/collide/shapes/height_field.h"
 #include "physics/math/vector3.h"
 
 namespace phys_test {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "mesh_builders.h"
-#include "physics/collide/segment_test.h"
+#include "physics/collide/queries/segment_test.h"
 
 namespace phys_test {
 

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "detector_double.h"
-#include "physics/collide/planar_primitive.h"
-#include "physics/collide/spherical_primitive.h"
+#include "physics/collide/shapes/planar_primitive.h"
+#include "physics/collide/shapes/spherical_primitive.h"
 
 namespace phys_test {
 

@@ -10,8 +10,8 @@
 
 #include "collide/collide_shapes.h"
 #include "collide/mesh_builders.h"
-#include "physics/collide/collision_detector.h"
-#include "physics/collide/internal_collide.h"
+#include "physics/collide/detector/collision_detector.h"
+#include "physics/collide/detector/internal_collide.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/math/quaternion.h"
 #include "world_fixture.h"

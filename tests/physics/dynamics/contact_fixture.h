@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "phys_expect.h"
-#include "physics/collide/collidable.h"
-#include "physics/collide/contact.h"
+#include "physics/collide/detector/contact.h"
+#include "physics/collide/shapes/collidable.h"
 #include "physics/dynamics/rigid_body.h"
 
 namespace phys_test {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "physics/collide/detector_interface.h"
+#include "physics/collide/detector/detector_interface.h"
 #include "physics/dynamics/entity.h"
 #include "physics/dynamics/event.h"
 #include "physics/dynamics/event_pipe.h"

@@ -4,8 +4,8 @@
 
 #include "heap_guard.h"
 #include "phys_expect.h"
-#include "physics/collide/planar_primitive.h"
-#include "physics/collide/spherical_primitive.h"
+#include "physics/collide/shapes/planar_primitive.h"
+#include "physics/collide/shapes/spherical_primitive.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"
 

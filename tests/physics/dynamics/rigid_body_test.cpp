@@ -7,7 +7,7 @@
 
 #include "heap_guard.h"
 #include "phys_expect.h"
-#include "physics/collide/primitive.h"
+#include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "recording_collection.h"
 

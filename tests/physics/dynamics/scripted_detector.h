@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "detector_double.h"
-#include "physics/collide/primitive.h"
+#include "physics/collide/shapes/primitive.h"
 
 namespace phys_test {
 

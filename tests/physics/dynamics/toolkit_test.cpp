@@ -8,7 +8,7 @@
 
 #include "heap_guard.h"
 #include "phys_expect.h"
-#include "physics/collide/collision_detector.h"
+#include "physics/collide/detector/collision_detector.h"
 #include "physics/dynamics/fast_subspace.h"
 #include "physics/dynamics/phys_object_cleanup.h"
 #include "physics/dynamics/rigid_body.h"

@@ -11,7 +11,7 @@
 #include "collide/collide_shapes.h"
 #include "collide/mesh_builders.h"
 #include "collide/triangle_fixtures.h"
-#include "physics/collide/collision_detector.h"
+#include "physics/collide/detector/collision_detector.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/math/quaternion.h"
 #include "world_fixture.h"

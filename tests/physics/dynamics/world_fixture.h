@@ -8,7 +8,7 @@
 // toolkit's registry, and gravity (0, 15.1074, 0) m/s^2.
 #pragma once
 
-#include "physics/collide/collision_detector.h"
+#include "physics/collide/detector/collision_detector.h"
 #include "physics/dynamics/phys_object_cleanup.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"

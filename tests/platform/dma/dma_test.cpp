@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/heap.h"
+#include "engine/base/heap.h"
 #include "platform/gs/gs.h"
 #include "platform/kernel/bus.h"
 #include "platform/kernel/interrupts.h"

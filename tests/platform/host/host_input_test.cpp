@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "engine/control_pads.h"
+#include "engine/input/control_pads.h"
 
 namespace {
 

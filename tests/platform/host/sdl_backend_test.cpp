@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "driver_disc.h"
-#include "engine/control.h"
-#include "engine/control_pads.h"
+#include "engine/input/control.h"
+#include "engine/input/control_pads.h"
 #include "platform/host/host_backend.h"
 #include "platform/kernel/vblank.h"
 #include "platform/pad/host_pad_source.h"

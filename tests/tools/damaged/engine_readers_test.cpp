@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/anim.h"
-#include "engine/disc_device.h"
-#include "engine/font.h"
-#include "engine/geo_block.h"
-#include "engine/graphics_file.h"
-#include "engine/heap.h"
+#include "engine/anim/anim.h"
+#include "engine/base/disc_device.h"
+#include "engine/base/heap.h"
+#include "engine/files/graphics_file.h"
+#include "engine/geometry/geo_block.h"
+#include "engine/text/font.h"
 #include "tests/disc_fixture.h"
 #include "tests/engine/anim_fixture.h"
 #include "tests/engine/engine_fixture.h"

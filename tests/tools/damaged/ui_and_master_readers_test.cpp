@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/disc_device.h"
-#include "engine/heap.h"
+#include "engine/base/disc_device.h"
+#include "engine/base/heap.h"
 #include "game/model/file_manager.h"
 #include "game/model/phys_collide.h"
 #include "game/model/texture.h"

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "engine/anim.h"
-#include "engine/anim_ecw.h"
+#include "engine/anim/anim.h"
+#include "engine/anim/anim_ecw.h"
 #include "engine/anim_fixture.h"
 
 namespace {

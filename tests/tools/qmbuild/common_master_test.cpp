@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "disc_fixture.h"
-#include "engine/disc_device.h"
-#include "engine/font.h"
-#include "engine/heap.h"
+#include "engine/base/disc_device.h"
+#include "engine/base/heap.h"
+#include "engine/text/font.h"
 #include "game/model/file_manager.h"
 #include "game/model/phys_collide.h"
 #include "game/model/texture.h"
-#include "physics/collide/geometry.h"
+#include "physics/collide/shapes/geometry.h"
 #include "physics/dynamics/rigid_body.h"
 
 namespace {

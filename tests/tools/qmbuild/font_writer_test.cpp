@@ -7,8 +7,8 @@
 #include <map>
 #include <set>
 
-#include "engine/font.h"
-#include "engine/heap.h"
+#include "engine/base/heap.h"
+#include "engine/text/font.h"
 
 namespace {
 

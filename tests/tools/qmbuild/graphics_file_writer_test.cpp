@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/graphics_file.h"
+#include "engine/files/graphics_file.h"
 
 namespace {
 

@@ -1,0 +1,181 @@
+// Phys::InternalCollide: the broad phase. One sorted axis (x): the awake
+// extents are rebuilt and sorted every pass, the sleeping and fixed ones only
+// when their lists change; forward-only cursors walk those two while the awake
+// extents are visited in order. Cheap tests come first (same body, two
+// sleepers, box overlap), the oriented boxes of two convex meshes next, the
+// group masks last.
+#include <algorithm>
+
+#include "physics/collide/detector/internal_collide.h"
+#include "physics/collide/shapes/geometric_primitive.h"
+#include "physics/dynamics/entity.h"
+
+namespace Phys {
+
+namespace {
+
+bool boxesOverlap(const AABB& a, const AABB& b) {
+  return a.m_min.x <= b.m_max.x && b.m_min.x <= a.m_max.x && a.m_min.y <= b.m_max.y && b.m_min.y <= a.m_max.y &&
+         a.m_min.z <= b.m_max.z && b.m_min.z <= a.m_max.z;
+}
+
+// `sorted` is ordered by address: membership only, never an order of results.
+bool inSet(const std::vector<Collidable*>& sorted, Collidable* c) {
+  return std::binary_search(sorted.begin(), sorted.end(), c);
+}
+
+}  // namespace
+
+bool InternalCollide::isPossibleCollision(Collidable* a, Collidable* b) {
+  if (a->m_entity == b->m_entity) return false;
+  if (!a->m_entity->isActive() && !b->m_entity->isActive()) return false;
+  if (!boxesOverlap(a->m_AABB, b->m_AABB)) return false;
+  if (a->m_type == CD_CXGEOMETRIC && b->m_type == CD_CXGEOMETRIC) {
+    auto* pa = static_cast<GeometricPrimitive*>(a);
+    auto* pb = static_cast<GeometricPrimitive*>(b);
+    if (pa->m_OBB != nullptr && pb->m_OBB != nullptr) {
+      pa->recomputeWorldTransforms();
+      pb->recomputeWorldTransforms();
+      const Transform relative = pa->m_OBB->m_BVToBodyTransform.getInverse() * pa->m_worldToBodyTransform *
+                                 pb->m_bodyToWorldTransform * pb->m_OBB->m_BVToBodyTransform;
+      if (pa->m_OBB->isDisjointFrom(relative, pa->m_OBB->m_extent, pb->m_OBB->m_extent, m_tolerance)) return false;
+    }
+  }
+  if (a->m_collisionGroups != 0 && b->m_collisionGroups != 0 &&
+      !areInteracting(a->m_collisionGroups, b->m_collisionGroups))
+    return false;
+  return true;
+}
+
+void InternalCollide::appendNormalOrder(PairList& list, Collidable* a, Collidable* b) {
+  const bool aFirst = a->m_type != b->m_type ? a->m_type > b->m_type : a->m_ID > b->m_ID;
+  list.push_back(aFirst ? CollidablePair{a, b} : CollidablePair{b, a});
+}
+
+void InternalCollide::possible(Collidable* a, Collidable* b) {
+  if (isPossibleCollision(a, b)) appendNormalOrder(m_candidatePairs, a, b);
+}
+
+void InternalCollide::buildExt(std::vector<Extent>& extents, const std::vector<Collidable*>& collidables) const {
+  extents.resize(collidables.size());
+  for (std::size_t i = 0; i < collidables.size(); ++i) {
+    const AABB& box = collidables[i]->m_AABB;
+    extents[i].m_min = box.m_min.dot(m_sweepAxis);
+    extents[i].m_max = box.m_max.dot(m_sweepAxis);
+    extents[i].m_collidable = collidables[i];
+    extents[i].m_box = box;
+  }
+}
+
+// Equal minima go by id, so the candidate order is the same on every run.
+void InternalCollide::sort(std::vector<Extent>& extents) {
+  std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) {
+    if (a.m_min != b.m_min) return a.m_min < b.m_min;
+    return a.m_collidable->m_ID < b.m_collidable->m_ID;
+  });
+}
+
+void InternalCollide::initAABB() {
+  buildExt(m_fixedExtents, m_fixedCollidables);
+  sort(m_fixedExtents);
+  m_fixedExtentsValid = true;
+  m_inactiveExtentsDirty = true;
+}
+
+void InternalCollide::aabbSweep() {
+  if (!m_fixedExtentsValid) initAABB();
+  sweep();
+}
+
+void InternalCollide::sweep() {
+  buildExt(m_activeExtents, m_activeCollidables);
+  sort(m_activeExtents);
+  if (m_inactiveExtentsDirty) {
+    buildExt(m_inactiveExtents, m_inactiveCollidables);
+    sort(m_inactiveExtents);
+    m_inactiveExtentsDirty = false;
+  }
+  std::size_t inactive = 0;
+  std::size_t fixed = 0;
+  for (std::size_t i = 0; i < m_activeExtents.size(); ++i) {
+    const Extent& e = m_activeExtents[i];
+    // Awake boxes were copied this pass, so a miss on the copies is a miss of
+    // the full test; only overlapping boxes pay for the rest of it.
+    for (std::size_t j = i + 1; j < m_activeExtents.size() && m_activeExtents[j].m_min <= e.m_max; ++j)
+      if (boxesOverlap(e.m_box, m_activeExtents[j].m_box)) possible(e.m_collidable, m_activeExtents[j].m_collidable);
+    while (inactive < m_inactiveExtents.size() && m_inactiveExtents[inactive].m_max < e.m_min) ++inactive;
+    for (std::size_t j = inactive; j < m_inactiveExtents.size() && m_inactiveExtents[j].m_min < e.m_max; ++j)
+      possible(e.m_collidable, m_inactiveExtents[j].m_collidable);
+    while (fixed < m_fixedExtents.size() && m_fixedExtents[fixed].m_max < e.m_min) ++fixed;
+    for (std::size_t j = fixed; j < m_fixedExtents.size() && m_fixedExtents[j].m_min < e.m_max; ++j)
+      possible(e.m_collidable, m_fixedExtents[j].m_collidable);
+  }
+}
+
+void InternalCollide::sweep(const std::vector<Collidable*>& set) {
+  std::vector<Extent> extents;
+  buildExt(extents, set);
+  sort(extents);
+  if (m_inactiveExtentsDirty) {
+    buildExt(m_inactiveExtents, m_inactiveCollidables);
+    sort(m_inactiveExtents);
+    m_inactiveExtentsDirty = false;
+  }
+  if (!m_fixedExtentsValid) initAABB();
+  std::vector<Collidable*> members(set);
+  std::sort(members.begin(), members.end());
+  std::size_t active = 0;
+  std::size_t inactive = 0;
+  std::size_t fixed = 0;
+  for (std::size_t i = 0; i < extents.size(); ++i) {
+    const Extent& e = extents[i];
+    for (std::size_t j = i + 1; j < extents.size() && extents[j].m_min <= e.m_max; ++j)
+      possible(e.m_collidable, extents[j].m_collidable);
+    while (active < m_activeExtents.size() && m_activeExtents[active].m_max < e.m_min) ++active;
+    // The awake extents date from the pass's sweep and their bodies may have
+    // moved since: the box test reads the live boxes, and it runs before the
+    // membership search because it rejects far more.
+    for (std::size_t j = active; j < m_activeExtents.size() && m_activeExtents[j].m_min <= e.m_max; ++j) {
+      Collidable* other = m_activeExtents[j].m_collidable;
+      if (boxesOverlap(e.m_collidable->m_AABB, other->m_AABB) && !inSet(members, other))
+        possible(e.m_collidable, other);
+    }
+    while (inactive < m_inactiveExtents.size() && m_inactiveExtents[inactive].m_max < e.m_min) ++inactive;
+    for (std::size_t j = inactive; j < m_inactiveExtents.size() && m_inactiveExtents[j].m_min < e.m_max; ++j)
+      possible(e.m_collidable, m_inactiveExtents[j].m_collidable);
+    while (fixed < m_fixedExtents.size() && m_fixedExtents[fixed].m_max < e.m_min) ++fixed;
+    for (std::size_t j = fixed; j < m_fixedExtents.size() && m_fixedExtents[j].m_min < e.m_max; ++j)
+      possible(e.m_collidable, m_fixedExtents[j].m_collidable);
+  }
+}
+
+void InternalCollide::updateLists(bool activated, bool deactivated) {
+  if (activated) {
+    for (std::size_t i = 0; i < m_inactiveCollidables.size();) {
+      Collidable* c = m_inactiveCollidables[i];
+      if (!c->m_entity->isActive()) {
+        ++i;
+        continue;
+      }
+      m_activeCollidables.push_back(c);
+      m_inactiveCollidables[i] = m_inactiveCollidables.back();
+      m_inactiveCollidables.pop_back();
+      m_inactiveExtentsDirty = true;
+    }
+  }
+  if (deactivated) {
+    for (std::size_t i = 0; i < m_activeCollidables.size();) {
+      Collidable* c = m_activeCollidables[i];
+      if (c->m_entity->isActive()) {
+        ++i;
+        continue;
+      }
+      m_inactiveCollidables.push_back(c);
+      m_activeCollidables[i] = m_activeCollidables.back();
+      m_activeCollidables.pop_back();
+      m_inactiveExtentsDirty = true;
+    }
+  }
+}
+
+}  // namespace Phys

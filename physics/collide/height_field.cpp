@@ -1,8 +1,0 @@
-// Phys::HeightField (see height_field.h).
-#include "physics/collide/height_field.h"
-
-namespace Phys {
-
-HeightField::~HeightField() { notifyDependants(GOING_AWAY); }
-
-}  // namespace Phys

@@ -1,0 +1,125 @@
+// Phys::CacheManager, Phys::GJKCache, Phys::ManifoldCache: fixed-capacity
+// caches of per-pair narrow-phase state kept from one step to the next (the
+// GJK simplex and persistent points of a convex pair, the persistent points
+// of a mesh pair against a plane, height field or soup).
+//
+// A cache maps a pair key (Pair::getKey, contact.h: ids, never addresses) to
+// one line. The first `capacity` distinct keys take free lines in increasing
+// slot order; after that every new key evicts the line fetched longest ago
+// (the smallest stamp; among equals the lowest slot) and its record is handed
+// over as it is: on a miss the caller must reinitialise the record. The line
+// table is allocated once, up front, and never reallocated, because the
+// priority entries point at their lines' stamps. Stamps are the step counter
+// at the last fetch; `newStep` advances it once per detection pass. There is
+// no removal. Single-threaded; owned by the collision detector.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <queue>
+#include <vector>
+
+#include "physics/collide/detector/contact.h"
+#include "physics/math/vector3.h"
+
+namespace Phys {
+
+// The GJK state of one pair of convex shapes.
+struct GJKCache {
+  const Vector3* m_supportA[4] = {nullptr, nullptr, nullptr, nullptr};  // first shape's simplex support points
+  const Vector3* m_supportB[4] = {nullptr, nullptr, nullptr, nullptr};  // second's, position by position
+  int32_t m_count = 0;                                                  // simplex points, 0 to 4
+  std::vector<ContactPoint> m_points;                                   // persistent contact points
+};
+
+// The persistent points of one mesh pair.
+struct ManifoldCache {
+  std::vector<ContactPoint> m_points;
+  uint8_t m_isNew = 0;           // set when a pair routine starts the line for a new pair
+  float m_thresholdSqrd = 0.0f;  // m^2: the detector's tolerance squared at initialisation
+};
+
+// A growable array in no particular order whose `highest` returns the
+// lowest entry under E's order (the one a descending sort would leave last).
+// One linear pass: a miss in a full cache must not pay for a sort.
+template <typename E>
+class PriorityArray : public std::vector<E> {
+ public:
+  E* highest() {
+    if (this->empty()) return nullptr;
+    return &*std::min_element(this->begin(), this->end());
+  }
+};
+
+template <typename Key, typename T>
+class CacheManager {
+ public:
+  template <typename R>
+  struct CacheLine {
+    R m_record;
+    uint32_t m_stamp = 0;  // m_step at the last fetch
+  };
+
+  template <typename K>
+  struct KeyPriority {
+    uint32_t* m_stamp;  // the stamp of this entry's line
+    K m_key;
+    int32_t m_slot;
+    // Older stamps are lower; equal stamps: the lower slot is lower, so it goes first.
+    bool operator<(const KeyPriority& other) const {
+      if (*m_stamp != *other.m_stamp) return *m_stamp < *other.m_stamp;
+      return m_slot < other.m_slot;
+    }
+  };
+
+  // capacity below 1 is taken as 1: a cache always holds at least one key.
+  explicit CacheManager(int capacity)
+      : m_lines(static_cast<std::size_t>(std::max(32, std::max(1, capacity)))),
+        m_capacity(std::max(1, capacity)),
+        m_step(0) {
+    for (int32_t s = 0; s < static_cast<int32_t>(m_lines.size()); ++s) m_freeSlots.push(s);
+    m_priorities.reserve(static_cast<std::size_t>(m_capacity));
+  }
+  CacheManager(const CacheManager&) = delete;
+  CacheManager& operator=(const CacheManager&) = delete;
+
+  // The key's record; hit tells whether it already belonged to this key.
+  T* fetch(bool& hit, const Key& key) {
+    const auto found = m_keyToSlot.find(key);
+    if (found != m_keyToSlot.end()) {
+      CacheLine<T>& line = m_lines[static_cast<std::size_t>(found->second)];
+      line.m_stamp = m_step;
+      hit = true;
+      return &line.m_record;
+    }
+    hit = false;
+    if (static_cast<int32_t>(m_priorities.size()) < m_capacity) {
+      const int32_t slot = m_freeSlots.top();
+      m_freeSlots.pop();
+      m_keyToSlot[key] = slot;
+      CacheLine<T>& line = m_lines[static_cast<std::size_t>(slot)];
+      line.m_stamp = m_step;
+      m_priorities.push_back({&line.m_stamp, key, slot});
+      return &line.m_record;
+    }
+    KeyPriority<Key>* evicted = m_priorities.highest();
+    m_keyToSlot.erase(evicted->m_key);
+    m_keyToSlot[key] = evicted->m_slot;
+    evicted->m_key = key;
+    *evicted->m_stamp = m_step;
+    return &m_lines[static_cast<std::size_t>(evicted->m_slot)].m_record;
+  }
+
+  void newStep() { ++m_step; }
+
+  std::vector<CacheLine<T>> m_lines;  // sized once; slot = index
+  std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> m_freeSlots;
+  PriorityArray<KeyPriority<Key>> m_priorities;  // one per slot in use
+  std::map<Key, int32_t> m_keyToSlot;
+  int32_t m_capacity;
+  uint32_t m_step;
+};
+
+}  // namespace Phys

@@ -1,0 +1,420 @@
+#include "engine/base/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/base/device_table.h"
+#include "platform/kernel/bus.h"
+#include "platform/kernel/low_memory.h"
+
+namespace {
+
+// A private heap on its own low mapping: the heap record sits at the start of
+// the mapping and regions are carved from the rest at known offsets.
+class PrivateHeap : public ::testing::Test {
+ protected:
+  static constexpr size_t kMapBytes = 8u << 20;
+  static constexpr uint32_t kRegionOffset = 4096;
+
+  void SetUp() override {
+    map_ = static_cast<unsigned char*>(lowMap(kMapBytes));
+    ASSERT_NE(map_, nullptr);
+    heap_ = reinterpret_cast<x_heap*>(map_);
+    heapInit(heap_);
+  }
+  void TearDown() override { lowUnmap(map_, kMapBytes); }
+
+  unsigned char* region(uint32_t offset = kRegionOffset) { return map_ + offset; }
+  uint32_t regionAddr(uint32_t offset = kRegionOffset) { return busAddr(region(offset)); }
+  void donate(uint32_t bytes, uint32_t offset = kRegionOffset) {
+    heapDonateBlock(heap_, region(offset), static_cast<int>(bytes));
+  }
+  void* alloc(int size, int alignShift = 4) { return heapAlloc(heap_, 0, size, alignShift); }
+  void release(void* p) { heapFree(heap_, p); }
+  _mem_block* header(void* user) { return busPtrAs<_mem_block>(busAddr(user) - 32); }
+  void expectValid() {
+    const char* problem = heapValidate(heap_);
+    EXPECT_EQ(problem, nullptr) << problem;
+  }
+
+  unsigned char* map_ = nullptr;
+  x_heap* heap_ = nullptr;
+};
+
+TEST(HeapFreeClass, CompFreeHashIsFloorLog2CappedAt20) {
+  const struct {
+    int size;
+    int cls;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {48, 5}, {1024, 10}, {1 << 22, 20}, {1 << 30, 20}, {2047, 10}, {2048, 11}};
+  for (const auto& c : cases) EXPECT_EQ(CompFreeHash(c.size), c.cls) << "size " << c.size;
+}
+
+TEST_F(PrivateHeap, OneByteTakes48BytesOfAFreshRegion) {
+  donate(4096);
+  void* p = alloc(1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(busAddr(p) % 16, 0u);
+  EXPECT_EQ(busAddr(p), regionAddr() + 32);
+  EXPECT_EQ(heapTotalMemory(heap_), 48u);
+  EXPECT_EQ(heapTotalMemoryFree(heap_), 4048u);
+  EXPECT_EQ(heap_->HeapAmount[0], 1);
+  expectValid();
+  release(p);
+  EXPECT_EQ(heapTotalMemoryFree(heap_), 4096u);
+  EXPECT_EQ(heapLargestBlockFree(heap_), 4096u);
+  expectValid();
+}
+
+TEST_F(PrivateHeap, ZeroSizeRequestGivesTheMarkerAndTakesNothing) {
+  donate(4096);
+  void* p = alloc(0);
+  EXPECT_EQ(p, busMarker(kZeroSizeAllocation));
+  EXPECT_EQ(heapTotalMemory(heap_), 0u);
+  release(p);
+  release(nullptr);
+  EXPECT_EQ(heapTotalMemoryFree(heap_), 4096u);
+  EXPECT_EQ(heap_->NumFrees, 0u);
+  expectValid();
+}
+
+// 64 bytes into a hole of 96, 112 or 128 bytes between used blocks.
+TEST_F(PrivateHeap, HoleIsTakenWholeWithRearWasteOrSplit) {
+  const struct {
+    int holeRequest;   // request that made the hole's block
+    int32_t bsize;     // the 64-byte block's size afterwards
+    bool splitsOff32;  // a free 32-byte block follows it
+  } cases[] = {{64, 96, false}, {80, 112, false}, {96, 96, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.holeRequest);
+    heapInit(heap_);
+    donate(8192);
+    void* hole = alloc(c.holeRequest);
+    void* fence = alloc(16);
+    release(hole);
+    void* p = alloc(64);
+    ASSERT_EQ(p, hole) << "best fit takes the hole, not the big remainder";
+    EXPECT_EQ(header(p)->BSize, c.bsize);
+    const _mem_block* next = busPtrAs<_mem_block>(header(p)->globalNext);
+    if (c.splitsOff32) {
+      EXPECT_EQ(next->state, 1);
+      EXPECT_EQ(next->BSize, 32);
+    } else {
+      EXPECT_EQ(next, header(fence));
+    }
+    expectValid();
+  }
+}
+
+TEST_F(PrivateHeap, BestFitTakesTheSmallestFitWhereverItStands) {
+  donate(64 * 1024);
+  // Lay out holes of known sizes, each kept apart by a small used block.
+  const int32_t holes[] = {1024, 3072, 2048, 4096};
+  void* holePtr[4];
+  for (int i = 0; i < 4; ++i) {
+    holePtr[i] = alloc(holes[i] - 32);
+    ASSERT_NE(alloc(1), nullptr);
+  }
+  // Free so that class 11 lists 3,072 before 2,048; class 10 holds 1,024, too small.
+  release(holePtr[3]);
+  release(holePtr[0]);
+  release(holePtr[2]);
+  release(holePtr[1]);
+  expectValid();
+  void* p = alloc(1000);
+  EXPECT_EQ(p, holePtr[2]);
+  expectValid();
+}
+
+TEST_F(PrivateHeap, EqualFitsGoToTheMostRecentlyFreed) {
+  donate(16 * 1024);
+  void* a = alloc(224);
+  alloc(1);
+  void* b = alloc(224);
+  alloc(1);
+  release(a);
+  release(b);  // b now stands at the front of class 8
+  EXPECT_EQ(alloc(200), b);
+  EXPECT_EQ(alloc(200), a);
+  expectValid();
+}
+
+TEST_F(PrivateHeap, FreeingBetweenTwoFreeNeighboursLeavesOneBlock) {
+  donate(4096);
+  void* a = alloc(100);
+  void* b = alloc(100);
+  void* c = alloc(100);
+  alloc(100);
+  release(a);
+  release(c);
+  release(b);
+  EXPECT_EQ(header(a)->state, 1);
+  EXPECT_EQ(header(a)->BSize, 3 * 144);
+  expectValid();
+}
+
+TEST_F(PrivateHeap, DonationsBelow1024BytesAreIgnored) {
+  heapDonateBlock(heap_, region() + 1, 1030);  // rounded inward to 16: 1,008 bytes
+  EXPECT_EQ(heap_->GlobalHead, 0u);
+  donate(1020);
+  EXPECT_EQ(heap_->GlobalHead, 0u);
+  donate(1024, 8192);
+  EXPECT_EQ(heapTotalMemoryFree(heap_), 1024u);
+  expectValid();
+}
+
+TEST_F(PrivateHeap, TouchingRegionsMergeSeparateOnesDoNot) {
+  donate(4096, 16384);
+  donate(4096, 16384 + 4096);  // touches the first
+  donate(4096, 4096);          // lower and apart: becomes GlobalHead
+  EXPECT_EQ(heap_->GlobalHead, regionAddr(4096));
+  EXPECT_EQ(heapLargestBlockFree(heap_), 8192u);
+  EXPECT_EQ(heapTotalMemoryFree(heap_), 12288u);
+  expectValid();
+}
+
+TEST_F(PrivateHeap, NoFreeBlocksMeansLargestFreeIsZero) {
+  donate(4096);
+  void* p = alloc(4064);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(heapTotalMemoryFree(heap_), 0u);
+  EXPECT_EQ(heapLargestBlockFree(heap_), 0u);
+  expectValid();
+}
+
+TEST_F(PrivateHeap, BadRequestsGiveNullAndChangeNothing) {
+  donate(4096);
+  const struct {
+    int heap;
+    int size;
+  } cases[] = {{-1, 16}, {8, 16}, {0, -1}, {0, 0x7FFFFFF0}, {0, 0x7FFFFFFF}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(heapAlloc(heap_, c.heap, c.size, 4), nullptr) << c.heap << " " << c.size;
+  }
+  EXPECT_EQ(heap_->NumAllocs, 0u);
+  EXPECT_EQ(heapTotalMemoryFree(heap_), 4096u);
+  expectValid();
+}
+
+TEST_F(PrivateHeap, FreeingAFreeBlockIsRefused) {
+  donate(4096);
+  void* a = alloc(100);
+  alloc(100);
+  release(a);
+  release(a);  // header still says free: ignored with a message
+  EXPECT_EQ(heap_->NumFrees, 1u);
+  expectValid();
+}
+
+TEST_F(PrivateHeap, AlignedRequestsKeepSmallFrontGapsAsWaste) {
+  donate(8192);
+  alloc(48);                 // next free block starts 80 bytes in: 16 mod 64
+  void* p = alloc(100, 6);   // user address rounds up to 64: 16 bytes of front waste
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(busAddr(p) % 64, 0u);
+  EXPECT_EQ(header(p)->start, busAddr(p) - 48);
+  expectValid();
+  void* q = alloc(100, 8);   // a large front gap becomes a free block
+  EXPECT_EQ(busAddr(q) % 256, 0u);
+  EXPECT_EQ(header(q)->start, busAddr(q) - 32);
+  expectValid();
+  release(p);
+  release(q);
+  expectValid();
+  EXPECT_EQ(heapTotalMemoryFree(heap_) + heapTotalMemory(heap_), 8192u);
+}
+
+// A device that keeps what is written to "memfail.txt".
+struct ReportDevice {
+  static inline std::string text;
+  static inline int opens = 0;
+  static inline x_heap* heapToExhaust = nullptr;
+  static void* open(const char* name, const char* mode) {
+    ++opens;
+    if (heapToExhaust) heapAlloc(heapToExhaust, 0, 1 << 30, 4);  // fails inside the report
+    if (std::strcmp(name, "memfail.txt") != 0 || std::strcmp(mode, "wt") != 0) return nullptr;
+    text.clear();
+    return &text;
+  }
+  static void close(void*) {}
+  static int write(const void* buffer, int size, int count, void*) {
+    text.append(static_cast<const char*>(buffer), static_cast<size_t>(size) * count);
+    return count;
+  }
+};
+
+class ReportTest : public PrivateHeap {
+ protected:
+  void SetUp() override {
+    PrivateHeap::SetUp();
+    saved_ = *x_DeviceTable();
+    x_DeviceTable()->FnOpen = ReportDevice::open;
+    x_DeviceTable()->FnClose = ReportDevice::close;
+    x_DeviceTable()->FnWrite = ReportDevice::write;
+    ReportDevice::opens = 0;
+    ReportDevice::heapToExhaust = nullptr;
+  }
+  void TearDown() override {
+    *x_DeviceTable() = saved_;
+    PrivateHeap::TearDown();
+  }
+  x_device_table saved_{};
+};
+
+TEST_F(ReportTest, FailedAllocationWritesTheReportAndLeavesTheHeapAlone) {
+  donate(4096);
+  ASSERT_NE(alloc(100), nullptr);
+  const uint32_t allocsBefore = heap_->NumAllocs;
+  EXPECT_EQ(alloc(4000), nullptr);
+  EXPECT_EQ(heap_->NumAllocs, allocsBefore);
+  EXPECT_EQ(heapTotalMemory(heap_), 144u);
+  EXPECT_EQ(heapTotalMemoryFree(heap_), 3952u);
+  expectValid();
+
+  const std::string rule = std::string(93, '-') + "\n";
+  char rows[256];
+  std::snprintf(rows, sizeof rows,
+                "B.. | 0x%8.8X |     144 |     100 | AAAAAAAA |  0 |\n"
+                "... | 0x%8.8X |    3952 |       0 | FFFFFFFF | 11 |\n",
+                regionAddr(), regionAddr() + 144);
+  const std::string expected = "\nB: Break   F: Front waste   R: Rear waste   HI: Heap Index\n" + rule +
+                               "\nTotal Allocated Memory : 144 \nTotal Free Memory      : 3952 \n\n"
+                               "                       /----------------------------------\\\n"
+                               "                       |       BLOCKS IN GLOBAL HEAP      |\n" +
+                               rule +
+                               "BFR |  Address   |  BSize  |  USize  |  State   | HI | SeqNum | LNum | FileName\n" +
+                               rule + rows + rule;
+  EXPECT_EQ(ReportDevice::text, expected);
+  EXPECT_EQ(ReportDevice::opens, 1);
+}
+
+TEST_F(ReportTest, RowsFlagBreaksFrontAndRearWaste) {
+  donate(4096, 4096);
+  donate(4096, 16384);     // a second region: its first block starts a break
+  alloc(48);               // leaves the next free block at 16 mod 64
+  void* f = alloc(100, 6); // user address rounds up to 64: 16 bytes of front waste
+  heapDumpInfo(heap_, "memfail.txt");
+  char frontRow[64];
+  std::snprintf(frontRow, sizeof frontRow, ".F. | 0x%8.8X |", busAddr(f) - 48);
+  EXPECT_NE(ReportDevice::text.find(frontRow), std::string::npos) << ReportDevice::text;
+  char breakRow[64];
+  std::snprintf(breakRow, sizeof breakRow, "B.. | 0x%8.8X |", regionAddr(16384));
+  EXPECT_NE(ReportDevice::text.find(breakRow), std::string::npos) << ReportDevice::text;
+
+  // Rear waste: a 112-byte hole refilled by 64 bytes keeps 16 bytes after the request.
+  heapInit(heap_);
+  donate(4096);
+  void* hole = alloc(80);
+  alloc(16);
+  release(hole);
+  void* w = alloc(64);
+  heapDumpInfo(heap_, "memfail.txt");
+  char rearRow[64];
+  std::snprintf(rearRow, sizeof rearRow, "B.R | 0x%8.8X |     112 |      64 |", busAddr(w) - 32);
+  EXPECT_NE(ReportDevice::text.find(rearRow), std::string::npos) << ReportDevice::text;
+}
+
+TEST_F(ReportTest, AFailureInsideTheReportStartsNoSecondReport) {
+  donate(4096);
+  ReportDevice::heapToExhaust = heap_;
+  EXPECT_EQ(alloc(8000), nullptr);
+  EXPECT_EQ(ReportDevice::opens, 1);
+  expectValid();
+}
+
+TEST_F(ReportTest, UnopenableReportFileWritesNothing) {
+  x_DeviceTable()->FnOpen = [](const char*, const char*) -> void* { return nullptr; };
+  ReportDevice::text = "untouched";
+  donate(4096);
+  EXPECT_EQ(alloc(8000), nullptr);
+  EXPECT_EQ(ReportDevice::text, "untouched");
+}
+
+// Random allocations and frees, each step checked against every invariant and
+// against a model of what the caller holds.
+TEST_F(PrivateHeap, RandomSequenceKeepsEveryInvariant) {
+  const uint32_t regionBytes = 4u << 20;
+  donate(regionBytes);
+  std::mt19937 rng(20021105);
+  struct Live {
+    unsigned char* p;
+    int size;
+    unsigned char fill;
+  };
+  std::vector<Live> live;
+  int64_t liveBytes = 0;
+  for (int step = 0; step < 10000; ++step) {
+    const bool doAlloc = live.empty() || (rng() % 100) < (live.size() < 300 ? 60u : 40u);
+    if (doAlloc) {
+      const int size = (rng() % 20 == 0) ? static_cast<int>(rng() % 65536) : static_cast<int>(rng() % 512 + 1);
+      const int shift = (rng() % 8 == 0) ? 6 : 4;
+      auto* p = static_cast<unsigned char*>(alloc(size, shift));
+      if (size == 0) {
+        EXPECT_EQ(p, busMarker(kZeroSizeAllocation));
+        continue;
+      }
+      ASSERT_NE(p, nullptr) << "step " << step;
+      ASSERT_EQ(busAddr(p) % (1u << shift), 0u);
+      const auto fill = static_cast<unsigned char>(step);
+      std::memset(p, fill, static_cast<size_t>(size));
+      live.push_back({p, size, fill});
+      liveBytes += size;
+    } else {
+      const size_t i = rng() % live.size();
+      const Live victim = live[i];
+      for (int k = 0; k < victim.size; ++k) ASSERT_EQ(victim.p[k], victim.fill) << "step " << step;
+      release(victim.p);
+      live[i] = live.back();
+      live.pop_back();
+      liveBytes -= victim.size;
+    }
+    const char* problem = heapValidate(heap_);
+    ASSERT_EQ(problem, nullptr) << "step " << step << ": " << problem;
+    ASSERT_EQ(heapTotalMemory(heap_) + heapTotalMemoryFree(heap_), regionBytes);
+    ASSERT_EQ(heap_->HeapAmount[0], liveBytes);
+    ASSERT_EQ(heapUsedBlockCount(heap_), static_cast<int>(live.size()));
+  }
+  for (const Live& l : live) release(l.p);
+  EXPECT_EQ(heapTotalMemoryFree(heap_), regionBytes);
+  EXPECT_EQ(heapLargestBlockFree(heap_), regionBytes);
+  expectValid();
+}
+
+TEST(ProgramHeap, IsCreatedOnceBelow2GB) {
+  ASSERT_TRUE(x_MemoryReady());
+  const uint32_t total = x_TotalMemory() + x_TotalMemoryFree();
+  x_MemoryInit();  // again: nothing changes
+  EXPECT_EQ(x_TotalMemory() + x_TotalMemoryFree(), total);
+  EXPECT_EQ(total, kHeapRegionBytes - 128);
+  void* p = x_fn_malloc(1000, "", 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(heapContains(x_HeapState(), p));
+  x_free(p);
+  EXPECT_EQ(heapValidate(x_HeapState()), nullptr);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(ProgramHeapDeathTest, UseAfterFreeIsCaught) {
+  EXPECT_DEATH(
+      {
+        auto* p = static_cast<volatile char*>(x_fn_malloc(64, "", 0));
+        x_free(const_cast<char*>(p));
+        p[0] = 1;
+      },
+      "use-after-poison");
+}
+
+TEST(ProgramHeapDeathTest, OverrunPastTheRequestIsCaught) {
+  EXPECT_DEATH(
+      {
+        auto* p = static_cast<volatile char*>(x_fn_malloc(20, "", 0));
+        p[20] = 1;
+      },
+      "use-after-poison");
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "physics/collide/narrow_phase/cache_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "physics/collide/detector/contact.h"
+#include "physics/collide/shapes/spherical_primitive.h"
+#include "physics/dynamics/rigid_body.h"
+
+namespace {
+
+using Phys::CacheManager;
+using Phys::GJKCache;
+using Phys::ManifoldCache;
+
+using GJKCaches = CacheManager<int64_t, GJKCache>;
+
+int slotOf(const GJKCaches& caches, const GJKCache* record) {
+  return static_cast<int>(reinterpret_cast<const GJKCaches::CacheLine<GJKCache>*>(record) - caches.m_lines.data());
+}
+
+TEST(PhysCacheManager, FirstKeysTakeSlotsInOrderAndRefetchesHit) {
+  GJKCaches caches(128);
+  bool hit = true;
+  for (int64_t k = 0; k < 128; ++k) {
+    GJKCache* record = caches.fetch(hit, 1000 + k);
+    ASSERT_FALSE(hit) << "key " << k;
+    ASSERT_EQ(slotOf(caches, record), k);
+    record->m_count = static_cast<int32_t>(k);
+  }
+  GJKCache* again = caches.fetch(hit, 1000 + 57);
+  EXPECT_TRUE(hit);
+  EXPECT_EQ(slotOf(caches, again), 57);
+  EXPECT_EQ(again->m_count, 57);
+}
+
+TEST(PhysCacheManager, ANewKeyEvictsTheOldestAndKeepsItsData) {
+  GJKCaches caches(128);
+  bool hit = false;
+  for (int64_t k = 0; k < 128; ++k) caches.fetch(hit, k)->m_count = static_cast<int32_t>(k);
+  caches.newStep();
+  // Refresh key 0 in the new step: key 1 (slot 1) is now the oldest, ahead of
+  // the other step-0 lines by its lower slot.
+  caches.fetch(hit, 0);
+  GJKCache* taken = caches.fetch(hit, 500);
+  EXPECT_FALSE(hit);
+  EXPECT_EQ(slotOf(caches, taken), 1);
+  EXPECT_EQ(taken->m_count, 1);  // the caller must reinitialise it
+  // The evicted key misses and evicts in turn; the new key still hits.
+  caches.newStep();
+  caches.fetch(hit, 1);
+  EXPECT_FALSE(hit);
+  caches.fetch(hit, 500);
+  EXPECT_TRUE(hit);
+  caches.fetch(hit, 0);
+  EXPECT_TRUE(hit);
+  EXPECT_EQ(caches.m_keyToSlot.size(), 128u);
+  EXPECT_EQ(caches.m_priorities.size(), 128u);
+}
+
+TEST(PhysCacheManager, KeyFetchedThisStepIsNotEvictedWhileOlderOnesRemain) {
+  CacheManager<int64_t, ManifoldCache> caches(4);
+  ASSERT_EQ(caches.m_lines.size(), 32u);  // never fewer lines than 32
+  bool hit = false;
+  for (int64_t k = 0; k < 4; ++k) caches.fetch(hit, k);
+  caches.newStep();
+  caches.fetch(hit, 2);
+  caches.fetch(hit, 0);
+  caches.fetch(hit, 3);
+  caches.fetch(hit, 9);  // evicts 1, the only line of the older step
+  EXPECT_FALSE(hit);
+  for (int64_t k : {2, 0, 3, 9}) {
+    caches.fetch(hit, k);
+    EXPECT_TRUE(hit) << "key " << k;
+  }
+  caches.fetch(hit, 1);
+  EXPECT_FALSE(hit);
+}
+
+TEST(PhysPair, KeyComesFromTheIds) {
+  Phys::RigidBody body;
+  Phys::SphericalPrimitive a(&body, 1.0f, Phys::Transform(), 1.0f);
+  Phys::SphericalPrimitive b(&body, 1.0f, Phys::Transform(), 1.0f);
+  a.m_ID = 0x80000001u;
+  b.m_ID = 7u;
+  const Phys::CollidablePair ab{&a, &b};
+  const Phys::CollidablePair ba{&b, &a};
+  EXPECT_EQ(static_cast<uint64_t>(ab.getKey()), 0x8000000100000007ull);
+  EXPECT_LT(ab.getKey(), 0);
+  EXPECT_EQ(ba.getKey(), int64_t{0x0000000780000001});
+  EXPECT_TRUE(ab < ba);
+  EXPECT_TRUE(ab.sameAs(ba));
+  EXPECT_FALSE(ab.sameAs({&a, &a}));
+
+  const Phys::CollisionDetails details;
+  EXPECT_EQ(details.m_objectA, nullptr);
+  EXPECT_EQ(details.m_contact.m_normal.w, 1.0f);
+  EXPECT_EQ(details.m_contact.m_distance, 0.0f);
+}
+
+}  // namespace
