@@ -1,0 +1,2 @@
+// A frame file including below itself: allowed.
+#include "engine/base/heap.h"
