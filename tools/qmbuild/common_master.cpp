@@ -11,11 +11,14 @@
 #include "game/model/file_manager.h"
 #include "game/model/phys_collide.h"
 #include "game/model/texture.h"
+#include "game/records/stunt_tree.h"
 #include "platform/cdvd/cdvd.h"
 #include "tools/qmbuild/collision_writer.h"
 #include "tools/qmbuild/font_writer.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 #include "tools/qmbuild/master_file_writer.h"
+#include "tools/qmbuild/records/bonus_block_writer.h"
+#include "tools/qmbuild/records/stunt_tree_writer.h"
 
 namespace {
 
@@ -136,6 +139,7 @@ bool commonMasterBytes(std::vector<uint8_t>& out, std::string* error) {
     }
     if (!fontWriteImage(*face, files[f.index], error)) return false;
   }
+  if (!qmbuild::stuntTreeBytes(qmbuild::authoredStuntTree(), files[kCommonStuntTree], error)) return false;
   return masterWriteContainer(files, label, out, error);
 }
 
@@ -185,6 +189,30 @@ bool verifyLoaded(void* file) {
     if (font == nullptr) return fail("is not a font", f.index);
     ovFontDestroy(font);
   }
+  std::string error;
+  CStuntMgr trees(fm.loadSubFile(file, kCommonStuntTree),
+                  static_cast<uint32_t>(fm.getSubFileLength(file, kCommonStuntTree)), 0, nullptr);
+  if (trees.getNumNodes() != qmbuild::authoredStuntTree().size())
+    return fail("is not the stunt tree", kCommonStuntTree);
+  if (!qmbuild::stuntTreeCheck(fm.loadSubFile(file, kCommonStuntTree),
+                               static_cast<uint32_t>(fm.getSubFileLength(file, kCommonStuntTree)), &error)) {
+    std::fprintf(stderr, "qmbuild: %s: %s\n", kCommonMasterName, error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Every track kind's awards, as a world file will hold them, read back through the game's reader.
+bool verifyAwardSets() {
+  for (TrackType kind : {TRACKTYPE_BAJA, TRACKTYPE_INDOOR, TRACKTYPE_OUTDOOR, TRACKTYPE_FREESTYLE}) {
+    std::vector<uint8_t> block;
+    std::string error;
+    const std::vector<qmbuild::TrackAward>& awards = qmbuild::trackAwardSet(kind);
+    if (!qmbuild::bonusBlockBytes(awards, 0, block, &error) || !qmbuild::bonusBlockCheck(block, awards, &error)) {
+      std::fprintf(stderr, "qmbuild: the awards of track kind %d: %s\n", static_cast<int>(kind), error.c_str());
+      return false;
+    }
+  }
   return true;
 }
 
@@ -197,7 +225,7 @@ bool verifyCommonMaster(const std::string& root) {
   g_forward = x_DeviceTable()->FnPrint;
   x_DeviceTable()->FnPrint = printRefusalsOnly;
   void* file = CFileManager().loadFile(kCommonMasterName);
-  const bool ok = file != nullptr && verifyLoaded(file);
+  const bool ok = file != nullptr && verifyLoaded(file) && verifyAwardSets();
   if (file == nullptr) std::fprintf(stderr, "qmbuild: %s does not load\n", kCommonMasterName);
   x_free(file);
   x_DeviceTable()->FnPrint = g_forward;

@@ -14,8 +14,10 @@
 #include "game/model/file_manager.h"
 #include "game/model/phys_collide.h"
 #include "game/model/texture.h"
+#include "game/records/stunt_tree.h"
 #include "physics/collide/shapes/geometry.h"
 #include "physics/dynamics/rigid_body.h"
+#include "tools/qmbuild/records/stunt_tree_writer.h"
 
 namespace {
 
@@ -53,7 +55,7 @@ TEST_F(CommonMasterTest, SubFileMapAndLabels) {
   EXPECT_EQ(fm_.getSubfileCountForLabel(file_, 4), 9);
   EXPECT_EQ(fm_.getSubfileCountForLabel(file_, 5), 13);
   EXPECT_EQ(fm_.getSubfileCountForLabel(file_, 6), 13);
-  std::set<uint32_t> filled = {71, 72, 73, 74, 136, 137, 142};
+  std::set<uint32_t> filled = {71, 72, 73, 74, 136, 137, 142, 222};
   for (uint32_t i = 83; i < 136; ++i) filled.insert(i);
   for (const CommonFont& f : commonFonts()) filled.insert(f.index);
   for (uint32_t i = 0; i < 223; ++i) {
@@ -109,6 +111,16 @@ TEST_F(CommonMasterTest, TexturesAndFontsLoad) {
     EXPECT_GT(ovFontGetStrWidth(font, "123"), 0) << f.name;
     ovFontDestroy(font);
   }
+}
+
+TEST_F(CommonMasterTest, TheStuntTreeLoadsThroughTheGame) {
+  void* tree = fm_.loadSubFile(file_, kCommonStuntTree);
+  const auto length = static_cast<uint32_t>(fm_.getSubFileLength(file_, kCommonStuntTree));
+  const int bikes[] = {3};
+  CStuntMgr trees(tree, length, 1, bikes);
+  EXPECT_EQ(trees.getNumNodes(), 10u);
+  std::string error;
+  EXPECT_TRUE(qmbuild::stuntTreeCheck(tree, length, &error)) << error;
 }
 
 TEST(CommonMaster, TwoBuildsAreIdentical) {
