@@ -6,6 +6,11 @@
 // found at configure time the same scene also runs in it (box and sphere
 // shapes, a static plane, its default solver, stepSimulation(1/60, 0)), as a
 // speed baseline only, and the program prints ours / baseline per N.
+//
+// BM_KeepEachPairOnce times the phantom events' de-duplication of a pass's
+// pair list (penetration_events.h) on N pairs over N / 4 collidables, each
+// pair listed about twice, half of the repeats reversed: the size of list a
+// pile of phantoms gives it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "physics/collide/detector/collision_detector.h"
+#include "physics/collide/detector/penetration_events.h"
 #include "physics/collide/shapes/geometry.h"
 #include "physics/collide/shapes/geometry_util.h"
 #include "physics/dynamics/phys_object_cleanup.h"
@@ -150,6 +156,29 @@ void BM_PileOurs(benchmark::State& state) {
   state.counters["asleep"] = asleep;
 }
 BENCHMARK(BM_PileOurs)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_KeepEachPairOnce(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<Phys::Collidable>> pool;
+  for (int i = 0; i < n / 4 + 2; ++i) pool.push_back(std::make_unique<Phys::Collidable>(Phys::CD_CXIMPLICIT, nullptr));
+  Phys::QuickRandom random(11u);
+  const auto pick = [&] { return pool[static_cast<std::size_t>(random.next()) % pool.size()].get(); };
+  Phys::PairList pairs;
+  for (int i = 0; i < n / 2; ++i) pairs.push_back({pick(), pick()});
+  for (int i = 0; i < n / 2; ++i) {
+    const Phys::CollidablePair twin = pairs[static_cast<std::size_t>(random.next()) % static_cast<std::size_t>(n / 2)];
+    pairs.push_back(i % 2 == 0 ? twin : Phys::CollidablePair{twin.objectB, twin.objectA});
+  }
+  std::size_t kept = 0;
+  for (auto _ : state) {
+    Phys::PairList list = pairs;
+    Phys::keepEachPairOnce(list);
+    kept = list.size();
+    benchmark::DoNotOptimize(list.data());
+  }
+  state.counters["kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_KeepEachPairOnce)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 #ifdef QM_HAVE_BULLET
 void BM_PileBullet(benchmark::State& state) {

@@ -173,6 +173,25 @@ void FastSubspace::findPairCollision(const CollidablePair& pair) {
     return !penetrating && !contacts.empty() && contacts.front().m_contact.m_distance < tolerance;
   };
   const auto query = [&]() { detector->collidePair(a, b, penetrating, contacts); };
+  // Halves the step h around t until it is below the resolution: where the
+  // pair penetrates, back by h; apart, forward by h. `place` puts the moving
+  // bodies at t. True as soon as a query finds the pair touching (stop there).
+  const auto bisect = [&](float t, float h, const auto& place) {
+    while (h > kSearchResolution) {
+      place(t);
+      query();
+      if (penetrating) {
+        h *= 0.5f;
+        t -= h;
+      } else if (touching()) {
+        return true;
+      } else {
+        h *= 0.5f;
+        t += h;
+      }
+    }
+    return false;
+  };
 
   const float tMin = std::fmin(tA, tB);
   if (tA != tB) {
@@ -185,21 +204,8 @@ void FastSubspace::findPairCollision(const CollidablePair& pair) {
     query();
     if (!penetrating) {
       if (touching()) return;
-      float h = 0.5f * std::fabs(tA - tB);
-      float t = tMin + h;
-      while (h > kSearchResolution) {
-        further->setStepPosition(t);
-        query();
-        if (penetrating) {
-          h *= 0.5f;
-          t -= h;
-        } else if (touching()) {
-          return;
-        } else {
-          h *= 0.5f;
-          t += h;
-        }
-      }
+      const float h = 0.5f * std::fabs(tA - tB);
+      if (bisect(tMin + h, h, [further](float t) { further->setStepPosition(t); })) return;
       if (!penetrating) {
         further->setStepPosition(tMin);
         return;
@@ -209,22 +215,12 @@ void FastSubspace::findPairCollision(const CollidablePair& pair) {
 
   // Bisection on both bodies together, between 0 and the nearer of their positions.
   contacts.clear();
-  float t = 0.5f * std::fmin(a->m_stepPosition, b->m_stepPosition);
-  float h = t;
-  while (h > kSearchResolution) {
-    a->setStepPosition(t);
-    b->setStepPosition(t);
-    query();
-    if (penetrating) {
-      h *= 0.5f;
-      t -= h;
-    } else if (touching()) {
-      return;
-    } else {
-      h *= 0.5f;
-      t += h;
-    }
-  }
+  const float t = 0.5f * std::fmin(a->m_stepPosition, b->m_stepPosition);
+  const auto placeBoth = [a, b](float at) {
+    a->setStepPosition(at);
+    b->setStepPosition(at);
+  };
+  if (bisect(t, t, placeBoth)) return;
   if (penetrating) {
     detector->addToBadList(pair);
     a->setStepPosition(tA);

@@ -18,19 +18,23 @@ Primitive* RigidBody::addPrimitive(const PrimitiveBlueprint& bp) {
   // the centre of mass, which lies at d from the display origin.
   Transform displayToCentre;
   displayToCentre.setTranslation(-m_local_to_display_translation);
+  // A shape with mass joins the body's mass properties; one of mass 0 fixes the body.
+  const auto adoptWithMass = [this](Primitive* p, float mass) {
+    m_primitives.push_back(p);
+    if (mass == 0.0f)
+      setMass(0.0f);
+    else
+      computeMassProperties();
+    return p;
+  };
 
   switch (bp.m_type) {
     case SPHERICAL_PRIMITIVE: {
       const auto* sphere = dynamic_cast<const SphericalPrimitiveBlueprint*>(&bp);
       if (sphere == nullptr) return nullptr;
-      Primitive* p =
-          new SphericalPrimitive(this, sphere->m_radius, displayToCentre * sphere->m_offsetTransform, sphere->m_mass);
-      m_primitives.push_back(p);
-      if (sphere->m_mass == 0.0f)
-        setMass(0.0f);
-      else
-        computeMassProperties();
-      return p;
+      return adoptWithMass(
+          new SphericalPrimitive(this, sphere->m_radius, displayToCentre * sphere->m_offsetTransform, sphere->m_mass),
+          sphere->m_mass);
     }
     case PLANAR_PRIMITIVE: {
       const auto* plane = dynamic_cast<const PlanarPrimitiveBlueprint*>(&bp);
@@ -43,14 +47,9 @@ Primitive* RigidBody::addPrimitive(const PrimitiveBlueprint& bp) {
     case GEOMETRIC_PRIMITIVE: {
       const auto* mesh = dynamic_cast<const GeometricPrimitiveBlueprint*>(&bp);
       if (mesh == nullptr || mesh->m_geometry == nullptr) return nullptr;
-      Primitive* p = new GeometricPrimitive(this, mesh->m_geometry, displayToCentre * mesh->m_offsetTransform,
-                                            mesh->m_mass, mesh->m_isConvex != 0 ? CD_CXGEOMETRIC : CD_GEOMETRIC);
-      m_primitives.push_back(p);
-      if (mesh->m_mass == 0.0f)
-        setMass(0.0f);
-      else
-        computeMassProperties();
-      return p;
+      return adoptWithMass(new GeometricPrimitive(this, mesh->m_geometry, displayToCentre * mesh->m_offsetTransform,
+                                                  mesh->m_mass, mesh->m_isConvex != 0 ? CD_CXGEOMETRIC : CD_GEOMETRIC),
+                           mesh->m_mass);
     }
     case HEIGHTFIELD_PRIMITIVE: {
       const auto* field = dynamic_cast<const HeightFieldPrimitiveBlueprint*>(&bp);
@@ -98,18 +97,8 @@ void RigidBody::computeMassProperties() {
   m_massInv = 1.0f / totalMass;
   m_volume = totalVolume;
 
-  for (Primitive* p : m_primitives) {
-    if (p == nullptr) continue;
-    p->translateWithinLocalSpace(-centre);
-    p->m_centreOfMass -= centre;
-  }
-
-  // Keep the display pose: the centre of mass moves, the drawn object does not.
-  Vector3 displayPosition;
-  Quaternion rotation;
-  getDisplayToWorldTransform(displayPosition, rotation);
-  m_local_to_display_translation += centre;
-  setDisplayToWorldTransform(displayPosition, rotation);
+  // The centre of mass moves to the combined centre; the drawn object does not.
+  shiftCentreOfMass(centre);
 
   // Parallel-axis rule about the new centre.
   Matrix3 sum = Matrix3_Zero;

@@ -1,9 +1,11 @@
-// Phys::InternalCollide: the broad phase. One sorted axis (x): the awake
+// The broad phase (see broad_phase.h). One sorted axis (x): the awake
 // extents are rebuilt and sorted every pass, the sleeping and fixed ones only
 // when their lists change; forward-only cursors walk those two while the awake
 // extents are visited in order. Cheap tests come first (same body, two
 // sleepers, box overlap), the oriented boxes of two convex meshes next, the
 // group masks last.
+#include "physics/collide/broad_phase/broad_phase.h"
+
 #include <algorithm>
 
 #include "physics/collide/detector/internal_collide.h"
@@ -14,17 +16,44 @@ namespace Phys {
 
 namespace {
 
-bool boxesOverlap(const AABB& a, const AABB& b) {
-  return a.m_min.x <= b.m_max.x && b.m_min.x <= a.m_max.x && a.m_min.y <= b.m_max.y && b.m_min.y <= a.m_max.y &&
-         a.m_min.z <= b.m_max.z && b.m_min.z <= a.m_max.z;
-}
-
 // `sorted` is ordered by address: membership only, never an order of results.
 bool inSet(const std::vector<Collidable*>& sorted, Collidable* c) {
   return std::binary_search(sorted.begin(), sorted.end(), c);
 }
 
+// Offers `offer` each collidable of a sorted extent list whose extent may
+// overlap e's (strictly); the cursor only moves forward, so the caller visits
+// its own extents in order.
+template <typename Offer>
+void walkSorted(const std::vector<SweepExtent>& sorted, std::size_t& cursor, const SweepExtent& e, Offer offer) {
+  while (cursor < sorted.size() && sorted[cursor].m_max < e.m_min) ++cursor;
+  for (std::size_t j = cursor; j < sorted.size() && sorted[j].m_min < e.m_max; ++j) offer(sorted[j].m_collidable);
+}
+
 }  // namespace
+
+bool boxesOverlap(const AABB& a, const AABB& b) {
+  return a.m_min.x <= b.m_max.x && b.m_min.x <= a.m_max.x && a.m_min.y <= b.m_max.y && b.m_min.y <= a.m_max.y &&
+         a.m_min.z <= b.m_max.z && b.m_min.z <= a.m_max.z;
+}
+
+void buildExtents(std::vector<SweepExtent>& extents, const std::vector<Collidable*>& collidables, const Vector3& axis) {
+  extents.resize(collidables.size());
+  for (std::size_t i = 0; i < collidables.size(); ++i) {
+    const AABB& box = collidables[i]->m_AABB;
+    extents[i].m_min = box.m_min.dot(axis);
+    extents[i].m_max = box.m_max.dot(axis);
+    extents[i].m_collidable = collidables[i];
+    extents[i].m_box = box;
+  }
+}
+
+void sortExtents(std::vector<SweepExtent>& extents) {
+  std::sort(extents.begin(), extents.end(), [](const SweepExtent& a, const SweepExtent& b) {
+    if (a.m_min != b.m_min) return a.m_min < b.m_min;
+    return a.m_collidable->m_ID < b.m_collidable->m_ID;
+  });
+}
 
 bool InternalCollide::isPossibleCollision(Collidable* a, Collidable* b) {
   if (a->m_entity == b->m_entity) return false;
@@ -56,28 +85,16 @@ void InternalCollide::possible(Collidable* a, Collidable* b) {
   if (isPossibleCollision(a, b)) appendNormalOrder(m_candidatePairs, a, b);
 }
 
-void InternalCollide::buildExt(std::vector<Extent>& extents, const std::vector<Collidable*>& collidables) const {
-  extents.resize(collidables.size());
-  for (std::size_t i = 0; i < collidables.size(); ++i) {
-    const AABB& box = collidables[i]->m_AABB;
-    extents[i].m_min = box.m_min.dot(m_sweepAxis);
-    extents[i].m_max = box.m_max.dot(m_sweepAxis);
-    extents[i].m_collidable = collidables[i];
-    extents[i].m_box = box;
-  }
-}
-
-// Equal minima go by id, so the candidate order is the same on every run.
-void InternalCollide::sort(std::vector<Extent>& extents) {
-  std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) {
-    if (a.m_min != b.m_min) return a.m_min < b.m_min;
-    return a.m_collidable->m_ID < b.m_collidable->m_ID;
-  });
+void InternalCollide::refreshInactiveExtents() {
+  if (!m_inactiveExtentsDirty) return;
+  buildExtents(m_inactiveExtents, m_inactiveCollidables, m_sweepAxis);
+  sortExtents(m_inactiveExtents);
+  m_inactiveExtentsDirty = false;
 }
 
 void InternalCollide::initAABB() {
-  buildExt(m_fixedExtents, m_fixedCollidables);
-  sort(m_fixedExtents);
+  buildExtents(m_fixedExtents, m_fixedCollidables, m_sweepAxis);
+  sortExtents(m_fixedExtents);
   m_fixedExtentsValid = true;
   m_inactiveExtentsDirty = true;
 }
@@ -88,39 +105,28 @@ void InternalCollide::aabbSweep() {
 }
 
 void InternalCollide::sweep() {
-  buildExt(m_activeExtents, m_activeCollidables);
-  sort(m_activeExtents);
-  if (m_inactiveExtentsDirty) {
-    buildExt(m_inactiveExtents, m_inactiveCollidables);
-    sort(m_inactiveExtents);
-    m_inactiveExtentsDirty = false;
-  }
+  buildExtents(m_activeExtents, m_activeCollidables, m_sweepAxis);
+  sortExtents(m_activeExtents);
+  refreshInactiveExtents();
   std::size_t inactive = 0;
   std::size_t fixed = 0;
   for (std::size_t i = 0; i < m_activeExtents.size(); ++i) {
-    const Extent& e = m_activeExtents[i];
+    const SweepExtent& e = m_activeExtents[i];
     // Awake boxes were copied this pass, so a miss on the copies is a miss of
     // the full test; only overlapping boxes pay for the rest of it.
     for (std::size_t j = i + 1; j < m_activeExtents.size() && m_activeExtents[j].m_min <= e.m_max; ++j)
       if (boxesOverlap(e.m_box, m_activeExtents[j].m_box)) possible(e.m_collidable, m_activeExtents[j].m_collidable);
-    while (inactive < m_inactiveExtents.size() && m_inactiveExtents[inactive].m_max < e.m_min) ++inactive;
-    for (std::size_t j = inactive; j < m_inactiveExtents.size() && m_inactiveExtents[j].m_min < e.m_max; ++j)
-      possible(e.m_collidable, m_inactiveExtents[j].m_collidable);
-    while (fixed < m_fixedExtents.size() && m_fixedExtents[fixed].m_max < e.m_min) ++fixed;
-    for (std::size_t j = fixed; j < m_fixedExtents.size() && m_fixedExtents[j].m_min < e.m_max; ++j)
-      possible(e.m_collidable, m_fixedExtents[j].m_collidable);
+    const auto offer = [this, &e](Collidable* other) { possible(e.m_collidable, other); };
+    walkSorted(m_inactiveExtents, inactive, e, offer);
+    walkSorted(m_fixedExtents, fixed, e, offer);
   }
 }
 
 void InternalCollide::sweep(const std::vector<Collidable*>& set) {
-  std::vector<Extent> extents;
-  buildExt(extents, set);
-  sort(extents);
-  if (m_inactiveExtentsDirty) {
-    buildExt(m_inactiveExtents, m_inactiveCollidables);
-    sort(m_inactiveExtents);
-    m_inactiveExtentsDirty = false;
-  }
+  std::vector<SweepExtent> extents;
+  buildExtents(extents, set, m_sweepAxis);
+  sortExtents(extents);
+  refreshInactiveExtents();
   if (!m_fixedExtentsValid) initAABB();
   std::vector<Collidable*> members(set);
   std::sort(members.begin(), members.end());
@@ -128,7 +134,7 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
   std::size_t inactive = 0;
   std::size_t fixed = 0;
   for (std::size_t i = 0; i < extents.size(); ++i) {
-    const Extent& e = extents[i];
+    const SweepExtent& e = extents[i];
     for (std::size_t j = i + 1; j < extents.size() && extents[j].m_min <= e.m_max; ++j)
       possible(e.m_collidable, extents[j].m_collidable);
     while (active < m_activeExtents.size() && m_activeExtents[active].m_max < e.m_min) ++active;
@@ -140,41 +146,9 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
       if (boxesOverlap(e.m_collidable->m_AABB, other->m_AABB) && !inSet(members, other))
         possible(e.m_collidable, other);
     }
-    while (inactive < m_inactiveExtents.size() && m_inactiveExtents[inactive].m_max < e.m_min) ++inactive;
-    for (std::size_t j = inactive; j < m_inactiveExtents.size() && m_inactiveExtents[j].m_min < e.m_max; ++j)
-      possible(e.m_collidable, m_inactiveExtents[j].m_collidable);
-    while (fixed < m_fixedExtents.size() && m_fixedExtents[fixed].m_max < e.m_min) ++fixed;
-    for (std::size_t j = fixed; j < m_fixedExtents.size() && m_fixedExtents[j].m_min < e.m_max; ++j)
-      possible(e.m_collidable, m_fixedExtents[j].m_collidable);
-  }
-}
-
-void InternalCollide::updateLists(bool activated, bool deactivated) {
-  if (activated) {
-    for (std::size_t i = 0; i < m_inactiveCollidables.size();) {
-      Collidable* c = m_inactiveCollidables[i];
-      if (!c->m_entity->isActive()) {
-        ++i;
-        continue;
-      }
-      m_activeCollidables.push_back(c);
-      m_inactiveCollidables[i] = m_inactiveCollidables.back();
-      m_inactiveCollidables.pop_back();
-      m_inactiveExtentsDirty = true;
-    }
-  }
-  if (deactivated) {
-    for (std::size_t i = 0; i < m_activeCollidables.size();) {
-      Collidable* c = m_activeCollidables[i];
-      if (c->m_entity->isActive()) {
-        ++i;
-        continue;
-      }
-      m_inactiveCollidables.push_back(c);
-      m_activeCollidables[i] = m_activeCollidables.back();
-      m_activeCollidables.pop_back();
-      m_inactiveExtentsDirty = true;
-    }
+    const auto offer = [this, &e](Collidable* other) { possible(e.m_collidable, other); };
+    walkSorted(m_inactiveExtents, inactive, e, offer);
+    walkSorted(m_fixedExtents, fixed, e, offer);
   }
 }
 

@@ -1,11 +1,26 @@
-// Phys::InternalCollide: construction, registration and removal, groups.
+// Phys::InternalCollide (see internal_collide.h): what needs all of the
+// detector's lists at once. Construction, registration and removal, and the
+// collision groups; the detection pass, its narrow entry points for the
+// step's repair (a set of bodies, two bodies) and the dispatch by shape codes
+// (the routines themselves are in pair_routines.cpp and
+// triangle_routines.cpp); sleeping and waking as the detector sees it: a
+// sleeper's contacts with other sleepers or fixed bodies are recorded when it
+// goes to sleep, and waking it (by contact or by the subspace) wakes
+// everything recorded as touching it and queues all their pairs for the
+// narrow phase.
 #include "physics/collide/detector/internal_collide.h"
 
 #include <algorithm>
 
+#include "physics/collide/narrow_phase/triangle_routines.h"
 #include "physics/collide/shapes/collidable.h"
+#include "physics/collide/shapes/cx_implicit_primitive.h"
+#include "physics/collide/shapes/geometric_primitive.h"
+#include "physics/collide/shapes/height_field_primitive.h"
+#include "physics/collide/shapes/planar_primitive.h"
 #include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/entity.h"
+#include "physics/dynamics/rigid_body.h"
 
 namespace Phys {
 
@@ -19,13 +34,36 @@ void eraseCollidable(std::vector<Collidable*>& list, const Collidable* c) {
   list.erase(std::remove(list.begin(), list.end(), c), list.end());
 }
 
-void eraseExtents(std::vector<InternalCollide::Extent>& list, const Collidable* c) {
+void eraseExtents(std::vector<SweepExtent>& list, const Collidable* c) {
   list.erase(std::remove_if(list.begin(), list.end(),
-                            [c](const InternalCollide::Extent& e) { return e.m_collidable == c; }),
+                            [c](const SweepExtent& e) { return e.m_collidable == c; }),
              list.end());
 }
 
 bool validGroup(uint32_t g) { return g >= 1 && g <= 32; }
+
+void appendUnlessPresent(PairList& list, const CollidablePair& pair) {
+  if (!containsPair(list, pair)) list.push_back(pair);
+}
+
+// Lists the pair (once) when a contact appended from `first` on lies below
+// the threshold.
+void listIfAnyBelow(const ContactList& contacts, std::size_t first, float threshold, const CollidablePair& pair,
+                    PairList& list) {
+  for (std::size_t i = first; i < contacts.size(); ++i)
+    if (contacts[i].m_contact.m_distance < threshold) appendUnlessPresent(list, pair);
+}
+
+float largerStepPosition(const Collidable* a, const Collidable* b) {
+  return std::max(a->m_entity->m_stepPosition, b->m_entity->m_stepPosition);
+}
+
+bool wakeable(const Entity* e) { return !e->isActive() && !e->isFixed() && !e->isPinned(); }
+
+template <typename T>
+void appendUnique(std::vector<T>& list, const T& item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
 
 }  // namespace
 
@@ -123,14 +161,274 @@ bool InternalCollide::areInteracting(uint32_t maskA, uint32_t maskB) const {
   return (rows & maskB) != 0;
 }
 
-bool InternalCollide::outcome(float d, Collidable* a, Collidable* b, PairList& interpenetrations,
-                              PairList& phantoms) const {
-  const bool phantom = a->m_isPhantom != 0 || b->m_isPhantom != 0;
-  if (d < 0.0f) {
-    (phantom ? phantoms : interpenetrations).push_back(CollidablePair{a, b});
-    return false;
+// --- The detection pass ---
+
+void InternalCollide::resetCollisionLists() {
+  m_interpenetrations.clear();
+  m_RRCollisionList.clear();
+  m_phantomPenetrations.clear();
+}
+
+void InternalCollide::collide(bool stopAtFirstPenetration) {
+  if (m_activeCollidables.empty()) return;
+  m_candidatePairs.clear();
+  aabbSweep();
+  m_GJKCacheManager.newStep();
+  m_manifoldCacheManager.newStep();
+  m_badPairsThisStep.clear();
+  dispatch(m_interpenetrations, m_RRCollisionList, m_phantomPenetrations, stopAtFirstPenetration);
+  // Bodies woken by these contacts queue the pairs of what slept on them:
+  // they get their narrow phase in this same pass.
+  m_candidatePairs.clear();
+  updateActivations(m_RRCollisionList);
+  dispatch(m_interpenetrations, m_RRCollisionList, m_phantomPenetrations, stopAtFirstPenetration);
+  if (m_interpenetrations.empty()) {
+    m_badList.erase(std::remove_if(m_badList.begin(), m_badList.end(),
+                                   [this](const CollidablePair& p) { return !containsPair(m_badPairsThisStep, p); }),
+                    m_badList.end());
   }
-  return d < m_tolerance && !phantom;
+}
+
+void InternalCollide::dispatch(PairList& interpenetrations, ContactList& contacts, PairList& phantoms,
+                               bool stopAtFirst) {
+  // Pair routines never touch the candidates; waking refills them only
+  // between the two dispatches of a pass.
+  for (std::size_t k = 0; k < m_candidatePairs.size(); ++k) {
+    const CollidablePair ab = m_candidatePairs[k];
+    const std::size_t nP = interpenetrations.size();
+    const std::size_t nC = contacts.size();
+    pairDispatch(ab.objectA, ab.objectB, interpenetrations, phantoms, contacts);
+    if (!stopAtFirst) {
+      for (std::size_t i = nP; i < interpenetrations.size();) {
+        if (containsPair(m_badList, interpenetrations[i])) {
+          m_badPairsThisStep.push_back(interpenetrations[i]);
+          interpenetrations[i] = interpenetrations.back();
+          interpenetrations.pop_back();
+        } else {
+          ++i;
+        }
+      }
+      listIfAnyBelow(contacts, nC, m_penetrationThreshold, ab, interpenetrations);
+      continue;
+    }
+    if (!interpenetrations.empty()) {
+      if (!containsPair(m_badList, ab)) return;
+      appendUnlessPresent(m_badPairsThisStep, ab);
+      interpenetrations.clear();
+    }
+    for (std::size_t i = nC; i < contacts.size(); ++i) {
+      if (contacts[i].m_contact.m_distance >= m_penetrationThreshold) continue;
+      if (!containsPair(m_badList, ab)) {
+        interpenetrations.push_back(CollidablePair{contacts[i].m_objectA, contacts[i].m_objectB});
+        return;
+      }
+      appendUnlessPresent(m_badPairsThisStep, ab);
+    }
+    if (!interpenetrations.empty()) return;
+  }
+}
+
+void InternalCollide::pairDispatch(Collidable* a, Collidable* b, PairList& interpenetrations, PairList& phantoms,
+                                   ContactList& contacts) {
+  // Casts are made per case: A's class follows from the codes.
+  auto geoA = [a] { return static_cast<GeometricPrimitive*>(a); };
+  auto impA = [a] { return static_cast<CXImplicitPrimitive*>(a); };
+  switch (a->m_type + b->m_type) {
+    case CD_IMPLICIT + CD_GEOMETRIC:
+      ImplicitGeometric(static_cast<PlanarPrimitive*>(a), static_cast<GeometricPrimitive*>(b), interpenetrations,
+                        phantoms, contacts);
+      break;
+    case CD_CXGEOMETRIC + CD_IMPLICIT:
+      CXGeometricImplicit(geoA(), static_cast<PlanarPrimitive*>(b), interpenetrations, phantoms, contacts);
+      break;
+    case CD_CXGEOMETRIC + CD_HEIGHTFIELD: {
+      auto* field = static_cast<HeightFieldPrimitive*>(b);
+      if (field->m_fastCD != 0)
+        FastCXGeometricHeightField(geoA(), field, interpenetrations, phantoms, contacts);
+      else
+        CXGeometricHeightField(geoA(), field, interpenetrations, phantoms, contacts, m_tolerance,
+                               m_manifoldCacheManager);
+      break;
+    }
+    case CD_GEOMETRIC + CD_GEOMETRIC:
+      GeometricGeometric(geoA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts,
+                         m_tolerance);
+      break;
+    case CD_CXGEOMETRIC + CD_GEOMETRIC:
+      CXGeometricGeometric(geoA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts,
+                           m_tolerance, m_manifoldCacheManager);
+      break;
+    case CD_CXIMPLICIT + CD_GEOMETRIC:
+      CXImplicitGeometric(impA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts,
+                          m_tolerance);
+      break;
+    case CD_CXGEOMETRIC + CD_CXGEOMETRIC:
+      CXGeometricCXGeometric(geoA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts);
+      break;
+    case CD_CXIMPLICIT + CD_IMPLICIT:
+      CXImplicitImplicit(impA(), static_cast<PlanarPrimitive*>(b), interpenetrations, phantoms, contacts);
+      break;
+    case CD_CXIMPLICIT + CD_CXGEOMETRIC:
+      CXImplicitCXGeometric(impA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts);
+      break;
+    case CD_CXIMPLICIT + CD_CXIMPLICIT:
+      CXImplicitCXImplicit(impA(), static_cast<CXImplicitPrimitive*>(b), interpenetrations, phantoms, contacts);
+      break;
+    // A height field meets only convex meshes (260, 272, 512 and 4352 give
+    // nothing), and planes do not meet planes.
+    default:
+      break;
+  }
+}
+
+void InternalCollide::collideSet(const std::vector<RigidBody*>& bodies, PairList& interpenetrations,
+                                 ContactList& contacts, PairList& phantoms) {
+  if (m_activeCollidables.empty()) return;
+  m_candidatePairs.clear();
+  std::vector<Collidable*> set;
+  for (RigidBody* body : bodies) body->getCollidableList(set);
+  sweep(set);
+  m_GJKCacheManager.newStep();
+  m_manifoldCacheManager.newStep();
+  m_badPairsThisStep.clear();
+  for (std::size_t k = 0; k < m_candidatePairs.size(); ++k) {
+    const CollidablePair ab = m_candidatePairs[k];
+    const std::size_t nC = contacts.size();
+    pairDispatch(ab.objectA, ab.objectB, interpenetrations, phantoms, contacts);
+    const float threshold = m_penetrationThreshold * largerStepPosition(ab.objectA, ab.objectB);
+    listIfAnyBelow(contacts, nC, threshold, ab, interpenetrations);
+  }
+}
+
+void InternalCollide::collidePair(const RigidBody* a, const RigidBody* b, bool& penetrating, ContactList& contacts) {
+  penetrating = false;
+  if (m_activeCollidables.empty()) return;
+  m_candidatePairs.clear();
+  std::vector<Collidable*> ca;
+  std::vector<Collidable*> cb;
+  const_cast<RigidBody*>(a)->getCollidableList(ca);
+  const_cast<RigidBody*>(b)->getCollidableList(cb);
+  for (Collidable* x : ca)
+    for (Collidable* y : cb)
+      if (isPossibleCollision(x, y)) appendNormalOrder(m_candidatePairs, x, y);
+  if (m_candidatePairs.empty()) return;
+  m_GJKCacheManager.newStep();
+  m_manifoldCacheManager.newStep();
+  m_badPairsThisStep.clear();
+  PairList local;
+  PairList localPhantoms;
+  for (std::size_t k = 0; k < m_candidatePairs.size(); ++k) {
+    const CollidablePair ab = m_candidatePairs[k];
+    const std::size_t nC = contacts.size();
+    pairDispatch(ab.objectA, ab.objectB, local, localPhantoms, contacts);
+    const float threshold = m_penetrationThreshold * largerStepPosition(ab.objectA, ab.objectB);
+    listIfAnyBelow(contacts, nC, threshold, ab, local);
+  }
+  penetrating = !local.empty();
+}
+
+// --- Sleeping and waking ---
+
+void InternalCollide::updateLists(bool activated, bool deactivated) {
+  if (activated) {
+    for (std::size_t i = 0; i < m_inactiveCollidables.size();) {
+      Collidable* c = m_inactiveCollidables[i];
+      if (!c->m_entity->isActive()) {
+        ++i;
+        continue;
+      }
+      m_activeCollidables.push_back(c);
+      m_inactiveCollidables[i] = m_inactiveCollidables.back();
+      m_inactiveCollidables.pop_back();
+      m_inactiveExtentsDirty = true;
+    }
+  }
+  if (deactivated) {
+    for (std::size_t i = 0; i < m_activeCollidables.size();) {
+      Collidable* c = m_activeCollidables[i];
+      if (c->m_entity->isActive()) {
+        ++i;
+        continue;
+      }
+      m_inactiveCollidables.push_back(c);
+      m_activeCollidables[i] = m_activeCollidables.back();
+      m_activeCollidables.pop_back();
+      m_inactiveExtentsDirty = true;
+    }
+  }
+}
+
+void InternalCollide::updateActivations(ContactList& contacts) {
+  // Index access: waking appends nothing to the contacts, but stay safe.
+  for (std::size_t i = 0; i < contacts.size(); ++i) {
+    Entity* a = contacts[i].m_objectA->m_entity;
+    Entity* b = contacts[i].m_objectB->m_entity;
+    if (wakeable(a)) {
+      recursiveActivateEntity(a);
+    } else if (wakeable(b)) {
+      recursiveActivateEntity(b);
+    }
+  }
+  const bool deactivated = std::any_of(m_deactivatedEntities.begin(), m_deactivatedEntities.end(),
+                                       [](const Entity* e) { return !e->isActive(); });
+  const bool activated = std::any_of(m_activatedEntities.begin(), m_activatedEntities.end(),
+                                     [](const Entity* e) { return e->isActive(); });
+  m_deactivatedEntities.clear();
+  m_activatedEntities.clear();
+  updateLists(activated, deactivated);
+}
+
+void InternalCollide::recursiveActivateEntity(Entity* e) {
+  e->setActive(true, false);
+  appendUnique(m_activatedEntities, e);
+  std::vector<Entity*> wake;
+  std::vector<Collidable*> first;
+  std::vector<Collidable*> second;
+  for (std::size_t i = 0; i < m_inactivePairs.size();) {
+    const CollidablePair p = m_inactivePairs[i];
+    Entity* ea = p.objectA->m_entity;
+    Entity* eb = p.objectB->m_entity;
+    if (ea != e && eb != e) {
+      ++i;
+      continue;
+    }
+    first.clear();
+    second.clear();
+    ea->getCollidableList(first);
+    eb->getCollidableList(second);
+    for (Collidable* x : first)
+      for (Collidable* y : second) appendNormalOrder(m_candidatePairs, x, y);
+    Entity* other = ea == e ? eb : ea;
+    if (wakeable(other)) wake.push_back(other);
+    m_inactivePairs[i] = m_inactivePairs.back();
+    m_inactivePairs.pop_back();
+  }
+  for (Entity* w : wake) recursiveActivateEntity(w);
+}
+
+void InternalCollide::activateEntity(Entity* e) {
+  recursiveActivateEntity(e);
+  updateLists(true, false);
+}
+
+void InternalCollide::deactivateEntity(Entity* e) {
+  appendUnique(m_deactivatedEntities, e);
+  m_newInactivePairs.clear();
+  const CollisionDetails* last = nullptr;
+  for (const CollisionDetails& c : m_RRCollisionList) {
+    const CollidablePair pair{c.m_objectA, c.m_objectB};
+    if (last != nullptr && pair.sameAs(CollidablePair{last->m_objectA, last->m_objectB})) continue;
+    last = &c;
+    if (containsPair(m_newInactivePairs, pair)) continue;
+    Entity* ea = c.m_objectA->m_entity;
+    Entity* eb = c.m_objectB->m_entity;
+    if ((ea == e && !eb->isActive()) || (eb == e && !ea->isActive())) {
+      // Two sleepers going down together would each record their contact:
+      // keep it once, or waking them queues the pair (and its contacts) twice.
+      if (!containsPair(m_inactivePairs, pair)) m_inactivePairs.push_back(pair);
+      m_newInactivePairs.push_back(pair);
+    }
+  }
 }
 
 }  // namespace Phys

@@ -8,10 +8,13 @@
 // which pairs are known to interpenetrate (the bad list) and the last pass's
 // phantom overlaps (for start and end events).
 //
-// Sources: internal_collide.cpp (lists, add/remove, groups), broad_phase.cpp,
-// collision_step.cpp, activation.cpp, penetration_events.cpp,
-// pair_routines.cpp, heightfield_fast.cpp; the pairs met triangle by triangle
-// call the routines of triangle_routines.h.
+// Sources: internal_collide.cpp (the lists, registration and removal, groups,
+// the detection pass and its dispatch, sleeping and waking: what needs all of
+// the detector's lists at once), broad_phase/broad_phase.{h,cpp} (the sweep),
+// narrow_phase/pair_routines.{h,cpp} (the narrow phase of convex shapes and
+// the fast height field), detector/penetration_events.{h,cpp} (the bad list
+// and the events); the pairs met triangle by triangle call the routines of
+// narrow_phase/triangle_routines.h.
 //
 // A collidable leaves the detector when it notifies GOING_AWAY; it is then
 // purged from every list, pair list and contact. Pair keys come from ids
@@ -23,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "physics/collide/broad_phase/broad_phase.h"
 #include "physics/collide/detector/contact.h"
 #include "physics/collide/narrow_phase/cache_manager.h"
 #include "physics/dynamics/reference_object.h"
@@ -44,17 +48,6 @@ using ContactList = std::vector<CollisionDetails>;
 
 class InternalCollide : public PhysObject {
  public:
-  // One collidable's box projected on the sweep axis, with a copy of the box
-  // as it was when the extent was built (the awake walk rejects on it without
-  // reaching into the collidable).
-  struct Extent {
-    float m_min = 0.0f;
-    float m_max = 0.0f;
-    Collidable* m_collidable = nullptr;
-    AABB m_box;
-    bool operator<(const Extent& other) const { return m_min < other.m_min; }
-  };
-
   explicit InternalCollide(float tolerance);
   ~InternalCollide() override;
   InternalCollide(const InternalCollide&) = delete;
@@ -73,17 +66,16 @@ class InternalCollide : public PhysObject {
   void disableCollisionGroups(uint32_t a, uint32_t b);
   bool areInteracting(uint32_t maskA, uint32_t maskB) const;
 
-  // Broad phase.
+  // Broad phase (broad_phase.cpp).
   bool isPossibleCollision(Collidable* a, Collidable* b);
   void possible(Collidable* a, Collidable* b);
   static void appendNormalOrder(PairList& list, Collidable* a, Collidable* b);
   void aabbSweep();
   void initAABB();
-  void buildExt(std::vector<Extent>& extents, const std::vector<Collidable*>& collidables) const;
-  static void sort(std::vector<Extent>& extents);
+  // Rebuilds and sorts the sleeping extents when their list has changed.
+  void refreshInactiveExtents();
   void sweep();
   void sweep(const std::vector<Collidable*>& set);
-  void updateLists(bool activated, bool deactivated);
 
   // The detection pass and its narrow entry points.
   void resetCollisionLists();
@@ -96,12 +88,15 @@ class InternalCollide : public PhysObject {
                     ContactList& contacts);
 
   // Sleeping and waking.
+  // Moves the collidables of woken bodies to the awake list, of sleeping ones
+  // to the asleep list.
+  void updateLists(bool activated, bool deactivated);
   void updateActivations(ContactList& contacts);
   void activateEntity(Entity* e);
   void deactivateEntity(Entity* e);
   void recursiveActivateEntity(Entity* e);
 
-  // Bad list and penetration events.
+  // Bad list and penetration events (penetration_events.cpp).
   void addToBadList(const CollidablePair& pair);
   void handleNewInterpenetrations();
   void setPenetrationEventPipe(EventPipe* pipe) { m_penetrationEventPipe = pipe; }
@@ -112,7 +107,7 @@ class InternalCollide : public PhysObject {
   void rebuildInactivePhantomPairs();
   void firePhantomEvents();
 
-  // Narrow phase (A has the higher shape code). Each only appends.
+  // Narrow phase (pair_routines.cpp; A has the higher shape code). Each only appends.
   void ImplicitGeometric(PlanarPrimitive* a, GeometricPrimitive* b, PairList& interpenetrations,
                          PairList& phantoms, ContactList& contacts);
   void CXGeometricImplicit(GeometricPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations,
@@ -128,7 +123,7 @@ class InternalCollide : public PhysObject {
   void CXImplicitCXImplicit(CXImplicitPrimitive* a, CXImplicitPrimitive* b, PairList& interpenetrations,
                             PairList& phantoms, ContactList& contacts);
 
-  // The outcome rule's first two steps: d < 0 lists the pair (phantom or
+  // The outcome rule's first two steps (pair_routines.cpp): d < 0 lists the pair (phantom or
   // interpenetration) and answers false; otherwise whether a contact may be
   // made (d below the tolerance and neither side a phantom).
   bool outcome(float d, Collidable* a, Collidable* b, PairList& interpenetrations, PairList& phantoms) const;
@@ -155,9 +150,9 @@ class InternalCollide : public PhysObject {
   bool m_fixedExtentsValid;
   bool m_inactiveExtentsDirty;
   Vector3 m_sweepAxis;
-  std::vector<Extent> m_activeExtents;
-  std::vector<Extent> m_inactiveExtents;
-  std::vector<Extent> m_fixedExtents;
+  std::vector<SweepExtent> m_activeExtents;
+  std::vector<SweepExtent> m_inactiveExtents;
+  std::vector<SweepExtent> m_fixedExtents;
   CacheManager<int64_t, GJKCache> m_GJKCacheManager;
   CacheManager<int64_t, ManifoldCache> m_manifoldCacheManager;
   std::vector<float> m_fastHFDistances;

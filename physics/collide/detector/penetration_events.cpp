@@ -1,9 +1,14 @@
 // Phys::InternalCollide: the bad list, interpenetration events and the
-// phantom overlaps' start and end events. Receivers may remove bodies while
-// events are raised (which purges these lists): every walk is over a copy.
-#include <algorithm>
+// phantom overlaps' start and end events (see penetration_events.h).
+// Receivers may remove bodies while events are raised (which purges these
+// lists): every walk is over a copy.
+#include "physics/collide/detector/penetration_events.h"
 
-#include "physics/collide/detector/internal_collide.h"
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "physics/dynamics/entity.h"
 #include "physics/dynamics/event.h"
 #include "physics/dynamics/event_pipe.h"
@@ -13,15 +18,6 @@ namespace Phys {
 namespace {
 
 bool asleep(const Collidable* c) { return !c->m_entity->isActive(); }
-
-// Keeps the first of every pair that occurs more than once (either order).
-void keepEachPairOnce(PairList& list) {
-  PairList kept;
-  kept.reserve(list.size());
-  for (const CollidablePair& p : list)
-    if (!containsPair(kept, p)) kept.push_back(p);
-  list.swap(kept);
-}
 
 bool namesAny(const std::vector<const Collidable*>& removed, const CollidablePair& p) {
   return std::find(removed.begin(), removed.end(), p.objectA) != removed.end() ||
@@ -42,7 +38,38 @@ class RemovalWatch {
   std::vector<const Collidable*>* m_previous;
 };
 
+// The pair's key with the lower id in the high half: the same for both orders.
+uint64_t unorderedKey(const CollidablePair& p) {
+  const uint64_t a = p.objectA->m_ID;
+  const uint64_t b = p.objectB->m_ID;
+  return a < b ? (a << 32) | b : (b << 32) | a;
+}
+
 }  // namespace
+
+void keepEachPairOnce(PairList& list) {
+  // Each pair's unordered key with its place, sorted: a key's run lists its
+  // places in list order, so the run's head is the pair's first occurrence.
+  std::vector<std::pair<uint64_t, std::size_t>> keyed(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) keyed[i] = {unorderedKey(list[i]), i};
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<bool> keep(list.size(), false);
+  // The distinct pairs of the current run. Ids are unique per collidable, so
+  // a run is one pair and only its head is kept; should two collidables share
+  // an id, each distinct pair of the run still keeps its first occurrence.
+  std::vector<const CollidablePair*> distinct;
+  for (std::size_t k = 0; k < keyed.size(); ++k) {
+    if (k == 0 || keyed[k].first != keyed[k - 1].first) distinct.clear();
+    const CollidablePair& p = list[keyed[k].second];
+    if (std::any_of(distinct.begin(), distinct.end(), [&p](const CollidablePair* q) { return q->sameAs(p); })) continue;
+    distinct.push_back(&p);
+    keep[keyed[k].second] = true;
+  }
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (keep[i]) list[out++] = list[i];
+  list.resize(out);
+}
 
 void InternalCollide::addToBadList(const CollidablePair& pair) {
   if (!containsPair(m_badList, pair)) m_badList.push_back(pair);
@@ -68,8 +95,8 @@ void InternalCollide::handleNewInterpenetrations() {
 void InternalCollide::rebuildInactivePhantomPairs() {
   m_inactivePhantomPairs.clear();
   for (const CollidablePair& p : m_phantomPenetrations)
-    if (asleep(p.objectA) && asleep(p.objectB) && !containsPair(m_inactivePhantomPairs, p))
-      m_inactivePhantomPairs.push_back(p);
+    if (asleep(p.objectA) && asleep(p.objectB)) m_inactivePhantomPairs.push_back(p);
+  keepEachPairOnce(m_inactivePhantomPairs);
   m_phantomPenetrations.clear();
 }
 

@@ -1,4 +1,4 @@
-// Phys::InternalCollide: the narrow phase of convex shapes. Each routine
+// The narrow phase of convex shapes (see pair_routines.h). Each routine
 // turns one candidate pair (A has the higher shape code) into contacts, an
 // interpenetration or a phantom overlap through the outcome rule: a negative
 // distance lists the pair; a distance in [0, tolerance) makes a contact
@@ -7,6 +7,15 @@
 // body gets several contacts from one distance query. Meshes are read in
 // place (Geometry::m_vertices); a mesh without vertices or triangles yields
 // nothing.
+//
+// The fast height-field routine (FastCXGeometricHeightField): a convex mesh
+// on the terrain, one batched point query for all its vertices. Each vertex
+// within the tolerance above the ground is a contact halfway between it and
+// the ground, with the ground's normal; any vertex on or below the surface
+// makes the pair one interpenetration. The scratch lists only grow, so steady
+// state allocates nothing.
+#include "physics/collide/narrow_phase/pair_routines.h"
+
 #include <cmath>
 
 #include "physics/collide/detector/internal_collide.h"
@@ -15,16 +24,13 @@
 #include "physics/collide/narrow_phase/validate_points.h"
 #include "physics/collide/shapes/cx_implicit_primitive.h"
 #include "physics/collide/shapes/geometric_primitive.h"
+#include "physics/collide/shapes/height_field_primitive.h"
 #include "physics/collide/shapes/planar_primitive.h"
 #include "physics/collide/shapes/spherical_primitive.h"
 
 namespace Phys {
 
 namespace {
-
-bool hasShape(const GeometricPrimitive* p) {
-  return p->m_geometry != nullptr && p->m_geometry->m_vertex_count > 0 && p->m_geometry->m_triangle_count > 0;
-}
 
 CollisionDetails details(Collidable* a, Collidable* b, const ContactPoint& c) {
   CollisionDetails d;
@@ -34,8 +40,14 @@ CollisionDetails details(Collidable* a, Collidable* b, const ContactPoint& c) {
   return d;
 }
 
-ManifoldCache* manifoldLine(CacheManager<int64_t, ManifoldCache>& manager, Collidable* a, Collidable* b,
-                            float tolerance) {
+}  // namespace
+
+bool hasMeshShape(const GeometricPrimitive* p) {
+  return p->m_geometry != nullptr && p->m_geometry->m_vertex_count > 0 && p->m_geometry->m_triangle_count > 0;
+}
+
+ManifoldCache* fetchManifoldLine(CacheManager<int64_t, ManifoldCache>& manager, Collidable* a, Collidable* b,
+                                 float tolerance) {
   bool hit = false;
   ManifoldCache* line = manager.fetch(hit, CollidablePair{a, b}.getKey());
   if (!hit) {
@@ -46,11 +58,24 @@ ManifoldCache* manifoldLine(CacheManager<int64_t, ManifoldCache>& manager, Colli
   return line;
 }
 
-}  // namespace
+void listOverlap(Collidable* a, Collidable* b, std::vector<CollidablePair>& interpenetrations,
+                 std::vector<CollidablePair>& phantoms) {
+  const bool phantom = a->m_isPhantom != 0 || b->m_isPhantom != 0;
+  (phantom ? phantoms : interpenetrations).push_back(CollidablePair{a, b});
+}
+
+bool InternalCollide::outcome(float d, Collidable* a, Collidable* b, PairList& interpenetrations,
+                              PairList& phantoms) const {
+  if (d < 0.0f) {
+    listOverlap(a, b, interpenetrations, phantoms);
+    return false;
+  }
+  return d < m_tolerance && a->m_isPhantom == 0 && b->m_isPhantom == 0;
+}
 
 void InternalCollide::ImplicitGeometric(PlanarPrimitive* a, GeometricPrimitive* b, PairList& interpenetrations,
                                         PairList& phantoms, ContactList& contacts) {
-  if (!hasShape(b)) return;
+  if (!hasMeshShape(b)) return;
   a->recomputeWorldTransforms();
   b->recomputeWorldTransforms();
   GJK_Convex wrapper;
@@ -60,7 +85,7 @@ void InternalCollide::ImplicitGeometric(PlanarPrimitive* a, GeometricPrimitive* 
   ContactPoint c;
   const float d = GJK_Planar(wrapper, *a, c);
   if (!outcome(d, a, b, interpenetrations, phantoms)) return;
-  ManifoldCache* line = manifoldLine(m_manifoldCacheManager, a, b, m_tolerance);
+  ManifoldCache* line = fetchManifoldLine(m_manifoldCacheManager, a, b, m_tolerance);
   c.m_normal = -c.m_normal;  // from the mesh towards the plane
   contacts.push_back(details(a, b, c));
   ValidatePoints_Planar(wrapper, *a, line->m_points, contacts, m_tolerance);
@@ -68,14 +93,14 @@ void InternalCollide::ImplicitGeometric(PlanarPrimitive* a, GeometricPrimitive* 
 
 void InternalCollide::CXGeometricImplicit(GeometricPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations,
                                           PairList& phantoms, ContactList& contacts) {
-  if (!hasShape(a)) return;
+  if (!hasMeshShape(a)) return;
   a->recomputeWorldTransforms();
   b->recomputeWorldTransforms();
   GJK_HillConvex wrapper = GJK_HillConvex::of(a);
   ContactPoint c;
   const float d = GJK_Planar(wrapper, *b, c);
   if (!outcome(d, a, b, interpenetrations, phantoms)) return;
-  ManifoldCache* line = manifoldLine(m_manifoldCacheManager, a, b, m_tolerance);
+  ManifoldCache* line = fetchManifoldLine(m_manifoldCacheManager, a, b, m_tolerance);
   contacts.push_back(details(a, b, c));
   ValidatePoints_Planar(wrapper, *b, line->m_points, contacts, m_tolerance);
 }
@@ -83,7 +108,7 @@ void InternalCollide::CXGeometricImplicit(GeometricPrimitive* a, PlanarPrimitive
 void InternalCollide::CXGeometricCXGeometric(GeometricPrimitive* a, GeometricPrimitive* b,
                                              PairList& interpenetrations, PairList& phantoms,
                                              ContactList& contacts) {
-  if (!hasShape(a) || !hasShape(b)) return;
+  if (!hasMeshShape(a) || !hasMeshShape(b)) return;
   a->recomputeWorldTransforms();
   b->recomputeWorldTransforms();
   GJK_HillConvex wa = GJK_HillConvex::of(a);
@@ -113,7 +138,7 @@ void InternalCollide::CXImplicitImplicit(CXImplicitPrimitive* a, PlanarPrimitive
 void InternalCollide::CXImplicitCXGeometric(CXImplicitPrimitive* a, GeometricPrimitive* b,
                                             PairList& interpenetrations, PairList& phantoms,
                                             ContactList& contacts) {
-  if (!hasShape(b)) return;
+  if (!hasMeshShape(b)) return;
   a->recomputeWorldTransforms();
   b->recomputeWorldTransforms();
   GJK_Implicit wa;
@@ -162,6 +187,40 @@ void InternalCollide::CXImplicitCXImplicit(CXImplicitPrimitive* a, CXImplicitPri
   c.m_position = result.m_position;
   c.m_distance = d;
   contacts.push_back(details(a, b, c));
+}
+
+void InternalCollide::FastCXGeometricHeightField(GeometricPrimitive* a, HeightFieldPrimitive* b,
+                                                 PairList& interpenetrations, PairList& phantoms,
+                                                 ContactList& contacts) {
+  const Geometry* g = a->m_geometry;
+  if (g == nullptr || g->m_vertex_count <= 0) return;
+  a->recomputeWorldTransforms();
+  b->recomputeWorldTransforms();
+  const Transform toField = b->m_worldToBodyTransform * a->m_bodyToWorldTransform;
+  const auto n = static_cast<std::size_t>(g->m_vertex_count);
+  m_fastHFPoints.resize(n);
+  m_fastHFDistances.resize(n, 0.0f);
+  m_fastHFNormals.resize(n);
+  for (std::size_t i = 0; i < n; ++i) m_fastHFPoints[i] = toField.getTransformedPos(g->m_vertices[i]);
+  const float t = m_tolerance;
+  if (b->m_heightfield.collidePoints(m_fastHFPoints.data(), g->m_vertex_count, t, m_fastHFDistances.data(),
+                                     m_fastHFNormals.data())) {
+    outcome(-1.0f, a, b, interpenetrations, phantoms);
+    return;
+  }
+  if (a->m_isPhantom != 0 || b->m_isPhantom != 0) return;
+  for (std::size_t i = 0; i < n; ++i) {
+    const float d = m_fastHFDistances[i];
+    if (!(d < t)) continue;
+    CollisionDetails c;
+    c.m_objectA = a;
+    c.m_objectB = b;
+    c.m_contact.m_normal = b->m_bodyToWorldTransform.getRotatedDir(m_fastHFNormals[i]);
+    c.m_contact.m_normal.w = 1.0f;
+    c.m_contact.m_distance = d;
+    c.m_contact.m_position = a->getWorldVertex(static_cast<int>(i)) - c.m_contact.m_normal * (0.5f * d);
+    contacts.push_back(c);
+  }
 }
 
 }  // namespace Phys

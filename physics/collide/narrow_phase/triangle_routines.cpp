@@ -4,7 +4,9 @@
 #include "physics/collide/narrow_phase/bv_tree_detect.h"
 #include "physics/collide/narrow_phase/gjk.h"
 #include "physics/collide/narrow_phase/gjk_support.h"
+#include "physics/collide/narrow_phase/pair_routines.h"
 #include "physics/collide/narrow_phase/tri_tri.h"
+#include "physics/collide/narrow_phase/validate_points.h"
 #include "physics/collide/shapes/geometric_primitive.h"
 #include "physics/collide/shapes/geometry_util.h"
 #include "physics/collide/shapes/height_field_primitive.h"
@@ -29,14 +31,6 @@ bool contains(const TriangleIndices& t, uint16_t v) {
 
 Vector3 point(const Vector3& v) { return Vector3(v.x, v.y, v.z); }
 
-void penetrate(Collidable* A, Collidable* B, std::vector<CollidablePair>& interpenetrations,
-               std::vector<CollidablePair>& phantoms) {
-  if (isPhantom(A) || isPhantom(B))
-    phantoms.push_back({A, B});
-  else
-    interpenetrations.push_back({A, B});
-}
-
 // The convex mesh against one triangle of three world points: GJK with the
 // mesh's hill-climbing wrapper, built once per routine call so each query
 // starts its climb where the last one ended.
@@ -54,10 +48,6 @@ class TriangleDistance {
   GJK_HillConvex m_mesh;
 };
 
-bool hasShape(const GeometricPrimitive* p) {
-  return p->m_geometry != nullptr && p->m_geometry->m_vertex_count > 0 && p->m_geometry->m_triangle_count > 0;
-}
-
 // The triangle loop shared by the general height-field and the
 // convex-against-soup routines. Candidate i has its corners at world[3 i ..];
 // meshB is the soup (null for a height field, whose stored m_pointB stays in
@@ -71,14 +61,7 @@ void triangleLoop(GeometricPrimitive* A, Primitive* B, const GeometricPrimitive*
   A->recomputeWorldTransforms();
   B->recomputeWorldTransforms();
   TriangleDistance distance(A);
-  bool hit = false;
-  const CollidablePair pair{A, B};
-  ManifoldCache& line = *manifolds.fetch(hit, pair.getKey());
-  if (!hit) {
-    line.m_points.clear();
-    line.m_isNew = 1;
-    line.m_thresholdSqrd = tolerance * tolerance;
-  }
+  ManifoldCache& line = *fetchManifoldLine(manifolds, A, B, tolerance);
   for (std::size_t i = line.m_points.size(); i-- > 0;) {
     ContactPoint& p = line.m_points[i];
     const Vector3 a = A->m_bodyToWorldTransform.getTransformedPos(p.m_pointA);
@@ -101,7 +84,7 @@ void triangleLoop(GeometricPrimitive* A, Primitive* B, const GeometricPrimitive*
     const float d = distance(&world[3 * i], c, cache);
     if (meshB != nullptr) c.m_pointB = B->m_worldToBodyTransform.getTransformedPos(c.m_pointB);
     if (d < 0.0f) {
-      penetrate(A, B, interpenetrations, phantoms);
+      listOverlap(A, B, interpenetrations, phantoms);
       return;
     }
     if (!(d < tolerance) || phantom) continue;
@@ -117,17 +100,8 @@ void triangleLoop(GeometricPrimitive* A, Primitive* B, const GeometricPrimitive*
 
 }  // namespace
 
-bool InternalCollideUtil::isStableSimplex(const GJKCache& cache) {
-  const auto* a = cache.m_supportA;
-  const auto* b = cache.m_supportB;
-  if (cache.m_count == 2) return !(a[0] == a[1] && b[0] == b[1]);
-  if (cache.m_count != 3) return false;
-  if (a[0] == a[1] && a[1] == a[2]) return true;
-  if (b[0] == b[1] && b[1] == b[2]) return true;
-  const bool twoA = a[0] == a[1] || a[1] == a[2] || a[0] == a[2];
-  const bool twoB = b[0] == b[1] || b[1] == b[2] || b[0] == b[2];
-  return twoA && twoB;
-}
+// One rule for both manifolds: the one ValidatePoints keeps (validate_points.h).
+bool InternalCollideUtil::isStableSimplex(const GJKCache& cache) { return stableSimplex(cache); }
 
 void InternalCollideUtil::heightFieldCandidates(const GeometricPrimitive* A, const HeightFieldPrimitive* B,
                                                 std::vector<TriangleIndices>& triangles,
@@ -162,7 +136,7 @@ void InternalCollideUtil::meshCandidates(const GeometricPrimitive* A, const Geom
 void CXGeometricHeightField(GeometricPrimitive* A, HeightFieldPrimitive* B,
                             std::vector<CollidablePair>& interpenetrations, std::vector<CollidablePair>& phantoms,
                             std::vector<CollisionDetails>& contacts, float tolerance, ManifoldCaches& manifolds) {
-  if (!hasShape(A)) return;
+  if (!hasMeshShape(A)) return;
   std::vector<TriangleIndices> triangles;
   std::vector<Vector3> vertices;
   InternalCollideUtil::heightFieldCandidates(A, B, triangles, vertices);
@@ -176,7 +150,7 @@ void CXGeometricHeightField(GeometricPrimitive* A, HeightFieldPrimitive* B,
 void CXGeometricGeometric(GeometricPrimitive* A, GeometricPrimitive* B, std::vector<CollidablePair>& interpenetrations,
                           std::vector<CollidablePair>& phantoms, std::vector<CollisionDetails>& contacts,
                           float tolerance, ManifoldCaches& manifolds) {
-  if (!hasShape(A) || B->m_geometry == nullptr) return;
+  if (!hasMeshShape(A) || B->m_geometry == nullptr) return;
   std::vector<const TriangleIndices*> candidates;
   InternalCollideUtil::meshCandidates(A, B, tolerance, candidates);
   std::vector<Vector3> world;
@@ -312,7 +286,7 @@ void CXImplicitSphereGeometric(SphericalPrimitive* A, GeometricPrimitive* B,
     int feature = 0;
     const float d = InternalCollideUtil::triSphere(world, centre, A->m_radius, record.m_contact, feature, tolerance);
     if (d < 0.0f) {
-      penetrate(A, B, interpenetrations, phantoms);
+      listOverlap(A, B, interpenetrations, phantoms);
       return;
     }
     if (isPhantom(A) || isPhantom(B) || !(d < tolerance)) continue;

@@ -1,5 +1,8 @@
 // Phys::Segment, Phys::SimpleHit, Phys::SegmentTest, Phys::ClosestHitSegmentTest
 // and Phys::GroupSegmentTest: the records of a segment query (a wheel ray).
+// segment_test.cpp also holds each shape's segment test (the primitives'
+// `intersectionTest` and `HeightField::intersectSegment`, declared with the
+// shapes), the one place that implements the contract below.
 //
 // A segment runs from `m_start` to `m_end`; `m_direction` is its unit
 // direction and `m_length` its length, so start + length * direction is the

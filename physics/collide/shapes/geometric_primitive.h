@@ -41,7 +41,7 @@ class GeometricPrimitive : public Primitive {
   AABB computeLocalAABB() const override;
   Primitive* clone(RigidBody* body) const override;
   bool computeMassProperties() override;
-  // Casts the test's segment against the triangles (primitive_segment_tests.cpp).
+  // Casts the test's segment against the triangles (queries/segment_test.cpp).
   bool intersectionTest(SegmentTest& test) const override;
 
   // Vertex i in world coordinates (refreshes the world transforms first).

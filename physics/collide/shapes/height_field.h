@@ -45,7 +45,7 @@ class HeightField : public PhysObject {
   // The heights of one row of samples.
   virtual void getRowHeights(int row, float* heights) const = 0;
 
-  // Casts a segment given in the field's frame (heightfield_segment.cpp):
+  // Casts a segment given in the field's frame (queries/segment_test.cpp):
   // true on a hit, with only the hit's distance and normal written.
   bool intersectSegment(const Segment& segment, SimpleHit& hit) const;
 

@@ -27,7 +27,7 @@ class HeightFieldPrimitive : public Primitive {
   AABB computeLocalAABB() const override;
   // A fresh primitive on the same field (identity placement, m_fastCD 0).
   Primitive* clone(RigidBody* body) const override;
-  // Casts the test's segment against the field (primitive_segment_tests.cpp).
+  // Casts the test's segment against the field (queries/segment_test.cpp).
   bool intersectionTest(SegmentTest& test) const override;
 
   HeightField& m_heightfield;  // shared, not owned

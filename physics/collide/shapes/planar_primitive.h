@@ -23,7 +23,7 @@ class PlanarPrimitive : public Primitive {
   // A thin slab for the axis normals (1,0,0), (0,1,0), (0,0,1); otherwise unbounded.
   AABB computeLocalAABB() const override;
   Primitive* clone(RigidBody* body) const override;
-  // Casts the test's segment against the plane (primitive_segment_tests.cpp).
+  // Casts the test's segment against the plane (queries/segment_test.cpp).
   bool intersectionTest(SegmentTest& test) const override;
 
   Vector3 m_normal;  // unit, the plane's own frame

@@ -25,7 +25,7 @@ class SphericalPrimitive : public CXImplicitPrimitive {
   // World centre plus r times the normalised world direction (a zero direction gives the centre).
   Vector3 getSupportingVertex(const Vector3& direction) const override;
   int getSubType() const override { return 0; }
-  // Casts the test's segment against the sphere (primitive_segment_tests.cpp).
+  // Casts the test's segment against the sphere (queries/segment_test.cpp).
   bool intersectionTest(SegmentTest& test) const override;
 
   float m_radius;  // m

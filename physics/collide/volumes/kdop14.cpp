@@ -4,29 +4,11 @@
 #include <cfloat>
 #include <utility>
 
+#include "physics/collide/volumes/centroid_split.h"
 #include "physics/collide/volumes/obb.h"
 #include "physics/collide/volumes/tree_walk.h"
 
 namespace Phys {
-
-namespace {
-
-constexpr float kThird = 0.33333334f;
-
-Vector3 centroid(const Vector3* vertices, const TriangleIndices& t) {
-  return (vertices[t.m_verts[0]] + vertices[t.m_verts[1]] + vertices[t.m_verts[2]]) * kThird;
-}
-
-float component(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
-
-// x when strictly greatest, else y when strictly greatest, else z.
-int splitAxis(const Vector3& variance) {
-  if (variance.x > variance.y && variance.x > variance.z) return 0;
-  if (variance.y > variance.x && variance.y > variance.z) return 1;
-  return 2;
-}
-
-}  // namespace
 
 KDop14::KDop14() {
   for (int i = 0; i < numAxes; ++i) {
@@ -75,17 +57,7 @@ bool KDop14::intersects(const KDop14& other) const {
 
 Vector3 KDOPTree::calcVariance(const Vector3* vertices, const std::vector<const TriangleIndices*>& triangles,
                                Vector3& mean) {
-  Vector3 sum(0.0f, 0.0f, 0.0f);
-  Vector3 sumSq(0.0f, 0.0f, 0.0f);
-  for (const TriangleIndices* t : triangles) {
-    const Vector3 c = centroid(vertices, *t);
-    sum += c;
-    sumSq += c * c;
-  }
-  const float n = static_cast<float>(triangles.size());
-  mean = sum / n;
-  const Vector3 meanSq = sumSq / n;
-  return Vector3(meanSq.x - mean.x * mean.x, meanSq.y - mean.y * mean.y, meanSq.z - mean.z * mean.z);
+  return centroidVariance(vertices, triangles, mean);
 }
 
 KDOPNode* KDOPTree::buildTree(const Vector3* vertices, const std::vector<const TriangleIndices*>& triangles,
@@ -109,22 +81,9 @@ KDOPNode* KDOPTree::buildTree(const Vector3* vertices, const std::vector<const T
       node->m_kdop = KDop14(vertices, *work.list[0]);
       continue;
     }
-    Vector3 mean;
-    const Vector3 variance = calcVariance(vertices, work.list, mean);
-    const int axis = splitAxis(variance);
-    const float at = component(mean, axis);
     std::vector<const TriangleIndices*> left;
     std::vector<const TriangleIndices*> right;
-    for (const TriangleIndices* t : work.list)
-      (component(centroid(vertices, *t), axis) < at ? left : right).push_back(t);
-    if (right.empty()) {
-      right.push_back(left.back());
-      left.pop_back();
-    }
-    if (left.empty()) {
-      left.push_back(right.back());
-      right.pop_back();
-    }
+    splitAtCentroidMean(vertices, work.list, left, right);
     // Right is pushed first so the left subtree is built first.
     stack.push_back({std::move(right), &node->m_right});
     stack.push_back({std::move(left), &node->m_left});

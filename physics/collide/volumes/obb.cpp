@@ -6,20 +6,14 @@
 #include <utility>
 
 #include "physics/collide/shapes/geometry_util.h"
+#include "physics/collide/volumes/centroid_split.h"
 #include "physics/collide/volumes/tree_walk.h"
 
 namespace Phys {
 
 namespace {
 
-constexpr float kThird = 0.33333334f;
 constexpr float kPad = 0.000001f;
-
-Vector3 centroid(const Vector3* vertices, const TriangleIndices& t) {
-  return (vertices[t.m_verts[0]] + vertices[t.m_verts[1]] + vertices[t.m_verts[2]]) * kThird;
-}
-
-float component(const Vector3& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
 Vector3 asPoint(const Vector3& v) { return Vector3(v.x, v.y, v.z); }
 
@@ -134,40 +128,12 @@ BVTree<OBB>::~BVTree() { destroy(m_root); }
 
 void BVTree<OBB>::calcVariance(const Vector3* vertices, const std::vector<const TriangleIndices*>& triangles,
                                Vector3& mean, Vector3& variance) {
-  Vector3 sum(0.0f, 0.0f, 0.0f);
-  Vector3 sumSq(0.0f, 0.0f, 0.0f);
-  for (const TriangleIndices* t : triangles) {
-    const Vector3 c = centroid(vertices, *t);
-    sum += c;
-    sumSq += c * c;
-  }
-  const float n = static_cast<float>(triangles.size());
-  mean = sum / n;
-  const Vector3 meanSq = sumSq / n;
-  variance = Vector3(meanSq.x - mean.x * mean.x, meanSq.y - mean.y * mean.y, meanSq.z - mean.z * mean.z);
+  variance = centroidVariance(vertices, triangles, mean);
 }
 
 void BVTree<OBB>::split(const Vector3* vertices, const std::vector<const TriangleIndices*>& triangles,
                         std::vector<const TriangleIndices*>& upper, std::vector<const TriangleIndices*>& lower) {
-  Vector3 mean;
-  Vector3 variance;
-  calcVariance(vertices, triangles, mean, variance);
-  int axis = 2;
-  if (variance.x > variance.y && variance.x > variance.z)
-    axis = 0;
-  else if (variance.y > variance.x && variance.y > variance.z)
-    axis = 1;
-  const float at = component(mean, axis);
-  for (const TriangleIndices* t : triangles)
-    (component(centroid(vertices, *t), axis) < at ? lower : upper).push_back(t);
-  if (upper.empty()) {
-    upper.push_back(lower.back());
-    lower.pop_back();
-  }
-  if (lower.empty()) {
-    lower.push_back(upper.back());
-    upper.pop_back();
-  }
+  splitAtCentroidMean(vertices, triangles, lower, upper);
 }
 
 BVTree<OBB>::Node* BVTree<OBB>::buildTree(const Vector3* vertices, const std::vector<const TriangleIndices*>& triangles,
