@@ -83,6 +83,7 @@ TEST_F(RaceStatsTest, StuntScoreEarnsAdvantageLevelsAndNitrosByDifficulty) {
   };
   for (const AdvantageCase& c : cases) {
     SCOPED_TRACE("difficulty " + std::to_string(c.difficulty) + ", score " + std::to_string(c.score));
+    newRace();
     gameOptions.difficulty = c.difficulty;
     RacerDouble& bike = addBike();
     bike.nitrosAvailable = 4;
@@ -228,8 +229,7 @@ TEST_F(RaceStatsTest, TheRaceOrderTiesOnFinishThenLapsThenCheckpointThenWayTime)
     EXPECT_EQ(second.bikeStats.getRacePosition(), 1);
     const CStats* pa = &first.bikeStats;
     EXPECT_EQ(compareRacePosition(&pa, &pa), 0);
-    delete CModel::modelPtr;  // a race per case
-    model_ = CModel::getModelPtr();
+    newRace();
   }
 }
 
@@ -254,8 +254,7 @@ TEST_F(RaceStatsTest, RacersEnterTheOrderAsMadeAndTheLastOneGoneClearsTheRace) {
   EXPECT_EQ(b.getRacePosition(), 2);
   CStats::pickupsCount = 5;
   CStats::holeShotAwarded = 1;
-  delete CModel::modelPtr;
-  model_ = CModel::getModelPtr();
+  newRace();
   EXPECT_EQ(CStats::racerCount, 0);
   EXPECT_EQ(CStats::holeShotAwarded, 0);
   EXPECT_EQ(CStats::racePositions[0], nullptr);

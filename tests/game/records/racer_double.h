@@ -46,7 +46,14 @@ class RaceTest : public ::testing::Test {
   }
   void TearDown() override {
     delete CModel::modelPtr;  // and the bikes, which clear the shared statistics and the award table
+    CTrackBonus::numTrackBonuses = 0;  // awards added with no bike to take them away
+    CStats::pickupsCount = 0;
     gameOptions = savedOptions_;
+  }
+  // The bikes so far leave with their model, as at the end of a race; a new model for the next.
+  void newRace() {
+    delete CModel::modelPtr;
+    model_ = CModel::getModelPtr();
   }
   // A bike in the model's table, its statistics knowing its index.
   RacerDouble& addBike() {

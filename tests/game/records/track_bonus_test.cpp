@@ -81,7 +81,7 @@ TEST_F(TrackBonusTest, EachKindOfAwardIsTestedAgainstTheRacersStatistics) {
   };
   for (const ThresholdCase& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " value " + std::to_string(c.value));
-    CTrackBonus::numTrackBonuses = 0;
+    newRace();
     CTrackBonus::addTrackBonusAward(c.type, c.value, "", "");
     RacerDouble& bike = addBike();
     c.set(bike.bikeStats);
