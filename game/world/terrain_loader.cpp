@@ -49,20 +49,14 @@ struct Layout {
   SubFile headerFile;
 };
 
-int tileCount(const _wlb_file& h) {
-  int n = 0;
-  while (n < kMaxTiles && h.worldMap[n][0] != kTileMapEnd && h.worldMap[n][1] != kTileMapEnd) ++n;
-  return n;
-}
-
 const char* headerFault(const void* image, Layout& layout) {
   if (!subFile(image, kLabelHeader, 0, layout.headerFile) ||
       layout.headerFile.length < static_cast<int32_t>(sizeof(_wlb_file)))
     return "the header is shorter than 80 bytes";
   std::memcpy(&layout.header, layout.headerFile.at, sizeof layout.header);
   const _wlb_file& h = layout.header;
-  layout.tiles = tileCount(h);
-  layout.side = layout.tiles == 16 ? 4 : layout.tiles == 9 ? 3 : layout.tiles == 4 ? 2 : layout.tiles == 0 ? 1 : 0;
+  layout.tiles = tileMapCount(h);
+  layout.side = tilesASide(layout.tiles);
   bool rowMajor = layout.side != 0;
   for (int t = 0; rowMajor && t < layout.tiles; ++t)
     rowMajor = h.worldMap[t][0] == t % layout.side && h.worldMap[t][1] == t / layout.side;

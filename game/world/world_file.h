@@ -93,3 +93,16 @@ struct _TileData {
   _SubtileHeightData height[world_file::kSubtilesPerTile];  // subtile (stX, stZ) at stZ x 4 + stX
 };
 static_assert(sizeof(_TileData) == 114688, "a tile is 114688 bytes");
+
+namespace world_file {
+
+// The tiles listed in the header's tile map: up to the first entry with a 0xFFFF member, at most 16.
+inline int tileMapCount(const _wlb_file& h) {
+  int n = 0;
+  while (n < kMaxTiles && h.worldMap[n][0] != kTileMapEnd && h.worldMap[n][1] != kTileMapEnd) ++n;
+  return n;
+}
+// Tiles a side of a square world of `tiles` tiles (an empty map is one tile a side); 0 for any other count.
+inline int tilesASide(int tiles) { return tiles == 16 ? 4 : tiles == 9 ? 3 : tiles == 4 ? 2 : tiles == 0 ? 1 : 0; }
+
+}  // namespace world_file
