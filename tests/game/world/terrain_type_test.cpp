@@ -91,6 +91,19 @@ TEST(TerrainType, WithoutABlockEveryPointIsOutOfBounds) {
   EXPECT_EQ(CTerrainType::terrainTypeInstance, nullptr);
 }
 
+// Without a world model the tile count is unknown: the map is read as a 4 x 4 world's.
+TEST(TerrainType, WithoutAWorldModelTheMapIsReadUnstretched) {
+  HeapGuard guard;
+  ASSERT_EQ(CModel::modelPtr, nullptr);
+  CSubtileModel::gridSize = 64;
+  WorldImage image(typeMapBytes(4 * 224.0 * 64, [](double x, double) { return uint8_t(x < 20000 ? sand : grass); }));
+  CTerrainType* types = CTerrainType::getInstance();
+  types->setPointer(image.data(), int64_t(image.size()));
+  EXPECT_EQ(types->getTypeAtPoint(19000, 100), sand);
+  EXPECT_EQ(types->getTypeAtPoint(21000, 100), grass);
+  delete types;
+}
+
 // Seeded rectangles and discs of random codes over the world.
 TerrainCodeAt shapes(uint32_t seed, double width) {
   struct Shape {
