@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/base/device_table.h"
+#include "engine/base/heap.h"
 #include "engine/files/graphics_file.h"
 #include "game/model/file_manager.h"
 #include "game/model/model.h"
@@ -114,6 +115,11 @@ const char* layoutFault(const void* image, uint64_t size, Layout& layout) {
   return terrainTypeBlockFault(types.at, types.length);
 }
 
+void printMemory(const char* when) {
+  x_printf("%s: Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n", when, static_cast<int>(x_TotalMemory() / 1024),
+           static_cast<int>(x_TotalMemoryFree() / 1024), static_cast<int>(x_LargestBlockFree() / 1024));
+}
+
 }  // namespace
 
 const char* worldTerrainFault(const void* image, uint64_t size) {
@@ -193,7 +199,9 @@ WorldTerrain loadWorldTerrain(void* image, uint64_t size, CWorldModel* worldMode
 CQMHeightfield* addTerrainBody(CModel* model, Phys::RigidBody** bodyOut) {
   const float extent = static_cast<float>(CSubtileModel::gridSize * kPointsPerWorld);
   Phys::Vector3 size(extent * 0.01f, 14000.0f * 0.01f, extent * 0.01f);
+  printMemory("Before qmHeightfield");
   auto* field = new CQMHeightfield(model->worldId, size, kPointsPerWorld, kPointsPerWorld);
+  printMemory("After qmHeightfield");
   auto* body = new Phys::RigidBody();
   Phys::HeightFieldPrimitiveBlueprint bp;
   bp.m_heightField = field;
