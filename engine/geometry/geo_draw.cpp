@@ -9,11 +9,9 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/microcode.h"
 #include "engine/frame/prim.h"
-#include "engine/frame/texture_memory.h"
 #include "engine/frame/view.h"
 #include "engine/geometry/geo_draw_steps.h"
 #include "engine/geometry/geo_strip.h"
-#include "engine/geometry/light.h"
 #include "platform/kernel/bus.h"
 
 uint32_t GrabDisplayBuffFlag = 0;
