@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/base/device_table.h"
-#include "engine/base/disc_device.h"
 #include "engine/text/font.h"
-#include "platform/cdvd/cdvd.h"
 #include "tools/qmbuild/byte_writer.h"
+#include "tools/qmbuild/disc_read_back.h"
 
 #ifndef QM_DEJAVU_DIR
 #error "QM_DEJAVU_DIR names the folder of the DejaVu faces"
@@ -111,12 +109,6 @@ bool renderGlyph(FT_Face face, uint32_t code, FontGlyph& g, std::string* error) 
 
 // FreeType's rounded 26.6 value in whole pixels.
 uint32_t pixels(FT_Pos v) { return static_cast<uint32_t>((v < 0 ? -v : v) + 32) >> 6; }
-
-void (*g_forward)(const char* text) = nullptr;
-void printWithoutCacheChatter(const char* text) {
-  if (std::strncmp(text, "PS2CD: ", 7) == 0 || std::strcmp(text, " (pure aligned read)\n") == 0) return;
-  if (g_forward) g_forward(text);
-}
 
 }  // namespace
 
@@ -271,21 +263,14 @@ bool writeLooseFonts(DataFolder& folder) {
 }
 
 bool verifyLooseFonts(const std::string& root) {
-  cdvdSetHostFolder(root.c_str());
-  sceCdInit(0);
-  PS2CD_Init();
-  g_forward = x_DeviceTable()->FnPrint;
-  x_DeviceTable()->FnPrint = printWithoutCacheChatter;
-  bool ok = true;
+  const DiscReadBack disc(root, DiscReadBack::Quiet::kDisc);
   for (const LooseFont& loose : kLooseFonts) {
     _font* font = ovFontCreateFromFile(loose.discName, 0);
     if (font == nullptr) {
       std::fprintf(stderr, "qmbuild: %s does not load as a font\n", loose.discName);
-      ok = false;
-      break;
+      return false;
     }
     ovFontDestroy(font);
   }
-  x_DeviceTable()->FnPrint = g_forward;
-  return ok;
+  return true;
 }
