@@ -235,7 +235,7 @@ void printBulletScenes() {
     }
     std::printf("  baseline: bounce with restitution %.1f: %.3f\n", e, ratio);
   }
-  for (int n = 2; n <= 10; n += 2) {
+  for (int n = 2; n <= 10; ++n) {
     BulletScene s;
     s.add(s.keep(new btStaticPlaneShape(btVector3(0, 1, 0), 0)), 0.0f, btVector3(0, 0, 0), 0.5f, 0.04f);
     btCollisionShape* box = s.keep(new btBoxShape(btVector3(0.5f, 0.5f, 0.5f)));
@@ -264,7 +264,7 @@ void printScenes() {
               roll.acceleration, roll.spinRatio);
   for (const float e : {1.0f, 0.5f, 0.0f})
     std::printf("  ours: bounce with restitution %.1f: %.3f [%.1f]\n", e, accuracy::bounce(e), e);
-  for (int n = 2; n <= 10; n += 2) {
+  for (int n = 2; n <= 10; ++n) {
     const accuracy::Stack s = accuracy::stack(n, 0.2f, 600);
     std::printf("  ours: stack of %d, gaps 0.2: top at %.2f of its height, drift %.3f m [1, 0]\n", n, s.topHeight,
                 s.topDrift);
