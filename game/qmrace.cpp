@@ -51,8 +51,8 @@ void explainFailedBoot() {
   if (g_bootingFrom == nullptr) return;
   std::fprintf(stderr,
                "qmrace: the data folder '%s' is not the game's disc; qmbuild writes it "
-               "(cmake --build build/normal --target data, or qmbuild --out DIR)\n",
-               g_bootingFrom);
+               "(qmbuild --out %s, or for the build's own folder: cmake --build build/normal --target data)\n",
+               g_bootingFrom, g_bootingFrom);
 }
 
 // Frames to run: a whole number of at most 9 digits.

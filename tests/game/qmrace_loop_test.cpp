@@ -150,8 +150,13 @@ TEST(QmraceLoop, CtrlCInAWindowEndsTheRunAsClosingItWould) {
   windowOptionsUseBackend(&backend, &clock);
   std::string data = QM_TEST_DATA_DIR;
   std::string wav = (dir / "out.wav").string(), shot = (dir / "shot.png").string();
-  char* argv[] = {const_cast<char*>("qmrace"), const_cast<char*>("--data"), data.data(),       const_cast<char*>("--wav"),
-                  wav.data(),                  const_cast<char*>("--screenshot"), shot.data()};
+  char* argv[] = {const_cast<char*>("qmrace"),
+                  const_cast<char*>("--data"),
+                  data.data(),
+                  const_cast<char*>("--wav"),
+                  wav.data(),
+                  const_cast<char*>("--screenshot"),
+                  shot.data()};
   testing::internal::CaptureStdout();
   const int status = qmraceMain(7, argv);
   const std::string out = testing::internal::GetCapturedStdout();

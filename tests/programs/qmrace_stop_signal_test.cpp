@@ -109,8 +109,8 @@ TEST(QmraceStopSignal, EndsAtAPictureWithItsStatusAndEveryFileWhole) {
     const fs::path wav = dir / "run.wav", shot = dir / "run.png", pads = dir / "pads.txt";
     // Far more pictures than the run lives through: only the signal ends it.
     const Finished run = runAndSignal({"--headless", "--frames", "100000000", "--wav", wav.string(), "--screenshot",
-                                  shot.string(), "--record-pads", pads.string()},
-                                 c.signal);
+                                       shot.string(), "--record-pads", pads.string()},
+                                      c.signal);
     ASSERT_TRUE(run.sawMemoryLine) << run.out;
     EXPECT_EQ(run.status, c.status) << run.out;
 
