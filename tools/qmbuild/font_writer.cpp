@@ -46,21 +46,25 @@ struct Cell {
   uint32_t x, y;
 };
 
-// Places the cells row by row in a bitmap `side` wide, a pixel of gap around each;
-// returns the rows used (with the gap below the last), or 0 when a glyph is wider than the bitmap.
+// Places the cells row by row in a bitmap `side` wide: a pixel of gap above and
+// left of each, one row below and two columns to its right. The engine draws a
+// cell's quad half a pixel past its bounds and filters bilinearly; a monospaced
+// glyph, centred at a quarter pixel, then samples up to a texel and a quarter
+// past its last column, which must still be blank.
+// Returns the rows used (with the gap below the last), or 0 when a glyph is wider than the bitmap.
 uint32_t placeCells(const std::vector<FontGlyph>& glyphs, uint32_t side, std::vector<Cell>& cells) {
   cells.clear();
   uint32_t x = 1, y = 1, rowHeight = 0;
   for (const FontGlyph& g : glyphs) {
     const uint32_t w = g.width > 0 ? g.width : 1, h = g.height > 0 ? g.height : 1;
-    if (w + 2 > side) return 0;
-    if (x + w + 1 > side) {
+    if (w + 3 > side) return 0;
+    if (x + w + 2 > side) {
       x = 1;
       y += rowHeight + 1;
       rowHeight = 0;
     }
     cells.push_back({x, y});
-    x += w + 1;
+    x += w + 2;
     if (h > rowHeight) rowHeight = h;
   }
   return y + rowHeight + 1;
@@ -173,8 +177,8 @@ bool fontPackImage(const std::vector<FontGlyph>& glyphs, const FontMetrics& metr
     std::vector<uint8_t> entry;
     put16(entry, c.x);
     put16(entry, c.y);
-    put16(entry, c.x + w - 1);
-    put16(entry, c.y + h - 1);
+    put16(entry, c.x + w);
+    put16(entry, c.y + h);
     put8(entry, static_cast<uint32_t>(g.baseline));
     put8(entry, static_cast<uint32_t>(g.leftAdjust));
     put8(entry, static_cast<uint32_t>(g.advance));

@@ -1,9 +1,9 @@
 // qmdump [--world] FILE: lists a master file (game/model/master_file_layout.h):
 // its sub-file count, its labels and, per sub-file, offset, length and pad.
 // The file is checked as the game's file manager checks it; a damaged one
-// prints the reason and exits 1. With --world the file is a world file: it
-// is also checked as the terrain loader checks it, and a line of its header
-// comes first.
+// prints the reason and exits 1, and so does a file that is no master file.
+// With --world the file is a world file: it is also checked as the terrain
+// loader checks it, and a line of its header comes first.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -61,6 +61,15 @@ int main(int argc, char** argv) {
   if (world) printWorldLine(file);
   using namespace master_file;
   const uint32_t n = word(file, 0);
+  // Another kind of file can pass the checks above by chance (a font file
+  // starts with zero words: "no sub-files"); a master file ends where its
+  // last entry says its last sub-file ends.
+  const uint32_t last = word(file, entryAt(n));
+  if (entryOffset(last) != file.size() || entryPad(last) != 0) {
+    std::fprintf(stderr, "qmdump: %s: not a master file (its table ends the sub-files at byte %u; the file has %zu)\n",
+                 name, entryOffset(last), file.size());
+    return 1;
+  }
   std::printf("%s: %u sub-files, %zu bytes\n", name, n, file.size());
 
   // The label count is not stored: label words run from the entry table to the
