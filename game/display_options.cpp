@@ -1,7 +1,11 @@
 #include "game/display_options.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "engine/frame/frame.h"
 #include "platform/gs/gs.h"
@@ -13,6 +17,24 @@ const char kDisplayOptionsUsage[] =
 namespace {
 // Blanks a finished frame may wait for its flip (the frame-rate cap and DMA time).
 constexpr int kMaxBlanksToShow = 600;
+
+// Why a file cannot be written at `path` later in the run, or empty when it can
+// as far as can be told now: its folder exists and takes new files, and a file
+// already there may be replaced. Nothing is created, so a run that is stopped
+// early leaves nothing behind.
+std::string unwritableReason(const char* path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file(path);
+  if (file.filename().empty()) return "it names a folder, not a file";
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  if (!fs::is_directory(folder, ec)) return "the folder '" + folder.string() + "' does not exist";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "the folder '" + folder.string() + "' cannot be written";
+  if (!fs::exists(file, ec)) return {};
+  if (fs::is_directory(file, ec)) return "it is a folder";
+  if (::access(path, W_OK) != 0) return "the file cannot be written";
+  return {};
+}
 }  // namespace
 
 int displayOptionsParse(int argc, char** argv, int* i, DisplayOptions* options) {
@@ -30,6 +52,12 @@ int displayOptionsParse(int argc, char** argv, int* i, DisplayOptions* options) 
 }
 
 bool displayOptionsStart(const DisplayOptions& options) {
+  if (options.screenshot != nullptr) {
+    if (const std::string reason = unwritableReason(options.screenshot); !reason.empty()) {
+      std::fprintf(stderr, "qmrace: cannot write the screenshot '%s': %s\n", options.screenshot, reason.c_str());
+      return false;
+    }
+  }
   if (options.gsCapture == nullptr) return true;
   if (gsCaptureStart(options.gsCapture)) return true;
   std::fprintf(stderr, "qmrace: cannot create the GS capture '%s'\n", options.gsCapture);

@@ -19,6 +19,7 @@
 #include "game/sound_options.h"
 #include "game/window_options.h"
 #include "platform/cdvd/cdvd.h"
+#include "platform/host/stop_signal.h"
 
 #ifndef QM_DEFAULT_DATA_DIR
 #define QM_DEFAULT_DATA_DIR "data"
@@ -35,8 +36,24 @@ const char kUsage[] =
     "  --data DIR   the folder that stands for the game disc (default " QM_DEFAULT_DATA_DIR
     ")\n"
     "  --headless   run without a window (default: a window when there is a display)\n"
-    "  --frames N   run N frames, then stop (default 0; windowed: until the window is closed)\n"
+    "  --frames N   run N pictures, then stop (default 0: headless, none; in a window,\n"
+    "               until it is closed); a picture takes two vertical blanks (30 a\n"
+    "               second), after about 90 blanks of start-up\n"
     "  --help       show this text\n";
+
+// The disc of the current run, while its driver modules load.
+const char* g_bootingFrom = nullptr;
+
+// The boot stops the program from inside the engine when a driver module is
+// missing; the engine's line names the module, this one says where the disc
+// comes from.
+void explainFailedBoot() {
+  if (g_bootingFrom == nullptr) return;
+  std::fprintf(stderr,
+               "qmrace: the data folder '%s' is not the game's disc; qmbuild writes it "
+               "(qmbuild --out %s, or for the build's own folder: cmake --build build/normal --target data)\n",
+               g_bootingFrom, g_bootingFrom);
+}
 
 // Frames to run: a whole number of at most 9 digits.
 bool parseFrames(const char* text, int* frames) {
@@ -120,18 +137,23 @@ int QMRACE_MAIN(int argc, char** argv) {
     return 2;
   }
 
+  // Before SDL starts: it installs its own handlers only where there are none.
+  hostCatchStopSignals();
   // The window first: its keyboard and controllers are the pads unless a script is given.
   windowOptionsStart(window, &input);
   // Pads and card are hardware: they are in place before the console starts.
   if (!inputOptionsStart(input)) return 2;
   if (!displayOptionsStart(display)) return 2;
-  if (!soundOptionsStart(sound)) return 1;
+  if (!soundOptionsStart(sound)) return 2;
   windowOptionsStartSound();
 
   // The disc goes in before the console starts; the boot reads its modules from it.
   cdvdSetHostFolder(dataFolder);
   x_BuildHostPrefix();
+  static const bool explainerSet = std::atexit(explainFailedBoot) == 0;
+  g_bootingFrom = explainerSet ? dataFolder : nullptr;
   x_HardwareBootSystem();
+  g_bootingFrom = nullptr;
 
   startEngine(argc, argv);
   if (!soundStartUp()) return -1;
@@ -142,6 +164,8 @@ int QMRACE_MAIN(int argc, char** argv) {
   // through the debug font into a full-screen 2D view.
   _ov_view screen{};
   if (demoGeometry && !demoGeometryStart()) return 1;
+  if (frames == 0 && !windowOptionsWindowed())
+    std::fputs("qmrace: no --frames, so a headless run ends here (try --frames 300 --screenshot shot.png)\n", stderr);
   for (int frame = 0; windowKeepRunning(frame, frames); ++frame) {
     ovEngineBeginFrame();
     ovControlMaintenance();
@@ -157,6 +181,10 @@ int QMRACE_MAIN(int argc, char** argv) {
   const bool pictureOk = displayOptionsFinish(display);
   const bool soundOk = soundOptionsFinish(sound);
   const bool padsOk = inputOptionsStop();
+  const bool windowed = windowOptionsWindowed();
   windowOptionsFinish();
-  return padsOk && pictureOk && soundOk ? 0 : 1;
+  if (!padsOk || !pictureOk || !soundOk) return 1;
+  // Stopped by a signal: the shell's status for it, headless; a window's Ctrl+C is its close button.
+  const int signal = hostStopSignal();
+  return signal != 0 && !windowed ? 128 + signal : 0;
 }

@@ -127,6 +127,8 @@ void windowOptionsFinish() {
   g_window = nullptr;
 }
 
+bool windowOptionsWindowed() { return g_window != nullptr; }
+
 void windowOptionsUseBackend(HostBackend* backend, HostClock* clock) {
   g_testBackend = backend;
   g_testClock = clock;

@@ -11,7 +11,8 @@
 //   - after the engine is up (windowOptionsStartEngine) shows the GS picture
 //     after every blank, paces the blanks by wall time, and saves the picture
 //     as "qmrace-NNNN.png" in the current folder on F12;
-//   - runs until the window is closed (or Ctrl+C) when no --frames is given.
+//   - runs until the window is closed (or Ctrl+C, or SIGTERM) when no
+//     --frames is given; either ends the run as its last frame would, status 0.
 // Both modes run the same frames: the blanks, pads and mix are the same, only
 // the waiting differs. The frame loop asks windowKeepRunning before every
 // frame; windowOptionsFinish, after everything else is finished, closes the
@@ -38,6 +39,8 @@ void windowOptionsStartEngine();
 // until the window is closed; never after a quit request.
 bool windowKeepRunning(int frame, int frames);
 void windowOptionsFinish();
+// True from windowOptionsStart to windowOptionsFinish when the run has a window.
+bool windowOptionsWindowed();
 
 // Tests: a back end to use instead of SDL's in a windowed run (null: SDL's again), and the
 // clock that paces it (null: the wall clock).

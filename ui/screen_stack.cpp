@@ -37,15 +37,30 @@ void fill(SmStackEntry& entry, _smdlhdr* node, int32_t id) {
 
 int32_t paramArg(SmStackEntry& entry) { return static_cast<int32_t>(busAddr(entry.params)); }
 
+// A screen that is entered hears CREATE, then INITIALUPDATE; false when a handler shut the system down on the way.
+bool createAndInitialUpdate() {
+  InterSystemMessage(false, SM_MSG_CREATE, 0, 0, 0);
+  if (Smos == nullptr) return false;
+  InterSystemMessage(false, SM_MSG_INITIALUPDATE, 0, 0, 0);
+  return Smos != nullptr;
+}
+
+// A new entry above the top for the screen `node`, remembering the screen it leaves.
+SmStackEntry& pushEntry(_smdlhdr* node, int32_t id) {
+  Smos->prevScreen = SM_GetCurScreen();
+  Smos->top += 1;
+  Smos->generation += 1;
+  SmStackEntry& entry = Smos->stack[Smos->top];
+  fill(entry, node, id);
+  return entry;
+}
+
 // Re-enters the top entry, a screen in the history already loaded as `node`.
 void reenter(_smdlhdr* node, int32_t id) {
   SmStackEntry& entry = Smos->stack[Smos->top];
   fill(entry, node, id);
   setProc(entry);
-  InterSystemMessage(false, SM_MSG_CREATE, 0, 0, 0);
-  if (Smos == nullptr) return;
-  InterSystemMessage(false, SM_MSG_INITIALUPDATE, 0, 0, 0);
-  if (Smos == nullptr) return;
+  if (!createAndInitialUpdate()) return;
   std::memset(entry.params + 16, 0, 8);
   InterSystemMessage(false, SM_MSG_RETURN, paramArg(entry), 0, 0);
   if (Smos == nullptr) return;
@@ -141,18 +156,11 @@ void SM_ScreenLink(int32_t id) {
     // 3. A new overlay: the screens under it stay visible.
     if (top != nullptr && top->focus != nullptr) SM_SendMessage(top->focus->ID, SM_MSG_KILLFOCUS, 0, 0, 0);
     if (Smos == nullptr) return;
-    Smos->prevScreen = SM_GetCurScreen();
-    Smos->top += 1;
-    Smos->generation += 1;
-    SmStackEntry& entry = Smos->stack[Smos->top];
-    fill(entry, node, id);
+    SmStackEntry& entry = pushEntry(node, id);
     SM_StreamFlush(entry.params);
     setProc(entry);
     smEmptyCache();
-    InterSystemMessage(false, SM_MSG_CREATE, 0, 0, 0);
-    if (Smos == nullptr) return;
-    InterSystemMessage(false, SM_MSG_INITIALUPDATE, 0, 0, 0);
-    if (Smos == nullptr) return;
+    if (!createAndInitialUpdate()) return;
     Smos->destroyOnPop = 1;
   } else {
     // 4. A new screen replaces the visible ones, which stay as history.
@@ -167,18 +175,11 @@ void SM_ScreenLink(int32_t id) {
       e.focus = nullptr;
     }
     Smos->base = Smos->top;
-    Smos->prevScreen = SM_GetCurScreen();
-    Smos->top += 1;
-    Smos->generation += 1;
-    SmStackEntry& entry = Smos->stack[Smos->top];
-    fill(entry, node, id);
+    SmStackEntry& entry = pushEntry(node, id);
     Smos->base = Smos->top;
     setProc(entry);
     smEmptyCache();
-    InterSystemMessage(false, SM_MSG_CREATE, 0, 0, 0);
-    if (Smos == nullptr) return;
-    InterSystemMessage(false, SM_MSG_INITIALUPDATE, 0, 0, 0);
-    if (Smos == nullptr) return;
+    if (!createAndInitialUpdate()) return;
     if (SM_GetCurScreen() != id) {
       smEmptyCache();
       return;

@@ -1,6 +1,7 @@
 #include "engine/files/memcard.h"
 
 #include <cstring>
+#include <span>
 
 #include "engine/base/heap.h"
 #include "platform/mc/libmc.h"
@@ -64,35 +65,62 @@ int checkMountedCard() {
   return kMemCardOk;
 }
 
+// A library result and the engine code it becomes. Each operation has its table; a result
+// that its table does not list means the card went away (kMemCardUnavailable).
+struct LibraryCode {
+  int result;
+  int code;
+};
+constexpr LibraryCode kMkDirCodes[] = {{-2, kMemCardUnformatted}, {-3, kMemCardFull}, {-4, kMemCardExists}};
+constexpr LibraryCode kChDirCodes[] = {{-2, kMemCardUnformatted}, {-4, kMemCardChDirMissing}};
+constexpr LibraryCode kOpenCodes[] = {{-2, kMemCardUnformatted},
+                                      {-3, kMemCardOpenExists},
+                                      {-4, kMemCardOpenExists},
+                                      {-5, kMemCardNotFile},
+                                      {-7, kMemCardTooManyOpen}};
+constexpr LibraryCode kCloseCodes[] = {{-2, kMemCardUnformatted}, {-4, kMemCardBadDescriptor}};
+constexpr LibraryCode kReadCodes[] = {
+    {-2, kMemCardUnformatted}, {-3, kMemCardReadNoData}, {-4, kMemCardBadDescriptor}, {-5, kMemCardReadNotFile}};
+constexpr LibraryCode kWriteCodes[] = {{-2, kMemCardUnformatted},
+                                       {-3, kMemCardFull},
+                                       {-4, kMemCardBadDescriptor},
+                                       {-5, kMemCardWriteNotFile},
+                                       {-8, kMemCardWriteFailed}};
+constexpr LibraryCode kGetDirCodes[] = {
+    {-5, kMemCardNotFile}, {-4, kMemCardDirMissing}, {-2, kMemCardUnformatted}, {0, kMemCardDirEmpty}};
+
+int codeFor(int result, std::span<const LibraryCode> table) {
+  for (const LibraryCode& c : table)
+    if (c.result == result) return c.code;
+  return kMemCardUnavailable;
+}
+
+// What a request's success looks like: only 0, or any count >= 0 (bytes, a descriptor).
+enum class Success { kZero, kCount };
+
+// One request on the mounted card, as every operation makes it: the mount check, the request
+// (`issue` returns the library's answer; a refusal gives `refused`), the wait for its result and
+// that result as an engine code, kept as the last error. A success's result goes to *result.
+template <typename Issue>
+int requestOnMountedCard(Issue issue, int refused, std::span<const LibraryCode> codes, Success success = Success::kZero,
+                         int* result = nullptr) {
+  const int check = checkMountedCard();
+  if (check != kMemCardOk) return finish(check);
+  if (issue() != 0) return finish(refused);
+  const int r = waitForResult();
+  if (r == 0 || (success == Success::kCount && r > 0)) {
+    if (result != nullptr) *result = r;
+    return finish(kMemCardOk);
+  }
+  return finish(codeFor(r, codes));
+}
+
 // Opens with library flags; the descriptor + 1, or 0.
 int openWithFlags(const char* name, int flags) {
-  const int check = checkMountedCard();
-  if (check != kMemCardOk) return finish(check), 0;
-  if (sceMcOpen(pCard->port, pCard->slot, name, flags) != 0) return finish(kMemCardOpenRefused), 0;
-  const int r = waitForResult();
-  if (r >= 0) {
-    finish(kMemCardOk);
-    return r + 1;
-  }
-  switch (r) {
-    case -2:
-      finish(kMemCardUnformatted);
-      break;
-    case -3:
-    case -4:
-      finish(kMemCardOpenExists);
-      break;
-    case -5:
-      finish(kMemCardNotFile);
-      break;
-    case -7:
-      finish(kMemCardTooManyOpen);
-      break;
-    default:
-      finish(kMemCardUnavailable);
-      break;
-  }
-  return 0;
+  int descriptor = 0;
+  const int code = requestOnMountedCard([&] { return sceMcOpen(pCard->port, pCard->slot, name, flags); },
+                                        kMemCardOpenRefused, kOpenCodes, Success::kCount, &descriptor);
+  return code == kMemCardOk ? descriptor + 1 : 0;
 }
 
 uint32_t convertAttributes(uint16_t a) {
@@ -175,46 +203,20 @@ int ovMemCardUnmount() {
 }
 
 int ovMemCardFormat() {
-  const int check = checkMountedCard();
-  if (check != kMemCardOk) return finish(check);
-  if (sceMcFormat(pCard->port, pCard->slot) != 0) return finish(kMemCardFormatRefused);
-  if (waitForResult() != 0) return finish(kMemCardUnavailable);
-  pCard->status.formatted = 1;
-  return finish(kMemCardOk);
+  const int code =
+      requestOnMountedCard([] { return sceMcFormat(pCard->port, pCard->slot); }, kMemCardFormatRefused, {});
+  if (code == kMemCardOk) pCard->status.formatted = 1;
+  return code;
 }
 
 int ovMemCardMkDir(const char* name) {
-  const int check = checkMountedCard();
-  if (check != kMemCardOk) return finish(check);
-  if (sceMcMkdir(pCard->port, pCard->slot, name) != 0) return finish(kMemCardMkDirRefused);
-  switch (waitForResult()) {
-    case 0:
-      return finish(kMemCardOk);
-    case -2:
-      return finish(kMemCardUnformatted);
-    case -3:
-      return finish(kMemCardFull);
-    case -4:
-      return finish(kMemCardExists);
-    default:
-      return finish(kMemCardUnavailable);
-  }
+  return requestOnMountedCard([&] { return sceMcMkdir(pCard->port, pCard->slot, name); }, kMemCardMkDirRefused,
+                              kMkDirCodes);
 }
 
 int ovMemCardChDir(const char* path) {
-  const int check = checkMountedCard();
-  if (check != kMemCardOk) return finish(check);
-  if (sceMcChdir(pCard->port, pCard->slot, path, currentWorkingDirectory) != 0) return finish(kMemCardChDirRefused);
-  switch (waitForResult()) {
-    case 0:
-      return finish(kMemCardOk);
-    case -2:
-      return finish(kMemCardUnformatted);
-    case -4:
-      return finish(kMemCardChDirMissing);
-    default:
-      return finish(kMemCardUnavailable);
-  }
+  return requestOnMountedCard([&] { return sceMcChdir(pCard->port, pCard->slot, path, currentWorkingDirectory); },
+                              kMemCardChDirRefused, kChDirCodes);
 }
 
 int ovMemCardOpen(const char* name, int mode) {
@@ -230,74 +232,21 @@ int ovMemCardOpen(const char* name, int mode) {
 }
 
 int ovMemCardClose(int descriptor) {
-  const int check = checkMountedCard();
-  if (check != kMemCardOk) return finish(check);
-  if (sceMcClose(descriptor - 1) != 0) return finish(kMemCardCloseRefused);
-  switch (waitForResult()) {
-    case 0:
-      return finish(kMemCardOk);
-    case -2:
-      return finish(kMemCardUnformatted);
-    case -4:
-      return finish(kMemCardBadDescriptor);
-    default:
-      return finish(kMemCardUnavailable);
-  }
+  return requestOnMountedCard([&] { return sceMcClose(descriptor - 1); }, kMemCardCloseRefused, kCloseCodes);
 }
 
 int ovMemCardRead(int descriptor, void* buffer, int size) {
-  const int check = checkMountedCard();
-  if (check != kMemCardOk) return finish(check), 0;
-  if (sceMcRead(descriptor - 1, buffer, size) != 0) return finish(kMemCardReadRefused), 0;
-  const int r = waitForResult();
-  if (r >= 0) return finish(kMemCardOk), r;
-  switch (r) {
-    case -2:
-      finish(kMemCardUnformatted);
-      break;
-    case -3:
-      finish(kMemCardReadNoData);
-      break;
-    case -4:
-      finish(kMemCardBadDescriptor);
-      break;
-    case -5:
-      finish(kMemCardReadNotFile);
-      break;
-    default:
-      finish(kMemCardUnavailable);
-      break;
-  }
-  return 0;
+  int bytes = 0;
+  requestOnMountedCard([&] { return sceMcRead(descriptor - 1, buffer, size); }, kMemCardReadRefused, kReadCodes,
+                       Success::kCount, &bytes);
+  return bytes;
 }
 
 int ovMemCardWrite(int descriptor, const void* buffer, int size) {
-  const int check = checkMountedCard();
-  if (check != kMemCardOk) return finish(check), 0;
-  if (sceMcWrite(descriptor - 1, buffer, size) != 0) return finish(kMemCardWriteFailed), 0;
-  const int r = waitForResult();
-  if (r >= 0) return finish(kMemCardOk), r;
-  switch (r) {
-    case -2:
-      finish(kMemCardUnformatted);
-      break;
-    case -3:
-      finish(kMemCardFull);
-      break;
-    case -4:
-      finish(kMemCardBadDescriptor);
-      break;
-    case -5:
-      finish(kMemCardWriteNotFile);
-      break;
-    case -8:
-      finish(kMemCardWriteFailed);
-      break;
-    default:
-      finish(kMemCardUnavailable);
-      break;
-  }
-  return 0;
+  int bytes = 0;
+  requestOnMountedCard([&] { return sceMcWrite(descriptor - 1, buffer, size); }, kMemCardWriteFailed, kWriteCodes,
+                       Success::kCount, &bytes);
+  return bytes;
 }
 
 int ovMemCardWriteFile(const char* name, const void* buffer, int size, int overwrite) {
@@ -388,23 +337,7 @@ int ovMemCardReadDir(_MEMCARD* card, const char* pattern) {
       }
       error = ovMemCardConvertDir(card);
     } else {
-      switch (n) {
-        case -5:
-          error = kMemCardNotFile;
-          break;
-        case -4:
-          error = kMemCardDirMissing;
-          break;
-        case -2:
-          error = kMemCardUnformatted;
-          break;
-        case 0:
-          error = kMemCardDirEmpty;
-          break;
-        default:
-          error = kMemCardUnavailable;
-          break;
-      }
+      error = codeFor(n, kGetDirCodes);
     }
   }
   if (error != kMemCardOk) {

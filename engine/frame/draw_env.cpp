@@ -167,11 +167,14 @@ void ovSetAlphaEnv2(uint32_t mode, int percent) {
 void ovSetDefaultTestEnv1(uint32_t ate, uint32_t atst, uint32_t aref, uint32_t afail, uint32_t date, uint32_t datm,
                           uint32_t zte, uint32_t ztst) {
   setDefaultTest(defaultEnv1, ate, atst, aref, afail, date, datm, zte, ztst);
+  // The caller draws next: the packet it sends must already test so.
+  if (drawEnvPtr1 != nullptr) drawEnvPtr1->gs_draw.test = defaultEnv1.gs_draw.test;
 }
 
 void ovSetDefaultTestEnv2(uint32_t ate, uint32_t atst, uint32_t aref, uint32_t afail, uint32_t date, uint32_t datm,
                           uint32_t zte, uint32_t ztst) {
   setDefaultTest(defaultEnv2, ate, atst, aref, afail, date, datm, zte, ztst);
+  if (drawEnvPtr2 != nullptr) drawEnvPtr2->gs_draw.test = defaultEnv2.gs_draw.test;
 }
 
 void ovSetDefaultScissorEnv1(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {

@@ -64,6 +64,8 @@ void ovSetDrawEnv1Texture(const ov_texture_handle* handle);
 void ovSetDrawEnv2Texture(const ov_texture_handle* handle);
 void ovSetTextureEnv2Wrap(uint32_t clamp);
 void ovSetAlphaEnv2(uint32_t mode, int percent);
+// TEST of the default and of the current packet (the rest of the current packet keeps its edits):
+// ATE bit 0, ATST 1-3, AREF 4-11, AFAIL 12-13, DATE 14, DATM 15, ZTE 16, ZTST 17-18.
 void ovSetDefaultTestEnv1(uint32_t ate, uint32_t atst, uint32_t aref, uint32_t afail, uint32_t date, uint32_t datm,
                           uint32_t zte, uint32_t ztst);
 void ovSetDefaultTestEnv2(uint32_t ate, uint32_t atst, uint32_t aref, uint32_t afail, uint32_t date, uint32_t datm,

@@ -9,10 +9,9 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/microcode.h"
 #include "engine/frame/prim.h"
-#include "engine/frame/texture_memory.h"
 #include "engine/frame/view.h"
+#include "engine/geometry/geo_draw_steps.h"
 #include "engine/geometry/geo_strip.h"
-#include "engine/geometry/light.h"
 #include "platform/kernel/bus.h"
 
 uint32_t GrabDisplayBuffFlag = 0;
@@ -58,11 +57,6 @@ void forEachSubPacket(const Material& m, F f) {
   }
 }
 
-void countMaterial(const Material& m) {
-  ovEngineTriCount += static_cast<uint32_t>(m.tri->numTriangles);
-  ovEngineVertCount += static_cast<uint32_t>(m.tri->numVerts);
-}
-
 _sceDmaTag* refTag(uint32_t addr, uint32_t qwc, uint32_t vif0 = 0) {
   _sceDmaTag* t = ovEngineAllocDmaTags(1);
   if (t != nullptr) *t = {static_cast<uint16_t>(qwc), 0, kDmaRef, addr, {vif0, 0}};
@@ -95,39 +89,6 @@ bool isLit(uint16_t type) { return (type & (kGeoLitKind | kGeoUnlitKind)) != 0 &
 
 }  // namespace
 
-void geoBuildLightMatrix() {
-  _matrix4 cofactor;
-  ovEngineCofactorMatrix(&cofactor, ovEngineLocalToWorld);
-  ovLightCreateNormalizedLightMatrix(&cofactor);
-}
-
-_sceDmaTag* geoMaterialEnvironment(void* block, int32_t i, bool displayBuffer) {
-  _FS_BITMAP* bitmap = geoMaterialBitmap(block, i);
-  const ov_texture_handle* handle = nullptr;
-  if (displayBuffer) {
-    handle = ovTextureDisplayBuffer();
-  } else if (bitmap != nullptr) {
-    handle = ovTextureLoadTextureMem(bitmap);
-  }
-  _sceDmaTag* first = ovEngineDmaTagPtr;
-  startRenderChain = first;
-  // A missing texture keeps the environment's TEX0; the environment is still sent.
-  if (i & 1) {
-    ovSetDrawEnv2Texture(handle);
-    ovSendDrawEnv2();
-  } else {
-    ovSetDrawEnv1Texture(handle);
-    ovSendDrawEnv1();
-  }
-  return ovEngineDmaTagPtr != first ? first : nullptr;
-}
-
-void geoQueueChain(_sceDmaTag* first, _sceDmaTag* last) {
-  if (first == nullptr || last == nullptr || last < first) return;
-  last->id = static_cast<uint8_t>((last->id & kDmaIrq) | kDmaRefe);
-  ovDmaAddDmaTask(busAddr(first), 1, 1);
-}
-
 void ovEngineDrawGeometry(void* block) {
   if (block == nullptr) return;
   ovEngineInitBoneArray(block);
@@ -145,12 +106,10 @@ void ovEngineHardwareDrawGeometry(void* block) {
     engineHardwareDrawStripMotion(block);
     return;
   }
-  ovEngineBuildView(ovDisplayActiveView);
-  const uint32_t mode = ovDisplayGetMode();
-  if (mode & 0x2000000) ovEngineShowBBox(block);
-  const uint32_t r = ovEngineGeoOutsideFrustum(block);
-  if ((r & 0x3F) != 0 || ((mode & 0x1000000) && (r & 0x8000))) return;
-  if (mode & kChainModes) {
+  const int64_t visible = geoVisibility(block);
+  if (visible < 0) return;
+  const uint32_t r = static_cast<uint32_t>(visible);
+  if (ovDisplayGetMode() & kChainModes) {
     ovChainGeo(block);
     return;
   }
@@ -162,7 +121,7 @@ void ovEngineHardwareDrawGeometry(void* block) {
   forEachMaterial(block, [&](int32_t i, const Material& m) {
     _sceDmaTag* env = geoMaterialEnvironment(block, i, GrabDisplayBuffFlag != 0);
     geoQueueChain(env, ovEngineDmaTagPtr - 1);
-    countMaterial(m);
+    geoCountMaterial(m.tri);
     _sceDmaTag* t = ovEngineAllocDmaTags(1);
     if (t == nullptr) return;
     *t = {static_cast<uint16_t>(m.qwc), 0, kDmaRefe, busAddr(m.packet), {0x10000000u, 0}};  // FLUSHE, NOP
@@ -180,12 +139,12 @@ void ovChainGeo(void* block) {
   selectProgram(type, (type & kGeoAllowCullClip) ? 1 : r);
   if (isLit(type)) geoBuildLightMatrix();
   const int ok = (ovDisplayGetMode() & kColourModes) ? ovEngineHardwareDownLoadNonBonedPreLitMatrices()
-                                                      : ovEngineHardwareDownloadMatrices();
+                                                     : ovEngineHardwareDownloadMatrices();
   if (!ok) return;
   forEachMaterial(block, [&](int32_t i, const Material& m) {
     _sceDmaTag* env = geoMaterialEnvironment(block, i, false);
     geoQueueChain(env, ovEngineDmaTagPtr - 1);
-    countMaterial(m);
+    geoCountMaterial(m.tri);
     forEachSubPacket(m, [&](_FS_SUBPACKETINFO* info, uint8_t* data) {
       _sceDmaTag* t = ovEngineAllocDmaTags(1);
       if (t == nullptr) return;
@@ -237,7 +196,7 @@ void ovEngineHardwareDrawInstancedGeo(void* block, const _matrix4* instances, co
   forEachMaterial(block, [&](int32_t i, const Material& m) {
     _sceDmaTag* first = geoMaterialEnvironment(block, i, false);
     _sceDmaTag* chainStart = first != nullptr ? first : ovEngineDmaTagPtr;
-    countMaterial(m);
+    geoCountMaterial(m.tri);
     ovEngineTriInstanceCount += static_cast<uint32_t>(m.tri->numTriangles) * packet.matCount;
     forEachSubPacket(m, [&](_FS_SUBPACKETINFO* info, uint8_t* data) {
       instancingFixUp(info, data);
@@ -260,25 +219,4 @@ void ovEngineHardwareDrawTerrain(void* block) {
   _sceDmaTag* first = ovEngineDmaTagPtr;
   forEachMaterial(block, [&](int32_t, const Material& m) { refTag(busAddr(m.packet), m.qwc); });
   geoQueueChain(first, ovEngineDmaTagPtr - 1);
-}
-
-void ovEngineShowBBox(const void* block) {
-  const _BBOX* box = ovEngineGetGeoBoundingBox(block);
-  if (box == nullptr) return;
-  static constexpr int kEdges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
-                                        {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-  ovPrimSetProjectionReady();
-  // The box is plain grey whatever texture the primitive state last had bound.
-  const uint32_t texturing = ovPrimTexture;
-  ovPrimSetTexturing(0);
-  for (const auto& e : kEdges) {
-    _ov_line line{};
-    _ov_vertex* ends[2] = {&line.v1, &line.v2};
-    for (int k = 0; k < 2; ++k) {
-      const float* c = box->corner[e[k]];
-      *ends[k] = {c[0], c[1], c[2], 1.0f, 0, 0, 1.0f, 0, 128, 128, 128, 128};
-    }
-    ovPrimDrawLine(&line);
-  }
-  ovPrimSetTexturing(texturing);
 }

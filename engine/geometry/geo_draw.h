@@ -12,7 +12,8 @@
 // record tables first and queues nothing (one line per table and frame) when
 // it would not fit. Lit blocks (mode words 0x2000, 0x4000) get their
 // normal-light matrix built from the cofactor matrix of the local-to-world
-// matrix before their view record.
+// matrix before their view record. The steps the paths share, and the
+// bounding-box display, are in geo_draw_steps.h.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +29,6 @@ void ovEngineDrawGeometry(void* block);
 void ovEngineHardwareDrawGeometry(void* block);
 void ovChainGeo(void* block);
 void ovEngineDrawInstanceGeometry(void* block, const _matrix4* instances, const _RGBA_GEO* colours, uint32_t count);
-void ovEngineHardwareDrawInstancedGeo(void* block, const _matrix4* instances, const _RGBA_GEO* colours,
-                                      uint32_t count);
+void ovEngineHardwareDrawInstancedGeo(void* block, const _matrix4* instances, const _RGBA_GEO* colours, uint32_t count);
 void ovEngineDrawTerrain(void* block);
 void ovEngineHardwareDrawTerrain(void* block);
-// The box as 12 untextured grey (128) lines through the primitive system; the texturing state is kept.
-void ovEngineShowBBox(const void* block);
-
-// Shared by the paths: the texture and draw environment of material i, started as a chain at
-// startRenderChain (null when the environment was refused).
-_sceDmaTag* geoMaterialEnvironment(void* block, int32_t i, bool displayBuffer);
-// Makes the chain's last tag REFE and queues it from `first` (nothing when first is null or past last).
-void geoQueueChain(_sceDmaTag* first, _sceDmaTag* last);
-// The normal-light matrix from the cofactor matrix of the local-to-world matrix.
-void geoBuildLightMatrix();

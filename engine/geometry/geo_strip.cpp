@@ -9,8 +9,9 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/microcode.h"
 #include "engine/frame/view.h"
-#include "engine/geometry/geo_draw.h"
+#include "engine/geometry/geo_draw_steps.h"
 #include "engine/geometry/light.h"
+#include "engine/geometry/view_matrices.h"
 #include "platform/kernel/bus.h"
 #include "platform/kernel/interrupts.h"
 #include "platform/kernel/scratchpad.h"
@@ -98,16 +99,6 @@ _sceDmaTag* ref(const void* data, uint32_t qwc) {
   return t;
 }
 
-// View build, bounding box and frustum tests shared by both paths; the allow flag, or -1: not drawn.
-int64_t visible(void* block) {
-  ovEngineBuildView(ovDisplayActiveView);
-  const uint32_t mode = ovDisplayGetMode();
-  if (mode & 0x2000000) ovEngineShowBBox(block);
-  const uint32_t r = ovEngineGeoOutsideFrustum(block);
-  if ((r & 0x3F) != 0 || ((mode & 0x1000000) && (r & 0x8000))) return -1;
-  return r;
-}
-
 void normalLight() {
   auto* cofactor = reinterpret_cast<_matrix4*>(kernelScratchpad() + 0xC00);
   ovEngineCofactorMatrix(cofactor, ovEngineLocalToWorld);
@@ -157,9 +148,35 @@ bool fits(const char* who, const Needs& n, bool motion) {
   return true;
 }
 
-void countMaterial(const _FS_TRILIST_HEADER* tri) {
-  ovEngineTriCount += static_cast<uint32_t>(tri->numTriangles);
-  ovEngineVertCount += static_cast<uint32_t>(tri->numVerts);
+// A boned view record with the view's matrices (local-to-screen, light, colour) after `head`; the caller adds
+// what follows them.
+_ov_vu_view* newBonedView(const uint32_t head[4]) {
+  auto* view = reinterpret_cast<_ov_vu_view*>(ovBonedEngineViewsPtr);
+  ovBonedEngineViewsPtr += sizeof(_ov_vu_view);
+  std::memcpy(view->vifCommand1, head, 16);
+  view->vuMats[0] = *ovEngineLocalToScreen;
+  view->vuMats[1] = *ovLightGetLightMatrix();
+  view->vuMats[2] = *ovLightGetColorMatrix();
+  return view;
+}
+
+// The material walk both draws share: per material its draw environment, counts and one chain queued as a
+// task, and the odd-material environment sync after the last. Each usable group goes to
+// drawGroup(k, group), which sends it and returns where the next group starts; unusable ones are passed over.
+template <typename D>
+void drawStripMaterials(void* block, D drawGroup) {
+  forEachStripMaterial(block, [&](int32_t i, _FS_TRILIST_HEADER* tri, uint8_t* rec) {
+    _sceDmaTag* env = geoMaterialEnvironment(block, i, false);
+    _sceDmaTag* first = env != nullptr ? env : ovEngineDmaTagPtr;
+    geoCountMaterial(tri);
+    for (int32_t k = 0; k < tri->numPackets; ++k) {
+      const Group g = groupAt(rec);
+      rec = groupUsable(g) ? drawGroup(k, g) : forEachSub(g, [](_FS_SUBPACKETINFO*, uint8_t*) {});
+    }
+    geoQueueChain(first, ovEngineDmaTagPtr - 1);
+    return rec;
+  });
+  if (header(block)->numMaterials & 1) ovSyncEnv2();
 }
 
 // DMA reads these: static, never on the stack.
@@ -174,7 +191,7 @@ alignas(16) uint8_t g_vu0Work[16 * 96];
 }  // namespace
 
 void engineHardwareDrawStripMotion(void* block) {
-  const int64_t r = visible(block);
+  const int64_t r = geoVisibility(block);
   if (r < 0) return;
   const uint32_t mode = ovDisplayGetMode();
   const bool motion = (mode & 0x4000000) != 0;
@@ -190,35 +207,17 @@ void engineHardwareDrawStripMotion(void* block) {
   }
   ovEngineSetMicroCode(header(block)->geoType & kGeoPreLitBit ? 0x8800 : 0xA000, static_cast<uint32_t>(r));
   normalLight();
-  forEachStripMaterial(block, [&](int32_t i, _FS_TRILIST_HEADER* tri, uint8_t* rec) {
-    _sceDmaTag* env = geoMaterialEnvironment(block, i, false);
-    _sceDmaTag* first = env != nullptr ? env : ovEngineDmaTagPtr;
-    countMaterial(tri);
-    for (int32_t k = 0; k < tri->numPackets; ++k) {
-      const Group g = groupAt(rec);
-      if (!groupUsable(g)) {
-        rec = forEachSub(g, [](_FS_SUBPACKETINFO*, uint8_t*) {});
-        continue;
-      }
-      auto* view = reinterpret_cast<_ov_vu_view*>(ovBonedEngineViewsPtr);
-      ovBonedEngineViewsPtr += sizeof(_ov_vu_view);
-      std::memcpy(view->vifCommand1, stripVifCommand1, 16);
-      view->vuMats[0] = *ovEngineLocalToScreen;
-      view->vuMats[1] = *ovLightGetLightMatrix();
-      view->vuMats[2] = *ovLightGetColorMatrix();
-      gatherPalette(g, view->vuBones);
-      std::memcpy(view->vifCommand2, stripVifCommand2, 16);
-      ref(view, 62);
-      rec = forEachSub(g, [&](_FS_SUBPACKETINFO* info, uint8_t* geometry) {
-        ref(geometry, static_cast<uint32_t>(info->offsetToExecuteVifCommand) / 16);
-        if (record != nullptr) ref(record, 7);
-        ref(geometry + info->offsetToExecuteVifCommand, static_cast<uint32_t>(info->pad2) / 16);
-      });
-    }
-    geoQueueChain(first, ovEngineDmaTagPtr - 1);
-    return rec;
+  drawStripMaterials(block, [&](int32_t, const Group& g) {
+    _ov_vu_view* view = newBonedView(stripVifCommand1);
+    gatherPalette(g, view->vuBones);
+    std::memcpy(view->vifCommand2, stripVifCommand2, 16);
+    ref(view, 62);
+    return forEachSub(g, [&](_FS_SUBPACKETINFO* info, uint8_t* geometry) {
+      ref(geometry, static_cast<uint32_t>(info->offsetToExecuteVifCommand) / 16);
+      if (record != nullptr) ref(record, 7);
+      ref(geometry + info->offsetToExecuteVifCommand, static_cast<uint32_t>(info->pad2) / 16);
+    });
   });
-  if (header(block)->numMaterials & 1) ovSyncEnv2();
 }
 
 void transferFromVu0Memory(unsigned count, void* destination) {
@@ -231,7 +230,7 @@ void transferFromVu0Memory(unsigned count, void* destination) {
 }
 
 void engineHardwareDrawStripMotionVU0(void* block) {
-  const int64_t r = visible(block);
+  const int64_t r = geoVisibility(block);
   if (r < 0) return;
   if (!fits("engineHardwareDrawStripMotionVU0", needsOf(block, 1, true), false)) return;
   sceDmaChan* vif0 = sceDmaGetChan(0);
@@ -239,46 +238,25 @@ void engineHardwareDrawStripMotionVU0(void* block) {
   sceDmaSend(vif0, busAddr(&vu0deform16));
   ovEngineSetMicroCode(0xA000, static_cast<uint32_t>(r));
   normalLight();
-  forEachStripMaterial(block, [&](int32_t i, _FS_TRILIST_HEADER* tri, uint8_t* rec) {
-    _sceDmaTag* env = geoMaterialEnvironment(block, i, false);
-    _sceDmaTag* first = env != nullptr ? env : ovEngineDmaTagPtr;
-    countMaterial(tri);
-    for (int32_t k = 0; k < tri->numPackets; ++k) {
-      const Group g = groupAt(rec);
-      if (!groupUsable(g)) {
-        rec = forEachSub(g, [](_FS_SUBPACKETINFO*, uint8_t*) {});
-        continue;
-      }
-      if (k == 0) {
-        auto* view = reinterpret_cast<_ov_vu_view*>(ovBonedEngineViewsPtr);
-        ovBonedEngineViewsPtr += sizeof(_ov_vu_view);
-        std::memcpy(view->vifCommand1, vu0ViewHead, 16);
-        view->vuMats[0] = *ovEngineLocalToScreen;
-        view->vuMats[1] = *ovLightGetLightMatrix();
-        view->vuMats[2] = *ovLightGetColorMatrix();
-        ref(view, 13);
-      }
-      const uint32_t head[4] = {0, 0, 0, 0x6C300000u};  // UNPACK V4-32 of 48 to 0
-      std::memcpy(g_paletteTransfer.head, head, 16);
-      gatherPalette(g, g_paletteTransfer.palette);
-      std::memset(g_paletteTransfer.zero, 0, 16);
-      FlushCache(0);
-      sceDmaSendN(vif0, busAddr(&g_paletteTransfer), 50);
-      rec = forEachSub(g, [&](_FS_SUBPACKETINFO* info, uint8_t* geometry) {
-        uint32_t itop, tags;
-        std::memcpy(&itop, geometry + 12, 4);
-        uint8_t* second = geometry + info->offsetToExecuteVifCommand;
-        std::memcpy(&tags, second + 12, 4);
-        const uint32_t n = (itop >> 16) & 0xFF;
-        sceDmaSendN(vif0, busAddr(geometry), info->offsetToExecuteVifCommand / 16);
-        sceDmaSync(vif0, 0, 0);
-        transferFromVu0Memory(3 * n, g_vu0Work);
-        std::memcpy(second + 16 * (2 + tags), g_vu0Work, 48 * n);
-        ref(second, static_cast<uint32_t>(info->pad2) / 16);
-      });
-    }
-    geoQueueChain(first, ovEngineDmaTagPtr - 1);
-    return rec;
+  drawStripMaterials(block, [&](int32_t k, const Group& g) {
+    if (k == 0) ref(newBonedView(vu0ViewHead), 13);
+    const uint32_t head[4] = {0, 0, 0, 0x6C300000u};  // UNPACK V4-32 of 48 to 0
+    std::memcpy(g_paletteTransfer.head, head, 16);
+    gatherPalette(g, g_paletteTransfer.palette);
+    std::memset(g_paletteTransfer.zero, 0, 16);
+    FlushCache(0);
+    sceDmaSendN(vif0, busAddr(&g_paletteTransfer), 50);
+    return forEachSub(g, [&](_FS_SUBPACKETINFO* info, uint8_t* geometry) {
+      uint32_t itop, tags;
+      std::memcpy(&itop, geometry + 12, 4);
+      uint8_t* second = geometry + info->offsetToExecuteVifCommand;
+      std::memcpy(&tags, second + 12, 4);
+      const uint32_t n = (itop >> 16) & 0xFF;
+      sceDmaSendN(vif0, busAddr(geometry), info->offsetToExecuteVifCommand / 16);
+      sceDmaSync(vif0, 0, 0);
+      transferFromVu0Memory(3 * n, g_vu0Work);
+      std::memcpy(second + 16 * (2 + tags), g_vu0Work, 48 * n);
+      ref(second, static_cast<uint32_t>(info->pad2) / 16);
+    });
   });
-  if (header(block)->numMaterials & 1) ovSyncEnv2();
 }

@@ -100,6 +100,10 @@ void ovEngineReportTableFull(const char* who, const char* table) {
   if (slot != nullptr) *slot = {table, ovEngineFrame + 1};
 }
 
+void ovEngineResetTableReports() {
+  for (Reported& r : g_reported) r = {};
+}
+
 int ovEngineHardwareDownloadMatrices() {
   if (!(ovDisplayGetMode() & 0x200)) return nonBoned(nullptr);
   if (ovEngineBonedViewsLeft() == 0) {

@@ -100,5 +100,7 @@ uint32_t ovEngineInstanceTablesLeft();
 uint32_t ovEngineMotionRecordsLeft();
 // One printed line per table and frame: "<who>: the frame's <table> are used up; ...".
 void ovEngineReportTableFull(const char* who, const char* table);
+// Forgets which tables were reported in which frame: a start-up counts frames from 0 again.
+void ovEngineResetTableReports();
 // The cofactor matrix of m's upper 3 x 3 (normals' transform), the rest zero.
 void ovEngineCofactorMatrix(_matrix4* out, const _matrix4* m);

@@ -11,6 +11,7 @@
 #include "engine/frame/prim.h"
 #include "engine/frame/render_context.h"
 #include "engine/frame/texture_memory.h"
+#include "engine/geometry/view_matrices.h"
 #include "engine/input/control.h"
 #include "engine/text/debug_font.h"
 #include "platform/vu/geo_programs.h"
@@ -26,6 +27,7 @@ int ovEngineInit(int, char**) {
   if (g_initialised) ovEngineReleaseDynamicVariables();
   g_initialised = true;
   ovEngineFrame = 0;
+  ovEngineResetTableReports();  // frame numbers start again: so do the once-a-frame lines
   ovEngineAllocateDynamicVariables();
   ovEngineHardwareAllocateMatrices();
   ovDmaHardwareInit();

@@ -34,7 +34,7 @@ struct _rect_point {
   int16_t x, y;
 };
 struct _rect {
-  _rect_point topLeft, botRight;  // pixel cell in the bitmap, botRight inclusive
+  _rect_point topLeft, botRight;  // pixel cell in the bitmap, botRight one past the cell
 };
 
 struct _char_data {

@@ -9,7 +9,10 @@ namespace {
 
 uint64_t roundUp16(uint64_t n) { return (n + 15) & ~uint64_t{15}; }
 
-// Why the texture cannot be read inside `length` bytes, or null.
+float clampUnit(float t) { return t >= 0.0f ? (t <= 1.0f ? t : 1.0f) : 0.0f; }  // NaN -> 0
+
+}  // namespace
+
 const char* textureFault(const _FS_BITMAP& h, int32_t length) {
   if (length < kFsBitmapHeaderBytes) return "shorter than its header";
   const uint64_t pixels = uint64_t{kFsBitmapHeaderBytes} + h.pixdata;
@@ -22,10 +25,6 @@ const char* textureFault(const _FS_BITMAP& h, int32_t length) {
   }
   return nullptr;
 }
-
-float clampUnit(float t) { return t >= 0.0f ? (t <= 1.0f ? t : 1.0f) : 0.0f; }  // NaN -> 0
-
-}  // namespace
 
 CTexture::CTexture(_FS_BITMAP* bitmap, int32_t length) {
   std::memset(&fsBitmap, 0, sizeof fsBitmap);

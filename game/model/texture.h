@@ -28,4 +28,7 @@ class CTexture {
 
   _FS_BITMAP fsBitmap;
 };
+// Why a texture sub-file of `length` bytes with header h cannot be read, or null.
+const char* textureFault(const _FS_BITMAP& h, int32_t length);
+
 static_assert(offsetof(CTexture, fsBitmap) == 0, "a CTexture is read as its bitmap header");

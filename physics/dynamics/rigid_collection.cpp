@@ -31,6 +31,7 @@ RigidCollection::~RigidCollection() {
 }
 
 void RigidCollection::setODESolver(ODESolverType type) {
+  if (type == RK45 && m_fastSubspace) return;  // a fast subspace integrates each body with Euler itself
   delete m_ODESolver;
   m_ODESolver = nullptr;
   m_ODESolverType = type;

@@ -30,7 +30,9 @@ class RigidCollection : public EntityCollection {
   ~RigidCollection() override;
 
   // Replaces the solver: RK45 a Runge-Kutta solver; EULER in a fast subspace
-  // the per-body path (no solver object), otherwise an Euler solver.
+  // the per-body path (no solver object), otherwise an Euler solver. RK45 is
+  // refused once the collection is in a fast subspace (nothing changes): that
+  // subspace integrates each body with Euler, so the solver would never run.
   void setODESolver(ODESolverType type);
   ODESolverType getODESolverType() const { return m_ODESolverType; }
   // Marks the collection as part of a fast subspace (true) or not.

@@ -1,5 +1,7 @@
 #include "platform/host/host_backend.h"
 
+#include "platform/host/stop_signal.h"
+
 namespace {
 HeadlessBackend g_headless;
 HostBackend* g_backend = &g_headless;
@@ -13,7 +15,7 @@ HostBackend* hostBackend() { return g_backend; }
 
 void hostWaitPoint() { g_backend->pumpEvents(); }
 
-bool hostQuitRequested() { return g_backend->quitRequested(); }
+bool hostQuitRequested() { return hostStopSignal() != 0 || g_backend->quitRequested(); }
 
 void hostSetScreenshotHandler(HostScreenshotHandler handler, void* user) {
   g_screenshot = handler;

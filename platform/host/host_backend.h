@@ -10,9 +10,10 @@
 // delivers a blank, so a windowed back end pumps its events there; nothing
 // runs on other threads.
 //
-// Requests that reach the program from the host: quit (window closed, Ctrl+C)
-// is polled with hostQuitRequested(); a screenshot key calls the handler set
-// with hostSetScreenshotHandler() from within hostWaitPoint().
+// Requests that reach the program from the host: quit (window closed, Ctrl+C
+// or SIGTERM, headless too; stop_signal.h) is polled with hostQuitRequested();
+// a screenshot key calls the handler set with hostSetScreenshotHandler() from
+// within hostWaitPoint().
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,7 @@ void hostSetBackend(HostBackend* backend);
 HostBackend* hostBackend();
 // A wait point: the back end pumps its events.
 void hostWaitPoint();
+// The back end was asked to quit, or a stop signal arrived.
 bool hostQuitRequested();
 
 using HostScreenshotHandler = void (*)(void* user);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/host/letterbox.h"
+#include "platform/host/library_logs.h"
 
 constexpr bool same(int sdl, int ours) { return sdl == ours; }
 static_assert(same(SDL_CONTROLLER_BUTTON_A, kCtlA) && same(SDL_CONTROLLER_BUTTON_GUIDE, kCtlGuide) &&
@@ -74,7 +75,19 @@ bool SdlBackend::open(char* reason, size_t reasonSize) {
     close();
     return false;
   };
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL_Init");
+  {
+    // A display SDL finds makes the probe's complaints about the others noise;
+    // when it finds none, the last complaint may say why.
+    LibraryLogHold probe(HeldLibrary::kWayland);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      if (probe.last()[0] != '\0') {
+        char error[256];
+        std::snprintf(error, sizeof error, "%s", SDL_GetError());
+        SDL_SetError("%s; %s", error, probe.last());
+      }
+      return fail("SDL_Init");
+    }
+  }
   // With no window system SDL falls back on drivers that show nothing (offscreen,
   // dummy); a window nobody can see or close is no display unless asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -103,8 +116,17 @@ bool SdlBackend::open(char* reason, size_t reasonSize) {
 
 void SdlBackend::openAudio() {
   audioError_[0] = '\0';
+  // Without a sound card alsa-lib prints each failed step; SDL's error and alsa-lib's last line say enough.
+  LibraryLogHold probe(HeldLibrary::kAlsa);
+  auto failed = [&] {
+    if (probe.last()[0] != '\0') {
+      std::snprintf(audioError_, sizeof audioError_, "%s; %s", SDL_GetError(), probe.last());
+    } else {
+      std::snprintf(audioError_, sizeof audioError_, "%s", SDL_GetError());
+    }
+  };
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::snprintf(audioError_, sizeof audioError_, "%s", SDL_GetError());
+    failed();
     return;
   }
   SDL_AudioSpec want;
@@ -116,7 +138,7 @@ void SdlBackend::openAudio() {
   want.callback = nullptr;  // fed through the queue from the main thread
   audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (audioDevice_ == 0) {
-    std::snprintf(audioError_, sizeof audioError_, "%s", SDL_GetError());
+    failed();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }

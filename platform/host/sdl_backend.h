@@ -10,7 +10,9 @@
 // fed through SDL's queue, audio_queue.h) and the controllers are optional:
 // without a device audioError() tells why and the sound is dropped; a
 // controller that fails to open, or a joystick SDL has no controller mapping
-// for, is one line on stderr and is ignored.
+// for, is one line on stderr and is ignored. What libwayland and alsa-lib
+// print while SDL probes is held back (library_logs.h); their last line joins
+// SDL's reason when the display or the device fails.
 //
 // Everything runs on the calling (main) thread at the kernel's wait points:
 // pumpEvents() reads SDL's events into the input state (host_input.h), sets
@@ -74,7 +76,7 @@ class SdlBackend final : public HostBackend {
   void* texture_ = nullptr;   // SDL_Texture
   int textureWidth_ = 0, textureHeight_ = 0;
   uint32_t audioDevice_ = 0;  // SDL_AudioDeviceID
-  char audioError_[256] = {};
+  char audioError_[512] = {};
   AudioQueueCounters audioCounters_;
   void* controllers_[kHostMaxControllers] = {};  // SDL_GameController, by HostInput slot
   int32_t controllerIds_[kHostMaxControllers] = {-1, -1, -1, -1, -1, -1, -1, -1};

@@ -42,21 +42,32 @@ uint32_t identityFor(const char* folder) {
   return h == 0 ? 1 : h;
 }
 
-bool parseMeta(const HostString& text, CardMeta* meta) {
+constexpr char kMetaDamaged[] = ".card is damaged; the folder is not used";
+
+// Reads the record; null when it is sound, else why it is refused.
+const char* parseMeta(const HostString& text, CardMeta* meta) {
   char magic[16] = {};
   int formatted = -1;
   unsigned long identity = 0;
   int capacity = -1;
-  if (std::sscanf(text.c_str(), "%15[^\n]\nformatted %d\nidentity %lu\ncapacity %d", magic, &formatted, &identity,
-                  &capacity) != 4)
-    return false;
+  int capacityEnd = -1;
+  if (std::sscanf(text.c_str(), "%15[^\n]\nformatted %d\nidentity %lu\ncapacity %d%n", magic, &formatted, &identity,
+                  &capacity, &capacityEnd) != 4)
+    return kMetaDamaged;
+  // The capacity is the last line: a record cut off (or zero-filled) inside it still scans, as 8, 80 or 800
+  // blocks of a card of 8,000. The writer ends every line, so a capacity that the text (or its NULs) ends
+  // before a newline is a cut record, whatever its digits say.
+  size_t at = static_cast<size_t>(capacityEnd);
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
+  if (at == text.size() || text[at] == '\0')
+    return ".card is damaged (its capacity line is cut off); the folder is not used";
   if (std::strcmp(magic, kMetaMagic) != 0 || (formatted != 0 && formatted != 1) || identity > 0xFFFFFFFFul ||
       capacity < 0 || capacity > kMaxCapacityBlocks)
-    return false;
+    return kMetaDamaged;
   meta->formatted = formatted == 1;
   meta->identity = static_cast<uint32_t>(identity);
   meta->capacityBlocks = capacity;
-  return true;
+  return nullptr;
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -195,7 +206,7 @@ bool cardOpenFolder(const char* folder, CardMeta* meta, HostString* error) {
   const HostString metaPath = join(folder, kMetaName);
   struct stat st;
   if (::lstat(metaPath.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode) || st.st_size > 4096) return refuse(".card is damaged; the folder is not used");
+    if (!S_ISREG(st.st_mode) || st.st_size > 4096) return refuse(kMetaDamaged);
     std::FILE* f = std::fopen(metaPath.c_str(), "rb");
     HostString text;
     if (f != nullptr) {
@@ -204,8 +215,8 @@ bool cardOpenFolder(const char* folder, CardMeta* meta, HostString* error) {
       while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
       std::fclose(f);
     }
-    if (!parseMeta(text, meta)) return refuse(".card is damaged; the folder is not used");
-    return true;
+    const char* damage = parseMeta(text, meta);
+    return damage == nullptr || refuse(damage);
   }
   if (!std::filesystem::is_empty(dir, ec) || ec)
     return refuse(

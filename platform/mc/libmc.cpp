@@ -88,6 +88,15 @@ Slot* reachable(int card) {
   return &g_slots[card];
 }
 
+// The work of a request that needs a formatted card: no card gives kNoCard, an unformatted one -2.
+template <typename Work>
+int onFormattedCard(int card, Work work) {
+  Slot* s = reachable(card);
+  if (s == nullptr) return kNoCard;
+  if (!s->meta.formatted) return -2;
+  return work(*s);
+}
+
 void dropDescriptors(int card) {
   for (Descriptor& d : g_files)
     if (d.used && d.card == card) d = Descriptor{};
@@ -198,6 +207,18 @@ int makeDirectory(Slot& s, int card, const char* name) {
   return cardMakeDirectory(s.folder, path) ? 0 : -4;
 }
 
+int changeDirectory(Slot& s, const char* newDir, char* currentDir) {
+  CardPath path;
+  if (!cardResolvePath(s.cwd, newDir, false, &path) || cardEntryKind(s.folder, path) != CardEntryKind::Directory)
+    return -4;
+  s.cwd = path;
+  if (currentDir != nullptr) {
+    std::strncpy(currentDir, path.text().c_str(), kMcPathBytes - 1);
+    currentDir[kMcPathBytes - 1] = '\0';
+  }
+  return 0;
+}
+
 int openFile(Slot& s, int card, const char* name, int flags) {
   CardPath path;
   if (!cardResolvePath(s.cwd, name, false, &path)) return -4;
@@ -305,14 +326,10 @@ int sceMcGetInfo(int port, int slot, int* type, int* free, int* format) {
 
 int sceMcGetDir(int port, int slot, const char* name, unsigned /*mode*/, int maxEntries, sceMcTblGetDir* table) {
   const int card = cardIndex(port, slot);
-  return logged(request(McOp::GetDir,
-                        [&] {
-                          Slot* s = reachable(card);
-                          if (s == nullptr) return kNoCard;
-                          if (!s->meta.formatted) return -2;
-                          return getDir(*s, name, maxEntries, table);
-                        }),
-                "mc getdir %d %d %s", port, slot, shown(name));
+  return logged(
+      request(McOp::GetDir,
+              [&] { return onFormattedCard(card, [&](Slot& s) { return getDir(s, name, maxEntries, table); }); }),
+      "mc getdir %d %d %s", port, slot, shown(name));
 }
 
 int sceMcFormat(int port, int slot) {
@@ -333,45 +350,22 @@ int sceMcFormat(int port, int slot) {
 int sceMcMkdir(int port, int slot, const char* name) {
   const int card = cardIndex(port, slot);
   return logged(request(McOp::Mkdir,
-                        [&] {
-                          Slot* s = reachable(card);
-                          if (s == nullptr) return kNoCard;
-                          if (!s->meta.formatted) return -2;
-                          return makeDirectory(*s, card, name);
-                        }),
+                        [&] { return onFormattedCard(card, [&](Slot& s) { return makeDirectory(s, card, name); }); }),
                 "mc mkdir %d %d %s", port, slot, shown(name));
 }
 
 int sceMcChdir(int port, int slot, const char* newDir, char* currentDir) {
   const int card = cardIndex(port, slot);
-  return logged(request(McOp::Chdir,
-                        [&] {
-                          Slot* s = reachable(card);
-                          if (s == nullptr) return kNoCard;
-                          if (!s->meta.formatted) return -2;
-                          CardPath path;
-                          if (!cardResolvePath(s->cwd, newDir, false, &path) ||
-                              cardEntryKind(s->folder, path) != CardEntryKind::Directory)
-                            return -4;
-                          s->cwd = path;
-                          if (currentDir != nullptr) {
-                            std::strncpy(currentDir, path.text().c_str(), kMcPathBytes - 1);
-                            currentDir[kMcPathBytes - 1] = '\0';
-                          }
-                          return 0;
-                        }),
-                "mc chdir %d %d %s", port, slot, shown(newDir));
+  return logged(
+      request(McOp::Chdir,
+              [&] { return onFormattedCard(card, [&](Slot& s) { return changeDirectory(s, newDir, currentDir); }); }),
+      "mc chdir %d %d %s", port, slot, shown(newDir));
 }
 
 int sceMcOpen(int port, int slot, const char* name, int mode) {
   const int card = cardIndex(port, slot);
   return logged(request(McOp::Open,
-                        [&] {
-                          Slot* s = reachable(card);
-                          if (s == nullptr) return kNoCard;
-                          if (!s->meta.formatted) return -2;
-                          return openFile(*s, card, name, mode);
-                        }),
+                        [&] { return onFormattedCard(card, [&](Slot& s) { return openFile(s, card, name, mode); }); }),
                 "mc open %d %d %s 0x%x", port, slot, shown(name), mode);
 }
 

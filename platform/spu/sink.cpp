@@ -62,7 +62,15 @@ void WavSink::fail(const char* what) {
 }
 
 void WavSink::write(const int16_t* samples, int frames) {
-  if (file_ == nullptr || failed_ || frames <= 0) return;
+  if (file_ == nullptr || failed_ || frames <= 0 || full()) return;
+  if (static_cast<uint64_t>(frames) >= maxFrames_ - frames_) {
+    frames = static_cast<int>(maxFrames_ - frames_);
+    const double seconds = static_cast<double>(maxFrames_) / kSpuSampleRate;
+    std::fprintf(stderr,
+                 "wav: '%s' is full after %.0f s of sound (a WAV file holds at most 4 GiB); "
+                 "the rest of the run is not recorded\n",
+                 path_.c_str(), seconds);
+  }
   // The file is little-endian whatever the host.
   uint8_t bytes[kSpuFramesPerBlank * kBytesPerFrame];
   while (frames > 0) {

@@ -8,6 +8,9 @@
 //   WavSink:  a 48 kHz, 16-bit, stereo RIFF/WAVE file; the sizes in its
 //             header are written on close. A write error is printed once on
 //             stderr; later frames are dropped and close() reports false.
+//             The header's 32-bit sizes describe at most 4 GiB (about six
+//             hours): at that limit the sink says so in one line, keeps
+//             what it has and drops later frames; the file stays whole.
 // The windowed audio-device sink (device_sink.h) queues at most four blanks
 // for the device to drain and drops the backlog after a stall.
 #pragma once
@@ -28,9 +31,13 @@ class NullSink final : public AudioSink {
   void write(const int16_t*, int) override {}
 };
 
+// The most frames a WAV file's 32-bit sizes can describe (RIFF size = 36 + data bytes).
+constexpr uint64_t kWavMaxFrames = (0xFFFFFFFFull - 36) / 4;
+
 class WavSink final : public AudioSink {
  public:
-  WavSink() = default;
+  // `maxFrames`: where recording stops; tests give a small one.
+  explicit WavSink(uint64_t maxFrames = kWavMaxFrames) : maxFrames_(maxFrames) {}
   ~WavSink() override;
   WavSink(const WavSink&) = delete;
   WavSink& operator=(const WavSink&) = delete;
@@ -44,12 +51,15 @@ class WavSink final : public AudioSink {
 
   bool isOpen() const { return file_ != nullptr; }
   uint64_t framesWritten() const { return frames_; }
+  // True once the file holds maxFrames frames.
+  bool full() const { return frames_ >= maxFrames_; }
 
  private:
   void fail(const char* what);
 
   std::FILE* file_ = nullptr;
   std::string path_;
+  uint64_t maxFrames_;
   uint64_t frames_ = 0;
   bool failed_ = false;
 };

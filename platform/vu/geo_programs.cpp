@@ -6,6 +6,7 @@
 #include "platform/gs/libgraph.h"
 #include "platform/vu/clip.h"
 #include "platform/vu/geo_payload.h"
+#include "platform/vu/gs_xyz.h"
 
 // The engine's program ids (engine/frame/microcode.h names them); the platform keeps its own copy of the numbers.
 namespace {
@@ -161,19 +162,6 @@ uint32_t colourByte(float c) {
   return c >= 255.0f ? 255 : static_cast<uint32_t>(static_cast<int32_t>(c));
 }
 
-// FTOI4 clamped to the 16-bit field; the depth to 24 bits.
-uint32_t fixed4(float v) {
-  const float f = v * 16.0f;
-  if (!(f > 0.0f)) return 0;
-  if (f >= 65535.0f) return 0xFFFF;
-  return static_cast<uint32_t>(f);
-}
-uint32_t depth(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 16777215.0f) return 0xFFFFFF;
-  return static_cast<uint32_t>(v);
-}
-
 // Writes GIF packets to the output area and kicks them a piece at a time.
 class Emitter {
  public:
@@ -219,7 +207,7 @@ class Emitter {
       const uint32_t c = colourByte(v.rgba[k]);
       std::memcpy(out + 16 + 4 * k, &c, 4);
     }
-    const uint32_t xyz[4] = {fixed4(v.screen[0] * inv), fixed4(v.screen[1] * inv), depth(v.screen[2] * inv),
+    const uint32_t xyz[4] = {gsXyFixed4(v.screen[0] * inv), gsXyFixed4(v.screen[1] * inv), gsDepth24(v.screen[2] * inv),
                              adc ? 0x8000u : 0u};  // bit 111 of the PACKED XYZ2: ADC
     for (int k = 0; k < 4; ++k) std::memcpy(out + 32 + 4 * k, &xyz[k], 4);
     ++count_;
@@ -244,8 +232,8 @@ struct Matrices {
 
 // Works out each vertex of the batch; false when the batch is malformed.
 // Clip coordinates are worked out only for a treatment that tests them (a plain one reads none).
-bool shade(const Mem& m, const Kind& kind, Treat treat, uint32_t top, const Matrices& mx, ClipVertex* out,
-           uint32_t* n, uint32_t* tags) {
+bool shade(const Mem& m, const Kind& kind, Treat treat, uint32_t top, const Matrices& mx, ClipVertex* out, uint32_t* n,
+           uint32_t* tags) {
   if (m.u(top, 0) != geo::kBatch) return false;
   *n = m.u(top, 1);
   *tags = m.u(top, 2);
@@ -342,7 +330,8 @@ void drawRuns(Mem& m, uint32_t top, uint32_t n, uint32_t tags, Treat treat, cons
       if (strip) {
         for (uint32_t i = 2; i < run; ++i) emitTriangle(e, treat, v[first + i - 2], v[first + i - 1], v[first + i]);
       } else {
-        for (uint32_t i = 0; i + 2 < run; i += 3) emitTriangle(e, treat, v[first + i], v[first + i + 1], v[first + i + 2]);
+        for (uint32_t i = 0; i + 2 < run; i += 3)
+          emitTriangle(e, treat, v[first + i], v[first + i + 1], v[first + i + 2]);
       }
     }
     first += run;

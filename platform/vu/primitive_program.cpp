@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/vu/gs_xyz.h"
+
 namespace {
 
 float floatAt(const uint8_t* q, int word) {
@@ -17,20 +19,6 @@ uint32_t wordAt(const uint8_t* q, int word) {
 }
 void putFloat(uint8_t* q, int word, float f) { std::memcpy(q + 4 * word, &f, 4); }
 void putWord(uint8_t* q, int word, uint32_t w) { std::memcpy(q + 4 * word, &w, 4); }
-
-// FTOI4 clamped to the 16-bit field; NaN lands at 0.
-uint32_t fixed4(float v) {
-  const float f = v * 16.0f;
-  if (!(f > 0.0f)) return 0;
-  if (f >= 65535.0f) return 0xFFFF;
-  return static_cast<uint32_t>(f);
-}
-
-uint32_t depth(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 16777215.0f) return 0xFFFFFF;
-  return static_cast<uint32_t>(v);
-}
 
 }  // namespace
 
@@ -61,9 +49,9 @@ void vu1PrimitiveProgram(VuProgramCall& call) {
     for (int c = 0; c < 4; ++c) v[c] = in[0] * m[0][c] + in[1] * m[1][c] + in[2] * m[2][c] + in[3] * m[3][c];
     if (!(v[3] > 0.0f)) return;
     const float invW = 1.0f / v[3];
-    out[i] = {floatAt(st, 0) * invW, floatAt(st, 1) * invW, floatAt(st, 2) * invW, wordAt(col, 0) & 0xFF,
-              wordAt(col, 1) & 0xFF, wordAt(col, 2) & 0xFF, wordAt(col, 3) & 0xFF, fixed4(v[0] * invW),
-              fixed4(v[1] * invW),   depth(v[2] * invW)};
+    out[i] = {floatAt(st, 0) * invW,   floatAt(st, 1) * invW, floatAt(st, 2) * invW, wordAt(col, 0) & 0xFF,
+              wordAt(col, 1) & 0xFF,   wordAt(col, 2) & 0xFF, wordAt(col, 3) & 0xFF, gsXyFixed4(v[0] * invW),
+              gsXyFixed4(v[1] * invW), gsDepth24(v[2] * invW)};
   }
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t* st = qw(call.top + 3 + 3 * i);

@@ -5,6 +5,7 @@
 // picture of its moment. A fake clock paces the blanks, so nothing waits.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -117,6 +118,61 @@ TEST(QmraceLoop, AQuitRequestEndsTheRunAsItsLastFrameWould) {
     for (size_t p = 0; p < kPictureBytes; p += 4) differing += std::memcmp(&rgba[p], &backend.shots[i][p], 3) != 0;
     EXPECT_EQ(differing, 0u) << names[i];
   }
+  std::filesystem::remove_all(dir);
+}
+
+// Ctrl+C in a window: SIGINT at the 20th picture shown.
+class InterruptedBackend final : public HostBackend {
+ public:
+  bool hasPads() const override { return true; }
+  bool hasAudio() const override { return false; }
+  void pumpEvents() override {
+    if (presents == 20 && !raised) {
+      raised = true;
+      std::raise(SIGINT);
+    }
+  }
+  void present(const HostPicture&) override { ++presents; }
+  HostPadFrame padFrame(int) override { return {}; }
+  void queueAudio(const int16_t*, int) override {}
+  bool quitRequested() const override { return false; }
+
+  int presents = 0;
+  bool raised = false;
+};
+
+TEST(QmraceLoop, CtrlCInAWindowEndsTheRunAsClosingItWould) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qmrace_loop_ctrl_c_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  InterruptedBackend backend;
+  FakeClock clock;
+  windowOptionsUseBackend(&backend, &clock);
+  std::string data = QM_TEST_DATA_DIR;
+  std::string wav = (dir / "out.wav").string(), shot = (dir / "shot.png").string();
+  char* argv[] = {const_cast<char*>("qmrace"),
+                  const_cast<char*>("--data"),
+                  data.data(),
+                  const_cast<char*>("--wav"),
+                  wav.data(),
+                  const_cast<char*>("--screenshot"),
+                  shot.data()};
+  testing::internal::CaptureStdout();
+  const int status = qmraceMain(7, argv);
+  const std::string out = testing::internal::GetCapturedStdout();
+  windowOptionsUseBackend(nullptr);
+
+  EXPECT_TRUE(backend.raised);
+  EXPECT_EQ(status, 0) << "a window's Ctrl+C is its close button\n" << out;
+  EXPECT_LT(backend.presents, 30) << "the run ended at the next picture, not later";
+  std::ifstream in(wav, std::ios::binary);
+  const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(file.size(), 44u);
+  EXPECT_EQ(le32(file, 4), file.size() - 8);
+  EXPECT_EQ(le32(file, 40), file.size() - 44);
+  EXPECT_GT(file.size(), 44u);
+  std::vector<uint8_t> rgba(kPictureBytes);
+  EXPECT_TRUE(gsReadPng(shot.c_str(), rgba.data(), kGsScreenWidth, kGsScreenHeight));
   std::filesystem::remove_all(dir);
 }
 

@@ -67,13 +67,28 @@ TEST_F(Draw2dTest, FormatCodesGiveTheTextureDepth) {
 }
 
 TEST_F(Draw2dTest, ClipAreaAndFakeClock) {
-  int32_t l, t, r, b;
+  int32_t l = -1, t = -1, r = -1, b = -1;
   ENG_Get2DClipArea(&l, &t, &r, &b);
+  EXPECT_EQ(l, 0);
+  EXPECT_EQ(t, 0);
   EXPECT_EQ(r, 640);
   EXPECT_EQ(b, 224);
-  ENG_Set2DClipArea(1, 2, 3, 4);
+  // Each value in its own place, signed: a swap or a sign lost shows.
+  DRAW_LogEnable(true);
+  ENG_Set2DClipArea(-3, 2, 700, 5);
   ENG_Get2DClipArea(&l, &t, &r, &b);
-  EXPECT_EQ(l + t + r + b, 10);
+  EXPECT_EQ(l, -3);
+  EXPECT_EQ(t, 2);
+  EXPECT_EQ(r, 700);
+  EXPECT_EQ(b, 5);
+  const auto clips = logged(DrawOp::Clip);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0].clip[0], -3);
+  EXPECT_EQ(clips[0].clip[1], 2);
+  EXPECT_EQ(clips[0].clip[2], 700);
+  EXPECT_EQ(clips[0].clip[3], 5);
+  ENG_Get2DClipArea(nullptr, &t, nullptr, nullptr);  // a part alone
+  EXPECT_EQ(t, 2);
   ENG_SetFakeClock(true, 2.5f, 77);
   EXPECT_EQ(ENG_GetRunTime(), 2.5f);
   EXPECT_EQ(ENG_GetPageFlipCount(), 77u);

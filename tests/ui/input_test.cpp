@@ -97,6 +97,64 @@ TEST_F(InputTest, ButtonsSendTheirActionOncePerPressAndDownEveryTime) {
   }
 }
 
+struct SeenEvents {
+  int count = 0;
+  _input_event last{};
+  int32_t answer = 0;
+};
+SeenEvents g_seen;
+int32_t seeEvent(_input_event* e) {
+  ++g_seen.count;
+  g_seen.last = *e;
+  return g_seen.answer;
+}
+
+// The application's event callback comes first: an answer of 1 consumes the
+// event whole (no message, no held state), any other lets it through.
+TEST_F(InputTest, TheEventCallbackSeesEachEventFirstAndConsumesWhatItAnswersOne) {
+  g_seen = SeenEvents{};
+  SM_RegisterEventTransCallback(seeEvent);
+  const struct {
+    int32_t answer;
+    Strs expected;
+  } cases[] = {
+      {1, {}},
+      // A whole press: the consumed one left the button not held.
+      {0, {"app 1 196608 6 0", "app a 196608 6 0", "app 9 196608 6 0"}},
+      {1, {}},
+  };
+  for (const auto& c : cases) {
+    smfix::log().clear();
+    g_seen.answer = c.answer;
+    const int before = g_seen.count;
+    Event_Button(0, 6, 1);
+    _input_event e{};
+    ASSERT_EQ(SM_InputGetNextEvent(&e), 1);
+    SM_TranslateEvent(&e);
+    EXPECT_EQ(g_seen.count, before + 1);
+    EXPECT_EQ(g_seen.last.DeviceType, kInputDevicePad) << "as queued, before translation";
+    EXPECT_EQ(g_seen.last.GadgetID, kGadgetFirstButton + 6);
+    EXPECT_EQ(logLines(appLines), c.expected) << c.answer;
+    EXPECT_EQ(e.DeviceType, c.answer == 1 ? kInputDevicePad : kInputDeviceJoystick) << "a consumed event is untouched";
+  }
+
+  // Null takes the callback away.
+  SM_RegisterEventTransCallback(nullptr);
+  smfix::log().clear();
+  Event_Button(0, 6, 0);
+  picture();
+  EXPECT_EQ(g_seen.count, 3);
+  EXPECT_EQ(logLines(appLines), (Strs{"app b 196608 6 0"}));
+
+  // Registered while the manager is down it goes nowhere: the next start has no callback.
+  SM_KillSystem();
+  SM_RegisterEventTransCallback(seeEvent);
+  SM_InitSystem(8, smfix::finder);
+  _input_event press{8, 0, 1, kGadgetFirstButton, 0, 1, 0, 0, 0};
+  SM_TranslateEvent(&press);
+  EXPECT_EQ(g_seen.count, 3);
+}
+
 TEST_F(InputTest, PluggingAndUnpluggingAPadSendDeviceMessages) {
   g_pads.connected = 1u << 4;
   picture();

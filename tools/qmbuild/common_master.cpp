@@ -2,18 +2,15 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
-#include "engine/base/device_table.h"
-#include "engine/base/disc_device.h"
 #include "engine/base/heap.h"
 #include "engine/text/font.h"
 #include "game/model/file_manager.h"
 #include "game/model/phys_collide.h"
 #include "game/model/texture.h"
 #include "game/records/stunt_tree.h"
-#include "platform/cdvd/cdvd.h"
 #include "tools/qmbuild/collision_writer.h"
+#include "tools/qmbuild/disc_read_back.h"
 #include "tools/qmbuild/font_writer.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 #include "tools/qmbuild/master_file_writer.h"
@@ -155,15 +152,6 @@ bool writeCommonMaster(DataFolder& folder) {
 
 namespace {
 
-void (*g_forward)(const char* text) = nullptr;
-// The loader's own lines (file name, address, cache chatter) are not news here; refusals are.
-void printRefusalsOnly(const char* text) {
-  if (std::strncmp(text, "PS2CD: ", 7) == 0 || std::strcmp(text, " (pure aligned read)\n") == 0 ||
-      std::strncmp(text, "filename ", 9) == 0 || std::strncmp(text, "fileMem ", 8) == 0)
-    return;
-  if (g_forward) g_forward(text);
-}
-
 bool verifyLoaded(void* file) {
   CFileManager fm;
   const auto fail = [](const char* what, uint32_t index) {
@@ -219,15 +207,11 @@ bool verifyAwardSets() {
 }  // namespace
 
 bool verifyCommonMaster(const std::string& root) {
-  cdvdSetHostFolder(root.c_str());
-  sceCdInit(0);
-  PS2CD_Init();
-  g_forward = x_DeviceTable()->FnPrint;
-  x_DeviceTable()->FnPrint = printRefusalsOnly;
+  // The loader's own lines (file name, address) are not news here either; refusals are.
+  const DiscReadBack disc(root, DiscReadBack::Quiet::kDiscAndLoader);
   void* file = CFileManager().loadFile(kCommonMasterName);
   const bool ok = file != nullptr && verifyLoaded(file) && verifyAwardSets();
   if (file == nullptr) std::fprintf(stderr, "qmbuild: %s does not load\n", kCommonMasterName);
   x_free(file);
-  x_DeviceTable()->FnPrint = g_forward;
   return ok;
 }

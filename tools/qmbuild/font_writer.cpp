@@ -6,11 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/base/device_table.h"
-#include "engine/base/disc_device.h"
 #include "engine/text/font.h"
-#include "platform/cdvd/cdvd.h"
 #include "tools/qmbuild/byte_writer.h"
+#include "tools/qmbuild/disc_read_back.h"
 
 #ifndef QM_DEJAVU_DIR
 #error "QM_DEJAVU_DIR names the folder of the DejaVu faces"
@@ -48,21 +46,25 @@ struct Cell {
   uint32_t x, y;
 };
 
-// Places the cells row by row in a bitmap `side` wide, a pixel of gap around each;
-// returns the rows used (with the gap below the last), or 0 when a glyph is wider than the bitmap.
+// Places the cells row by row in a bitmap `side` wide: a pixel of gap above and
+// left of each, one row below and two columns to its right. The engine draws a
+// cell's quad half a pixel past its bounds and filters bilinearly; a monospaced
+// glyph, centred at a quarter pixel, then samples up to a texel and a quarter
+// past its last column, which must still be blank.
+// Returns the rows used (with the gap below the last), or 0 when a glyph is wider than the bitmap.
 uint32_t placeCells(const std::vector<FontGlyph>& glyphs, uint32_t side, std::vector<Cell>& cells) {
   cells.clear();
   uint32_t x = 1, y = 1, rowHeight = 0;
   for (const FontGlyph& g : glyphs) {
     const uint32_t w = g.width > 0 ? g.width : 1, h = g.height > 0 ? g.height : 1;
-    if (w + 2 > side) return 0;
-    if (x + w + 1 > side) {
+    if (w + 3 > side) return 0;
+    if (x + w + 2 > side) {
       x = 1;
       y += rowHeight + 1;
       rowHeight = 0;
     }
     cells.push_back({x, y});
-    x += w + 1;
+    x += w + 2;
     if (h > rowHeight) rowHeight = h;
   }
   return y + rowHeight + 1;
@@ -111,12 +113,6 @@ bool renderGlyph(FT_Face face, uint32_t code, FontGlyph& g, std::string* error) 
 
 // FreeType's rounded 26.6 value in whole pixels.
 uint32_t pixels(FT_Pos v) { return static_cast<uint32_t>((v < 0 ? -v : v) + 32) >> 6; }
-
-void (*g_forward)(const char* text) = nullptr;
-void printWithoutCacheChatter(const char* text) {
-  if (std::strncmp(text, "PS2CD: ", 7) == 0 || std::strcmp(text, " (pure aligned read)\n") == 0) return;
-  if (g_forward) g_forward(text);
-}
 
 }  // namespace
 
@@ -181,8 +177,8 @@ bool fontPackImage(const std::vector<FontGlyph>& glyphs, const FontMetrics& metr
     std::vector<uint8_t> entry;
     put16(entry, c.x);
     put16(entry, c.y);
-    put16(entry, c.x + w - 1);
-    put16(entry, c.y + h - 1);
+    put16(entry, c.x + w);
+    put16(entry, c.y + h);
     put8(entry, static_cast<uint32_t>(g.baseline));
     put8(entry, static_cast<uint32_t>(g.leftAdjust));
     put8(entry, static_cast<uint32_t>(g.advance));
@@ -271,21 +267,14 @@ bool writeLooseFonts(DataFolder& folder) {
 }
 
 bool verifyLooseFonts(const std::string& root) {
-  cdvdSetHostFolder(root.c_str());
-  sceCdInit(0);
-  PS2CD_Init();
-  g_forward = x_DeviceTable()->FnPrint;
-  x_DeviceTable()->FnPrint = printWithoutCacheChatter;
-  bool ok = true;
+  const DiscReadBack disc(root, DiscReadBack::Quiet::kDisc);
   for (const LooseFont& loose : kLooseFonts) {
     _font* font = ovFontCreateFromFile(loose.discName, 0);
     if (font == nullptr) {
       std::fprintf(stderr, "qmbuild: %s does not load as a font\n", loose.discName);
-      ok = false;
-      break;
+      return false;
     }
     ovFontDestroy(font);
   }
-  x_DeviceTable()->FnPrint = g_forward;
-  return ok;
+  return true;
 }

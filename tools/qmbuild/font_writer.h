@@ -3,10 +3,13 @@
 //
 // A face is rendered at a pixel size with FreeType's hinting and anti-aliasing;
 // codes 33-126 are defined, none from 128, and a space advances by
-// `wordSpacing`. Each character's cell is its ink box (bounds, botRight
-// inclusive), `baseline` the rows from the cell's top to the baseline,
-// `leftAdjust` the left bearing and `width` the whole-pixel advance. The cells
-// are packed in code order, row by row, with a pixel of gap around each, into
+// `wordSpacing`. Each character's cell is its ink box (bounds, botRight one
+// past the box: the engine draws a cell botRight - topLeft + 0.5 pixels wide
+// and high, which covers every pixel centre of the box only then),
+// `baseline` the rows from the cell's top to the baseline, `leftAdjust` the
+// left bearing and `width` the whole-pixel advance. The cells are packed in
+// code order, row by row, with a pixel of gap above, left of and below each
+// and two to its right (for the filter's reach past a monospaced glyph), into
 // the smallest bitmap of W x H pixels (powers of two, W >= H, W >= 128) that
 // holds them. A pixel's byte is the glyph's coverage (0-255) and also its
 // palette index: palette entry i is the face's colour with alpha i x 128 /

@@ -13,6 +13,7 @@
 #include "tools/qmbuild/sample_sounds.h"
 #include "tools/qmbuild/system_files.h"
 #include "tools/qmbuild/ui_resource_writer.h"
+#include "tools/qmbuild/world/debug_terrain.h"
 
 namespace {
 const char kUsage[] =
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     if (!folder.addFile(name, block)) return 1;
   }
   if (!writeCommonMaster(folder) || !verifyCommonMaster(out)) return 1;
+  if (!writeDebugTerrain(folder) || !verifyDebugTerrain(out)) return 1;
   // The manifest is written last: its presence says the folder is complete.
   return folder.finish() ? 0 : 1;
 }

@@ -3,11 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/base/device_table.h"
-#include "engine/base/disc_device.h"
 #include "engine/base/heap.h"
 #include "engine/files/graphics_file.h"
-#include "platform/cdvd/cdvd.h"
+#include "tools/qmbuild/disc_read_back.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 
 namespace {
@@ -45,15 +43,6 @@ bool makeDirect(int bits, std::vector<uint8_t>& out, std::string* error) {
     }
   }
   return gfxWriteDirect(kSide, kSide, bits, pixels, {"BARS" + std::to_string(bits), 0}, out, error);
-}
-
-// The verification reads through the engine's disc device, whose cache chatter is
-// no news to whoever runs the builder; everything else is passed on.
-void (*g_forward)(const char* text) = nullptr;
-
-void printWithoutCacheChatter(const char* text) {
-  if (std::strncmp(text, "PS2CD: ", 7) == 0 || std::strcmp(text, " (pure aligned read)\n") == 0) return;
-  if (g_forward) g_forward(text);
 }
 
 uint32_t read32(const std::vector<uint8_t>& b, size_t at) {
@@ -103,27 +92,19 @@ bool writeSampleBitmaps(DataFolder& folder, const std::vector<SampleBitmap>& bit
 }
 
 bool verifySampleBitmaps(const std::string& root, const std::vector<SampleBitmap>& bitmaps) {
-  cdvdSetHostFolder(root.c_str());
-  sceCdInit(0);
-  PS2CD_Init();
-  g_forward = x_DeviceTable()->FnPrint;
-  x_DeviceTable()->FnPrint = printWithoutCacheChatter;
-  bool ok = true;
+  const DiscReadBack disc(root, DiscReadBack::Quiet::kDisc);
   for (const SampleBitmap& bitmap : bitmaps) {
     _FS_BITMAP loaded{};
     if (!fsLoadBitmap(&loaded, bitmap.discName.c_str())) {
       std::fprintf(stderr, "qmbuild: %s does not load back\n", bitmap.discName.c_str());
-      ok = false;
-      break;
+      return false;
     }
     const std::string diff = difference(bitmap, loaded);
     x_free(fsBitmapPixels(&loaded));
     if (!diff.empty()) {
       std::fprintf(stderr, "qmbuild: %s loads back with a different %s\n", bitmap.discName.c_str(), diff.c_str());
-      ok = false;
-      break;
+      return false;
     }
   }
-  x_DeviceTable()->FnPrint = g_forward;
-  return ok;
+  return true;
 }

@@ -1,7 +1,9 @@
-// qmdump FILE: lists a master file (game/model/master_file_layout.h): its
-// sub-file count, its labels and, per sub-file, offset, length and pad.
+// qmdump [--world] FILE: lists a master file (game/model/master_file_layout.h):
+// its sub-file count, its labels and, per sub-file, offset, length and pad.
 // The file is checked as the game's file manager checks it; a damaged one
-// prints the reason and exits 1.
+// prints the reason and exits 1, and so does a file that is no master file.
+// With --world the file is a world file: it is also checked as the terrain
+// loader checks it, and a line of its header comes first.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,8 @@
 
 #include "game/model/file_manager.h"
 #include "game/model/master_file_layout.h"
+#include "game/world/terrain_loader.h"
+#include "game/world/world_file.h"
 
 namespace {
 
@@ -20,26 +24,53 @@ uint32_t word(const std::vector<uint8_t>& f, uint64_t at) {
   return w;
 }
 
+// "world: tiles W x W, grid G, scaleY S, objects N, type T" of a world file the loader accepts.
+void printWorldLine(const std::vector<uint8_t>& file) {
+  CFileManager files;
+  void* image = const_cast<uint8_t*>(file.data());
+  _wlb_file header;
+  std::memcpy(&header, files.loadSubFileLabel(image, world_file::kLabelHeader, 0), sizeof header);
+  const int side = world_file::tilesASide(world_file::tileMapCount(header));
+  std::printf("world: tiles %d x %d, grid %d, scaleY %g, objects %u, type %u\n", side, side,
+              static_cast<int>(header.scaleXZ), static_cast<double>(header.scaleY), header.numObjects,
+              header.worldType);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
-    std::fprintf(argc == 2 ? stdout : stderr, "usage: qmdump FILE\n  lists a master file's sub-files and labels\n");
+  const bool world = argc == 3 && std::strcmp(argv[1], "--world") == 0;
+  if ((argc != 2 && !world) || std::strcmp(argv[1], "--help") == 0) {
+    std::fprintf(argc == 2 ? stdout : stderr,
+                 "usage: qmdump [--world] FILE\n  lists a master file's sub-files and labels\n"
+                 "  --world  the file is a world file: check its terrain and print its header first\n");
     return argc == 2 ? 0 : 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
+  const char* name = argv[argc - 1];
+  std::ifstream in(name, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "qmdump: %s: cannot be read\n", argv[1]);
+    std::fprintf(stderr, "qmdump: %s: cannot be read\n", name);
     return 1;
   }
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (const char* fault = masterFileFault(file.data(), file.size())) {
-    std::fprintf(stderr, "qmdump: %s: %s\n", argv[1], fault);
+  if (const char* fault =
+          world ? worldTerrainFault(file.data(), file.size()) : masterFileFault(file.data(), file.size())) {
+    std::fprintf(stderr, "qmdump: %s: %s\n", name, fault);
     return 1;
   }
+  if (world) printWorldLine(file);
   using namespace master_file;
   const uint32_t n = word(file, 0);
-  std::printf("%s: %u sub-files, %zu bytes\n", argv[1], n, file.size());
+  // Another kind of file can pass the checks above by chance (a font file
+  // starts with zero words: "no sub-files"); a master file ends where its
+  // last entry says its last sub-file ends.
+  const uint32_t last = word(file, entryAt(n));
+  if (entryOffset(last) != file.size() || entryPad(last) != 0) {
+    std::fprintf(stderr, "qmdump: %s: not a master file (its table ends the sub-files at byte %u; the file has %zu)\n",
+                 name, entryOffset(last), file.size());
+    return 1;
+  }
+  std::printf("%s: %u sub-files, %zu bytes\n", name, n, file.size());
 
   // The label count is not stored: label words run from the entry table to the
   // first sub-file while they neither fall nor pass N.

@@ -12,6 +12,15 @@
 // simplex, which the contact validation (validate_points.h) reads.
 // GJKImplicit adds a test that stops when a new support point repeats one
 // already in the simplex (a curved shape yields new points for ever).
+// GJKSphere measures a sphere as its centre (a point, for which GJK ends in
+// a few exact steps) and subtracts the radius.
+//
+// The loop ends when a new support point would bring the nearest point
+// closer by no more than 1e-5 of the distance times the simplex's size: the
+// distance is then right to that fraction of the shapes' size, whatever
+// their size. A pair is called apart only when some support query showed a
+// separating plane (the lower bound v.w / |v| came out above 0); otherwise
+// the answer is -1.0, so rounding never turns an overlap into a gap.
 #pragma once
 
 #include <cmath>
@@ -20,6 +29,7 @@
 #include "physics/collide/narrow_phase/gjk_support.h"
 #include "physics/collide/narrow_phase/jsd.h"
 #include "physics/collide/shapes/planar_primitive.h"
+#include "physics/collide/shapes/spherical_primitive.h"
 
 namespace Phys {
 
@@ -28,6 +38,10 @@ namespace gjk_detail {
 // Far above any loop a convex pair needs: the distance strictly decreases
 // each turn, so this only guards against float pathologies.
 constexpr int kMaxIterations = 256;
+
+// The gain below which a new support point ends the loop, as a fraction of
+// the distance times the simplex's size (as in Johnson's step, jsd.cpp).
+constexpr float kRelativeGain = 1.0e-5f;
 
 template <typename WA, typename WB>
 float run(WA& a, WB& b, ContactPoint& out, GJKCache* cache, bool stopOnRepeat) {
@@ -39,6 +53,7 @@ float run(WA& a, WB& b, ContactPoint& out, GJKCache* cache, bool stopOnRepeat) {
   cache->m_supportB[0] = b.getSupportingVertex(d, b.freeSlot(cache->m_supportB, 0));
   w[0] = a.toWorld(*cache->m_supportA[0]) - b.toWorld(*cache->m_supportB[0]);
   float previous = 3.4028235e38f;
+  float lowerBound = -3.4028235e38f;  // the best v.w / |v| seen: the distance is at least this
   Vector3 v;
   for (int iteration = 0; iteration < kMaxIterations; ++iteration) {
     for (float& x : weights) x = 0.0f;
@@ -53,6 +68,11 @@ float run(WA& a, WB& b, ContactPoint& out, GJKCache* cache, bool stopOnRepeat) {
     const Vector3* sa = a.getSupportingVertex(-v, a.freeSlot(cache->m_supportA, n));
     const Vector3* sb = b.getSupportingVertex(v, b.freeSlot(cache->m_supportB, n));
     const Vector3 wn = a.toWorld(*sa) - b.toWorld(*sb);
+    const float reach = v.dot(wn);
+    lowerBound = std::fmax(lowerBound, reach / dist);
+    float size = wn.length();
+    for (int i = 0; i < n; ++i) size = std::fmax(size, w[i].length());
+    if (dist * dist - reach <= kRelativeGain * dist * size) break;  // converged
     if (stopOnRepeat) {
       bool repeat = false;
       for (int i = n - 1; i >= 0 && !repeat; --i) repeat = (wn - w[i]).lengthSqrd() < 9.99999997e-07f;
@@ -64,7 +84,7 @@ float run(WA& a, WB& b, ContactPoint& out, GJKCache* cache, bool stopOnRepeat) {
     cache->m_count = n + 1;
   }
   const float length = v.length();
-  if (!(length > 0.0f)) return -1.0f;
+  if (!(length > 0.0f) || !(lowerBound > 0.0f)) return -1.0f;
   Vector3 pointA(0.0f, 0.0f, 0.0f);
   Vector3 pointB(0.0f, 0.0f, 0.0f);
   for (int i = 0; i < cache->m_count; ++i) {
@@ -93,6 +113,27 @@ float GJK(WA& a, WB& b, ContactPoint& out, GJKCache* cache) {
 template <typename WA, typename WB>
 float GJKImplicit(WA& a, WB& b, ContactPoint& out, GJKCache* cache) {
   return gjk_detail::run(a, b, out, cache, true);
+}
+
+// A sphere against a mesh: GJK from the sphere's centre, less the radius.
+// Touching (closer than 1e-5) or overlapping gives -1.0. The contact is the
+// one GJKImplicit makes: m_pointA on the sphere (world), m_pointB on B in
+// B's space, m_position halfway between the surfaces.
+template <typename WB>
+float GJKSphere(const SphericalPrimitive& sphere, WB& b, ContactPoint& out, GJKCache* cache) {
+  sphere.recomputeWorldTransforms();
+  GJK_Point centre;
+  centre.m_point = sphere.m_bodyToWorldTransform.getTranslation();
+  const float toCentre = gjk_detail::run(centre, b, out, cache, false);
+  if (toCentre < 0.0f) return -1.0f;
+  const float d = toCentre - sphere.m_radius;
+  if (d < 9.99999975e-06f) return -1.0f;
+  out.m_distance = d;
+  out.m_pointA = centre.m_point - out.m_normal * sphere.m_radius;
+  out.m_pointA.w = 1.0f;
+  out.m_position = out.m_pointA - out.m_normal * (0.5f * d);
+  out.m_position.w = 1.0f;
+  return d;
 }
 
 // Distance of the shape's deepest point below the plane's normal; -1.0 (the

@@ -15,6 +15,7 @@
 //   in one of four slots; `freeSlot` picks a slot no retained simplex point
 //   uses, so the points GJK reads back stay intact.
 // - GJK_SimpleImplicit: one slot, for the plane test only.
+// - GJK_Point: one world point (a sphere's centre).
 // Every user refreshes the primitives' world transforms before building one.
 #pragma once
 
@@ -152,6 +153,15 @@ struct GJK_SimpleImplicit {
     return &m_support[0];
   }
   Vector3 toWorld(const Vector3& p) const { return p; }
+};
+
+struct GJK_Point {
+  Vector3 m_point;
+
+  const Vector3* getSupportingVertex(const Vector3&, int) const { return &m_point; }
+  Vector3 toWorld(const Vector3& p) const { return p; }
+  Vector3 referencePoint() const { return m_point; }
+  int freeSlot(const Vector3* const*, int count) const { return count; }
 };
 
 }  // namespace Phys

@@ -8,7 +8,14 @@ namespace Phys {
 
 namespace {
 
-constexpr float kEpsilon = 9.99999975e-06f;
+// A point j stays out of subset X when it would bring X's nearest point v_X
+// no closer to the origin by more than this fraction of |v_X| times the
+// simplex's size. Delta_j(X + j) / sum Delta(X) is exactly that gain,
+// (w_k - w_j) . v_X, so the bound is set on the gain. A fixed bound on the
+// sub-determinants themselves, whose scale grows with the simplex's size to
+// the power 2|X|, gave no weight to good points of small simplices and left
+// distances to curved shapes several percent long.
+constexpr float kRelativeGain = 1.0e-5f;
 
 // Masks have four bits: tables beat the library calls the builtins become
 // without a population-count instruction.
@@ -139,11 +146,17 @@ float determinantSum(const WorkArea& area, const Subset& s) {
   return sum;
 }
 
-bool accepted(const WorkArea& area, const Subset& s) {
+// `size` is the largest |w| of the simplex.
+bool accepted(const WorkArea& area, const Subset& s, const Vector3* w, float size) {
   if (!allPositive(area, s)) return false;
+  if (s.otherCount == 0) return true;
+  const float sum = determinantSum(area, s);
+  Vector3 v(0.0f, 0.0f, 0.0f);
+  for (int q = 0; q < s.size; ++q) v += w[s.members[q]] * (area.d[s.mask][s.members[q]] / sum);
+  const float bound = kRelativeGain * v.length() * size * sum;
   for (int q = 0; q < s.otherCount; ++q) {
     const int j = s.others[q];
-    if (area.d[s.mask | (1 << j)][j] > kEpsilon) return false;
+    if (area.d[s.mask | (1 << j)][j] > bound) return false;
   }
   return true;
 }
@@ -195,10 +208,12 @@ bool JSD(Vector3* w, GJKCache* cache, float* weights) {
   WorkArea area;
   const Plan& plan = planFor(n);
   computeDeterminants(area, w, plan, n);
+  float size = 0.0f;
+  for (int i = 0; i < n; ++i) size = std::max(size, w[i].length());
   float memberWeights[4];
   for (int k = 0; k < plan.count; ++k) {
     const Subset& s = plan.subsets[k];
-    if (!accepted(area, s)) continue;
+    if (!accepted(area, s, w, size)) continue;
     weightsOf(area, s, memberWeights);
     apply(memberWeights, s.mask, n, w, cache, weights);
     return true;

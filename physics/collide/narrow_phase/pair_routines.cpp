@@ -146,7 +146,10 @@ void InternalCollide::CXImplicitCXGeometric(CXImplicitPrimitive* a, GeometricPri
   GJK_HillConvex wb = GJK_HillConvex::of(b);
   GJKCache local;
   ContactPoint c;
-  const float d = GJKImplicit(wa, wb, c, &local);
+  // A sphere goes as its centre plus its radius: exact in a few steps, where
+  // GJK over the curved surface creeps towards the distance.
+  const float d = a->getSubType() == 0 ? GJKSphere(*static_cast<SphericalPrimitive*>(a), wb, c, &local)
+                                       : GJKImplicit(wa, wb, c, &local);
   if (outcome(d, a, b, interpenetrations, phantoms)) contacts.push_back(details(a, b, c));
 }
 

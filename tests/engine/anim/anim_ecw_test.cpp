@@ -257,4 +257,132 @@ TEST(AnimEcw, DamagedDataIsRefused) {
   EXPECT_EQ(std::memcmp(p.storage.data(), before.storage.data(), p.storage.size() * sizeof(_quaternion)), 0);
 }
 
+// The entry points of each revision against the pose reader: the pose entry
+// reads the whole pose, the position entry the root position alone.
+TEST(AnimEcw, RevisionEntryPointsReadAsThePoseReaderDoes) {
+  using PoseReader = void (*)(_angle_array*, const _animation*, const _skeleton*, int, float);
+  using PositionReader = void (*)(_angle_array*, const _animation*, int, float);
+  struct Entry {
+    AnimFormat format;
+    const char* name;
+    PoseReader pose;
+    PositionReader position;
+  };
+  const Entry entries[] = {
+      {AnimFormat::kCompact10, "1.0", ovAnimHermiteGetAngle_ECW_1, ovAnimHermiteGetPosition_ECW_1},
+      {AnimFormat::kCompact11, "1.1", ovAnimHermiteGetAngle_ECW_1_1, ovAnimHermiteGetPosition_ECW_1_1},
+      {AnimFormat::kCompact2, "2", ovAnimHermiteGetAngle_ECW_2_Intro, ovAnimHermiteGetPosition_ECW_2_Intro},
+  };
+  std::vector<AnimHermiteTrack> joints(12);
+  joints[0] = {key(0.0f, 0.5f, -0.25f, 0.125f, 1.0f), key(0.25f, 0.75f, 0.25f), key(0.75f, -0.5f, 0.5f, 0.25f)};
+  joints[7] = {key(0.0f, 0.25f), key(1.0f, 1.0f, 0.5f)};
+  joints[11] = {key(0.0f, 0.0f, 0.5f), key(0.5f, 0.25f, 1.0f, 0.0f, 0.0f, 0.5f)};
+  AnimMotion m = ecwMotion(joints);
+  m.rootTrack = {key(0.0f, 1.0f, 2.0f, -3.0f, 0.5f), key(0.5f, 2.0f, 2.5f, -1.0f), key(1.0f, 4.0f, 2.0f, 0.0f, -1.0f)};
+  for (const Entry& e : entries) {
+    const Blob blob(write(m, e.format));
+    Skeleton s(34);
+    for (int mirror : {0, 1}) {
+      for (float t : {-0.25f, 0.0f, 0.1f, 0.25f, 0.6f, 1.0f, 3.0f}) {
+        SCOPED_TRACE(testing::Message() << e.name << " mirror " << mirror << " t " << t);
+        GuardedPose viaDispatch(34), viaEntry(34), position(34);
+        ovAnimGetAngle(viaDispatch.pose(), blob.anim(), s.get(), mirror, t);
+        e.pose(viaEntry.pose(), blob.anim(), s.get(), mirror, t);
+        EXPECT_EQ(std::memcmp(viaEntry.storage.data(), viaDispatch.storage.data(),
+                              viaEntry.storage.size() * sizeof(_quaternion)),
+                  0);
+        GuardedPose untouched(34);
+        e.position(position.pose(), blob.anim(), mirror, t);
+        EXPECT_EQ(std::memcmp(&position.pose()->rootPosition, &viaDispatch.pose()->rootPosition, sizeof(_vector3d)), 0);
+        EXPECT_EQ(position.pose()->rootOrientation, untouched.pose()->rootOrientation) << "the heading is left";
+        EXPECT_EQ(std::memcmp(position.storage.data() + 1, untouched.storage.data() + 1,
+                              (position.storage.size() - 1) * sizeof(_quaternion)),
+                  0)
+            << "bones and what lies after them are left";
+      }
+    }
+  }
+}
+
+// The joint entry points between two 16-byte keys, against the pose reader at
+// the same time: joint 7's bone (16, or 9 mirrored) and joint 11's heading.
+// Both joint forms are the same evaluation, on either revision's keys.
+TEST(AnimEcw, JointEntryPointsMatchThePoseReaderBetweenTheKeysItPicks) {
+  using JointReader = void (*)(_quaternion*, const uint8_t*, const uint8_t*, int, float, float);
+  const JointReader readers[] = {ovAnimHermiteGetAngleJoint_ECW_1, ovAnimHermiteGetAngleJoint_ECW_2_Intro};
+  std::vector<AnimHermiteTrack> joints(12);
+  // Wrapped and far-apart angles, so the wrap flags and the nearest turn take part.
+  joints[7] = {key(0.0f, 3.0f, -0.5f, 0.25f, 1.0f, 0.0f, -2.0f), key(0.25f, -3.0f, 0.5f, 0.0f, 0.0f, 1.0f, 0.0f, 1),
+               key(0.75f, 0.5f, 2.0f, -1.0f)};
+  joints[11] = {key(0.0f, 0.25f, 0.5f, 0.0f, 0.5f), key(0.5f, -0.5f, 1.5f, 0.25f, 0.0f, -1.0f)};
+  for (AnimFormat format : {AnimFormat::kCompact10, AnimFormat::kCompact2}) {
+    const auto bytes = write(ecwMotion(joints), format);
+    const Blob blob(bytes);
+    const uint8_t* base = blob.bytes();
+    const float unit = format == AnimFormat::kCompact2 ? 1.0f / 4096.0f : 1.0f / 16384.0f;
+    const uint32_t timeTable = field16(base + 6), keyArray = field16(base + 10);
+    // Key i of joint j: its bytes and its time as stored.
+    auto entry = [&](uint32_t j) { return field16(base + 16 + 2 * j); };
+    auto keyAt = [&](uint32_t j, uint32_t i) { return base + keyArray + (entry(j) + i) * kAnimEcwKeyBytes; };
+    auto timeOf = [&](uint32_t j, uint32_t i) {
+      return i == 0 ? 0.0f : static_cast<float>(field16(base + timeTable + 2 * (entry(j) + i))) * unit;
+    };
+    // The segment holding t: its first key, u and duration (before the first key: u 0; past the last: u 1).
+    struct Segment {
+      uint32_t a;
+      float u, duration;
+    };
+    auto segment = [&](uint32_t j, float t) {
+      const uint32_t n = static_cast<uint32_t>(joints[j].size());
+      if (t < 0.0f) return Segment{0, 0.0f, timeOf(j, 1)};
+      for (uint32_t b = 1; b < n; ++b) {
+        if (timeOf(j, b) > t)
+          return Segment{b - 1, (t - timeOf(j, b - 1)) / (timeOf(j, b) - timeOf(j, b - 1)),
+                         timeOf(j, b) - timeOf(j, b - 1)};
+      }
+      return Segment{n - 2, 1.0f, timeOf(j, n - 1) - timeOf(j, n - 2)};
+    };
+    Skeleton s(34);
+    for (int mirror : {0, 1}) {
+      for (float t : {-0.5f, 0.0f, 0.125f, 0.25f, 0.4f, 0.75f, 2.0f}) {
+        SCOPED_TRACE(testing::Message() << (format == AnimFormat::kCompact2 ? "2" : "1.0") << " mirror " << mirror
+                                        << " t " << t);
+        GuardedPose p(34);
+        ovAnimGetAngle(p.pose(), blob.anim(), s.get(), mirror, t);
+        const Segment seg = segment(7, t);
+        for (JointReader read : readers) {
+          _quaternion q{};
+          read(&q, keyAt(7, seg.a), keyAt(7, seg.a + 1), mirror, seg.u, seg.duration);
+          EXPECT_TRUE(sameBits(q, p.pose()->angles[mirror ? 9 : 16]));
+        }
+        const Segment head = segment(11, t);
+        float heading = -1.0f;
+        ovAnimHermiteGetOrientationJoint_ECW_1(&heading, keyAt(11, head.a), keyAt(11, head.a + 1), mirror, head.u,
+                                               head.duration);
+        EXPECT_EQ(heading, p.pose()->rootOrientation);
+      }
+    }
+  }
+  // At the ends of a segment the joint is its keys' own angles, y and z negated when mirrored.
+  const auto bytes =
+      write(ecwMotion({{key(0.0f, 0.5f, 0.25f, -0.125f), key(0.5f, 1.0f, -0.75f, 0.5f)}}), AnimFormat::kCompact10);
+  const uint8_t* keys = bytes.data() + field16(&bytes[10]) + field16(&bytes[16]) * kAnimEcwKeyBytes;
+  struct End {
+    int mirror;
+    float u;
+    _quaternion want;
+  };
+  const End ends[] = {{0, 0.0f, angles(0.5f, 0.25f, -0.125f)},
+                      {0, 1.0f, angles(1.0f, -0.75f, 0.5f)},
+                      {1, 0.0f, angles(0.5f, -0.25f, 0.125f)},
+                      {1, 1.0f, angles(1.0f, 0.75f, -0.5f)}};
+  for (const End& e : ends) {
+    for (JointReader read : readers) {
+      _quaternion q{};
+      read(&q, keys, keys + kAnimEcwKeyBytes, e.mirror, e.u, 0.5f);
+      EXPECT_TRUE(sameBits(q, e.want)) << (e.mirror ? "mirrored" : "plain") << " u " << e.u;
+    }
+  }
+}
+
 }  // namespace

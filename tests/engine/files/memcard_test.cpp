@@ -373,6 +373,39 @@ TEST_F(MemCardTest, MaintenanceReportsTheDifferenceFromTheLockedSet) {
   EXPECT_EQ(g_changes.size(), 2u);
 }
 
+TEST_F(MemCardTest, UnlockSilencesTheWatchAndKeepsEverythingElse) {
+  g_changes.clear();
+  ovMemCardRegisterChangeCallback([](uint32_t removed, uint32_t arrived) { g_changes.push_back({removed, arrived}); });
+  ovMemCardEnableChangeCallback();
+  ovMemCardLock();
+  ASSERT_EQ(ovMemCardGetLockedBits(), 0x1u);
+  mount();
+  EXPECT_EQ(ovMemCardMount(0), kMemCardAlreadyMounted);
+  CardTestFolder other;
+  HostString error;
+  ASSERT_TRUE(mcInsert(4, other.card().c_str(), &error));
+  ovMemCardMaintenance();
+  ASSERT_EQ(g_changes.size(), 1u);
+
+  EXPECT_EQ(ovMemCardUnlock(), kMemCardOk);
+  EXPECT_EQ(ovMemCardGetLastError(), kMemCardOk);
+  for (int i = 0; i < 3; ++i) ovMemCardMaintenance();
+  EXPECT_EQ(g_changes.size(), 1u) << "no report while unlocked, though card 4 still differs from the locked set";
+  EXPECT_EQ(ovMemCardGetLockedBits(), 0x1u) << "the locked set is kept";
+  EXPECT_EQ(ovMemCardGetMounted(), ovMemCardGetRecord(0)) << "the mounted card stays mounted";
+  EXPECT_EQ(ovMemCardMkDir("AFTER"), kMemCardOk);
+  EXPECT_TRUE(exists("AFTER"));
+
+  // The handler and its switch outlive the unlock: locking again watches at once.
+  ovMemCardLock();
+  EXPECT_EQ(ovMemCardGetLockedBits(), 0x11u);
+  mcRemove(4);
+  ovMemCardMaintenance();
+  ASSERT_EQ(g_changes.size(), 2u);
+  EXPECT_EQ(g_changes[1].removed, 0x010u);
+  EXPECT_EQ(g_changes[1].arrived, 0u);
+}
+
 TEST_F(MemCardTest, DirectoryEntriesAreConverted) {
   sceMcTblGetDir e{};
   e._create = {0, 1, 2, 3, 4, 5, 2002};

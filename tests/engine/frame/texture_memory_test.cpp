@@ -3,13 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "engine/frame/draw_env.h"
+#include "engine/frame/prim.h"
 #include "engine/frame/render_context.h"
 #include "tests/engine/draw_fixture.h"
 #include "tests/heap_guard.h"
+#include "tools/qmbuild/graphics_file_writer.h"
 
 namespace {
 
 using TextureMemoryTest = DrawTest;
+
+// BITBLTBUF: DBP bits 32-45, DBW 48-53, DPSM 56-61.
+uint64_t bitbltbufOf(uint32_t dbp, uint32_t dbw, uint32_t dpsm) {
+  return uint64_t{dbp} << 32 | uint64_t{dbw} << 48 | uint64_t{dpsm} << 56;
+}
 
 struct LayoutCase {
   uint32_t width, height, bits;
@@ -97,6 +104,109 @@ TEST_F(TextureMemoryTest, IndexedLoadQueuesPixelsThenPaletteAndFillsTheHandle) {
   EXPECT_EQ(h->texData, b.pixdata);
   EXPECT_EQ(ovTextureBasePtr, kOvTextureMemBottom + 260);
   ovEngineEndFrame();
+}
+
+// 24 bits: format PSMCT24 in the 32-bit page layout (64 x 32 pixels a page),
+// three bytes a pixel in the upload, so the first 0x7FFF0-byte chunk ends
+// inside a pixel; no palette.
+TEST_F(TextureMemoryTest, TwentyFourBitTexturesUploadThreeBytesAPixel) {
+  const LayoutCase layouts[] = {
+      {64, 64, 24, 64, 64, 1},
+      {16, 16, 24, 8, 8, 1},          // rows rounded to 32
+      {16, 128, 24, 128, 128, 1},     // narrow and taller than a page: a whole page wide
+      {512, 352, 24, 2816, 2816, 1},  // two chunks
+  };
+  for (const LayoutCase& c : layouts) {
+    _ov_texture_configure config{};
+    config.bitsPerPixel = c.bits;
+    config.width = c.width;
+    config.height = c.height;
+    ASSERT_TRUE(ovTextureConfigure(&config));
+    EXPECT_EQ(config.blockSize, c.blocks) << c.width << "x" << c.height;
+    EXPECT_EQ(config.paletteOffset, c.paletteOffset) << c.width << "x" << c.height;
+    EXPECT_EQ(config.pixelMode, c.pixelMode);
+    EXPECT_EQ(config.dmaSize, c.width * c.height * 3) << c.width << "x" << c.height;
+    EXPECT_EQ(config.numDma, c.width * c.height * 3 > kOvTextureChunkBytes ? 2u : 1u) << c.width << "x" << c.height;
+  }
+
+  frame();
+  ovEngineBeginFrame();
+  _FS_BITMAP b = bitmap(512, 352, 24);
+  const ov_texture_handle* h = ovTextureLoadTextureMem(&b);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(tasksOn(2), 1) << "no palette";
+  const auto* s = static_cast<const _ov_texture_setup*>(busPtr(ovDmaBuild->dma[ovDmaBuild->numTasks - 1].dmaAdr));
+  EXPECT_EQ(s->bitbltbuf.data, bitbltbufOf(kOvTextureMemBottom, 8, 1));
+  EXPECT_EQ(s->trxreg.data, uint64_t{512} | uint64_t{352} << 32);
+  EXPECT_EQ(s->tag1.id, kDmaRef);
+  EXPECT_EQ(s->tag1.qwc, 0x7FFF);
+  EXPECT_EQ(s->tag1.next, b.pixdata);
+  EXPECT_EQ(s->giftag1.lo & 0x7FFF, 0x7FFFu);
+  EXPECT_EQ(s->tag2.id, kDmaRefe);
+  EXPECT_EQ(s->tag2.qwc * 16u, 512u * 352 * 3 - 0x7FFF0);
+  EXPECT_EQ(s->tag2.next, b.pixdata + 0x7FFF0);
+  EXPECT_EQ(s->giftag2.lo & 0x7FFF, s->tag2.qwc);
+  EXPECT_EQ(h->texType, 1);
+  EXPECT_EQ(h->bufWidth, 8);
+  EXPECT_EQ(h->width2, 9);
+  EXPECT_EQ(h->height2, 8);
+  EXPECT_EQ(h->palAdr, 0u);
+  EXPECT_EQ(h->texData, b.pixdata);
+  EXPECT_EQ(ovTextureBasePtr, kOvTextureMemBottom + 2816);
+  const uint32_t at = h->texAdr;
+  ovEngineEndFrame();
+  ovEngineBeginFrame();  // runs the upload
+  std::vector<uint8_t> stored(512 * 352 * 3);
+  ASSERT_TRUE(gsReadRect({at, 8, 1, 0, 0, 512, 352}, stored.data(), stored.size()));
+  EXPECT_EQ(std::memcmp(stored.data(), busPtr(b.pixdata), stored.size()), 0) << "every pixel, byte for byte";
+
+  // A 24-bit render target with depth: the depth follows the picture's page-rounded blocks.
+  ov_texture_handle* target = ovTextureCreateRenderBuffer(64, 32, 24, 1);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->texType, 1);
+  EXPECT_EQ(target->zBuffAddr, target->texAdr + 32);
+  EXPECT_EQ(ovTextureBasePtr, target->texAdr + 64);
+  ovEngineEndFrame();
+}
+
+// A 24-bit texture of 8 x 8 blocks, one colour each, shows each block's colour.
+TEST_F(TextureMemoryTest, TwentyFourBitTextureShowsItsColours) {
+  auto colour = [](uint32_t bx, uint32_t by) {
+    return GfxColour{static_cast<uint8_t>(32 * bx + 7), static_cast<uint8_t>(255 - 32 * by),
+                     static_cast<uint8_t>(4 * (8 * by + bx)), 255};
+  };
+  std::vector<GfxColour> pixels;
+  for (uint32_t y = 0; y < 64; ++y)
+    for (uint32_t x = 0; x < 64; ++x) pixels.push_back(colour(x / 8, y / 8));
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(gfxWriteDirect(64, 64, 24, pixels, {}, file, &error)) << error;
+  auto* image = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(file.size()), "test", 0));
+  std::memcpy(image, file.data(), file.size());
+  _FS_BITMAP b;
+  std::memcpy(&b, image, sizeof b);
+  b.pixdata = busAddr(image + sizeof b);
+  ASSERT_EQ(b.bitsPerPixel, 24);
+  showDrawn([&] {
+    ovRenderContextEnable(kOvRenderTexture);
+    ovDisplaySetActiveTexture(ovTextureLoadTextureMem(&b));
+    _ov_quad q{};
+    _ov_vertex* v[4] = {&q.v1, &q.v2, &q.v3, &q.v4};
+    const float corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (int i = 0; i < 4; ++i) {
+      *v[i] =
+          _ov_vertex{64 * corner[i][0], 64 * corner[i][1], 0, 1, corner[i][0], corner[i][1], 1, 0, 128, 128, 128, 128};
+    }
+    ovPrimDrawQuad(&q);
+  });
+  for (uint32_t by = 0; by < 8; ++by) {
+    for (uint32_t bx = 0; bx < 8; ++bx) {
+      const GfxColour c = colour(bx, by);
+      ASSERT_EQ(screenPixel(8 * bx + 4, 8 * by + 4), uint32_t{c.r} << 16 | uint32_t{c.g} << 8 | c.b)
+          << "block " << bx << ", " << by;
+    }
+  }
+  x_free(image);
 }
 
 TEST_F(TextureMemoryTest, CacheReturnsTheResidentCopyOnlyWhileEnabled) {

@@ -125,8 +125,10 @@ TEST(PhysCollisionScenes, AStackOfCubesSettlesSleepsAndWakes) {
       // along it (x = -z), the top one about 0.055. On the field all four
       // bottom vertices touch at once, but the resolver stops them one corner
       // at a time, which leaves a twist about the vertical and moves the
-      // lower cubes up to 0.048. The lower cubes hold 0.05.
-      const float creep = i + 1 == stack.size() ? 0.08f : 0.05f;
+      // lower cubes up to 0.053 (0.048 before Johnson's step took its bound
+      // relative to the shapes: the cube-on-cube simplices, and so the
+      // manifolds, came out a little different). The lower cubes hold 0.06.
+      const float creep = i + 1 == stack.size() ? 0.08f : 0.06f;
       EXPECT_NEAR(stack[i]->m_position.x, start[i].x, creep);
       EXPECT_NEAR(stack[i]->m_position.z, start[i].z, creep);
       const Vector3 up = stack[i]->m_rotation.getRotatedPos(Vector3(0, 1, 0));

@@ -145,14 +145,26 @@ TEST(PhysRigidCollection, FastPathKeepsTheSlotAndMovesOnlyItsClock) {
 TEST(PhysRigidCollection, SolverChoiceFollowsTheFastFlag) {
   Phys::RigidCollection c;
   EXPECT_EQ(c.m_ODESolver->getType(), Phys::EULER);
-  c.setUsingFastSubspace(true);  // an Euler solver in a fast subspace goes per body
-  EXPECT_TRUE(c.m_fastUpdate);
-  c.setODESolver(Phys::RK45);
+  c.setODESolver(Phys::RK45);  // outside a fast subspace the solver serves
   ASSERT_NE(c.m_ODESolver, nullptr);
   EXPECT_EQ(c.m_ODESolver->getType(), Phys::RK45);
-  c.setUsingFastSubspace(true);
+  c.setUsingFastSubspace(true);  // joining one keeps an already chosen RK45 solver
   EXPECT_FALSE(c.m_fastUpdate);
+  c.setODESolver(Phys::EULER);  // Euler in a fast subspace goes per body
+  EXPECT_EQ(c.m_ODESolver, nullptr);
+  EXPECT_TRUE(c.m_fastUpdate);
+}
+
+// Before, RK45 chosen on a fast subspace built a solver that never ran (the
+// per-body Euler path stayed on); now the choice is refused and says so in
+// the collection's state.
+TEST(PhysRigidCollection, RK45IsRefusedOnAFastSubspace) {
+  Phys::FastSubspace subspace;
+  Phys::RigidCollection c;
+  subspace.addEntityCollection(&c, false);
   c.setODESolver(Phys::EULER);
+  c.setODESolver(Phys::RK45);
+  EXPECT_EQ(c.getODESolverType(), Phys::EULER);
   EXPECT_EQ(c.m_ODESolver, nullptr);
   EXPECT_TRUE(c.m_fastUpdate);
 }

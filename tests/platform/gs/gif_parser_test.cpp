@@ -163,8 +163,9 @@ TEST_F(GsGif, UnknownRegistersAreCountedAndIgnored) {
   EXPECT_EQ(gsStats().unknownRegisters, 4u);
 }
 
-TEST_F(GsGif, RandomPacketsRunCleanly) {
-  std::mt19937_64 rng(2024);
+// Random tags, register writes and cut-off packets on every path, ended at the close.
+void putNoise(uint64_t seed) {
+  std::mt19937_64 rng(seed);
   for (int round = 0; round < 1000; ++round) {
     Packet p;
     const int tags = 1 + static_cast<int>(rng() % 4);
@@ -184,7 +185,60 @@ TEST_F(GsGif, RandomPacketsRunCleanly) {
     if (rng() % 3 == 0) gsPathEnd(static_cast<GsPath>(rng() % 4));
   }
   for (uint32_t path = 0; path < 4; ++path) gsPathEnd(static_cast<GsPath>(path));
-  SUCCEED();
+}
+
+// Every register a flat point in context 1 depends on, then the point at (x, y).
+Packet knownPoint(uint32_t x, uint32_t y, uint64_t colour) {
+  Packet p;
+  p.ad({{GS_PRMODECONT, 1},
+        {GS_FRAME_1, frame(kFramePage, 1, PSMCT32)},
+        {GS_ZBUF_1, zbuf(400, PSMZ24, true)},
+        {GS_XYOFFSET_1, xyoffset(0, 0)},
+        {GS_SCISSOR_1, scissor(0, 2047, 0, 2047)},
+        {GS_TEST_1, testReg(PixelTests{})},
+        {GS_FBA_1, 0},
+        {GS_DTHE, 0},
+        {GS_SCANMSK, 0},
+        {GS_PRIM, kPoint},
+        {GS_RGBAQ, colour},
+        {GS_XYZ2, xyz(x * 16, y * 16, 0)}});
+  return p;
+}
+
+bool sameStats(const GsStats& a, const GsStats& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_F(GsGif, RandomPacketsRunCleanly) {
+  putNoise(2024);
+  EXPECT_GT(gsStats().unfinishedPackets + gsStats().unknownRegisters, 0u) << "the noise holds refused input";
+
+  // The same noise from the same start leaves the same GS: nothing depends on stale or host state.
+  const uint64_t memory = gsMemoryHash();
+  const GsRegisterFile regs = gsRegs();
+  const GsStats stats = gsStats();
+  gsReset();
+  putNoise(2024);
+  EXPECT_EQ(gsMemoryHash(), memory);
+  EXPECT_EQ(std::memcmp(gsRegs().reg, regs.reg, sizeof regs.reg), 0);
+  EXPECT_TRUE(sameStats(gsStats(), stats));
+
+  // Every path takes a whole packet again and draws its point, refusing nothing.
+  fill32(kFramePage * 32, 1, 64, 32, 0);
+  for (uint32_t path = 0; path < 4; ++path) {
+    const GsStats before = gsStats();
+    const uint32_t colour = 0x80000000u | (path + 1) * 0x102030u;
+    const Packet p = knownPoint(3 + path, 5, rgbaq(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF, 0x80));
+    gsPathPut(static_cast<GsPath>(path), p.data(), p.bytes());
+    gsPathEnd(static_cast<GsPath>(path));
+    EXPECT_EQ(read32(kFramePage * 32, 1, 3 + path, 5, 1, 1)[0], colour) << "path " << path;
+    EXPECT_TRUE(sameStats(gsStats(), before)) << "path " << path;
+  }
+  EXPECT_EQ(read32(kFramePage * 32, 1, 7, 5, 1, 1)[0], 0u) << "one pixel each";
+
+  // And an image transfer lands where it is sent.
+  std::vector<uint32_t> image(8 * 8);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = 0x80000000u | static_cast<uint32_t>(i * 0x010203u);
+  upload32(60 * 32, 1, 8, 8, image);
+  EXPECT_EQ(read32(60 * 32, 1, 0, 0, 8, 8), image);
 }
 
 }  // namespace

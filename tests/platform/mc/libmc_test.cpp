@@ -225,6 +225,66 @@ TEST(CardFolder, AFolderWithFilesButNoCardIsRefusedAndLeftAlone) {
   EXPECT_NE(std::string(error.c_str()).find(".card is damaged"), std::string::npos);
 }
 
+TEST(CardFolder, ARecordCutOffInsideItsCapacityLineIsRefused) {
+  const std::string whole = "qmcard 1\nformatted 0\nidentity 4242\ncapacity 8000\n";
+  const size_t capacityDigits = whole.find("8000");
+  CardTestFolder folder;
+  // Every cut: a record is whole only with its last newline. Cuts inside the earlier lines were refused
+  // before; a cut among the capacity's digits (or before its newline) read as a smaller card.
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+    const std::string card = folder.card("cut" + std::to_string(cut));
+    CardTestFolder::write(card + "/.card", whole.substr(0, cut));
+    CardMeta meta;
+    meta.capacityBlocks = -7;
+    HostString error;
+    EXPECT_FALSE(cardOpenFolder(card.c_str(), &meta, &error));
+    EXPECT_EQ(std::string(error.c_str()).rfind(card + ": .card is damaged", 0), 0u) << error.c_str();
+    if (cut > capacityDigits) {
+      EXPECT_NE(std::string(error.c_str()).find("capacity line is cut off"), std::string::npos) << error.c_str();
+    }
+    EXPECT_EQ(meta.capacityBlocks, -7) << "nothing read from a refused record";
+    EXPECT_EQ(CardTestFolder::read(card + "/.card"), whole.substr(0, cut)) << "a refused record is left as it was";
+  }
+
+  struct Case {
+    const char* what;
+    std::string tail;  // after "capacity 80"
+    int capacity;      // -1: refused as cut off
+  } const cases[] = {
+      {"zero-filled after the digits", std::string("\0\0\0\0", 4), -1},
+      {"a blank but no newline", "00 ", -1},
+      {"whole", "00\n", 8000},
+      {"whole, with a carriage return", "00\r\n", 8000},
+      {"whole, with more lines after it", "00\nnote kept\n", 8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string card = folder.card(std::string("case ") + c.what);
+    CardTestFolder::write(card + "/.card", whole.substr(0, capacityDigits + 2) + c.tail);
+    CardMeta meta;
+    HostString error;
+    EXPECT_EQ(cardOpenFolder(card.c_str(), &meta, &error), c.capacity >= 0) << error.c_str();
+    if (c.capacity >= 0) {
+      EXPECT_EQ(meta.capacityBlocks, c.capacity);
+      EXPECT_EQ(meta.identity, 4242u);
+      EXPECT_FALSE(meta.formatted);
+    } else {
+      EXPECT_NE(std::string(error.c_str()).find("capacity line is cut off"), std::string::npos) << error.c_str();
+    }
+  }
+
+  // The slot stays empty rather than holding a shrunken card.
+  mcReset();
+  const std::string card = folder.card("slot");
+  CardTestFolder::write(card + "/.card", whole.substr(0, capacityDigits + 2));
+  HostString error;
+  EXPECT_FALSE(mcInsert(0, card.c_str(), &error));
+  EXPECT_FALSE(mcHasCard(0));
+  EXPECT_NE(std::string(error.c_str()).find(card), std::string::npos) << error.c_str();
+  mcReset();
+}
+
 TEST(LibMcWithoutDrivers, RequestsAreRefused) {
   sceSifRebootIop("cdrom0:\\SYSTEM\\IOPRP22.IMG;1");
   EXPECT_EQ(sceMcGetInfo(0, 0, nullptr, nullptr, nullptr), -1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -71,6 +72,41 @@ TEST(WavSink, RefusesAnUnwritablePathAndReportsAWriteErrorOnce) {
   const size_t first = err.find("wav: ");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(err.find("wav: ", first + 1), std::string::npos) << err;
+}
+
+TEST(WavSink, StopsAtItsLimitWithOneLineAndKeepsTheFileWhole) {
+  const std::string path = tempPath("qm_wav_full_");
+  std::vector<int16_t> frames(2 * 800);
+  for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<int16_t>(i);
+  WavSink wav(1000);
+  ASSERT_TRUE(wav.open(path.c_str()));
+  testing::internal::CaptureStderr();
+  wav.write(frames.data(), 800);
+  EXPECT_FALSE(wav.full());
+  for (int i = 0; i < 3; ++i) wav.write(frames.data(), 800);
+  EXPECT_TRUE(wav.full());
+  EXPECT_EQ(wav.framesWritten(), 1000u);
+  EXPECT_TRUE(wav.close()) << "a full file is not a failed one";
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("wav: '" + path + "' is full"), 0u) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+
+  const std::vector<uint8_t> b = readFile(path);
+  std::filesystem::remove(path);
+  ASSERT_EQ(b.size(), 44u + 4000);
+  EXPECT_EQ(le32(b, 4), 36u + 4000);
+  EXPECT_EQ(le32(b, 40), 4000u);
+  // The second write kept its first 200 frames: sample 399 is the last one.
+  EXPECT_EQ(b[b.size() - 2] | (b[b.size() - 1] << 8), 399);
+}
+
+TEST(WavSink, TheDefaultLimitIsTheLargestSizeTheHeaderHolds) {
+  EXPECT_EQ(36 + 4 * kWavMaxFrames, 0xFFFFFFFFull - 3) << "4-byte frames up to the 32-bit RIFF size";
+  uint8_t header[44];
+  wavHeader(header, kWavMaxFrames);
+  const std::vector<uint8_t> b(header, header + 44);
+  EXPECT_EQ(le32(b, 40), 4 * kWavMaxFrames);
+  EXPECT_EQ(le32(b, 4), 36 + 4 * kWavMaxFrames);
 }
 
 }  // namespace

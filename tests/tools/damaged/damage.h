@@ -6,11 +6,13 @@
 // break readers (0, -1, 0x7FFFFFFF, 0x80000000, the file's length, small
 // offsets, the old value plus or minus one). Two in three land in the first
 // `headerBytes`, where the counts and offsets live. The same seed gives the
-// same copies.
+// same copies. forEachDamagedCopy hands them over one at a time, for files
+// too large to hold every copy at once.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,15 +24,14 @@ struct Copy {
   std::vector<uint8_t> bytes;
 };
 
-inline std::vector<Copy> damagedCopies(const std::vector<uint8_t>& good, uint32_t seed, size_t headerBytes = 64,
-                                       int corruptions = 300) {
-  std::vector<Copy> out;
+inline void forEachDamagedCopy(const std::vector<uint8_t>& good, uint32_t seed, size_t headerBytes, int corruptions,
+                               const std::function<void(const Copy&)>& use) {
   const size_t size = good.size();
   const size_t step = size / 48 > 1 ? size / 48 : 1;
   for (size_t keep = 0; keep < size; keep = keep < 96 ? keep + 1 : keep + step)
-    out.push_back({"cut to " + std::to_string(keep), std::vector<uint8_t>(good.begin(), good.begin() + long(keep))});
-  if (size > 0) out.push_back({"cut to " + std::to_string(size - 1), {good.begin(), good.end() - 1}});
-  if (size < 4) return out;
+    use({"cut to " + std::to_string(keep), std::vector<uint8_t>(good.begin(), good.begin() + long(keep))});
+  if (size > 0) use({"cut to " + std::to_string(size - 1), {good.begin(), good.end() - 1}});
+  if (size < 4) return;
 
   std::mt19937 rng(seed);
   const size_t header = headerBytes < size ? headerBytes : size;
@@ -44,7 +45,7 @@ inline std::vector<Copy> damagedCopies(const std::vector<uint8_t>& good, uint32_
       const size_t at = position(1);
       const uint8_t v = static_cast<uint8_t>(rng());
       bytes[at] = v;
-      out.push_back({"byte " + std::to_string(at) + " = " + std::to_string(v), std::move(bytes)});
+      use({"byte " + std::to_string(at) + " = " + std::to_string(v), std::move(bytes)});
       continue;
     }
     const size_t at = position(4) & ~size_t{3};
@@ -66,8 +67,14 @@ inline std::vector<Copy> damagedCopies(const std::vector<uint8_t>& good, uint32_
                                static_cast<uint32_t>(rng())};
     const uint32_t v = values[rng() % (sizeof values / sizeof values[0])];
     std::memcpy(&bytes[at], &v, 4);
-    out.push_back({"word " + std::to_string(at) + " = " + std::to_string(v), std::move(bytes)});
+    use({"word " + std::to_string(at) + " = " + std::to_string(v), std::move(bytes)});
   }
+}
+
+inline std::vector<Copy> damagedCopies(const std::vector<uint8_t>& good, uint32_t seed, size_t headerBytes = 64,
+                                       int corruptions = 300) {
+  std::vector<Copy> out;
+  forEachDamagedCopy(good, seed, headerBytes, corruptions, [&out](const Copy& c) { out.push_back(c); });
   return out;
 }
 

@@ -80,15 +80,16 @@ TEST_F(FontWriterTest, CellsHoldTheInkWithoutOverlapping) {
       const bool printable = code >= 33 && code <= 126;
       ASSERT_EQ(c.defined != 0, printable) << "code " << code;
       if (!printable) continue;
+      // botRight is one past the box.
       const _rect& r = c.bounds;
-      ASSERT_LE(r.topLeft.x, r.botRight.x);
-      ASSERT_LE(r.topLeft.y, r.botRight.y);
+      ASSERT_LT(r.topLeft.x, r.botRight.x);
+      ASSERT_LT(r.topLeft.y, r.botRight.y);
       ASSERT_GE(r.topLeft.x, 1) << "a pixel of gap at the edge";
       ASSERT_GE(r.topLeft.y, 1);
       ASSERT_LT(r.botRight.x, h.bitmapWidth - 1) << "code " << code;
-      ASSERT_LT(r.botRight.y, h.bitmapHeight - 1) << "code " << code;
-      // Cells grown by the gap pixel on the right and below never meet.
-      for (int y = r.topLeft.y; y <= r.botRight.y + 1; ++y)
+      ASSERT_LT(r.botRight.y, h.bitmapHeight) << "code " << code;
+      // Cells grown by their gap (two columns on the right, a row below) never meet.
+      for (int y = r.topLeft.y; y <= r.botRight.y; ++y)
         for (int x = r.topLeft.x; x <= r.botRight.x + 1; ++x) {
           uint8_t& o = owner[static_cast<size_t>(y) * h.bitmapWidth + static_cast<size_t>(x)];
           ASSERT_EQ(o, 0) << "codes " << code << " and " << int{o} << " overlap";
@@ -96,13 +97,13 @@ TEST_F(FontWriterTest, CellsHoldTheInkWithoutOverlapping) {
         }
       // The cell is the ink box: ink on each of its four edges.
       bool top = false, bottom = false, left = false, right = false;
-      for (int x = r.topLeft.x; x <= r.botRight.x; ++x) {
+      for (int x = r.topLeft.x; x < r.botRight.x; ++x) {
         top |= pixelAt(bytes, x, r.topLeft.y) != 0;
-        bottom |= pixelAt(bytes, x, r.botRight.y) != 0;
+        bottom |= pixelAt(bytes, x, r.botRight.y - 1) != 0;
       }
-      for (int y = r.topLeft.y; y <= r.botRight.y; ++y) {
+      for (int y = r.topLeft.y; y < r.botRight.y; ++y) {
         left |= pixelAt(bytes, r.topLeft.x, y) != 0;
-        right |= pixelAt(bytes, r.botRight.x, y) != 0;
+        right |= pixelAt(bytes, r.botRight.x - 1, y) != 0;
       }
       EXPECT_TRUE(top && bottom && left && right) << "code " << code;
       EXPECT_GT(c.width, 0);

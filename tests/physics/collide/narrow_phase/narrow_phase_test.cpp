@@ -257,6 +257,16 @@ TEST(PhysJSD, KeepsTheNearestFeature) {
   EXPECT_EQ(cache.m_count, 1);
   EXPECT_EQ(cache.m_supportA[0], &tags[0]);
 
+  // A short edge whose middle is nearer than either end: the edge, weighted
+  // half and half. (A fixed bound of 1e-5 on the sub-determinants kept the
+  // first point alone, 2.2 times too far: (w0 - w1).w0 is only 8e-6.)
+  Vector3 shortEdge[4] = {Vector3(0.002f, 0.0f, 0.001f), Vector3(-0.002f, 0.0f, 0.001f), Vector3(), Vector3()};
+  cache.m_count = 2;
+  ASSERT_TRUE(Phys::JSD(shortEdge, &cache, weights));
+  EXPECT_EQ(cache.m_count, 2);
+  EXPECT_NEAR(weights[0], 0.5f, 1e-5f);
+  EXPECT_NEAR(weights[1], 0.5f, 1e-5f);
+
   // Four points around the origin: false.
   Vector3 around[4] = {Vector3(1, -1, -1), Vector3(-1, 1, -1), Vector3(-1, -1, 1), Vector3(1, 1, 1)};
   cache.m_count = 4;

@@ -1,0 +1,157 @@
+// The world quadtree: its shape after the loader's insertions, the culling
+// walk under the engine's local-to-clip matrix, and the insertion steps on
+// boxes placed by hand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "engine/frame/engine_state.h"
+#include "game/world/subtile_model.h"
+#include "world_rig.h"
+
+namespace {
+
+// Points the engine's local-to-clip at a matrix of the test's for the test's life.
+class ClipMatrix {
+ public:
+  // clip = (x / 20000 + shiftX, y / 10000, z / 20000 - 0.7, 1): the whole 2 x 2 world inside when shiftX is -0.7.
+  explicit ClipMatrix(float shiftX) : saved_(ovEngineLocalToClip) {
+    std::memset(&m_, 0, sizeof m_);
+    m_.M[0][0] = 1.0f / 20000.0f;
+    m_.M[1][1] = 1.0f / 10000.0f;
+    m_.M[2][2] = 1.0f / 20000.0f;
+    m_.M[3][0] = shiftX;
+    m_.M[3][2] = -0.7f;
+    m_.M[3][3] = 1.0f;
+    ovEngineLocalToClip = &m_;
+  }
+  ~ClipMatrix() { ovEngineLocalToClip = saved_; }
+  ClipMatrix(const ClipMatrix&) = delete;
+  ClipMatrix& operator=(const ClipMatrix&) = delete;
+
+ private:
+  _matrix4 m_;
+  _matrix4* saved_;
+};
+
+std::vector<int32_t> walk(CWorldTree* root) {
+  CWorldQuadTree q;
+  q.allocViewList();
+  q.reset();
+  root->DoIt(q);
+  return q.viewList;
+}
+
+// Checks every node below `node`; counts the subtiles met.
+void checkNode(CWorldTree* node, std::map<int32_t, int>& seen) {
+  CBoundingBox* b = node->m_Data->getBounds();
+  if (auto* s = dynamic_cast<CSubtileModel*>(node->m_Data)) {
+    ++seen[s->id];
+  } else {
+    const float side = b->maxX - b->minX;
+    const float k = std::log2(side / 7168.0f);
+    EXPECT_EQ(k, std::floor(k)) << "a container is 7168 x 2^k wide";
+    EXPECT_EQ(b->maxZ - b->minZ, side) << "and square";
+    EXPECT_EQ(std::fmod(b->minX, side), 0.0f) << "and aligned to its side";
+    EXPECT_EQ(std::fmod(b->minZ, side), 0.0f);
+  }
+  for (CWorldTree* child : node->m_Children) {
+    if (child == nullptr) continue;
+    CBoundingBox* c = child->m_Data->getBounds();
+    EXPECT_GE(c->minX, b->minX - 0.5f);
+    EXPECT_GE(c->minZ, b->minZ - 0.5f);
+    EXPECT_LE(c->maxX, b->maxX + 0.5f);
+    EXPECT_LE(c->maxZ, b->maxZ + 0.5f);
+    checkNode(child, seen);
+  }
+}
+
+TEST(WorldQuadTree, TheLoadedTreeHoldsEverySubtileOnceInsideItsParents) {
+  WorldRig rig(planeWorld());
+  std::map<int32_t, int> seen;
+  checkNode(rig.world->quadTree, seen);
+  ASSERT_EQ(seen.size(), 64u);
+  for (const auto& [id, times] : seen) EXPECT_EQ(times, 1) << id;
+  EXPECT_EQ(seen.begin()->first, 0);
+  EXPECT_EQ(seen.rbegin()->first, 63);
+}
+
+TEST(WorldQuadTree, TheWalkListsSubtilesInViewAndNoContainers) {
+  WorldRig rig(planeWorld());
+  {
+    ClipMatrix all(-0.7f);
+    const std::vector<int32_t> ids = walk(rig.world->quadTree);
+    std::map<int32_t, int> seen;
+    for (int32_t id : ids) ++seen[id];
+    EXPECT_EQ(ids.size(), 64u);
+    EXPECT_EQ(seen.size(), 64u);
+    EXPECT_EQ(seen.begin()->first, 0);
+    EXPECT_EQ(seen.rbegin()->first, 63);
+  }
+  {
+    ClipMatrix none(5.0f);
+    EXPECT_TRUE(walk(rig.world->quadTree).empty());
+  }
+  {
+    // x from 0 to 3000 in view: the first subtile column of each tile row.
+    ClipMatrix part(0.85f);
+    for (int32_t id : walk(rig.world->quadTree)) {
+      EXPECT_EQ(rig.world->stmList[std::size_t(id)]->tx, 0) << id;
+      EXPECT_EQ(rig.world->stmList[std::size_t(id)]->stX, 0) << id;
+    }
+    EXPECT_EQ(walk(rig.world->quadTree).size(), 8u);
+  }
+}
+
+CModelObject* square(float x, float z, float side) {
+  auto* o = new CBoundingModelObject();
+  o->bBox.setBoundingBox(x, -10.0f, z, x + side, 10.0f, z + side);
+  return o;
+}
+
+void expectBox(CModelObject* o, float x0, float z0, float x1, float z1) {
+  const CBoundingBox* b = o->getBounds();
+  EXPECT_EQ(b->minX, x0);
+  EXPECT_EQ(b->minZ, z0);
+  EXPECT_EQ(b->maxX, x1);
+  EXPECT_EQ(b->maxZ, z1);
+}
+
+TEST(WorldQuadTree, InsertionMakesAlignedContainersAndRaisesALargerBox) {
+  HeapGuard guard;
+  CWorldQuadTree f;
+  CModelObject* first = square(0, 0, 3584);
+  CModelObject* second = square(7168, 0, 3584);
+  auto* root = new CWorldTree(first);
+  root->Add(second, f);
+  expectBox(root->m_Data, 0, 0, 14336, 14336);
+  EXPECT_EQ(root->m_Children[0]->m_Data, first);
+  EXPECT_EQ(root->m_Children[1]->m_Data, second);
+  CWorldTree* container = root;
+  CModelObject* containerData = root->m_Data;
+
+  // A box containing the root: the root takes it, the old tree hangs one level below.
+  CModelObject* big = square(0, 0, 28672);
+  root->Add(big, f);
+  EXPECT_EQ(root, container);
+  EXPECT_EQ(root->m_Data, big);
+  ASSERT_NE(root->m_Children[0], nullptr);
+  EXPECT_EQ(root->m_Children[0]->m_Data, containerData);
+  EXPECT_EQ(root->m_Children[0]->m_Children[0]->m_Data, first);
+  EXPECT_EQ(root->m_Children[0]->m_Children[1]->m_Data, second);
+
+  // A quadrant already taken passes the newcomer down.
+  CModelObject* third = square(3584, 3584, 3584);
+  root->Add(third, f);
+  CWorldTree* q0 = root->m_Children[0];
+  EXPECT_EQ(q0->m_Data, containerData);
+  CWorldTree* below = q0->m_Children[0];
+  ASSERT_NE(below, nullptr);
+  expectBox(below->m_Data, 0, 0, 7168, 7168);
+  EXPECT_EQ(below->m_Children[0]->m_Data, first);
+  EXPECT_EQ(below->m_Children[3]->m_Data, third);
+  CWorldTree::DelTree(root, f);
+}
+
+}  // namespace
