@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/font.h"
+#include "engine/text/font.h"
 #include "tests/engine/draw_fixture.h"
 #include "tools/qmbuild/font_writer.h"
 
