@@ -7,6 +7,9 @@
 #include "engine/base/device_table.h"
 #include "game/records/game_options.h"
 #include "game/records/racer_bike.h"
+#include "game/world/terrain_type.h"
+
+static_assert(kHoleShotTerrain == holeShot, "the hole shot is taken on the terrain map's hole-shot code");
 
 const int32_t stuntAdvantagePointsNecessary[kStuntAdvantageLevels] = {
     3000,  6000,  9000,  12000,  15000,  18000,  21000,  24000,  27000,  30000,
@@ -222,7 +225,7 @@ void CStats::calculateHoleShot() {
   IRacerBike* bike = findRacerBike(bikeId);
   if (bike == nullptr) return;
   const qmVector3d& p = bike->racerPosition();
-  takeHoleShotOn(holeShotTerrainAt(p.x, p.z));
+  takeHoleShotOn(CTerrainType::getInstance()->getTypeAtPoint(p.x, p.z));
 }
 
 void CStats::takeHoleShotOn(int32_t terrainCode) {
@@ -230,9 +233,6 @@ void CStats::takeHoleShotOn(int32_t terrainCode) {
   holeShot = 1;
   holeShotAwarded = 1;
 }
-
-// Until the race has a terrain map, no point lies in the hole-shot zone.
-int32_t holeShotTerrainAt(float, float) { return 127; }
 
 int32_t CStats::getRacePosition() {
   for (int32_t i = 0; i < racerCount && i < kMaxRacers; ++i) {

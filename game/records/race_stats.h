@@ -23,7 +23,7 @@ constexpr int kStuntsPerJump = 8;  // stunts recorded per jump
 constexpr int kHudStunts = 3;      // stunts of a jump the HUD summary shows
 constexpr int kStuntAdvantageLevels = 20;
 constexpr int kStuntKinds = 26;            // stuntName values 0-25
-constexpr int32_t kHoleShotTerrain = 124;  // the terrain code of the hole-shot zone
+constexpr int32_t kHoleShotTerrain = 124;  // the terrain-type map's code of the hole-shot zone (`holeShot`)
 
 // Stunt score a racer needs for each advantage level (times the bike's stunt advantage scale).
 extern const int32_t stuntAdvantagePointsNecessary[kStuntAdvantageLevels];
@@ -51,7 +51,8 @@ class CStats {
   void updateStuntAdvantage();
   // How far the stunt score is from the last threshold to the next, 0-100.
   int32_t getPercentOfNextStuntAdvantage();
-  // The first racer on the hole-shot terrain takes the hole shot, once per race.
+  // The first racer on the hole-shot terrain (the terrain-type map under the
+  // bike's x and z) takes the hole shot, once per race.
   void calculateHoleShot();
   // The hole-shot rule for the terrain code under the bike.
   void takeHoleShotOn(int32_t terrainCode);
@@ -129,6 +130,3 @@ class CStats {
 // finish first), then more laps, then the later checkpoint (unsigned), then
 // further along the track; 0 when all four are equal.
 int compareRacePosition(const void* a, const void* b);
-
-// The terrain code under world point (x, z), as the hole shot reads it.
-int32_t holeShotTerrainAt(float x, float z);

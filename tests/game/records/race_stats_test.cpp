@@ -4,7 +4,11 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "game/world/subtile_model.h"
+#include "game/world/terrain_type.h"
+#include "game/world/world_file.h"
 #include "racer_double.h"
 
 namespace {
@@ -234,15 +238,32 @@ TEST_F(RaceStatsTest, TheRaceOrderTiesOnFinishThenLapsThenCheckpointThenWayTime)
 }
 
 TEST_F(RaceStatsTest, TheHoleShotGoesToTheFirstRacerOnItsTerrainOnce) {
-  CStats& a = addBike().bikeStats;
-  CStats& b = addBike().bikeStats;
-  a.takeHoleShotOn(123);
-  EXPECT_EQ(a.holeShot, -1);
-  a.takeHoleShotOn(kHoleShotTerrain);
-  b.takeHoleShotOn(kHoleShotTerrain);
-  EXPECT_EQ(a.holeShot, 1);
-  EXPECT_EQ(b.holeShot, -1);
+  // A terrain-type map of hole-shot ground: every row of every cell reads one run of 112 samples.
+  std::vector<uint8_t> map(world_file::kTypeLookBytes + 2, 0);
+  map[world_file::kTypeLookBytes] = 112;
+  map[world_file::kTypeLookBytes + 1] = holeShot;
+  const int32_t grid = CSubtileModel::gridSize;
+  CSubtileModel::gridSize = 64;
+  CTerrainType* terrain = CTerrainType::getInstance();
+  terrain->setPointer(map.data(), static_cast<int64_t>(map.size()));
+
+  RacerDouble& outside = addBike();
+  RacerDouble& first = addBike();
+  RacerDouble& second = addBike();
+  outside.position = qmVector3d(-100.0f, 0.0f, -100.0f);  // off the map: out of bounds
+  first.position = second.position = qmVector3d(1000.0f, 0.0f, 2000.0f);
+  outside.bikeStats.calculateHoleShot();
+  EXPECT_EQ(outside.bikeStats.holeShot, -1);
+  EXPECT_EQ(CStats::holeShotAwarded, 0);
+  first.bikeStats.calculateHoleShot();
+  second.bikeStats.calculateHoleShot();
+  first.bikeStats.calculateHoleShot();
+  EXPECT_EQ(first.bikeStats.holeShot, 1);
+  EXPECT_EQ(second.bikeStats.holeShot, -1) << "one hole shot a race";
   EXPECT_EQ(CStats::holeShotAwarded, 1);
+
+  delete terrain;
+  CSubtileModel::gridSize = grid;
 }
 
 TEST_F(RaceStatsTest, RacersEnterTheOrderAsMadeAndTheLastOneGoneClearsTheRace) {
