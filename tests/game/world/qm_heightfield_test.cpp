@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <memory>
 
 #include "game/model/phys_collide.h"
@@ -123,6 +124,29 @@ TEST(QMHeightfield, ACubeComesToRestOnFlatGround) {
     ASSERT_GT(gap(), 0.0f) << "frame " << frame;
     EXPECT_NEAR(gap(), rest, 0.01f) << "frame " << frame;
   }
+}
+
+// The field gives every bottom corner within the tolerance a contact, and the
+// resolver takes contacts one at a time in that order: the first corner's
+// impulse always acts first, so a resting cube creeps away from it (towards
+// +x, +z here; listing the corners the other way round sends it to -x, -z)
+// until it falls asleep. This holds the figures measured on flat ground, so a
+// change to the contacts or the resolver shows here.
+TEST(QMHeightfield, ARestingCubeCreepsAwayFromItsFirstCornerUntilItSleeps) {
+  WorldRig rig(flatRawWorld(16000));
+  CubeMesh& cube = *rig.keep(std::make_unique<CubeMesh>());
+  const float ground = -4.882887f;
+  Phys::RigidBody* body = cube.newBody();
+  rig.model->physToolkit->addRigidBody(body, Vector3(50.0f, ground - 1.0f, 50.0f), Phys::Quaternion_Zero);
+  for (int frame = 1; frame <= 600; ++frame) rig.stepTo(frame);
+  const Vector3 asleep = body->m_transformation.getTranslation();
+  EXPECT_FALSE(body->isActive()) << "asleep within 10 s";
+  EXPECT_GT(asleep.x - 50.0f, 0.3f);
+  EXPECT_GT(asleep.z - 50.0f, 0.15f);
+  EXPECT_LT(std::hypot(asleep.x - 50.0f, asleep.z - 50.0f), 0.6f);
+  for (int frame = 601; frame <= 660; ++frame) rig.stepTo(frame);
+  EXPECT_EQ(body->m_transformation.getTranslation().x, asleep.x) << "no creep once asleep";
+  EXPECT_EQ(body->m_transformation.getTranslation().z, asleep.z);
 }
 
 TEST(QMHeightfield, ContactsOnASlopeCarryTheGroundsNormalAndHeightUnderEachCorner) {
