@@ -12,7 +12,6 @@
 #include <cmath>
 #include <memory>
 
-#include "collide/mesh_builders.h"
 #include "physics/collide/queries/intersection_solver.h"
 #include "physics/dynamics/constraint.h"
 #include "physics/dynamics/constraint_solver.h"
@@ -22,7 +21,8 @@
 #include "physics/dynamics/subspace.h"
 #include "physics/dynamics/toolkit.h"
 #include "physics/vehicle/raycast_vehicle.h"
-#include "vehicle/bike_parts.h"
+#include "tests/physics/collide/mesh_builders.h"
+#include "tests/physics/vehicle/bike_parts.h"
 
 namespace vehicle_test {
 
@@ -35,8 +35,9 @@ inline Phys::Quaternion chassisFacingZ() {
 class KitRig {
  public:
   static constexpr float kDt = 1.0f / 60.0f;
-  // Centre of mass at `height` m above the ground plane y = 0 (world y = -height).
-  KitRig(Phys::Toolkit& toolkit, Phys::Geometry* box, float height) : m_toolkit(toolkit) {
+  // The chassis box (`box`, kept by the caller while the world lives) with its
+  // centre of mass at `centreOfMass` (m, world).
+  KitRig(Phys::Toolkit& toolkit, Phys::Geometry* box, const Phys::Vector3& centreOfMass) : m_toolkit(toolkit) {
     chassis = new Phys::RigidBody();
     Phys::GeometricPrimitiveBlueprint shape;
     shape.m_geometry = box;
@@ -45,7 +46,7 @@ class KitRig {
     chassis->addPrimitive(shape);
     chassis->shiftCentreOfMass(Phys::Vector3(0.0f, 0.05f, -0.5f));
     toolkit.addRigidBody(chassis, Phys::Vector3(), chassisFacingZ());
-    placeCentreOfMass(Phys::Vector3(0.0f, -height, 0.0f));
+    placeCentreOfMass(centreOfMass);
 
     for (Phys::AngularConstraint1D*& c : holds) c = new Phys::AngularConstraint1D(chassis);
     holds[0]->m_tau = 0.075f;  // roll: about forward, measured along right

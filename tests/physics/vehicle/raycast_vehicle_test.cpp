@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dynamics/world_fixture.h"
-#include "vehicle/kit_rig.h"
+#include "tests/physics/vehicle/kit_rig.h"
 
 namespace {
 
@@ -18,7 +18,9 @@ constexpr float kGravity = 15.1074f;
 class PlaneScene {
  public:
   explicit PlaneScene(float height)
-      : box(phys_test::makeCentredBox(0.3f, 0.3f, 0.3f)), plane(addPlane(game)), rig(game.toolkit, box.get(), height) {}
+      : box(phys_test::makeCentredBox(0.3f, 0.3f, 0.3f)),
+        plane(addPlane(game)),
+        rig(game.toolkit, box.get(), Vector3(0.0f, -height, 0.0f)) {}
 
   static RigidBody* addPlane(phys_test::GameWorld& game) {
     RigidBody* plane = phys_test::newPlaneBody(Vector3(0.0f, -1.0f, 0.0f), 0.0f);
