@@ -107,8 +107,7 @@ std::vector<RampPair> pairCrashRamps(const std::vector<Ramp>& records) {
   return pairs;
 }
 
-void CRamps::preProcessJumpRamps() {
-  jumpRampPairSets.clear();
+std::vector<Ramp> detectJumpRamps() {
   std::vector<Ramp> records;
   walkWayPointLine([&](qmVector3d& p, const qmVector3d& q, float t, TypeList& running) {
     float cornerX[4] = {}, cornerZ[4] = {};
@@ -125,11 +124,10 @@ void CRamps::preProcessJumpRamps() {
     }
     return true;
   });
-  jumpRampPairSets = pairJumpRamps(records);
+  return records;
 }
 
-void CRamps::preProcessCrashRamps() {
-  crashRampPairSets.clear();
+std::vector<Ramp> detectCrashRamps() {
   std::vector<Ramp> records;
   walkWayPointLine([&](qmVector3d& p, const qmVector3d& q, float t, TypeList& running) {
     const TypeList found = CSplineManager::findCrashRamps(p.x, p.z, q.x, q.z, running);
@@ -145,7 +143,17 @@ void CRamps::preProcessCrashRamps() {
     }
     return true;
   });
-  crashRampPairSets = pairCrashRamps(records);
+  return records;
+}
+
+void CRamps::preProcessJumpRamps() {
+  jumpRampPairSets.clear();
+  jumpRampPairSets = pairJumpRamps(detectJumpRamps());
+}
+
+void CRamps::preProcessCrashRamps() {
+  crashRampPairSets.clear();
+  crashRampPairSets = pairCrashRamps(detectCrashRamps());
 }
 
 namespace {

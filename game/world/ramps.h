@@ -34,6 +34,12 @@ struct RampPair {
   qmVector3d dir{0, 0, 0};  // crash pairs: the crash end's direction
 };
 
+// The walk of the loaded way-point line over the terrain-type map: every
+// reported jump stretch end (take-offs with their rectangles, landings), or
+// every crash begin and crash end, in walk order.
+std::vector<Ramp> detectJumpRamps();
+std::vector<Ramp> detectCrashRamps();
+
 // Each take-off with the first later landing of its matching kind; a
 // take-off without one gets no pair.
 std::vector<RampPair> pairJumpRamps(const std::vector<Ramp>& records);
