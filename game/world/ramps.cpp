@@ -44,7 +44,11 @@ void walkWayPointLine(Detect detect) {
   TypeList running = obsolete;
   bool haveFirst = false;
   qmVector3d first(0, 0, 0), dir;
-  for (float t = 1.0f;; t += kSegment) {
+  // The cap ends the walk of a damaged line whose times run past where
+  // adding a segment still moves the float.
+  constexpr int kMaxSegments = 65536;
+  float t = 1.0f;
+  for (int segment = 0; segment < kMaxSegments; ++segment, t += kSegment) {
     qmVector3d p, q;
     if (!splines->getPoint(t, WayPoint, p, dir)) return;
     if (!haveFirst) first = p, haveFirst = true;

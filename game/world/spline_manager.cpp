@@ -49,7 +49,10 @@ bool planWalk(float fromX, float fromZ, float toX, float toZ, Walk& walk) {
   const float major = std::fabs(dx) > std::fabs(dz) ? std::fabs(dx) : std::fabs(dz);
   walk.stepX = dx * half / major;
   walk.stepZ = dz * half / major;
-  walk.count = static_cast<unsigned>(major / half);
+  // A walk never needs more steps than cross the map twice (1792 half cells
+  // a side); the cap keeps a wild position from stalling the game.
+  const float steps = major / half;
+  walk.count = steps < 4096.0f ? static_cast<unsigned>(steps) : 4096u;
   return true;
 }
 

@@ -251,7 +251,7 @@ bool CQMSpline::GetVControlledPointNDir(float t, float dt, float& x, float& y, f
   P3 ahead;
   while (!GetRawPointOnSpline(t2, ahead.x, ahead.y, ahead.z, nullptr)) {
     t2 = (t + t2) / 2.0f;
-    if (t2 - t < 0.00001f) return false;
+    if (!(t2 - t >= 0.00001f)) return false;  // also ends a look-ahead that is not a number
   }
   const float gap = distance(ahead, p);
   // A look-ahead that lands on the point itself has no direction.
