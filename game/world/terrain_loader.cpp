@@ -127,6 +127,15 @@ const char* worldTerrainFault(const void* image, uint64_t size) {
   return layoutFault(image, size, layout);
 }
 
+WorldTerrain worldSplineBlock(const void* image, uint64_t size) {
+  WorldTerrain result;
+  Layout layout;
+  if ((result.fault = layoutFault(image, size, layout)) != nullptr) return result;
+  result.splines = layout.headerFile.at + layout.splineAt;
+  result.splineLength = static_cast<int32_t>(static_cast<uint64_t>(layout.headerFile.length) - layout.splineAt);
+  return result;
+}
+
 WorldTerrain loadWorldTerrain(void* image, uint64_t size, CWorldModel* worldModel) {
   WorldTerrain result;
   Layout layout;

@@ -29,6 +29,10 @@ struct WorldTerrain {
 // Why the image of `size` bytes gives no terrain, or null when it does.
 const char* worldTerrainFault(const void* image, uint64_t size);
 
+// Where the spline block lies in a file that passes worldTerrainFault,
+// without loading anything; the fault otherwise.
+WorldTerrain worldSplineBlock(const void* image, uint64_t size);
+
 // Checks the file, then sets the grid statics (CSubtileModel's gridSize,
 // subtileSize, tileSize, numObjects; CWorldModel's scaleHeight, worldType,
 // world size in tiles and worldWidth = worldDepth = 896 x gridSize), fills

@@ -14,6 +14,7 @@
 #include "tools/qmbuild/system_files.h"
 #include "tools/qmbuild/ui_resource_writer.h"
 #include "tools/qmbuild/world/debug_terrain.h"
+#include "tools/qmbuild/world/oval_track.h"
 
 namespace {
 const char kUsage[] =
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
   }
   if (!writeCommonMaster(folder) || !verifyCommonMaster(out)) return 1;
   if (!writeDebugTerrain(folder) || !verifyDebugTerrain(out)) return 1;
+  if (!writeOval(folder) || !verifyOval(out)) return 1;
   // The manifest is written last: its presence says the folder is complete.
   return folder.finish() ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 // The file is checked as the game's file manager checks it; a damaged one
 // prints the reason and exits 1, and so does a file that is no master file.
 // With --world the file is a world file: it is also checked as the terrain
-// loader checks it, and a line of its header comes first.
+// loader checks it, and a line of its header comes first, then a line per
+// track line of its spline block.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "game/model/file_manager.h"
 #include "game/model/master_file_layout.h"
+#include "game/world/spline_manager.h"
 #include "game/world/terrain_loader.h"
 #include "game/world/world_file.h"
 
@@ -34,6 +36,32 @@ void printWorldLine(const std::vector<uint8_t>& file) {
   std::printf("world: tiles %d x %d, grid %d, scaleY %g, objects %u, type %u\n", side, side,
               static_cast<int>(header.scaleXZ), static_cast<double>(header.scaleY), header.numObjects,
               header.worldType);
+}
+
+// "spline S: N points, loop L, lap P, lapped F" per record of a spline block
+// the spline manager accepts ("spline S: none, loop L" for a record without
+// points); false, with the fault, otherwise.
+bool printSplineLines(const std::vector<uint8_t>& file, const char* name) {
+  const WorldTerrain block = worldSplineBlock(file.data(), file.size());
+  const char* fault = block.fault != nullptr ? block.fault : splineBlockFault(block.splines, block.splineLength);
+  if (fault != nullptr) {
+    std::fprintf(stderr, "qmdump: %s: %s\n", name, fault);
+    return false;
+  }
+  const uint8_t* at = block.splines;
+  for (int s = 0; s < lastEntry; ++s) {
+    int16_t f[4];
+    std::memcpy(f, at, 4);
+    if (f[0] < 0) {
+      std::printf("spline %d: none, loop %d\n", s, f[1]);
+      at += 4;
+      continue;
+    }
+    std::memcpy(f, at, 8);
+    std::printf("spline %d: %d points, loop %d, lap %d, lapped %d\n", s, f[0], f[1], f[2], f[3]);
+    at += 8 + 28 * f[0];
+  }
+  return true;
 }
 
 }  // namespace
@@ -58,7 +86,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qmdump: %s: %s\n", name, fault);
     return 1;
   }
-  if (world) printWorldLine(file);
   using namespace master_file;
   const uint32_t n = word(file, 0);
   // Another kind of file can pass the checks above by chance (a font file
@@ -69,6 +96,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qmdump: %s: not a master file (its table ends the sub-files at byte %u; the file has %zu)\n",
                  name, entryOffset(last), file.size());
     return 1;
+  }
+  if (world) {
+    printWorldLine(file);
+    if (!printSplineLines(file, name)) return 1;
   }
   std::printf("%s: %u sub-files, %zu bytes\n", name, n, file.size());
 

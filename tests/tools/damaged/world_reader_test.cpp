@@ -11,6 +11,7 @@
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
 #include "game/model/model.h"
+#include "game/world/spline_manager.h"
 #include "game/world/terrain_loader.h"
 #include "game/world/terrain_type.h"
 #include "game/world/world_model.h"
@@ -18,12 +19,15 @@
 #include "tests/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 #include "tools/qmbuild/world/debug_terrain.h"
+#include "tools/qmbuild/world/oval_track.h"
 
 namespace {
 
 int g_refusals = 0;
+int g_splineRefusals = 0;
 void countRefusals(const char* line) {
   if (std::strstr(line, "loadWorldTerrain: the world file is refused: ") != nullptr) ++g_refusals;
+  if (std::strstr(line, "loadSplines: the spline block is refused: ") != nullptr) ++g_splineRefusals;
 }
 
 // Queries over the whole world and past its edges.
@@ -79,6 +83,89 @@ TEST(DamagedWorldFile, CopiesAreRefusedWithAReasonOrReadWithinTheirBytes) {
   });
   x_DeviceTable()->FnPrint = saved;
   EXPECT_GT(loaded, 0) << "copies damaged where the terrain does not look still load";
+}
+
+// Damaged copies of the oval track, its spline block among the first 16 kB:
+// the spline block the loader hands over is read, on an exact-size copy,
+// through loadSplines, which refuses it with its message or loads it within
+// its bytes; the lines are then queried.
+TEST(DamagedWorldFile, SplineBlocksAreRefusedWithAReasonOrReadWithinTheirBytes) {
+  std::vector<uint8_t> good;
+  std::string error;
+  ASSERT_TRUE(ovalBuilder().build(good, &error)) << error;
+  delete CModel::getModelPtr();
+  void (*saved)(const char*) = x_DeviceTable()->FnPrint;
+  x_DeviceTable()->FnPrint = countRefusals;
+  int loaded = 0, refused = 0;
+  damage::forEachDamagedCopy(good, 28, 16384, 24, [&](const damage::Copy& c) {
+    SCOPED_TRACE(c.name);
+    HeapGuard guard;
+    void* image = heapAlloc(x_HeapState(), 0, int(c.bytes.size() > 0 ? c.bytes.size() : 1), 6);
+    if (!c.bytes.empty()) std::memcpy(image, c.bytes.data(), c.bytes.size());
+    CModel* model = CModel::getModelPtr();
+    auto* world = new CWorldModel();
+    model->worldId = model->addObject(world);
+    const WorldTerrain t = loadWorldTerrain(c.bytes.empty() ? nullptr : image, c.bytes.size(), world);
+    if (t.fault == nullptr) {
+      const std::vector<uint8_t, HostAllocator<uint8_t>> block(t.splines, t.splines + t.splineLength);
+      CSplineManager* splines = CSplineManager::getSplineManager();
+      g_splineRefusals = 0;
+      const char* fault = splines->loadSplines(block.empty() ? nullptr : block.data(), t.splineLength, 64.0f, 4);
+      if (fault != nullptr) {
+        ++refused;
+        EXPECT_EQ(g_splineRefusals, 1) << "a refusal is printed once";
+        for (const CQMSpline& line : splines->arraySpline) EXPECT_EQ(line.m_bSplineValid, 0);
+      } else {
+        ++loaded;
+        EXPECT_EQ(splineBlockFault(block.data(), t.splineLength), nullptr);
+        qmVector3d pos, dir;
+        for (int s = 0; s < lastEntry; ++s)
+          for (float time = 0.5f; time < 60000.0f; time += 7000.0f)
+            splines->getControlledPoint(time, 10.0f, SplineType(s), pos, dir);
+        float time = 1.0f;
+        for (int k = 0; k < 20; ++k) time = splines->advanceControlTime(time, qmVector3d(10336.0f, 0.0f, 12000.0f), 1);
+        splines->isPastLap(time);
+        splines->wayTimeToPercent(time);
+      }
+      CSplineManager::cleanUp();
+    }
+    delete model;
+    delete CTerrainType::terrainTypeInstance;
+    x_free(image);
+  });
+  x_DeviceTable()->FnPrint = saved;
+  EXPECT_GT(loaded, 0);
+  (void)refused;
+
+  // The spline block alone, damaged where its counts live.
+  WorldTerrain t = worldSplineBlock(good.data(), good.size());
+  ASSERT_EQ(t.fault, nullptr);
+  const std::vector<uint8_t> block(t.splines, t.splines + t.splineLength);
+  x_DeviceTable()->FnPrint = countRefusals;
+  loaded = refused = 0;
+  damage::forEachDamagedCopy(block, 29, 64, 40, [&](const damage::Copy& c) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t, HostAllocator<uint8_t>> exact(c.bytes.begin(), c.bytes.end());
+    HeapGuard guard;
+    CSplineManager* splines = CSplineManager::getSplineManager();
+    g_splineRefusals = 0;
+    const char* fault = splines->loadSplines(exact.empty() ? nullptr : exact.data(), int64_t(exact.size()), 64.0f, 4);
+    if (fault != nullptr) {
+      ++refused;
+      EXPECT_EQ(g_splineRefusals, 1);
+    } else {
+      ++loaded;
+      qmVector3d pos, dir;
+      for (int s = 0; s < lastEntry; ++s) splines->getControlledPoint(20000.0f, 10.0f, SplineType(s), pos, dir);
+      float time = 1.0f;
+      for (int k = 0; k < 5; ++k) time = splines->advanceControlTime(time, qmVector3d(10336.0f, 0.0f, 12000.0f), 1);
+    }
+    CSplineManager::cleanUp();
+    delete CTerrainType::terrainTypeInstance;
+  });
+  x_DeviceTable()->FnPrint = saved;
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace
