@@ -182,6 +182,7 @@ int ovDisplayHardwareInit() {
 }
 
 void ovDisplayClearAllocateBuffers() {
+  g_clearsRefusedFrame = 0;  // a new start-up counts frames from 0 again
   const uint64_t bytes = uint64_t{ovEngineClearDMACountLimit} * sizeof(_ov_clearframe_env);
   for (int i = 0; i < 2; ++i) {
     ovClearFrameEnv[i] = static_cast<_ov_clearframe_env*>(x_fn_malloc(static_cast<int>(bytes), "display_env", 0));

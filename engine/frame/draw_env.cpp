@@ -133,6 +133,8 @@ void ovCopyDefaultDrawEnv2() {
   if (drawEnvPtr2 != nullptr) *drawEnvPtr2 = defaultEnv2;
 }
 
+void ovDrawEnvResetReports() { g_refusedFrame[0] = g_refusedFrame[1] = 0; }
+
 void ovSendDrawEnv1() { send(1, kDmaRef); }
 void ovSendDrawEnv2() { send(2, kDmaRefs); }
 

@@ -52,6 +52,9 @@ extern uint32_t ovTextureContextCount;
 
 // Points both cursors at the start of the pool half for this parity.
 void ovDrawEnvSelectPool(uint32_t parity);
+// Forgets in which frame each context last refused a packet; the start-up
+// calls it because frame numbers begin again at 0.
+void ovDrawEnvResetReports();
 
 void ovSetDefaultDrawEnv1();
 void ovSetDefaultDrawEnv2();

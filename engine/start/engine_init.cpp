@@ -5,6 +5,7 @@
 #include "engine/base/device_table.h"
 #include "engine/files/boot.h"
 #include "engine/frame/display_env.h"
+#include "engine/frame/draw_env.h"
 #include "engine/frame/dma_queue.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/microcode.h"
@@ -28,6 +29,7 @@ int ovEngineInit(int, char**) {
   g_initialised = true;
   ovEngineFrame = 0;
   ovEngineResetTableReports();  // frame numbers start again: so do the once-a-frame lines
+  ovDrawEnvResetReports();
   ovEngineAllocateDynamicVariables();
   ovEngineHardwareAllocateMatrices();
   ovDmaHardwareInit();

@@ -70,6 +70,15 @@ TEST_F(DisplayEnvTest, ThirtyThirdClearOfAFrameIsRefused) {
   ovDisplayClearFrameBuffer(&defaultEngineView, 3);
   EXPECT_EQ(clearCount, 1u) << "the next frame has its own 32";
   ovEngineEndFrame();
+  // A new start-up counts frames from 0 again: the same frame number refuses
+  // with its line again.
+  ovEngineInit(0, nullptr);
+  lines().clear();
+  frame();
+  ovEngineBeginFrame();
+  for (int i = 0; i < 34; ++i) ovDisplayClearFrameBuffer(&defaultEngineView, 3);
+  EXPECT_EQ(printedWith("more than 32 clears"), 1) << "after a restart";
+  ovEngineEndFrame();
 }
 
 // A device that keeps what is written in two fixed files (nothing on the heap).

@@ -78,6 +78,15 @@ TEST_F(DrawEnvTest, Send2049OfAContextInAFrameIsRefused) {
   ovSendDrawEnv1();
   EXPECT_EQ(ovTextureContextCount, 1u);
   ovEngineEndFrame();
+  // A new start-up counts frames from 0 again: the same frame number refuses
+  // with its line again.
+  ovEngineInit(0, nullptr);
+  lines().clear();
+  frame();
+  ovEngineBeginFrame();
+  for (uint32_t i = 0; i < kOvDrawEnvPerFrame + 1; ++i) ovSendDrawEnv1();
+  EXPECT_EQ(printedWith("more than 2048 draw environments"), 1) << "after a restart";
+  ovEngineEndFrame();
 }
 
 TEST_F(DrawEnvTest, RenderBufferTakesOverTheTargetUntilTheFrameBufferReturns) {
