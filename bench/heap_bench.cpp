@@ -8,11 +8,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
 #include "platform/kernel/low_memory.h"
@@ -91,27 +91,6 @@ void BM_ReplaceRandomBlock(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_ReplaceRandomBlock, EngineHeap)->Arg(1000)->Arg(20000);
 BENCHMARK_TEMPLATE(BM_ReplaceRandomBlock, CLibrary)->Arg(1000)->Arg(20000);
 
-// Keeps each run's time per step so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.iterations > 0) perStep_[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  void printRatios() const {
-    for (const char* live : {"1000", "20000"}) {
-      const auto heap = perStep_.find(std::string("BM_ReplaceRandomBlock<EngineHeap>/") + live);
-      const auto libc = perStep_.find(std::string("BM_ReplaceRandomBlock<CLibrary>/") + live);
-      if (heap == perStep_.end() || libc == perStep_.end() || libc->second <= 0) continue;
-      std::printf("engine heap / malloc at %s live blocks: %.2f\n", live, heap->second / libc->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> perStep_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +98,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
+  for (const char* live : {"1000", "20000"}) {
+    const std::string what = std::string("engine heap / malloc at ") + live + " live blocks";
+    reporter.printRatio(what.c_str(), std::string("BM_ReplaceRandomBlock<EngineHeap>/") + live,
+                        std::string("BM_ReplaceRandomBlock<CLibrary>/") + live);
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "pair_cases.h"
 #include "scenes.h"
 
@@ -316,24 +317,6 @@ void BM_SphereBoxBaseline(benchmark::State& state) {
 BENCHMARK(BM_SphereBoxBaseline);
 #endif
 
-// Collects the timings to print their ratio after the run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
-      if (!median && !single) continue;
-      const std::string name = r.run_name.function_name;
-      if (name == "BM_SphereBoxOurs") m_ours = r.GetAdjustedRealTime();
-      if (name == "BM_SphereBoxBaseline") m_baseline = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double m_ours = 0.0;
-  double m_baseline = 0.0;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -342,8 +325,7 @@ int main(int argc, char** argv) {
   printScenes();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.m_ours > 0.0 && reporter.m_baseline > 0.0)
-    std::printf("sphere-box query: ours / baseline %.2f\n", reporter.m_ours / reporter.m_baseline);
+  reporter.printRatio("sphere-box query: ours / baseline", "BM_SphereBoxOurs", "BM_SphereBoxBaseline");
   benchmark::Shutdown();
   return 0;
 }

@@ -13,11 +13,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
 #include "engine/base/vector_matrix.h"
@@ -163,30 +163,6 @@ void BM_VisibleSubtiles_EveryBox(benchmark::State& state) {
 }
 BENCHMARK(BM_VisibleSubtiles_EveryBox);
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
-  }
-  void printRatios() const {
-    print("getHeightAt / flat array along the path", "BM_HeightAlongPath_World", "BM_HeightAlongPath_FlatArray");
-    print("quadtree walk / every subtile box, an eighth in view", "BM_VisibleSubtiles_QuadTree",
-          "BM_VisibleSubtiles_EveryBox");
-  }
-
- private:
-  void print(const char* what, const char* a, const char* b) const {
-    const auto ia = perIteration_.find(a), ib = perIteration_.find(b);
-    if (ia == perIteration_.end() || ib == perIteration_.end() || ib->second <= 0) return;
-    std::printf("%s: %.2f\n", what, ia->second / ib->second);
-  }
-  std::map<std::string, double> perIteration_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +170,10 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
+  reporter.printRatio("getHeightAt / flat array along the path", "BM_HeightAlongPath_World",
+                      "BM_HeightAlongPath_FlatArray");
+  reporter.printRatio("quadtree walk / every subtile box, an eighth in view", "BM_VisibleSubtiles_QuadTree",
+                      "BM_VisibleSubtiles_EveryBox");
   benchmark::Shutdown();
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "tests/physics/dynamics/world_fixture.h"
 #include "tests/physics/vehicle/kit_rig.h"
 
@@ -54,7 +55,6 @@ class Fleet {
   int frame = 1;
 };
 
-double g_with = 0.0, g_without = 0.0, g_rays = 0.0;
 
 void BM_StepWithVehicles(benchmark::State& state) {
   Fleet fleet(true);
@@ -85,30 +85,18 @@ void BM_WheelRays(benchmark::State& state) {
 }
 BENCHMARK(BM_WheelRays)->Unit(benchmark::kMicrosecond);
 
-// Collects each benchmark's real time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const double perIteration = r.GetAdjustedRealTime();
-      const std::string name = r.benchmark_name();
-      if (name == "BM_StepWithVehicles") g_with = perIteration;
-      if (name == "BM_StepWithoutVehicles") g_without = perIteration;
-      if (name == "BM_WheelRays") g_rays = perIteration;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (g_with > 0.0 && g_without > 0.0 && g_rays > 0.0) {
+  const double withVehicles = reporter.time("BM_StepWithVehicles");
+  const double withoutVehicles = reporter.time("BM_StepWithoutVehicles");
+  const double wheelRays = reporter.time("BM_WheelRays");
+  if (withVehicles > 0.0 && withoutVehicles > 0.0 && wheelRays > 0.0) {
     std::printf("step with vehicles / without: %.2f; wheel rays' share of the step with vehicles: %.0f%%\n",
-                g_with / g_without, 100.0 * g_rays / g_with);
+                withVehicles / withoutVehicles, 100.0 * wheelRays / withVehicles);
   }
   benchmark::Shutdown();
   return 0;

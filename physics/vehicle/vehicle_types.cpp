@@ -5,36 +5,30 @@ namespace Phys {
 
 bool getChassisAxes(ChassisCoordinateSystem system, ChassisAxes& axes) {
   axes = ChassisAxes();
-  axes.m_up = Vector3(0.0f, 0.0f, 0.0f);
-  axes.m_forward = Vector3(0.0f, 0.0f, 0.0f);
-  axes.m_right = Vector3(0.0f, 0.0f, 0.0f);
+  uint32_t up = 0, forward = 0, right = 0;  // indices of the world axes
   switch (system) {
     case CCS_Z_UP_X_RIGHT:
-      axes.m_up = Vector3(0.0f, 0.0f, 1.0f);
-      axes.m_forward = Vector3(0.0f, 1.0f, 0.0f);
-      axes.m_right = Vector3(1.0f, 0.0f, 0.0f);
-      axes.m_upIndex = 2;
-      axes.m_forwardIndex = 1;
-      axes.m_rightIndex = 0;
-      return true;
+      up = 2, forward = 1, right = 0;
+      break;
     case CCS_X_UP_Y_RIGHT:
-      axes.m_up = Vector3(1.0f, 0.0f, 0.0f);
-      axes.m_forward = Vector3(0.0f, 0.0f, 1.0f);
-      axes.m_right = Vector3(0.0f, 1.0f, 0.0f);
-      axes.m_upIndex = 0;
-      axes.m_forwardIndex = 2;
-      axes.m_rightIndex = 1;
-      return true;
+      up = 0, forward = 2, right = 1;
+      break;
     case CCS_Y_UP_Z_RIGHT:
-      axes.m_up = Vector3(0.0f, 1.0f, 0.0f);
-      axes.m_forward = Vector3(1.0f, 0.0f, 0.0f);
-      axes.m_right = Vector3(0.0f, 0.0f, 1.0f);
-      axes.m_upIndex = 1;
-      axes.m_forwardIndex = 0;
-      axes.m_rightIndex = 2;
-      return true;
+      up = 1, forward = 0, right = 2;
+      break;
+    default:
+      return false;  // zero directions
   }
-  return false;
+  const auto unit = [](uint32_t i) {
+    return Vector3(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f);
+  };
+  axes.m_up = unit(up);
+  axes.m_forward = unit(forward);
+  axes.m_right = unit(right);
+  axes.m_upIndex = up;
+  axes.m_forwardIndex = forward;
+  axes.m_rightIndex = right;
+  return true;
 }
 
 }  // namespace Phys
