@@ -1,11 +1,14 @@
-// What the object model reads of the race: whether it is paused, whether the
-// pause screen lets the first camera run on, the pause object, and the
-// camera update. The race fills this record; until it does, the race is
-// never paused and there is no camera to update.
+// What the object model and the track world read of the race: whether it is
+// paused, whether the pause screen lets the first camera run on, the pause
+// object, the camera update, the bikes (human racers first), how many are
+// human, and the race's feature switch bits. The race fills this record;
+// until it does, the race is never paused, there is no camera to update and
+// no bike.
 #pragma once
 
 #include <cstdint>
 
+class CDynamicObject;
 class CModelObject;
 
 struct CRaceHooks {
@@ -13,6 +16,9 @@ struct CRaceHooks {
   uint8_t pauseDraw = 0;                       // paused and 0: the first camera keeps updating
   CModelObject* selfPauseObject = nullptr;     // the one object updated while paused
   void (*updateCamera)(float time) = nullptr;  // updates the first player's camera
+  CDynamicObject* bike[8] = {};                // the racers' bikes, human racers first; not owned
+  int32_t numOfHumanRacers = 0;
+  int32_t gameOptions = 0;  // the race options' feature switch bits; bit 0: static track objects near human riders
 };
 
 extern CRaceHooks raceHooks;
