@@ -51,7 +51,10 @@ MotionDef spun(MotionDef d, int axis, float angle, const float pivot[3]) {
 }
 
 // Rider bones: 1 waist, 2 spine, 4 neck, 6/11 upper arms, 7/12 forearms, 15 head, 16 pelvis, 17/22 hips,
-// 18/23 knees. Bike bones: 0 root, 2 steering head.
+// 18/23 knees. Bike bones: 0 root, 2 steering head. In model space (x left, y up, z forward) a positive
+// turn about x takes up toward forward and down toward back (a leg swings back, the torso leans forward,
+// the bike's nose dips); about y forward toward left; about z left toward up (the body rolls right, a
+// left leg swings out).
 const std::vector<MotionDef>& motionTable() {
   static const std::vector<MotionDef> table = {
       def(0, R, 60, kLoop, {{1, 0.05f, 0, 0}, {15, -0.04f, 0.05f, 0}}),                    // riding
@@ -65,7 +68,7 @@ const std::vector<MotionDef>& motionTable() {
       def(8, B, 40, kRamp, {{0, 0, -0.6f, 0.3f}}),                                         // in-air whip
       def(9, R, 40, kRamp, {{1, 0, 0, -0.3f}, {15, 0, 0, 0.2f}, {17, 0, 0, 0.4f}}),        // turn lean
       def(10, R, 30, kUp, {{1, 0.35f, 0, 0}, {15, -0.2f, 0, 0}}),                          // accelerate
-      def(11, R, 30, kUp, {{17, -0.4f, 0, 0}, {22, -0.4f, 0, 0}}, {0, 12, 0}),             // standing up
+      def(11, R, 30, kUp, {{17, 0.4f, 0, 0}, {22, 0.4f, 0, 0}}, {0, 12, 0}),               // standing up
       def(12, R, 45, kLoop, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}, {17, 0.6f, 0, 0}, {22, -0.6f, 0, 0}}),
       def(13, R, 40, kRamp, {{1, 0.8f, 0, 0}, {17, -1.2f, 0, 0}, {22, -1.2f, 0, 0}, {6, -1.0f, 0, 0}}),
       def(14, R, 40, kRamp, {{1, -0.6f, 0, 0}, {6, 0, 0, 1.3f}, {11, 0, 0, -1.3f}, {17, -0.5f, 0, 0}}),
@@ -78,19 +81,19 @@ const std::vector<MotionDef>& motionTable() {
       def(21, R, 30, kRamp, {{1, 0.45f, 0, 0}, {15, -0.3f, 0, 0}, {7, 0.4f, 0, 0}, {12, 0.4f, 0, 0}}),
       def(22, B, 30, kRamp, {{0, 0.03f, 0, 0}}),  // forward shift
       // Stunts (rows 0-39 of the stunt tables).
-      def(23, R, 70, kUp, {{17, -1.3f, 0, 0}, {22, -1.3f, 0, 0}, {15, 0, 0.8f, 0}}),  // Superman Look Back
-      def(24, R, 70, kUp, {{17, 1.3f, 0, 0}, {22, 1.3f, 0, 0}, {18, -1.0f, 0, 0}, {1, -0.4f, 0, 0}}),
-      def(25, R, 60, kUp, {{11, -1.6f, 0, 0}, {1, 0, -0.4f, 0}, {17, -0.8f, 0, 0}, {22, -0.8f, 0, 0}}),
+      def(23, R, 70, kUp, {{17, 1.3f, 0, 0}, {22, 1.3f, 0, 0}, {15, 0, 0.8f, 0}}),  // Superman Look Back
+      def(24, R, 70, kUp, {{17, -1.3f, 0, 0}, {22, -1.3f, 0, 0}, {18, -1.0f, 0, 0}, {1, -0.4f, 0, 0}}),
+      def(25, R, 60, kUp, {{11, 1.6f, 0, 0}, {1, 0, -0.4f, 0}, {17, 0.8f, 0, 0}, {22, 0.8f, 0, 0}}),
       def(26, R, 80, kUp, {{1, -0.5f, 0, 0}, {6, -0.5f, 0, 0}, {11, -0.5f, 0, 0}}, {0, 10, 0}),  // Cat Walk
       def(27, R, 60, kUp, {{6, 0, 0, 1.4f}, {11, 0, 0, -1.4f}, {17, 0, 0, 0.8f}, {22, 0, 0, -0.8f}}),
-      def(28, R, 60, kUp, {{17, 1.6f, -0.6f, 0}, {18, -1.2f, 0, 0}}),                           // Saran Wrap
-      def(29, R, 70, kUp, {{1, -1.3f, 0, 0}, {17, 1.2f, 0, 0}, {22, 1.2f, 0, 0}}),              // Lazy Boy
+      def(28, R, 60, kUp, {{17, -1.6f, -0.6f, 0}, {18, -1.2f, 0, 0}}),                          // Saran Wrap
+      def(29, R, 70, kUp, {{1, -1.3f, 0, 0}, {17, -1.2f, 0, 0}, {22, -1.2f, 0, 0}}),            // Lazy Boy
       def(30, R, 80, kUp, {{17, 0, 0, 1.2f}, {22, 0, 0, -1.2f}, {1, 0.4f, 0, 0}}, {0, 30, 0}),  // Dravik
       def(31, R, 50, kUp, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}}),                                // No Hands
-      def(32, R, 60, kUp, {{17, 1.6f, 0, -0.2f}, {22, 1.6f, 0, 0.2f}, {18, -0.4f, 0, 0}}),      // Heel Clicker
+      def(32, R, 60, kUp, {{17, -1.6f, 0, -0.2f}, {22, -1.6f, 0, 0.2f}, {18, -0.4f, 0, 0}}),    // Heel Clicker
       def(33, R, 50, kUp, {{1, 0, 0.5f, 0}, {16, 0, -0.6f, 0}}),                                // Whip It Good
       def(34, B, 50, kUp, {{0, 0, -0.9f, 0.5f}}),
-      def(35, R, 60, kUp, {{22, -0.6f, 0, -1.3f}, {1, 0, -0.5f, 0}}),  // Nac Nac
+      def(35, R, 60, kUp, {{22, 0.6f, 0, -1.3f}, {1, 0, -0.5f, 0}}),  // Nac Nac
       def(36, B, 60, kUp, {{0, 0, 0.2f, 0}}),
       def(37, R, 50, kUp, {{17, 0, 0, 1.3f}, {22, 0, 0, -1.3f}}),  // No Foot CanCan
       def(38, B, 50, kUp, {{0, 0, 0, 0.15f}}),
@@ -100,28 +103,28 @@ const std::vector<MotionDef>& motionTable() {
       spun(def(42, B, 80, kUp, {}), 1, 2 * kPi, kMid),
       spun(def(43, R, 80, kUp, {{1, 0.3f, 0, 0}}), 2, 2 * kPi, kMid),  // Barrel Roll
       spun(def(44, B, 80, kUp, {}), 2, 2 * kPi, kMid),
-      def(45, R, 70, kUp, {{17, -1.5f, 0, 0}, {22, -1.5f, 0, 0}, {1, -0.3f, 0, 0}}),  // Vornattack
+      def(45, R, 70, kUp, {{17, 1.5f, 0, 0}, {22, 1.5f, 0, 0}, {1, -0.3f, 0, 0}}),  // Vornattack
       def(46, B, 70, kUp, {{0, 0.3f, 0, 0}}),
-      def(47, R, 80, kUp, {{1, 1.2f, 0, 0}, {16, -2.4f, 0, 0}}, {0, 40, 0}),  // Kiss Of Death
+      def(47, R, 80, kUp, {{1, 1.2f, 0, 0}, {16, 2.4f, 0, 0}}, {0, 40, 0}),  // Kiss Of Death
       def(48, B, 80, kUp, {{0, 0.6f, 0, 0}}),
-      def(49, R, 60, kUp, {{17, 1.4f, 0, 0}, {22, 1.4f, 0, 0}}, {0, 25, 10}),  // Barhop
-      def(50, B, 60, kUp, {{0, 0.1f, 0, 0}}),                                  // spare
-      def(51, R, 70, kUp, {{1, 0, 0, 0.8f}}, {40, 0, 0}),                      // Kelvask
+      def(49, R, 60, kUp, {{17, -1.4f, 0, 0}, {22, -1.4f, 0, 0}}, {0, 25, 10}),  // Barhop
+      def(50, B, 60, kUp, {{0, 0.1f, 0, 0}}),                                    // spare
+      def(51, R, 70, kUp, {{1, 0, 0, 0.8f}}, {40, 0, 0}),                        // Kelvask
       def(52, B, 70, kUp, {{0, 0, 0, -0.4f}}),
       def(53, R, 60, kUp, {{17, 1.0f, 0, 0}, {22, -1.0f, 0, 0}}),  // Indian Air
       def(54, B, 60, kUp, {{0, 0, 0.3f, 0}}),
       def(55, R, 60, kUp, {{22, 0, 0, -1.3f}, {1, -0.4f, 0, 0}}),  // Cat Nac
       def(56, B, 60, kUp, {{0, 0, 0, 0.2f}}),
-      def(57, R, 60, kUp, {{17, -1.4f, 0, 0}, {22, -1.4f, 0, 0}, {11, -1.3f, 0, 0}}),  // Superman Fender Grab
+      def(57, R, 60, kUp, {{17, 1.4f, 0, 0}, {22, 1.4f, 0, 0}, {11, 1.3f, 0, 0}}),  // Superman Fender Grab
       def(58, B, 60, kUp, {{0, 0.2f, 0, 0}}),
-      def(59, R, 60, kUp, {{17, -1.4f, 0, 0}, {22, -1.4f, 0, 0}, {6, 0, 0, 1.3f}}),  // 1 hand Superman
+      def(59, R, 60, kUp, {{17, 1.4f, 0, 0}, {22, 1.4f, 0, 0}, {6, 0, 0, 1.3f}}),  // 1 hand Superman
       def(60, B, 60, kUp, {{0, 0.2f, 0, 0}}),
-      def(61, R, 60, kUp, {{22, 0, 0, -1.4f}, {17, -1.2f, 0, 0}}),  // Crack Nac
+      def(61, R, 60, kUp, {{22, 0, 0, -1.4f}, {17, 1.2f, 0, 0}}),  // Crack Nac
       def(62, B, 60, kUp, {{0, 0, -0.3f, 0}}),
       def(63, R, 30, kUp, {{17, 0.5f, 0, 0}, {22, 0.5f, 0, 0}, {18, -0.8f, 0, 0}, {23, -0.8f, 0, 0}, {1, 0.4f, 0, 0}},
           {0, -15, 0}),  // pre-load crouch
       def(64, B, 30, kUp, {}, {0, -6, 0}),
-      def(65, R, 50, kRamp, {{17, 0.8f, 0, 0.7f}, {1, 0, 0, -0.4f}}),  // powerslide
+      def(65, R, 50, kRamp, {{17, -0.8f, 0, 0.7f}, {1, 0, 0, -0.4f}}),  // powerslide
       def(66, B, 50, kRamp, {{0, 0, 0.3f, -0.5f}}),
       def(67, R, 30, kRamp, {{1, 0, 0, 0.2f}}),                              // spare
       def(68, B, 30, kRamp, {{0, 0.05f, 0, 0}}),                             // spare
