@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "disc_fixture.h"
@@ -239,6 +240,55 @@ TEST_F(CommonMasterTest, RiderAndBikeModelsCarryTheBonesTheViewsDrive) {
   EXPECT_EQ(ovEngineGetSkeleton(arrow, &none), 0) << "the arrow is a plain block";
 }
 
+// The bone lists of a strip block's groups, walked as the block's layout lays them out.
+std::vector<std::vector<uint16_t>> stripGroupBones(const uint8_t* b) {
+  const auto u32 = [b](uint64_t at) {
+    uint32_t v;
+    std::memcpy(&v, b + at, 4);
+    return v;
+  };
+  const auto u16 = [b](uint64_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); };
+  const auto* h = reinterpret_cast<const _FS_GEO_HEADER*>(b);
+  uint64_t at = sizeof(_FS_GEO_HEADER);
+  at += 16 + 64ull * u32(at);
+  std::vector<std::vector<uint16_t>> groups;
+  for (int32_t m = 0; m < h->numMaterials; ++m) {
+    const int32_t packets = static_cast<int32_t>(u32(at + 8));  // _FS_TRILIST_HEADER::numPackets
+    uint64_t rec = at + 16;
+    for (int32_t g = 0; g < packets; ++g) {
+      const uint32_t subs = u16(rec + 16), count = u16(rec + 18);
+      std::vector<uint16_t> bones;
+      for (uint32_t k = 0; k < count; ++k) bones.push_back(u16(rec + 20 + 2 * k));
+      groups.push_back(bones);
+      for (uint32_t k = 0; k < subs; ++k) rec += 16 + u32(rec);
+    }
+    at = rec;
+  }
+  return groups;
+}
+
+TEST_F(CommonMasterTest, ModelStripsComeInGroupsOfAtMostTwelveBones) {
+  for (uint32_t index = qmbuild::kCommonBikeLow; index <= qmbuild::kCommonRiderShadow; ++index) {
+    SCOPED_TRACE(index);
+    const auto groups = stripGroupBones(static_cast<const uint8_t*>(fm_.loadSubFile(file_, index)));
+    ASSERT_FALSE(groups.empty());
+    std::set<uint16_t> used;
+    for (const auto& bones : groups) {
+      EXPECT_GE(bones.size(), 1u);
+      EXPECT_LE(bones.size(), 12u);
+      used.insert(bones.begin(), bones.end());
+    }
+    EXPECT_LT(*used.rbegin(), index >= qmbuild::kCommonRiderLow ? 27 : 12);
+    if (index == qmbuild::kCommonRiderDetailed) {
+      EXPECT_GT(groups.size(), 1u) << "27 bones need several groups";
+    }
+    // Every bone the views drive carries geometry.
+    const std::vector<uint16_t> driven = index >= qmbuild::kCommonRiderLow ? std::vector<uint16_t>{1, 8, 13, 15, 20, 25}
+                                                                           : std::vector<uint16_t>{3, 4, 10, 11};
+    for (uint16_t bone : driven) EXPECT_TRUE(used.count(bone)) << "bone " << bone;
+  }
+}
+
 TEST_F(CommonMasterTest, TheRiderBoxStandsOnTheWaist) {
   CPhysCollide c(static_cast<unsigned int*>(fm_.loadSubFile(file_, kCommonRiderBody)),
                  fm_.getSubFileLength(file_, kCommonRiderBody));
@@ -294,6 +344,32 @@ TEST_F(CommonMasterTest, RaceImagesAreTexturesWithCutAlpha) {
   EXPECT_NE(bytesOf(143), bytesOf(144));
   EXPECT_NE(bytesOf(144), bytesOf(145));
   EXPECT_NE(bytesOf(146), bytesOf(147));
+}
+
+TEST(CommonMaster, TheBuildsCheckReadsEverySubFileBack) {
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(commonMasterBytes(bytes, nullptr));
+  {
+    TempDisc disc;
+    disc.add("COMMON/qm02dat.bin", bytes);
+    EXPECT_TRUE(verifyCommonMaster(disc.path()));
+  }
+  // A motion whose header names another format, and a bike model whose block kind is cleared, are refused.
+  const auto subFileAt = [&](uint32_t i) {
+    uint32_t entry;
+    std::memcpy(&entry, &bytes[4 + 4 * i], 4);
+    return entry & ~15u;
+  };
+  for (const auto& [index, offset, value] :
+       {std::tuple<uint32_t, uint32_t, uint8_t>{5, 0, 9}, std::tuple<uint32_t, uint32_t, uint8_t>{77, 0, 0}}) {
+    SCOPED_TRACE(index);
+    std::vector<uint8_t> damaged = bytes;
+    damaged[subFileAt(index) + offset] = value;
+    TempDisc disc;
+    disc.add("COMMON/qm02dat.bin", damaged);
+    EXPECT_FALSE(verifyCommonMaster(disc.path()));
+  }
+  PS2CD_Init();
 }
 
 TEST(CommonMaster, HighDetailFilesLoadWithTheirTextures) {
