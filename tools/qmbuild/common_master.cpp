@@ -1,15 +1,21 @@
 #include "tools/qmbuild/common_master.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "engine/anim/anim.h"
 #include "engine/base/heap.h"
+#include "engine/geometry/geo_block.h"
 #include "engine/text/font.h"
 #include "game/model/file_manager.h"
 #include "game/model/phys_collide.h"
 #include "game/model/texture.h"
 #include "game/records/stunt_tree.h"
 #include "tools/qmbuild/collision_writer.h"
+#include "tools/qmbuild/common/motions.h"
+#include "tools/qmbuild/common/race_images.h"
+#include "tools/qmbuild/common/rider_bike_models.h"
 #include "tools/qmbuild/disc_read_back.h"
 #include "tools/qmbuild/font_writer.h"
 #include "tools/qmbuild/graphics_file_writer.h"
@@ -19,7 +25,7 @@
 
 namespace {
 
-constexpr uint32_t kRiders = 9, kBikes = 13;
+constexpr uint32_t kRiders = kCommonRiderKinds, kBikes = kCommonBikeKinds;
 constexpr uint32_t kRiderTexturesA = 3, kRiderTexturesB = 4, kBikeTexturesA = 5, kBikeTexturesB = 6;
 
 // The bike's and rider's convex boxes (m): full sizes and centre in the body's frame (y down, z forward).
@@ -28,16 +34,23 @@ struct BoxEntry {
   float size[3];
   float centre[3];
 };
-constexpr BoxEntry kBoxes[] = {
+// The rider's box, 0.7 m square and 1.4 m tall, stands on the waist of the rider's skeleton, as the crash
+// body's ground-test box does.
+const BoxEntry kRiderBox = {
+    kCommonRiderBody,
+    {0.7f, 1.4f, 0.7f},
+    {qmbuild::riderWaistInBodyFrame().x, qmbuild::riderWaistInBodyFrame().y, qmbuild::riderWaistInBodyFrame().z}};
+const BoxEntry kBoxes[] = {
     {kCommonBikeChassis, {0.30f, 0.50f, 1.40f}, {0.0f, -0.55f, 0.0f}},
     {kCommonBikeCrashBody, {0.40f, 0.45f, 1.10f}, {0.0f, -0.60f, 0.0f}},
-    {kCommonRiderBody, {0.45f, 1.70f, 0.35f}, {0.0f, -0.85f, 0.0f}},
+    kRiderBox,
 };
 constexpr int kWheelSides = 16;
 constexpr float kWheelRadius = 0.36f, kWheelWidth = 0.2f;
 
-// A colour per rider or bike, spread round the colour wheel.
-GfxColour wheelColour(uint32_t i, uint32_t of, float value) {
+}  // namespace
+
+GfxColour commonColour(uint32_t i, uint32_t of, float value) {
   const float h = 6.0f * static_cast<float>(i) / static_cast<float>(of);
   const int sector = static_cast<int>(h) % 6;
   const float f = h - std::floor(h);
@@ -45,6 +58,8 @@ GfxColour wheelColour(uint32_t i, uint32_t of, float value) {
   const float rgb[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
   return {c(rgb[sector][0]), c(rgb[sector][1]), c(rgb[sector][2]), 255};
 }
+
+namespace {
 
 // 64 x 64, 8 bits: a checker of the colour and a darker shade of it.
 bool checkerTexture(GfxColour colour, const std::string& name, std::vector<uint8_t>& out, std::string* error) {
@@ -96,8 +111,28 @@ const std::vector<CommonFont>& commonFonts() {
   return fonts;
 }
 
+std::vector<uint32_t> commonFilledIndices() {
+  std::vector<uint32_t> filled;
+  for (uint32_t i = 0; i <= qmbuild::kCommonRiderShadow; ++i) filled.push_back(i);  // motions, collision, models
+  for (uint32_t i = commonLabelStart()[kRiderTexturesA]; i < commonLabelStart()[7]; ++i) filled.push_back(i);
+  for (uint32_t i :
+       {kCommonMudTexture, kCommonDustTexture, kCommonTrailTexture, qmbuild::kCommonArrow, kCommonStuntTree})
+    filled.push_back(i);
+  for (const qmbuild::RaceImage& image : qmbuild::raceImages()) filled.push_back(image.index);
+  for (const CommonFont& f : commonFonts()) filled.push_back(f.index);
+  std::sort(filled.begin(), filled.end());
+  return filled;
+}
+
 bool commonMasterBytes(std::vector<uint8_t>& out, std::string* error) {
   std::vector<std::vector<uint8_t>> files(kCommonSubFiles);
+  for (uint32_t i = 0; i < qmbuild::kCommonMotions; ++i)
+    if (!qmbuild::commonMotionBytes(i, files[i], error)) return false;
+  for (uint32_t i = qmbuild::kCommonBikeLow; i <= qmbuild::kCommonRiderShadow; ++i)
+    if (!qmbuild::riderBikeModelBytes(i, files[i], error)) return false;
+  if (!qmbuild::arrowModelBytes(files[qmbuild::kCommonArrow], error)) return false;
+  for (const qmbuild::RaceImage& image : qmbuild::raceImages())
+    if (!qmbuild::raceImageBytes(image.index, files[image.index], error)) return false;
   for (const BoxEntry& b : kBoxes) {
     const CollisionMesh box =
         collisionBoxMesh(b.size[0], b.size[1], b.size[2], {b.centre[0], b.centre[1], b.centre[2]});
@@ -109,18 +144,19 @@ bool commonMasterBytes(std::vector<uint8_t>& out, std::string* error) {
 
   const std::vector<uint32_t>& label = commonLabelStart();
   for (uint32_t k = 0; k < 2 * kRiders; ++k) {
-    if (!checkerTexture(wheelColour(k / 2, kRiders, k % 2 ? 0.7f : 1.0f), nameOf("rider%02u", k),
+    if (!checkerTexture(commonColour(k / 2, kRiders, k % 2 ? 0.7f : 1.0f), nameOf("rider%02u", k),
                         files[label[kRiderTexturesA] + k], error))
       return false;
   }
   for (uint32_t k = 0; k < kRiders; ++k) {
-    if (!checkerTexture(wheelColour(k, kRiders, 0.85f), nameOf("riderb%02u", k), files[label[kRiderTexturesB] + k],
+    if (!checkerTexture(commonColour(k, kRiders, 0.85f), nameOf("riderb%02u", k), files[label[kRiderTexturesB] + k],
                         error))
       return false;
   }
   for (uint32_t k = 0; k < kBikes; ++k) {
-    if (!checkerTexture(wheelColour(k, kBikes, 1.0f), nameOf("bike%02u", k), files[label[kBikeTexturesA] + k], error) ||
-        !checkerTexture(wheelColour(k, kBikes, 0.6f), nameOf("bikeb%02u", k), files[label[kBikeTexturesB] + k], error))
+    if (!checkerTexture(commonColour(k, kBikes, 1.0f), nameOf("bike%02u", k), files[label[kBikeTexturesA] + k],
+                        error) ||
+        !checkerTexture(commonColour(k, kBikes, 0.6f), nameOf("bikeb%02u", k), files[label[kBikeTexturesB] + k], error))
       return false;
   }
   if (!blobTexture({110, 72, 40, 255}, "mud", files[kCommonMudTexture], error) ||
@@ -163,7 +199,35 @@ bool verifyLoaded(void* file) {
     CPhysCollide collide(static_cast<unsigned int*>(fm.loadSubFile(file, index)), fm.getSubFileLength(file, index));
     if (collide.geometry.empty() || !(collide.radius > 0.0f)) return fail("is not a collision mesh", index);
   }
+  for (uint32_t index = 0; index < qmbuild::kCommonMotions; ++index) {
+    const auto* anim = static_cast<const _animation*>(fm.loadSubFile(file, index));
+    const int32_t length = fm.getSubFileLength(file, index);
+    if (anim == nullptr || length < static_cast<int32_t>(kAnimHeaderBytes) || anim->versionID != 1 ||
+        !ovAnimValidate(anim, static_cast<uint32_t>(length), qmbuild::motionBoneCount(index)))
+      return fail("is not a motion for its skeleton", index);
+  }
+  for (uint32_t index = qmbuild::kCommonBikeLow; index <= qmbuild::kCommonRiderShadow; ++index) {
+    const void* block = fm.loadSubFile(file, index);
+    _geo_skeleton skeleton{};
+    const bool rider = index >= qmbuild::kCommonRiderLow;
+    const int32_t materials =
+        rider ? (index == qmbuild::kCommonRiderDetailed || index == qmbuild::kCommonRiderMid ? 2 : 1) : 1;
+    if (block == nullptr || !geoValidate(block, static_cast<uint64_t>(fm.getSubFileLength(file, index))) ||
+        !ovEngineGetSkeleton(block, &skeleton) ||
+        skeleton.boneCount != (rider ? qmbuild::kRiderBones : qmbuild::kBikeBones) ||
+        ovEngineGetGeoNumMaterials(block) != materials)
+      return fail("is not the skinned model with its skeleton", index);
+  }
+  if (!geoValidate(fm.loadSubFile(file, qmbuild::kCommonArrow),
+                   static_cast<uint64_t>(fm.getSubFileLength(file, qmbuild::kCommonArrow))))
+    return fail("is not the arrow model", qmbuild::kCommonArrow);
+  const std::vector<uint32_t> filled = commonFilledIndices();
+  for (uint32_t index = 0; index < kCommonSubFiles; ++index) {
+    const bool full = std::binary_search(filled.begin(), filled.end(), index);
+    if (full != (fm.getSubFileLength(file, index) > 0)) return fail(full ? "is empty" : "should be empty", index);
+  }
   std::vector<uint32_t> textures = {kCommonMudTexture, kCommonDustTexture, kCommonTrailTexture};
+  for (const qmbuild::RaceImage& image : qmbuild::raceImages()) textures.push_back(image.index);
   for (uint32_t l = 3; l <= 6; ++l) {
     for (int32_t k = 0; k < fm.getSubfileCountForLabel(file, l); ++k)
       textures.push_back(static_cast<uint32_t>(fm.getLabelIndex(file, l) + k));

@@ -1,7 +1,9 @@
-// The common master file "COMMON\qm02dat.bin": the bike and rider collision
-// meshes, the rider and bike textures (labels 3-6), the particle textures and
-// the race's fonts, in the sub-file map of docs/formats.md. Every sub-file
-// that nothing writes yet is empty. Built the same way on every run.
+// The common master file "COMMON\qm02dat.bin": the rider and bike motions
+// (0-70), the bike and rider collision meshes (71-74), the rider and bike
+// models (75-82), the rider and bike textures (labels 3-6), the particle
+// textures, the race images, the race's fonts, the HUD's 3D arrow (203) and
+// the stunt tree (222), in the sub-file map of docs/formats.md. Every
+// sub-file no reader uses is empty. Built the same way on every run.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "tools/qmbuild/data_folder.h"
+#include "tools/qmbuild/graphics_file_writer.h"
 
 constexpr const char* kCommonMasterName = "COMMON\\qm02dat.bin";
 constexpr uint32_t kCommonSubFiles = 223;
@@ -24,12 +27,22 @@ struct CommonFont {
 };
 const std::vector<CommonFont>& commonFonts();
 
+// The rider and bike kinds that have textures in labels 3-6.
+constexpr uint32_t kCommonRiderKinds = 9, kCommonBikeKinds = 13;
+// The colour of rider or bike i of `of`, spread round the colour wheel at brightness `value`.
+GfxColour commonColour(uint32_t i, uint32_t of, float value);
+
+// The sub-files that hold data (all others are empty), in index order.
+std::vector<uint32_t> commonFilledIndices();
+
 // The whole file; false and a reason when a part cannot be written.
 bool commonMasterBytes(std::vector<uint8_t>& out, std::string* error);
 bool writeCommonMaster(DataFolder& folder);
 // Mounts `root` as the disc and loads the file through the game's readers:
-// the file manager, the collision meshes, the textures, the font loader and
-// the stunt tree (CStuntMgr); then writes the award set of every track kind
+// the file manager, the motions (ovAnimValidate on their skeletons), the
+// collision meshes, the models (geoValidate and the skeleton they carry), the
+// textures and race images, the font loader and the stunt tree (CStuntMgr),
+// and checks that every other sub-file is empty; then writes the award set of every track kind
 // and reads it back through the track-bonus reader.
 // False, with the first refusal on stderr, unless all of it loads.
 bool verifyCommonMaster(const std::string& root);

@@ -252,6 +252,63 @@ bool fontWriteImage(const FontFace& face, std::vector<uint8_t>& out, std::string
   return true;
 }
 
+bool fontRenderText(const std::string& ttf, uint32_t pixelWidth, uint32_t pixelHeight, const std::string& text,
+                    FontText& out, std::string* error) {
+  out = {};
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return fail(error, "FreeType does not start");
+  const std::string path = fontDejaVuFolder() + "/" + ttf;
+  FT_Face ft = nullptr;
+  std::string reason;
+  if (FT_New_Face(library, path.c_str(), 0, &ft) != 0) {
+    reason = "cannot open the face " + path;
+  } else if (FT_Set_Pixel_Sizes(ft, pixelWidth, pixelHeight) != 0) {
+    reason = ttf + " has no " + std::to_string(pixelHeight) + "-pixel size";
+  } else {
+    const FT_Size_Metrics& m = ft->size->metrics;
+    out.ascent = pixels(m.ascender);
+    out.height = out.ascent + pixels(m.descender);
+    // First the advance of the whole line, then the glyphs into it.
+    uint32_t width = 0;
+    for (char c : text) {
+      if (c < 32 || c > 126 || FT_Load_Char(ft, static_cast<FT_ULong>(c), FT_LOAD_DEFAULT) != 0) {
+        reason = std::string("FreeType cannot load the character '") + c + "'";
+        break;
+      }
+      width += static_cast<uint32_t>((ft->glyph->advance.x + 32) >> 6);
+    }
+    out.width = width + 2;  // a column either side for the bearings
+    out.coverage.assign(size_t{out.width} * out.height, 0);
+    int32_t pen = 1;
+    for (size_t i = 0; reason.empty() && i < text.size(); ++i) {
+      if (FT_Load_Char(ft, static_cast<FT_ULong>(text[i]), FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) {
+        reason = "FreeType cannot render the text";
+        break;
+      }
+      const FT_GlyphSlot slot = ft->glyph;
+      const FT_Bitmap& bm = slot->bitmap;
+      for (uint32_t r = 0; r < bm.rows; ++r) {
+        for (uint32_t c = 0; c < bm.width; ++c) {
+          const int64_t x = pen + slot->bitmap_left + static_cast<int64_t>(c);
+          const int64_t y = static_cast<int64_t>(out.ascent) - slot->bitmap_top + static_cast<int64_t>(r);
+          if (x < 0 || y < 0 || x >= out.width || y >= out.height) continue;  // ink past the line box
+          uint8_t& dst = out.coverage[static_cast<size_t>(y) * out.width + static_cast<size_t>(x)];
+          const uint8_t src = bm.buffer[static_cast<int64_t>(r) * bm.pitch + c];
+          if (src > dst) dst = src;
+        }
+      }
+      pen += static_cast<int32_t>((slot->advance.x + 32) >> 6);
+    }
+  }
+  if (ft != nullptr) FT_Done_Face(ft);
+  FT_Done_FreeType(library);
+  if (!reason.empty()) {
+    out = {};
+    return fail(error, reason);
+  }
+  return true;
+}
+
 bool writeLooseFonts(DataFolder& folder) {
   for (const LooseFont& loose : kLooseFonts) {
     std::vector<uint8_t> bytes;

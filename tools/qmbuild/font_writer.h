@@ -61,6 +61,18 @@ bool fontWriteImage(const FontFace& face, std::vector<uint8_t>& out, std::string
 bool fontPackImage(const std::vector<FontGlyph>& glyphs, const FontMetrics& metrics, GfxColour colour,
                    std::vector<uint8_t>& out, std::string* error);
 
+// A line of text rendered by FreeType: coverage 0-255, `width` x `height`,
+// the baseline `ascent` rows from the top.
+struct FontText {
+  uint32_t width = 0, height = 0, ascent = 0;
+  std::vector<uint8_t> coverage;
+};
+// Renders `text` (codes 32-126) in the DejaVu face `ttf` at `pixelHeight`, each
+// character `pixelWidth` wide in em terms (equal to the height for the face's own
+// shape, wider to stretch it); false and a reason when FreeType refuses.
+bool fontRenderText(const std::string& ttf, uint32_t pixelWidth, uint32_t pixelHeight, const std::string& text,
+                    FontText& out, std::string* error);
+
 // The font files that lie loose on the disc: "DEBUG.FNT", "UNISM.FNT", "DIGITAL.FNT",
 // "FRONTEND\UNI18.FNT" and "FRONTEND\HIGHLIGH.FNT".
 bool writeLooseFonts(DataFolder& folder);

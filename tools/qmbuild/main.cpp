@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/base/device_table.h"
+#include "tools/qmbuild/common/hi_detail.h"
+#include "tools/qmbuild/common/sound_txt.h"
 #include "tools/qmbuild/common_master.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/font_writer.h"
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
     if (!folder.addFile(name, block)) return 1;
   }
   if (!writeCommonMaster(folder) || !verifyCommonMaster(out)) return 1;
+  if (!qmbuild::writeHiDetailFiles(folder) || !qmbuild::verifyHiDetailFiles(out)) return 1;
+  if (!qmbuild::writeSoundTxt(folder)) return 1;
   if (!writeDebugTerrain(folder) || !verifyDebugTerrain(out)) return 1;
   if (!writeOval(folder) || !verifyOval(out)) return 1;
   // The manifest is written last: its presence says the folder is complete.

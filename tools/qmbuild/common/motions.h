@@ -1,0 +1,35 @@
+// The rider's and bike's motions, common master sub-files 0-70: format 1
+// quaternion frames (floor(60 length) + 2 frames, lengths chosen off whole
+// frames), each for the skeleton that plays it (tools/qmbuild/common/
+// rider_bike_models.h): the rider view plays the rider motions on the 27-bone
+// rider, the bike view the bike motions on the 12-bone bike.
+//
+// Each motion is authored as a set of bone turns and a root shift reached by a
+// weight curve (a ramp for poses that follow the bike's roll, pitch or whip; up
+// and back for stunts and the pre-load crouch, whose middle is held; a loop
+// for riding and crashes) and, for the flips, spins and wheelie, a turn of the
+// whole body about a pivot shared by rider and bike. Keys every eighth of the
+// length; the writer samples them at 60 frames a second.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/qmbuild/anim_writer.h"
+
+namespace qmbuild {
+
+constexpr uint32_t kCommonMotions = 71;  // sub-files 0-70
+
+enum class MotionSkeleton { kRider, kBike };
+
+// Which skeleton plays motion `index` (0-70), and its bone count.
+MotionSkeleton motionSkeleton(uint32_t index);
+uint32_t motionBoneCount(uint32_t index);
+// The authored motion (keys, length, bone count).
+AnimMotion commonMotion(uint32_t index);
+// Written in format 1; false and a reason for an index past 70.
+bool commonMotionBytes(uint32_t index, std::vector<uint8_t>& out, std::string* error);
+
+}  // namespace qmbuild
