@@ -141,6 +141,32 @@ TEST(TrackObjectLoader, FilesItCannotReadAreRefusedWithAReason) {
   }
 }
 
+// A geometry level that fails its check is listed as -1 with a line; a gate
+// type whose slot falls outside the 25 is skipped with a line.
+TEST(TrackObjectLoader, BadLevelsAndStrayGateTypesAreSkippedWithALine) {
+  WorldBuilder b = flatWorld(kRaw);
+  const std::vector<uint8_t> cube = cubeGeometry();
+  b.typeRecord(info(1, 1, 1)).typeRecord(info(40, 2, 1)).typeRecord(info(3, 3, 1));
+  b.typeFiles(0, {std::vector<uint8_t>(64, 0xEE), cube}, {});
+  b.typeFiles(1, {cube}, {});
+  b.typeFiles(2, {cube}, {});
+  b.place(0, at(1000, kGroundY, 1000));
+  b.place(1, at(2000, kGroundY, 1000));  // a gate of type 1 whose record says it is gate type 39: slot -38
+  b.place(2, at(3000, kGroundY, 1000));
+  ConsoleCapture console;
+  TrackRig track(std::move(b));
+  const CObjectDescription* d = CResourceStorage<CObjectDescription>::instance.get(track.description(0));
+  ASSERT_EQ(d->geometryIdList.size(), 3u);
+  EXPECT_EQ(d->geometryIdList[0], -1);
+  EXPECT_NE(d->geometryIdList[1], -1);
+  EXPECT_EQ(ConsoleCapture::count("object type 0, level 0: the geometry is refused"), 1);
+  EXPECT_EQ(ConsoleCapture::count("object type 1 is no gate slot (-38), skipped"), 1);
+  // One ordinary gate counted, its slot left empty; the finish gate after it.
+  ASSERT_EQ(track.rig.world->gateObjects.size(), 2u);
+  EXPECT_EQ(track.rig.world->gateObjects[0].descriptionId, -1);
+  EXPECT_EQ(track.rig.world->gateObjects[1].descriptionId, track.description(2));
+}
+
 // Two races over one loaded image, as a restart does: each builds the model,
 // terrain, types and objects, rides, and tears down; the engine heap holds
 // what it held before.

@@ -9,6 +9,7 @@
 
 #include "game/world/dynamic_rigid_object.h"
 #include "physics/collide/detector/internal_collide.h"
+#include "physics/dynamics/event.h"
 #include "tests/game/model/console_capture.h"
 #include "tests/game/world/track_rig.h"
 
@@ -129,6 +130,39 @@ TEST(TriggerObjects, OverlapsByAnythingButABikeAreIgnored) {
   for (int k = 11; k <= 15; ++k) track.stepTo(k);
   EXPECT_EQ(bike->pickupsFound, 0);
   EXPECT_EQ(std::count(track.rig.model->objects.begin(), track.rig.model->objects.end(), pickup), 1);
+}
+
+// Each handler by event flag, called as the model calls it: only a pickup's
+// start and an area's start and end change anything.
+TEST(TriggerObjects, HandlersActOnlyOnTheirFlags) {
+  TrackRig track(fixtureWorld());
+  TestBike* bike = track.makeBike(6000.0f, 6000.0f);
+  auto* land = placedAt<CPhysLandObject>(track, kLanding, 1000.0f, 9000.0f);
+  auto* jump = placedAt<CPhysJumpObject>(track, kJump, 3000.0f, 9000.0f);
+  auto* pickup = placedAt<CPhysPickupObject>(track, kPickup, 5000.0f, 9000.0f);
+  struct Case {
+    CPhysTriggerObject* trigger;
+    int32_t flag;
+    int32_t pickups;
+    uint8_t land, jump;
+  } cases[] = {
+      {land, 0, 0, 1, 0}, {land, 2, 0, 1, 0},   {land, 1, 0, 0, 0},   {jump, 0, 0, 0, 1},   {jump, 7, 0, 0, 1},
+      {jump, 1, 0, 0, 0}, {pickup, 1, 0, 0, 0}, {pickup, 2, 0, 0, 0}, {pickup, 0, 1, 0, 0},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(i++);
+    Phys::PhantomPenetrationEvent e;
+    e.m_flag = c.flag;
+    c.trigger->phantomCollisionHandler(bike, e);
+    EXPECT_EQ(bike->pickupsFound, c.pickups);
+    EXPECT_EQ(bike->inTargetLandArea, c.land);
+    EXPECT_EQ(bike->inTargetJumpArea, c.jump);
+  }
+  EXPECT_EQ(std::count(track.rig.model->objects.begin(), track.rig.model->objects.end(), pickup), 0);
+  EXPECT_EQ(track.rig.model->pendingDeletes.size(), 1u) << "deleted after the next update";
+  track.stepTo(1);
+  EXPECT_TRUE(track.rig.model->pendingDeletes.empty());
 }
 
 }  // namespace
