@@ -86,6 +86,7 @@ CModel::CModel() : physWorld(nullptr), physToolkit(nullptr), worldId(-1) {
 }
 
 CModel::~CModel() {
+  deletePending();  // first: a handed-over object still in the table is deleted once
   for (CModelObject* o : objects) delete o;
   objects.clear();
   deletePending();
