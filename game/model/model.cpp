@@ -86,8 +86,10 @@ CModel::CModel() : physWorld(nullptr), physToolkit(nullptr), worldId(-1) {
 }
 
 CModel::~CModel() {
+  deletePending();  // first: a handed-over object still in the table is deleted once
   for (CModelObject* o : objects) delete o;
   objects.clear();
+  deletePending();
   if (physToolkit != nullptr) {
     Phys::Subspace* subspace = physToolkit->m_defaultSubspace;
     delete subspace->m_RRResolver->getEventPipe();
@@ -117,6 +119,26 @@ void CModel::removeObject(CModelObject* object) {
   }
 }
 
+void CModel::deleteAfterUpdate(CModelObject* object) {
+  if (object == nullptr) return;
+  for (CModelObject* o : pendingDeletes)
+    if (o == object) return;
+  pendingDeletes.push_back(object);
+}
+
+void CModel::deletePending() {
+  // A deleted object's destructor may hand over another: take the list first.
+  while (!pendingDeletes.empty()) {
+    std::vector<CModelObject*> batch;
+    batch.swap(pendingDeletes);
+    for (CModelObject* o : batch) {
+      for (CModelObject*& entry : objects)
+        if (entry == o) entry = nullptr;  // never left in the table to be deleted again
+      delete o;
+    }
+  }
+}
+
 void CModel::processPackets(std::vector<CPacket>& packets, float dt) {
   for (const CPacket& p : packets) {
     if (p._type == CPacket::PKT_ACTION) processActionPacket(p, dt);
@@ -142,6 +164,7 @@ void CModel::update(float time) {
     if (o == nullptr) continue;
     if (!paused || o == raceHooks.selfPauseObject) o->update(time);
   }
+  deletePending();
 }
 
 void CModel::onCollide(Phys::Event& event) {

@@ -7,6 +7,9 @@
 // detector, gravity 15.1074 m/s^2 along +y, the game's collision-group rules)
 // and hands its collision and phantom events to the two owning objects, owner
 // A first; a pair with a body in group 1 (the terrain) reaches neither.
+// An object that takes itself out of the table during the physics step (a
+// collected pickup) hands itself to deleteAfterUpdate: the model deletes it
+// once update's object pass is over, or in its destructor.
 // One model exists per race: getModelPtr creates it on first use; deleting it
 // deletes its objects and the physics world and clears modelPtr.
 #pragma once
@@ -38,6 +41,11 @@ class CModel {
   // Nulls every entry holding the object, calling its cleanup() once per entry; does not delete it.
   void removeObject(CModelObject* object);
 
+  // Takes ownership of an object already out of the table (removeObject): it is
+  // deleted after the running (or next) update's object pass, or with the
+  // model. A second hand-over of the same object is ignored.
+  void deleteAfterUpdate(CModelObject* object);
+
   void processPackets(std::vector<CPacket>& packets, float dt);
   virtual void processActionPacket(const CPacket& packet, float dt);
   // One physics step to `time` (s) unless paused, then the objects' update.
@@ -50,8 +58,12 @@ class CModel {
   Phys::World* physWorld;
   Phys::Toolkit* physToolkit;  // owned
   int32_t worldId;
+  std::vector<CModelObject*> pendingDeletes;  // owned: see deleteAfterUpdate
 
   static CModel* newModelPtr();
   static CModel* getModelPtr();
   static CModel* modelPtr;
+
+ private:
+  void deletePending();
 };

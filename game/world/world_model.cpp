@@ -8,6 +8,7 @@
 #include "engine/base/scalar_math.h"
 #include "engine/base/vector_matrix.h"
 #include "game/model/texture.h"
+#include "game/world/static_rigid_object.h"
 #include "game/world/subtile_model.h"
 
 using namespace world_file;
@@ -69,7 +70,12 @@ CWorldModel::~CWorldModel() {
     CWorldTree::DelTree(quadTree, f);
     quadTree = nullptr;
   }
-  // collisionObjects stays null until track objects are switched on around the riders.
+  for (auto& row : collisionObjects) {
+    for (CPhysStaticRigidObject*& o : row) {
+      delete o;  // clears its record's bit
+      o = nullptr;
+    }
+  }
   stmList.clear();
   lastSubtileHeightDataPtr = nullptr;
   lastSubtileModel = nullptr;

@@ -8,8 +8,13 @@
 //
 // The terrain loader (terrain_loader.h) fills it: tiles, subtiles, the
 // quadtree, the grid statics. It owns the quadtree with its subtiles and
-// containers. `update` switches track objects around the riders once track
-// objects exist; for now it does nothing.
+// containers. `update` (world_update.cpp) switches static track objects on
+// and off around the human riders; it owns the objects in `collisionObjects`.
+//
+// Which records are switched on for which rider is kept beside the loaded
+// file, never in it: one u32 per placement record (bit r: rider r has an
+// object for it), zero when the world model is built. The track object
+// loader sizes the table over the header sub-file.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +35,8 @@ class CWorldModel : public CModelObject {
   CWorldModel(const CWorldModel&) = delete;
   CWorldModel& operator=(const CWorldModel&) = delete;
 
-  void update(float) override {}
+  // The switching pass (needs bit 0 of raceHooks.gameOptions; world_update.cpp).
+  void update(float dt) override;
   void addGateObject(const CModelObject& gate) { gateObjects.push_back(gate); }
 
   // The three corners of the ground triangle under integer point (x, z); 1, or 0 without ground.
@@ -70,7 +76,19 @@ class CWorldModel : public CModelObject {
   std::vector<CSubtileModel*> stmList;  // tile index x 16 + stZ x 4 + stX; not owned (the tree owns them)
   std::vector<CModelObject> gateObjects;
   CWorldTree* quadTree;
-  CPhysStaticRigidObject* collisionObjects[8][50];  // per human racer; null until track objects exist
+  static constexpr int kRiders = 8;
+  static constexpr int kSlotsPerRider = 50;
+  CPhysStaticRigidObject* collisionObjects[kRiders][kSlotsPerRider];  // per human racer, owned; null: free
+
+  // The marker table over the header sub-file at `header` of `bytes` bytes
+  // (all zero); a previous table is dropped.
+  void setPlacementRecords(const void* header, uint32_t bytes);
+  // The marker word of the placement record at `record`, or null for an
+  // address that is not a whole record inside the table.
+  uint32_t* placementMarker(const void* record);
+  // Subtile index (tile x 16 + stZ x 4 + stX) under integer (x, z), or -1 off
+  // the terrain; the query cache is not touched.
+  int subtileIndexAt(int x, int z) const;
 
   static _SubtileHeightData* lastSubtileHeightDataPtr;
   static CSubtileModel* lastSubtileModel;
@@ -84,6 +102,9 @@ class CWorldModel : public CModelObject {
   static float worldRGBA[4];
   static uint32_t terrainLod1DepthSquared, terrainLod2DepthSquared, terrainFarClipDepthSquared;
   static int32_t bonus1Count;
+
+  std::vector<uint32_t> placementMarkers;  // one word per 16 bytes of the header sub-file
+  const uint8_t* placementBase = nullptr;  // the header sub-file, in the loaded file
 
  private:
   // The subtile under integer (x, z) into the cache; whether it has ground.

@@ -340,4 +340,43 @@ TEST_F(ModelTest, ADestroyedModelComesBackEmpty) {
   delete fresh;
 }
 
+// An object that takes itself out during the update (a collected pickup)
+// and hands itself over is deleted once, after that update's object pass, or
+// with the model when no update follows.
+class SelfRemover : public Probe {
+ public:
+  SelfRemover(std::string name, int* deleted) : Probe(std::move(name)), deleted_(deleted) {}
+  ~SelfRemover() override { ++*deleted_; }
+  void update(float t) override {
+    Probe::update(t);
+    CModel::modelPtr->removeObject(this);
+    CModel::modelPtr->deleteAfterUpdate(this);
+    CModel::modelPtr->deleteAfterUpdate(this);  // a second hand-over is ignored
+  }
+
+ private:
+  int* deleted_;
+};
+
+TEST_F(ModelTest, ObjectsHandedOverAreDeletedOnceAfterTheUpdate) {
+  int deleted = 0;
+  CModel* m = CModel::getModelPtr();
+  m->addObject(new SelfRemover("s", &deleted));
+  m->addObject(new Probe("after"));
+  run(*m, 1);
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"s update", "s cleanup", "after update"}));
+  EXPECT_EQ(m->objects[0], nullptr);
+  EXPECT_TRUE(m->pendingDeletes.empty());
+  run(*m, 2);
+  EXPECT_EQ(deleted, 1);
+
+  // Handed over outside an update: the model's destructor deletes it.
+  int later = 0;
+  auto* kept = new SelfRemover("k", &later);
+  m->deleteAfterUpdate(kept);
+  delete m;
+  EXPECT_EQ(later, 1);
+}
+
 }  // namespace

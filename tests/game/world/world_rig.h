@@ -77,6 +77,10 @@ class WorldRig {
     return raw;
   }
 
+  // The loaded world file (in the engine heap), for the loaders that follow the terrain's.
+  void* imageData() const { return image_.data(); }
+  uint64_t imageSize() const { return image_.size(); }
+
   // Steps the model to frame k's time (1/60 s frames), as the race does.
   void stepTo(int frame) { model->update(static_cast<float>(frame) / 60.0f); }
 

@@ -8,6 +8,7 @@
 
 #include "tools/qmbuild/byte_writer.h"
 #include "tools/qmbuild/master_file_writer.h"
+#include "tools/qmbuild/world/placement_writer.h"
 #include "tools/qmbuild/world/terrain_bitmaps.h"
 
 using namespace world_file;
@@ -115,6 +116,24 @@ WorldBuilder& WorldBuilder::placement(int type, int subtile, const _obj_layout& 
   return *this;
 }
 
+WorldBuilder& WorldBuilder::place(int type, const _obj_layout& record) {
+  const int s = placementSubtile(side_, scale_, record.position[0], record.position[2]);
+  return s < 0 ? *this : placement(type, s, record);
+}
+
+WorldBuilder& WorldBuilder::typeRecord(const _Info& info) {
+  typeRecords_.push_back(info);
+  return *this;
+}
+
+WorldBuilder& WorldBuilder::typeFiles(int type, std::vector<std::vector<uint8_t>> geometryLevels,
+                                      std::vector<uint8_t> collision) {
+  if (type < 0) return *this;
+  if (typeFiles_.size() <= std::size_t(type)) typeFiles_.resize(std::size_t(type) + 1);
+  typeFiles_[std::size_t(type)] = {std::move(geometryLevels), std::move(collision)};
+  return *this;
+}
+
 WorldBuilder& WorldBuilder::camera(const CAM_INFO& camera) {
   cameras_.push_back(camera);
   return *this;
@@ -138,11 +157,8 @@ bool WorldBuilder::headerBytes(std::vector<uint8_t>& out, std::string* error) co
   if (side_ < 2 || side_ > 4) return fail(error, "a world is 2, 3 or 4 tiles a side");
   if (scale_ < 1) return fail(error, "scaleXZ must be a positive whole number");
   const int tiles = side_ * side_;
-  if (placements_.size() > 255) return fail(error, "more than 255 object types");
-  for (const auto& bySubtile : placements_) {
-    if (bySubtile.size() > std::size_t(tiles) * kSubtilesPerTile)
-      return fail(error, "a placement names a subtile the world does not have");
-  }
+  const std::size_t types = std::max(placements_.size(), typeFiles_.size());
+  if (types > 255) return fail(error, "more than 255 object types");
   out.clear();
   for (int t = 0; t < kMaxTiles; ++t) {
     put16(out, t < tiles ? uint32_t(t % side_) : kTileMapEnd);
@@ -150,16 +166,12 @@ bool WorldBuilder::headerBytes(std::vector<uint8_t>& out, std::string* error) co
   }
   putFloat(out, scaleY_);
   putFloat(out, float(scale_));
-  put8(out, uint32_t(placements_.size()));
+  put8(out, uint32_t(types));
   put8(out, uint32_t(worldType_));
   out.resize(out.size() + 6, 0);
-  for (const auto& bySubtile : placements_) {
-    for (int s = 0; s < tiles * kSubtilesPerTile; ++s) {
-      const std::size_t count = std::size_t(s) < bySubtile.size() ? bySubtile[std::size_t(s)].size() : 0;
-      put32(out, uint32_t(count));
-      out.resize(out.size() + 12, 0);
-      for (std::size_t i = 0; i < count; ++i) putBytes(out, &bySubtile[std::size_t(s)][i], sizeof(_obj_layout));
-    }
+  if (!placementWriteSubtileBlocks(int(types), tiles * kSubtilesPerTile, placements_, out, error)) {
+    out.clear();
+    return false;
   }
   for (const CAM_INFO& c : cameras_) {
     if (c.camType == 0) return fail(error, "a camera of type 0 would end the camera list");
@@ -197,7 +209,12 @@ bool WorldBuilder::build(std::vector<uint8_t>& out, std::string* error) const {
   const int points = side_ * kPointsPerTile;
   std::vector<std::vector<uint8_t>> files;
   files.push_back(header);
-  files.emplace_back();  // object type records
+  std::vector<uint8_t> records;  // object type records
+  for (const _Info& info : typeRecords_) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&info);
+    records.insert(records.end(), p, p + sizeof info);
+  }
+  files.push_back(std::move(records));
   files.emplace_back();  // track bonuses
   for (int t = 0; t < tiles; ++t) {
     std::vector<uint8_t> tile;
@@ -231,7 +248,16 @@ bool WorldBuilder::build(std::vector<uint8_t>& out, std::string* error) const {
   files.push_back(typeMapBytes(worldWidth(), code));
   for (int n = 0; n < subtiles; ++n) files.emplace_back();  // low-detail geometry
   const uint32_t T = uint32_t(tiles), S = uint32_t(subtiles);
-  const std::vector<uint32_t> labelStart = {
+  std::vector<uint32_t> labelStart = {
       0, 3, 3 + T, 6 + T, 6 + T + S, 7 + T + S, 7 + T + 2 * S, 7 + T + 2 * S, 7 + T + 2 * S};
+  const std::size_t types = std::max(placements_.size(), typeFiles_.size());
+  for (std::size_t k = 0; k < types; ++k) {
+    if (k < typeFiles_.size()) {
+      for (const auto& level : typeFiles_[k].first) files.push_back(level);
+    }
+    labelStart.push_back(uint32_t(files.size()));  // label 8 + 2k ends, 9 + 2k starts
+    if (k < typeFiles_.size() && !typeFiles_[k].second.empty()) files.push_back(typeFiles_[k].second);
+    labelStart.push_back(uint32_t(files.size()));
+  }
   return masterWriteContainer(files, labelStart, out, error);
 }

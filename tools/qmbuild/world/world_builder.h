@@ -10,17 +10,22 @@
 // rectangle, disc, function), hardpack where none applies.
 //
 // build() writes labels 0 (header with placements, cameras and splines;
-// object type records and track bonuses empty), 1 (the tiles, tile t at
+// the object type records; track bonuses empty), 1 (the tiles, tile t at
 // (t mod side, t / side)), 2 (three empty), 3 (a terrain bitmap per
 // subtile), 4 (the terrain-type block), 5 (an empty sub-file per subtile),
-// 6 and 7 (empty). The same builder gives the same bytes.
+// 6 and 7 (empty), then per object type k labels 8 + 2k (its levels of
+// geometry) and 9 + 2k (its collision block, or empty). The header's
+// numObjects counts the types placed or given files. The same builder gives
+// the same bytes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/model/object_info.h"
 #include "game/world/world_file.h"
 #include "tools/qmbuild/world/type_map_writer.h"
 
@@ -50,6 +55,12 @@ class WorldBuilder {
   // in subtile `subtile` (tile order), cameras before the closing zero one,
   // and the spline block (nine empty splines unless given).
   WorldBuilder& placement(int type, int subtile, const _obj_layout& record);
+  // A record in the subtile that holds its x and z (placement_writer.h); ignored outside the world.
+  WorldBuilder& place(int type, const _obj_layout& record);
+  // The next object type record (`numberOf` types each, label 0 index 1).
+  WorldBuilder& typeRecord(const _Info& info);
+  // Object type k's files: levels of geometry (engine geometry blocks) and a collision block (empty: none).
+  WorldBuilder& typeFiles(int type, std::vector<std::vector<uint8_t>> geometryLevels, std::vector<uint8_t> collision);
   WorldBuilder& camera(const CAM_INFO& camera);
   WorldBuilder& splines(std::vector<uint8_t> block);
 
@@ -72,6 +83,8 @@ class WorldBuilder {
   HeightAt height_;
   std::vector<CodeLayer> layers_;
   std::vector<std::vector<std::vector<_obj_layout>>> placements_;  // [type][subtile]
+  std::vector<_Info> typeRecords_;
+  std::vector<std::pair<std::vector<std::vector<uint8_t>>, std::vector<uint8_t>>> typeFiles_;  // [type]
   std::vector<CAM_INFO> cameras_;
   std::vector<uint8_t> splines_;
 };
