@@ -1,6 +1,7 @@
 // qmrace's sound: the --wav FILE option and the sound start-up.
 //
-// soundOptionsStart, before the boot, installs the sound driver's module on
+// soundOptionsStart, before the boot, installs the sound driver's and the
+// audio-memory module's start functions on
 // the I/O processor and, with --wav, opens the file and hands it to the
 // sound processor's mix clock, so every vertical blank of the run (800 frames
 // of 48 kHz stereo each) is recorded from the first on. soundStartUp, after

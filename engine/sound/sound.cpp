@@ -16,8 +16,10 @@ bool isUsed(const _SampleInstance* i) { return i != nullptr && (i->status & INST
 // Zeroes an instance, keeping its voice number.
 void clearInstance(_SampleInstance& i) {
   const int32_t channel = i.channel;
+  const uint32_t created = i.creationCount;
   std::memset(static_cast<void*>(&i), 0, sizeof i);
   i.channel = channel;
+  i.creationCount = created;
 }
 
 // The instance behind a caller's pointer, only when it is a used table entry.
@@ -231,6 +233,7 @@ _SampleInstance* ovSoundCreateSampleInstance(_Sample* sample, int rate, int enve
   if (inst == nullptr) return nullptr;
   if (inst->status & INSTANCE_PLAYING) ovSoundHardwareStopChannel(inst->channel);
   clearInstance(*inst);
+  ++inst->creationCount;
   inst->status = INSTANCE_USED;
   inst->sample = sample;
   ++sample->useCount;

@@ -97,6 +97,9 @@ struct _SampleInstance {
   _Pan5Dot1 desiredPan;
   _Pan5Dot1 deltaPan;
   _Sample* sample;
+  // Times this voice's instance has been made (kept when the instance is freed), so a
+  // holder of an old pointer can tell that the voice now belongs to someone else.
+  uint32_t creationCount;
 };
 
 // A block of sound RAM (sound_ram.h).
