@@ -7,11 +7,12 @@ const EngineClass kEngineClasses[3] = {{"125", 60.0, 250.0, 7}, {"250", 50.0, 21
 
 namespace {
 
-// From `from` to `to` Hz over `seconds`, eased (revs climb fast, then settle).
+// From `from` to `to` Hz over `seconds`, eased in and out (the revs leave and reach
+// their marks smoothly).
 std::function<double(double)> glide(double from, double to, double seconds) {
   return [=](double t) {
     const double u = std::min(1.0, t / seconds);
-    return from + (to - from) * (1.0 - (1.0 - u) * (1.0 - u));
+    return from + (to - from) * u * u * (3.0 - 2.0 * u);
   };
 }
 
