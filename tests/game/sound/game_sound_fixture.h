@@ -16,6 +16,7 @@
 
 #include "engine/base/heap.h"
 #include "engine/sound_layer_fixture.h"
+#include "game/model/file_manager.h"
 #include "game/sound/audio_memory_manager.h"
 #include "game/sound/mixer.h"
 #include "game/sound/sound_factory.h"
@@ -42,6 +43,7 @@ class GameSoundTest : public SoundLayerTest {
     SoundLayerTest::SetUp();
     if (HasFatalFailure()) return;
     console().reserve(1 << 20);  // so that printing never takes a heap block inside a HeapGuard
+    CFileManager::getFileManager();  // made once for the run, as the program does at start
     disc_.addText("SYSTEM/VDRN_AMM.IRX", "VDRN_AMM.IRX\n");
     disc_.mount();
     ammRegisterModule();
