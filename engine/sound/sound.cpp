@@ -321,8 +321,7 @@ void ovSoundSetSampleInstancePan(_SampleInstance* instance, const _Pan5Dot1* pan
   if (i->status & INSTANCE_PLAYING) {
     const float n = static_cast<float>(ticks);
     i->deltaPan = {(pan->panLR - i->currentPan.panLR) / n, (pan->panFB - i->currentPan.panFB) / n,
-                   (pan->panVolume - i->currentPan.panVolume) / n,
-                   (pan->centerVolume - i->currentPan.centerVolume) / n,
+                   (pan->panVolume - i->currentPan.panVolume) / n, (pan->centerVolume - i->currentPan.centerVolume) / n,
                    (pan->lfeVolume - i->currentPan.lfeVolume) / n};
     i->panTicks = ticks;
   } else {

@@ -77,8 +77,8 @@ struct _Sample {
 
 // `_SampleInstance::status` flags.
 constexpr int32_t INSTANCE_USED = 1;
-constexpr int32_t INSTANCE_PLAYING = 2;  // set and cleared from the voice's end flag
-constexpr int32_t INSTANCE_FINISHED = 4; // destroyed at the next maintenance
+constexpr int32_t INSTANCE_PLAYING = 2;   // set and cleared from the voice's end flag
+constexpr int32_t INSTANCE_FINISHED = 4;  // destroyed at the next maintenance
 constexpr int32_t INSTANCE_PAUSE_PENDING = 8;
 constexpr int32_t INSTANCE_PAUSED = 16;
 
@@ -88,7 +88,7 @@ struct _SampleInstance {
   int32_t sampleRateTicks;
   int32_t panTicks;
   int32_t panValid;
-  uint32_t envelope;  // all ones while not chosen
+  uint32_t envelope;          // all ones while not chosen
   int32_t currentSampleRate;  // Hz; -1 while not chosen
   int32_t desiredSampleRate;
   int32_t deltaSampleRate;
@@ -137,8 +137,7 @@ void ovSoundMaintenance();
 void ovSoundShutdown();
 
 // Registers a sample: null when the table is full or the header is refused.
-_Sample* ovSoundCreateSampleFromPointer(const _SampleHeaderDisc* header, const void* data, int place,
-                                        uint32_t address);
+_Sample* ovSoundCreateSampleFromPointer(const _SampleHeaderDisc* header, const void* data, int place, uint32_t address);
 void ovSoundDestroySample(_Sample* sample, int clearSlot);
 
 _SampleInstance* ovSoundCreateSampleInstance(_Sample* sample, int rate, int envelope, const _Pan5Dot1* pan);

@@ -69,8 +69,7 @@ uint32_t CPS2AudioMemoryManager::allocateSoundMemory(char* data, int size, unsig
   } else {
     flags |= kSoundInIopRam;
   }
-  if (initialized)
-    sceSifCallRpc(&rpcBinding, kAmmAllocatedFunction, 0, nullptr, 0, nullptr, 0, nullptr, nullptr);
+  if (initialized) sceSifCallRpc(&rpcBinding, kAmmAllocatedFunction, 0, nullptr, 0, nullptr, 0, nullptr, nullptr);
   return result;
 }
 
@@ -88,8 +87,8 @@ void CPS2AudioMemoryManager::fetchIntoBuffer(int soundId, CAudioBuffer& buffer, 
                       s->soundFlags & kSoundLocationMask});
 }
 
-void CPS2AudioMemoryManager::getPadLengths(int soundId, const CAudioBuffer& buffer, unsigned int pos,
-                                           unsigned int len, unsigned int& front, unsigned int& back) const {
+void CPS2AudioMemoryManager::getPadLengths(int soundId, const CAudioBuffer& buffer, unsigned int pos, unsigned int len,
+                                           unsigned int& front, unsigned int& back) const {
   const CSoundStorage* s = CSoundFactory::getSoundById(soundId);
   front = frontPad(buffer, s != nullptr ? s->pSound : 0, pos);
   back = (16 - ((len + front) & 15)) & 15;

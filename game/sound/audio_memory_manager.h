@@ -56,8 +56,8 @@ class CPS2AudioMemoryManager : public CAudioMemoryManager {
   ~CPS2AudioMemoryManager() override = default;
 
   void fetchIntoBuffer(int soundId, CAudioBuffer& buffer, unsigned int pos, unsigned int len) override;
-  void getPadLengths(int soundId, const CAudioBuffer& buffer, unsigned int pos, unsigned int len,
-                     unsigned int& front, unsigned int& back) const override;
+  void getPadLengths(int soundId, const CAudioBuffer& buffer, unsigned int pos, unsigned int len, unsigned int& front,
+                     unsigned int& back) const override;
   uint32_t allocateSoundMemory(char* data, int size, unsigned int& flags) override;
   void freeSoundMemory(uint32_t address, int size, unsigned int flags) override;
 

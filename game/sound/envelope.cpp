@@ -7,11 +7,8 @@
 #include "engine/base/device_table.h"
 
 const QMEnvelopeParams::Info QMEnvelopeParams::yinfo[QMEnvelopeParams::kCount] = {
-    {"Wave Group", 0.0f, 20.0f, 0.0f, "wave"},
-    {"Volume", 0.0f, 1.0f, 0.5f, "x"},
-    {"Pan", 0.0f, 1.0f, 0.5f, "R"},
-    {"Pitch", 0.5f, 2.0f, 1.0f, "x"},
-    {"Surround Pan", 0.0f, 1.0f, 0.5f, "B"},
+    {"Wave Group", 0.0f, 20.0f, 0.0f, "wave"}, {"Volume", 0.0f, 1.0f, 0.5f, "x"},       {"Pan", 0.0f, 1.0f, 0.5f, "R"},
+    {"Pitch", 0.5f, 2.0f, 1.0f, "x"},          {"Surround Pan", 0.0f, 1.0f, 0.5f, "B"},
 };
 
 float QMEnvelopeParams::defaultFor(int inner) { return inner >= 0 && inner < kCount ? yinfo[inner].def : 0.5f; }

@@ -50,8 +50,8 @@ void COvraSoundReader::preMaintenance(CSoundParams& params) {
     if (s == nullptr) return;
     _Pan5Dot1 own;
     ovSoundGetSamplePan(s, &own);
-    instance = ovSoundCreateSampleInstance(s, ovSoundGetSampleRate(s), static_cast<int>(ovSoundGetSampleEnvelope(s)),
-                                           &own);
+    instance =
+        ovSoundCreateSampleInstance(s, ovSoundGetSampleRate(s), static_cast<int>(ovSoundGetSampleEnvelope(s)), &own);
     if (instance == nullptr) return;
     instanceCreation = instance->creationCount;
     setParams(params);

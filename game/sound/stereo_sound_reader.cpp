@@ -7,9 +7,7 @@ CStereoSoundReader::CStereoSoundReader(int leftId, int rightId)
   takeFlags();
 }
 
-void CStereoSoundReader::takeFlags() {
-  flags = left != nullptr ? left->flags : right != nullptr ? right->flags : 0;
-}
+void CStereoSoundReader::takeFlags() { flags = left != nullptr ? left->flags : right != nullptr ? right->flags : 0; }
 
 CStereoSoundReader::~CStereoSoundReader() {
   delete left;

@@ -41,7 +41,8 @@ void serve(void*, int function, const void* send, int sendBytes, void* receive, 
   if (function == kAmmPlaceFunction && call.records.size() == 1) {
     const _ammSpuRequest& r = call.records[0];
     const void* from = iopMemoryPtr(r.other_addr, r.size);
-    if (from != nullptr && inSoundMemory(r.spu_addr, r.size) && spuWriteMemory(spuProcessor(), r.spu_addr, from, r.size)) {
+    if (from != nullptr && inSoundMemory(r.spu_addr, r.size) &&
+        spuWriteMemory(spuProcessor(), r.spu_addr, from, r.size)) {
       result = 0;
       call.copied = 1;
     }
@@ -52,7 +53,8 @@ void serve(void*, int function, const void* send, int sendBytes, void* receive, 
       if (fetch(r)) ++call.copied;
     result = 0;
   }
-  if (receive != nullptr && receiveBytes >= static_cast<int>(sizeof result)) std::memcpy(receive, &result, sizeof result);
+  if (receive != nullptr && receiveBytes >= static_cast<int>(sizeof result))
+    std::memcpy(receive, &result, sizeof result);
   callLog().push_back(std::move(call));
 }
 

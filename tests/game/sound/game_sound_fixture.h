@@ -42,7 +42,7 @@ class GameSoundTest : public SoundLayerTest {
   void SetUp() override {
     SoundLayerTest::SetUp();
     if (HasFatalFailure()) return;
-    console().reserve(1 << 20);  // so that printing never takes a heap block inside a HeapGuard
+    console().reserve(1 << 20);      // so that printing never takes a heap block inside a HeapGuard
     CFileManager::getFileManager();  // made once for the run, as the program does at start
     disc_.addText("SYSTEM/VDRN_AMM.IRX", "VDRN_AMM.IRX\n");
     disc_.mount();

@@ -58,7 +58,8 @@ TEST(Mixer, AFullGroupReplacesItsQuietestMemberAboveTheAsker) {
   struct Case {
     int holderA, holderB, asker, takenFrom;
   };
-  for (const Case& c : {Case{300, 700, 400, 1}, Case{300, -1, 400, 1}, Case{-1, 700, 400, 0}, Case{300, 350, 400, -1}}) {
+  for (const Case& c :
+       {Case{300, 700, 400, 1}, Case{300, -1, 400, 1}, Case{-1, 700, 400, 0}, Case{300, 350, 400, -1}}) {
     SCOPED_TRACE(std::to_string(c.holderA) + " and " + std::to_string(c.holderB));
     CMixer m(8, 7);
     m.soundGroupLimits[2] = 2;

@@ -8,12 +8,12 @@
 
 #include "engine/base/disc_device.h"
 #include "game/model/file_manager.h"
-#include "platform/kernel/bus.h"
 #include "game/sound/ovra_sound_reader.h"
 #include "game/sound/sound_loading.h"
 #include "game_sound_fixture.h"
 #include "heap_guard.h"
 #include "platform/iop/iop_memory.h"
+#include "platform/kernel/bus.h"
 #include "tools/qmbuild/sound/audio_files.h"
 #include "tools/qmbuild/sound/envelope_map.h"
 
@@ -45,12 +45,13 @@ TEST_F(SoundStoreTest, TheGeneratedMasterLoadsEveryGameSoundWhereItBelongs) {
     const char* name;
     int id, expected;
   };
-  for (const Named& n : {Named{"idle125_1", CQMSoundIDs::idle125_1Id, 0}, Named{"accel125_1s", CQMSoundIDs::accel125_1sId, 6},
-                         Named{"idle250_1", CQMSoundIDs::idle250_1Id, 19}, Named{"idle400_1", CQMSoundIDs::idle400_1Id, 36},
-                         Named{"grunt_1", CQMSoundIDs::grunt_1Id, 56}, Named{"landing", CQMSoundIDs::landingId, 64},
-                         Named{"countL", CQMSoundIDs::countLId, 75}, Named{"countR", CQMSoundIDs::countRId, 76},
-                         Named{"selectL", CQMSoundIDs::selectLId, 88}, Named{"selectR", CQMSoundIDs::selectRId, 89},
-                         Named{"sust250_6", CQMSoundIDs::sust250_6Id, -1}}) {
+  for (const Named& n :
+       {Named{"idle125_1", CQMSoundIDs::idle125_1Id, 0}, Named{"accel125_1s", CQMSoundIDs::accel125_1sId, 6},
+        Named{"idle250_1", CQMSoundIDs::idle250_1Id, 19}, Named{"idle400_1", CQMSoundIDs::idle400_1Id, 36},
+        Named{"grunt_1", CQMSoundIDs::grunt_1Id, 56}, Named{"landing", CQMSoundIDs::landingId, 64},
+        Named{"countL", CQMSoundIDs::countLId, 75}, Named{"countR", CQMSoundIDs::countRId, 76},
+        Named{"selectL", CQMSoundIDs::selectLId, 88}, Named{"selectR", CQMSoundIDs::selectRId, 89},
+        Named{"sust250_6", CQMSoundIDs::sust250_6Id, -1}}) {
     EXPECT_EQ(n.id, n.expected) << n.name;
   }
   ASSERT_EQ(soundStore().data.size(), 90u);
@@ -81,8 +82,12 @@ TEST_F(SoundStoreTest, TheGeneratedMasterLoadsEveryGameSoundWhereItBelongs) {
   EXPECT_EQ(locOf(CQMSoundIDs::trophyRId), 3);
   EXPECT_EQ(locOf(CQMSoundIDs::pauseLId), 1);
   // The L and R halves carry their pan.
-  EXPECT_EQ(dynamic_cast<COvraSoundStorage*>(CSoundFactory::getSoundById(CQMSoundIDs::countLId))->sample->header.pan.panLR, -1.0f);
-  EXPECT_EQ(dynamic_cast<COvraSoundStorage*>(CSoundFactory::getSoundById(CQMSoundIDs::countRId))->sample->header.pan.panLR, 1.0f);
+  EXPECT_EQ(
+      dynamic_cast<COvraSoundStorage*>(CSoundFactory::getSoundById(CQMSoundIDs::countLId))->sample->header.pan.panLR,
+      -1.0f);
+  EXPECT_EQ(
+      dynamic_cast<COvraSoundStorage*>(CSoundFactory::getSoundById(CQMSoundIDs::countRId))->sample->header.pan.panLR,
+      1.0f);
 }
 
 TEST_F(SoundStoreTest, SlotsBanksAndReadersAtTheirEdges) {
@@ -121,8 +126,8 @@ TEST_F(SoundStoreTest, DamagedSubFilesAndFullTablesAreRefusedWithALine) {
     int subFile;
     const char* line;
   };
-  for (const Case& c : {Case{0, "less than a sample header"}, Case{1, "claims 1048576 bytes"}, Case{2, "claims -16 bytes"},
-                        Case{9, nullptr}}) {
+  for (const Case& c : {Case{0, "less than a sample header"}, Case{1, "claims 1048576 bytes"},
+                        Case{2, "claims -16 bytes"}, Case{9, nullptr}}) {
     console().clear();
     EXPECT_EQ(CSoundFactory::loadSound(master, c.subFile, 1), -1);
     if (c.line != nullptr) {

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,7 +89,8 @@ TEST_F(DamagedSoundFileTest, ATrackBankFillsItsSlotsOrRefusesThem) {
       CQMSoundIDs::loadWorldSounds(bank, amm_);
       const int n = CFileManager().getSubFileCount(bank);
       int filled = 0;
-      for (int slot = 0; slot < CQMSoundIDs::kWorldSlots; ++slot) filled += CQMSoundIDs::getGlobalIdFromWorldId(slot) >= 0;
+      for (int slot = 0; slot < CQMSoundIDs::kWorldSlots; ++slot)
+        filled += CQMSoundIDs::getGlobalIdFromWorldId(slot) >= 0;
       const int tried = std::min(std::max(n - 1, 0), CQMSoundIDs::kWorldSlots);
       EXPECT_EQ(filled + printed("CSoundFactory: sound sub-file"), tried) << console();
       x_free(bank);

@@ -69,7 +69,8 @@ double strongest(const std::vector<int16_t>& pcm, size_t from, size_t count, dou
   count = std::min(count, pcm.size() - from);
   std::vector<double> x(count);
   for (size_t i = 0; i < count; ++i)
-    x[i] = pcm[from + i] * (0.5 - 0.5 * std::cos(2.0 * 3.141592653589793 * static_cast<double>(i) / static_cast<double>(count)));
+    x[i] = pcm[from + i] *
+           (0.5 - 0.5 * std::cos(2.0 * 3.141592653589793 * static_cast<double>(i) / static_cast<double>(count)));
   double best = lo, bestPower = -1.0;
   for (double f = lo; f <= hi; f += step) {
     const double c = 2.0 * std::cos(2.0 * 3.141592653589793 * f / 22050.0);
@@ -89,7 +90,7 @@ double strongest(const std::vector<int16_t>& pcm, size_t from, size_t count, dou
 }
 
 double engineHz(const std::vector<int16_t>& pcm, bool atEnd) {
-  const size_t window = 3300;  // 0.15 s
+  const size_t window = 3300;                                 // 0.15 s
   const size_t from = atEnd ? pcm.size() - window - 441 : 0;  // the end's last 20 ms fade out
   return strongest(pcm, from, window, 25.0, 400.0, 1.0);
 }
@@ -114,7 +115,8 @@ void expectImpact(const std::vector<int16_t>& pcm, const std::string& what) {
 void expectSeamless(const std::vector<int16_t>& pcm, const std::string& what) {
   int maxStep = 0;
   for (size_t i = 1; i < pcm.size(); ++i) maxStep = std::max(maxStep, std::abs(pcm[i] - pcm[i - 1]));
-  EXPECT_LE(std::abs(pcm.front() - pcm.back()), maxStep) << what << ": the loop's seam is no larger than a step inside it";
+  EXPECT_LE(std::abs(pcm.front() - pcm.back()), maxStep)
+      << what << ": the loop's seam is no larger than a step inside it";
 }
 
 TEST(AudioFiles, EnginesRunFromIdleToFullRevs) {
@@ -129,7 +131,8 @@ TEST(AudioFiles, EnginesRunFromIdleToFullRevs) {
       EXPECT_EQ(d[size_t(base + idle)].header.looped, 1);
       expectSeamless(at(idle), "idle");
     }
-    for (int k = 0; k < c.sustains; ++k) EXPECT_NEAR(engineHz(at(12 + k), false), c.fullHz, 0.05 * c.fullHz) << "sust " << k + 1;
+    for (int k = 0; k < c.sustains; ++k)
+      EXPECT_NEAR(engineHz(at(12 + k), false), c.fullHz, 0.05 * c.fullHz) << "sust " << k + 1;
     EXPECT_GE(engineHz(at(0), true), 3.0 * engineHz(at(0), false)) << "accel 1";
     EXPECT_GE(engineHz(at(2), true), 3.0 * engineHz(at(2), false)) << "accel 2";
     EXPECT_GE(engineHz(at(1), true), 1.5 * engineHz(at(1), false)) << "accel 1s";
@@ -179,7 +182,8 @@ TEST(AudioFiles, TheCrowdsHalvesAreTwoTakes) {
     const size_t n = std::min(l.size(), r.size());
     double sl = 0, sr = 0, sll = 0, srr = 0, slr = 0;
     for (size_t i = 0; i < n; ++i) {
-      sl += l[i], sr += r[i], sll += static_cast<double>(l[i]) * l[i], srr += static_cast<double>(r[i]) * r[i], slr += static_cast<double>(l[i]) * r[i];
+      sl += l[i], sr += r[i], sll += static_cast<double>(l[i]) * l[i], srr += static_cast<double>(r[i]) * r[i],
+          slr += static_cast<double>(l[i]) * r[i];
     }
     const double cov = slr - sl * sr / double(n);
     const double corr = cov / std::sqrt((sll - sl * sl / double(n)) * (srr - sr * sr / double(n)));

@@ -26,8 +26,9 @@ namespace {
 Signal announcer(int k) {
   static const char* kLines[8] = {"oaea", "aiou", "eaoa", "ouai", "aaeo", "ioau", "ueao", "aoie"};
   const double base = 110.0 + 10.0 * k;
-  Signal s = formantVoice(kLines[k - 1], [base](double t) { return base + 40.0 * std::sin(5.0 * t); }, 0.22, 0.9,
-                          static_cast<uint32_t>(900 + k));
+  Signal s = formantVoice(
+      kLines[k - 1], [base](double t) { return base + 40.0 * std::sin(5.0 * t); }, 0.22, 0.9,
+      static_cast<uint32_t>(900 + k));
   loudspeaker(s);
   normalise(s, 0.8);
   return s;

@@ -55,8 +55,9 @@ Signal blip(double from, double to, double seconds) {
 Signal grunt(int k) {
   static const char* kVowels[8] = {"u", "a", "o", "uh", "e", "a", "ou", "u"};
   const double top = 200.0 - 10.0 * k, bottom = 100.0 + 5.0 * k;
-  Signal s = formantVoice(kVowels[k - 1], [=](double t) { return top + (bottom - top) * std::min(1.0, t / 0.35); },
-                          0.35 - 0.01 * k, 0.8, static_cast<uint32_t>(700 + k));
+  Signal s = formantVoice(
+      kVowels[k - 1], [=](double t) { return top + (bottom - top) * std::min(1.0, t / 0.35); }, 0.35 - 0.01 * k, 0.8,
+      static_cast<uint32_t>(700 + k));
   return s;
 }
 
@@ -77,7 +78,8 @@ Signal thumpSound(double pitchHz, double seconds, double tau, uint32_t seed) {
 Signal chimeSound(const std::vector<double>& notes, double noteSeconds, double level) {
   Signal out;
   for (size_t n = 0; n < notes.size(); ++n) {
-    Signal note = mix(sineTone(notes[n], noteSeconds * 2.0, 1.0), 1.0, sineTone(notes[n] * 2.76, noteSeconds * 2.0, 1.0), 0.3);
+    Signal note =
+        mix(sineTone(notes[n], noteSeconds * 2.0, 1.0), 1.0, sineTone(notes[n] * 2.76, noteSeconds * 2.0, 1.0), 0.3);
     decay(note, noteSeconds * 0.6);
     fadeInOut(note, 0.003, 0.02);
     const size_t at = synthFrames(noteSeconds * static_cast<double>(n));

@@ -43,16 +43,19 @@ std::vector<SynthSample> engineSounds(const EngineClass& c, uint32_t seed) {
     out.push_back(engine("decel" + n + "_" + std::to_string(k), glide(full, idle, 0.6 + 0.1 * k), 0.7 + 0.1 * k,
                          seed + 10 + static_cast<uint32_t>(k), 0.3 + 0.1 * k));
   for (int k = 1; k <= 2; ++k)
-    out.push_back(engine("idle" + n + "_" + std::to_string(k), [idle](double) { return idle; }, 0.6,
-                         seed + 20 + static_cast<uint32_t>(k), 0.4 + 0.2 * k, true));
+    out.push_back(engine(
+        "idle" + n + "_" + std::to_string(k), [idle](double) { return idle; }, 0.6,
+        seed + 20 + static_cast<uint32_t>(k), 0.4 + 0.2 * k, true));
   for (int k = 1; k <= 2; ++k) {
     const double top = idle + (full - idle) * (0.5 + 0.2 * k);
-    out.push_back(engine("rev" + n + "_" + std::to_string(k),
-                         [=](double t) { return idle + (top - idle) * std::sin(3.141592653589793 * std::min(1.0, t / 0.7)); },
-                         0.7, seed + 30 + static_cast<uint32_t>(k), 0.5));
+    out.push_back(engine(
+        "rev" + n + "_" + std::to_string(k),
+        [=](double t) { return idle + (top - idle) * std::sin(3.141592653589793 * std::min(1.0, t / 0.7)); }, 0.7,
+        seed + 30 + static_cast<uint32_t>(k), 0.5));
   }
   for (int k = 1; k <= c.sustains; ++k)
-    out.push_back(engine("sust" + n + "_" + std::to_string(k), [full](double) { return full; }, 0.5,
-                         seed + 40 + static_cast<uint32_t>(k), 0.3 + 0.05 * k));
+    out.push_back(engine(
+        "sust" + n + "_" + std::to_string(k), [full](double) { return full; }, 0.5,
+        seed + 40 + static_cast<uint32_t>(k), 0.3 + 0.05 * k));
   return out;
 }

@@ -34,12 +34,18 @@ struct Formants {
 };
 Formants vowel(char v) {
   switch (v) {
-    case 'a': return {800, 1200, 2500};
-    case 'e': return {500, 1800, 2500};
-    case 'i': return {300, 2200, 2900};
-    case 'o': return {500, 900, 2400};
-    case 'u': return {350, 700, 2300};
-    default: return {600, 1100, 2500};  // a neutral "uh"
+    case 'a':
+      return {800, 1200, 2500};
+    case 'e':
+      return {500, 1800, 2500};
+    case 'i':
+      return {300, 2200, 2900};
+    case 'o':
+      return {500, 900, 2400};
+    case 'u':
+      return {350, 700, 2300};
+    default:
+      return {600, 1100, 2500};  // a neutral "uh"
   }
 }
 }  // namespace

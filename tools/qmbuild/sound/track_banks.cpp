@@ -86,10 +86,18 @@ std::vector<SynthSample> trackBank(char kind) {
   out.push_back({"tock", tock(seed + 4), false, 0.0f});
   Signal ambience;
   switch (kind) {
-    case 'i': ambience = murmur(seed + 5); break;
-    case 'o': ambience = birdsong(seed + 5); break;
-    case 'f': ambience = beat(seed + 5); break;
-    default: ambience = hum(seed + 5); break;
+    case 'i':
+      ambience = murmur(seed + 5);
+      break;
+    case 'o':
+      ambience = birdsong(seed + 5);
+      break;
+    case 'f':
+      ambience = beat(seed + 5);
+      break;
+    default:
+      ambience = hum(seed + 5);
+      break;
   }
   // Seamless from its end back to its start, in whole blocks.
   makeLoop(ambience, 0.1);
