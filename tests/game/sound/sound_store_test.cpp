@@ -2,6 +2,7 @@
 // writes; the race's loading and unloading steps over three races.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -206,10 +207,25 @@ TEST_F(SoundStoreTest, RacesLoadKeepAndFreeTheirSounds) {
     }
     EXPECT_EQ(amm, nullptr);
     EXPECT_TRUE(soundStore().data.empty());
+    EXPECT_EQ(envelopeStore().data.size(), 0u);
     EXPECT_EQ(iopHeapBlockCount(), iopBlocks);
     EXPECT_EQ(freeSampleSlots(), slots);
     EXPECT_EQ(soundRamBlocksInUse(), ramBlocks);
   }
+  // An indoor track without the stadium file: one line, the crowd's ids stay -1, 95 sounds.
+  std::filesystem::remove(std::filesystem::path(disc_.path()) / "AUDIO" / "indoor.bin");
+  disc_.mount();
+  PS2CD_Init();
+  console().clear();
+  CPS2AudioMemoryManager* amm = soundStartMemoryManager(false, nullptr);
+  delete soundLoadGameSounds(files, *amm, false);
+  soundLoadTrackSounds(files, *amm, "i04.bin", true, false);
+  EXPECT_EQ(soundStore().data.size(), 95u);
+  EXPECT_EQ(CQMSoundIDs::cheer_1LId, -1);
+  EXPECT_EQ(printed("no stadium sound file"), 1);
+  soundFreeMemoryManager(false, amm);
+  soundFreeStores(false);
+  EXPECT_EQ(freeSampleSlots(), slots);
 }
 
 }  // namespace

@@ -158,6 +158,30 @@ TEST(AudioFiles, EffectsSoundAsTheyShould) {
     EXPECT_NEAR(static_cast<double>(d[size_t(k)].pcm.size()) / 22050.0, 0.6, 0.006);
   }
   for (int k : {60, 75, 76}) expectImpact(d[size_t(k)].pcm, "impact " + std::to_string(k));
+  // The grunts are a voice pitched between 100 and 200 Hz (the period that repeats best
+  // over 60 ms in the middle of the syllable).
+  for (int k = 65; k <= 72; ++k) {
+    const std::vector<int16_t>& pcm = d[size_t(k)].pcm;
+    const size_t from = pcm.size() / 3, n = 1323;
+    size_t bestLag = 0;
+    double best = -1.0;
+    for (size_t lag = 22050 / 300; lag <= 22050 / 60; ++lag) {
+      double c = 0, e1 = 0, e2 = 0;
+      for (size_t i = from; i < from + n; ++i) {
+        c += static_cast<double>(pcm[i]) * pcm[i + lag];
+        e1 += static_cast<double>(pcm[i]) * pcm[i];
+        e2 += static_cast<double>(pcm[i + lag]) * pcm[i + lag];
+      }
+      const double r = c / std::sqrt(e1 * e2 + 1.0);
+      if (r > best) {
+        best = r;
+        bestLag = lag;
+      }
+    }
+    const double pitch = 22050.0 / static_cast<double>(bestLag);
+    EXPECT_GE(pitch, 95.0) << "grunt " << k - 64;
+    EXPECT_LE(pitch, 205.0) << "grunt " << k - 64;
+  }
   // L halves pan left, R halves right, everything else centred; envelope 1, full level.
   for (int k = 0; k < 90; ++k) {
     const _SampleHeaderDisc& h = d[size_t(k)].header;
