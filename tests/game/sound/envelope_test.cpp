@@ -66,6 +66,11 @@ TEST(EnvelopeMap, TheBuiltMapStaysInsideZeroToOne) {
       ASSERT_TRUE(y >= 0.0f && y <= 1.0f) << c.outer << "/" << c.inner << " at " << x << " gives " << y;
     }
   EXPECT_GT(envelopeValue(&map, 0, 1, 1.0f), envelopeValue(&map, 0, 1, 30.0f)) << "nearer is louder";
+  EXPECT_EQ(envelopeCurvesFault(defaultEnvelopeCurves()), "");
+  for (const EnvelopeCurve& bad :
+       {EnvelopeCurve{0, 1, 0.5f, {{0, 1.2f}, {100000, 0}}}, EnvelopeCurve{1, 2, 0.5f, {{-20, 0}, {100000, 1}}},
+        EnvelopeCurve{0, 1, 0.5f, {{0, 1}, {50, 0}}}})
+    EXPECT_NE(envelopeCurvesFault({bad}), "");
 }
 
 using EnvelopeLoadTest = GameSoundTest;

@@ -137,6 +137,11 @@ bool audioMasterFile(std::vector<uint8_t>& out, std::string* error) {
     return false;
   }
   if (overBudget(subFiles, kSoundRamSubFiles, subFiles.size(), error)) return false;
+  const std::string curves = envelopeCurvesFault(defaultEnvelopeCurves());
+  if (!curves.empty()) {
+    if (error) *error = curves;
+    return false;
+  }
   subFiles.push_back(writeEnvelopeMap(defaultEnvelopeCurves()));
   return masterWriteContainer(subFiles, {}, out, error);
 }

@@ -1,5 +1,6 @@
 #include "tools/qmbuild/sound/envelope_map.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -15,6 +16,25 @@ const std::vector<EnvelopeCurve>& defaultEnvelopeCurves() {
       {3, 1, 0.0f, {{0.0f, 0.0f}, {2.0f, 0.15f}, {10.0f, 0.6f}, {25.0f, 1.0f}, {100000.0f, 1.0f}}},
   };
   return curves;
+}
+
+std::string envelopeCurvesFault(const std::vector<EnvelopeCurve>& curves) {
+  constexpr float kFar = 100000.0f;
+  for (const EnvelopeCurve& c : curves) {
+    const std::string name = "envelope " + std::to_string(c.outer) + "/" + std::to_string(c.inner);
+    if (c.points.empty()) return name + " has no points";
+    if (c.defaultValue < 0.0f || c.defaultValue > 1.0f) return name + ": its default leaves 0..1";
+    float lo = c.points.front().first, hi = lo;
+    for (const auto& [x, y] : c.points) {
+      if (!(y >= 0.0f && y <= 1.0f)) return name + ": a point leaves 0..1";
+      lo = std::min(lo, x);
+      hi = std::max(hi, x);
+    }
+    // Between points the line stays inside; past them the last y holds, and before the
+    // first the line from (0, default) would run on: the far points bound both sides.
+    if (hi < kFar || (lo < 0.0f && lo > -kFar)) return name + ": no far point at +-100,000";
+  }
+  return {};
 }
 
 std::vector<uint8_t> writeEnvelopeMap(const std::vector<EnvelopeCurve>& curves) {

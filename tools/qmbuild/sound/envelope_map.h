@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,5 +17,8 @@ struct EnvelopeCurve {
 };
 
 const std::vector<EnvelopeCurve>& defaultEnvelopeCurves();
+// Why the curves could give an output outside 0..1 within +-100,000 (a value outside it,
+// or no far point on either side), or an empty string.
+std::string envelopeCurvesFault(const std::vector<EnvelopeCurve>& curves);
 // The map's bytes.
 std::vector<uint8_t> writeEnvelopeMap(const std::vector<EnvelopeCurve>& curves);
