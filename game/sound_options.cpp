@@ -5,6 +5,7 @@
 
 #include "engine/sound/sound.h"
 #include "platform/iop/iop_memory.h"
+#include "platform/spu/amm_module.h"
 #include "platform/spu/mix_clock.h"
 #include "platform/spu/sdr_remote.h"
 #include "platform/spu/sink.h"
@@ -27,6 +28,7 @@ int soundOptionsParse(int argc, char** argv, int* i, SoundOptions* options) {
 
 bool soundOptionsStart(const SoundOptions& options) {
   sdrRegisterModule();
+  ammRegisterModule();
   if (options.wavPath == nullptr) return true;
   if (!g_wav.open(options.wavPath)) {
     std::fprintf(stderr, "qmrace: cannot record the sound to '%s'\n", options.wavPath);

@@ -1,9 +1,10 @@
 // qmrace's sound: the --wav FILE option and the sound start-up.
 //
-// soundOptionsStart, before the boot, installs the sound driver's module on
-// the I/O processor and, with --wav, opens the file and hands it to the
-// sound processor's mix clock, so every vertical blank of the run (800 frames
-// of 48 kHz stereo each) is recorded from the first on. soundStartUp, after
+// soundOptionsStart, before the boot, installs the start functions of the
+// sound driver's and the audio-memory module's servers on the I/O processor
+// and, with --wav, opens the file and hands it to the sound processor's mix
+// clock, so every vertical blank of the run (800 frames of 48 kHz stereo
+// each) is recorded from the first on. soundStartUp, after
 // the engine, starts the sample layer as the program's start-up does (120
 // samples, surround) and prepares the sound processor as the front end does
 // (initialise, full master volumes). soundOptionsFinish, after the last

@@ -16,8 +16,10 @@ bool isUsed(const _SampleInstance* i) { return i != nullptr && (i->status & INST
 // Zeroes an instance, keeping its voice number.
 void clearInstance(_SampleInstance& i) {
   const int32_t channel = i.channel;
+  const uint32_t created = i.creationCount;
   std::memset(static_cast<void*>(&i), 0, sizeof i);
   i.channel = channel;
+  i.creationCount = created;
 }
 
 // The instance behind a caller's pointer, only when it is a used table entry.
@@ -231,6 +233,7 @@ _SampleInstance* ovSoundCreateSampleInstance(_Sample* sample, int rate, int enve
   if (inst == nullptr) return nullptr;
   if (inst->status & INSTANCE_PLAYING) ovSoundHardwareStopChannel(inst->channel);
   clearInstance(*inst);
+  ++inst->creationCount;
   inst->status = INSTANCE_USED;
   inst->sample = sample;
   ++sample->useCount;
@@ -318,8 +321,7 @@ void ovSoundSetSampleInstancePan(_SampleInstance* instance, const _Pan5Dot1* pan
   if (i->status & INSTANCE_PLAYING) {
     const float n = static_cast<float>(ticks);
     i->deltaPan = {(pan->panLR - i->currentPan.panLR) / n, (pan->panFB - i->currentPan.panFB) / n,
-                   (pan->panVolume - i->currentPan.panVolume) / n,
-                   (pan->centerVolume - i->currentPan.centerVolume) / n,
+                   (pan->panVolume - i->currentPan.panVolume) / n, (pan->centerVolume - i->currentPan.centerVolume) / n,
                    (pan->lfeVolume - i->currentPan.lfeVolume) / n};
     i->panTicks = ticks;
   } else {

@@ -77,8 +77,8 @@ struct _Sample {
 
 // `_SampleInstance::status` flags.
 constexpr int32_t INSTANCE_USED = 1;
-constexpr int32_t INSTANCE_PLAYING = 2;  // set and cleared from the voice's end flag
-constexpr int32_t INSTANCE_FINISHED = 4; // destroyed at the next maintenance
+constexpr int32_t INSTANCE_PLAYING = 2;   // set and cleared from the voice's end flag
+constexpr int32_t INSTANCE_FINISHED = 4;  // destroyed at the next maintenance
 constexpr int32_t INSTANCE_PAUSE_PENDING = 8;
 constexpr int32_t INSTANCE_PAUSED = 16;
 
@@ -88,7 +88,7 @@ struct _SampleInstance {
   int32_t sampleRateTicks;
   int32_t panTicks;
   int32_t panValid;
-  uint32_t envelope;  // all ones while not chosen
+  uint32_t envelope;          // all ones while not chosen
   int32_t currentSampleRate;  // Hz; -1 while not chosen
   int32_t desiredSampleRate;
   int32_t deltaSampleRate;
@@ -97,6 +97,9 @@ struct _SampleInstance {
   _Pan5Dot1 desiredPan;
   _Pan5Dot1 deltaPan;
   _Sample* sample;
+  // Times this voice's instance has been made (kept when the instance is freed), so a
+  // holder of an old pointer can tell that the voice now belongs to someone else.
+  uint32_t creationCount;
 };
 
 // A block of sound RAM (sound_ram.h).
@@ -134,8 +137,7 @@ void ovSoundMaintenance();
 void ovSoundShutdown();
 
 // Registers a sample: null when the table is full or the header is refused.
-_Sample* ovSoundCreateSampleFromPointer(const _SampleHeaderDisc* header, const void* data, int place,
-                                        uint32_t address);
+_Sample* ovSoundCreateSampleFromPointer(const _SampleHeaderDisc* header, const void* data, int place, uint32_t address);
 void ovSoundDestroySample(_Sample* sample, int clearSlot);
 
 _SampleInstance* ovSoundCreateSampleInstance(_Sample* sample, int rate, int envelope, const _Pan5Dot1* pan);

@@ -13,6 +13,7 @@
 #include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/sample_bitmaps.h"
 #include "tools/qmbuild/sample_sounds.h"
+#include "tools/qmbuild/sound/audio_files.h"
 #include "tools/qmbuild/system_files.h"
 #include "tools/qmbuild/ui_resource_writer.h"
 #include "tools/qmbuild/world/debug_terrain.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   // What was written must load back through the game's own readers.
   if (!verifySampleBitmaps(out, bitmaps)) return 1;
   if (!writeSampleSounds(folder)) return 1;
+  if (!writeAudioFiles(folder) || !verifyAudioFiles(out)) return 1;
   if (!writeLooseFonts(folder) || !verifyLooseFonts(out)) return 1;
   // Debugging models: a lit cube and a tile for the instanced grid, checked through the engine's own fix-up.
   for (const auto& [name, mesh] : {std::pair<const char*, GeoMesh>{"DEBUG\\CUBE.GEO", geoCubeMesh(60)},

@@ -17,13 +17,15 @@ int chooseNibble(int32_t target, int shift, int filter, const SpuHistory& h) {
   return std::clamp(q, -8, 7);
 }
 
-// Squared error of coding `in` (28 samples) with a filter and shift from history `h`.
-int64_t trialError(const int16_t* in, int shift, int filter, SpuHistory h) {
+// Squared error of coding `in` (28 samples) with a filter and shift from history `h`; the
+// trial stops once it reaches `bound` (when not negative), as it can no longer win.
+int64_t trialError(const int16_t* in, int shift, int filter, SpuHistory h, int64_t bound) {
   int64_t error = 0;
   for (int i = 0; i < kSpuBlockSamples; ++i) {
     const int nibble = chooseNibble(in[i], shift, filter, h);
     const int64_t d = int64_t{in[i]} - spuDecodeNibble(nibble, shift, filter, h);
     error += d * d;
+    if (bound >= 0 && error >= bound) return error;
   }
   return error;
 }
@@ -33,7 +35,7 @@ void encodeBlock(const int16_t* in, uint8_t* out, SpuHistory& h) {
   int64_t bestError = -1;
   for (int filter = 0; filter < kSpuFilterCount; ++filter) {
     for (int shift = 0; shift <= kSpuMaxShift; ++shift) {
-      const int64_t e = trialError(in, shift, filter, h);
+      const int64_t e = trialError(in, shift, filter, h, bestError);
       if (bestError < 0 || e < bestError) {
         bestError = e;
         bestShift = shift;

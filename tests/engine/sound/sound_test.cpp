@@ -275,3 +275,26 @@ TEST_F(SoundTest, ScriptedScenarioRendersTheSameWavBytesEveryTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A voice counts the instances made on it, through frees: a holder of an old pointer
+// can tell its voice now belongs to another.
+TEST_F(SoundTest, EveryInstanceMadeOnAVoiceCountsUp) {
+  _Sample* s = makeSample(4, true);
+  _SampleInstance* first = ovSoundCreateSampleInstance(s, 22050, -1, nullptr);
+  ASSERT_NE(first, nullptr);
+  const uint32_t made = first->creationCount;
+  ovSoundStartSampleInstance(first);
+  frame();
+  ovSoundStopSampleInstance(first);
+  frame();
+  EXPECT_FALSE(first->status & INSTANCE_USED);
+  EXPECT_EQ(first->creationCount, made) << "kept when freed";
+  _SampleInstance* second = ovSoundCreateSampleInstance(s, 22050, -1, nullptr);
+  ASSERT_EQ(second, first);
+  EXPECT_EQ(second->creationCount, made + 1);
+  ovSoundDestroySampleInstance(second);
+}
+
+}  // namespace
