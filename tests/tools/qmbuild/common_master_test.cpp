@@ -84,6 +84,39 @@ TEST_F(CommonMasterTest, CollisionMeshesGoOntoBodies) {
   EXPECT_EQ(wheel.geometry[0]->m_vertex_count, 32);
 }
 
+// The bike's meshes in its chassis frame (x right, y forward, z up): adding the
+// chassis box moves the body's centre to the bike's display offset exactly;
+// the crash box sits where the chassis frame puts it.
+TEST_F(CommonMasterTest, BikeMeshesSitInTheChassisFrame) {
+  struct Case {
+    uint32_t index;
+    float centre[3];
+    float extent[3];  // full size along x, y, z
+  };
+  const Case cases[] = {{71, {0.0f, 0.7f, 0.6f}, {0.30f, 1.40f, 0.50f}},
+                        {73, {0.0f, 0.74f, 0.3f}, {0.58f, 2.2f, 1.2f}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.index);
+    CPhysCollide c(static_cast<unsigned int*>(fm_.loadSubFile(file_, k.index)), fm_.getSubFileLength(file_, k.index));
+    ASSERT_EQ(c.geometry.size(), 1u);
+    Phys::RigidBody body;
+    c.addCollisionToRigidBody(&body, 100.0f, 0.25f, 1.0f);
+    EXPECT_NEAR(body.m_local_to_display_translation.x, k.centre[0], 1e-5f);
+    EXPECT_NEAR(body.m_local_to_display_translation.y, k.centre[1], 1e-5f);
+    EXPECT_NEAR(body.m_local_to_display_translation.z, k.centre[2], 1e-5f);
+    const Phys::Geometry& g = *c.geometry[0];
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (int v = 0; v < g.m_vertex_count; ++v) {
+      const float* p = &g.m_vertices[v].x;
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::fmin(lo[a], p[a]);
+        hi[a] = std::fmax(hi[a], p[a]);
+      }
+    }
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(hi[a] - lo[a], k.extent[a], 1e-5f) << "axis " << a;
+  }
+}
+
 TEST_F(CommonMasterTest, TexturesAndFontsLoad) {
   for (uint32_t l = 3; l <= 6; ++l) {
     for (int32_t k = 0; k < fm_.getSubfileCountForLabel(file_, l); ++k) {
