@@ -9,12 +9,14 @@
 // eight bikes ride) and the microseconds per bike per half-step.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "engine/base/device_table.h"
 #include "engine/base/heap.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/file_manager.h"
@@ -165,12 +167,16 @@ void BM_EightRidersBatchOf60(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(grid.bikes[0]->position);
+  float slowest = 1e9f;
+  for (PhysBike* b : grid.bikes) slowest = std::fmin(slowest, b->linearVelocityMag);
+  state.counters["slowest_mps"] = slowest;
 }
 BENCHMARK(BM_EightRidersBatchOf60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  x_Init();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
