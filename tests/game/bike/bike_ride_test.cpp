@@ -461,6 +461,36 @@ TEST(BikeSpeed, TopSpeedByLevelTrackAndSurface) {
   }
 }
 
+// The engine keeps its boost with the throttle closed, so its resistance
+// brakes a coasting bike; on level ground the bike then stops and stays put
+// (no creeping backwards from the closed engine).
+TEST(BikeSpeed, CoastsToAStandStillAndStays) {
+  BikeRig rig(longGround());
+  PhysBike* bike = rig.addBike();
+  startAt(rig, bike, 3000, 3000, qmVector3d(0, 0, 1));
+  rig.ride(300);
+  EXPECT_FLOAT_EQ(bike->linearVelocityMag, 0.0f);
+  EXPECT_NEAR(bike->position.z, 3000.0f, 1e-3f);
+  rig.ride(120, bit(BIKEACTION_ACCEL), parms(255));
+  ASSERT_GT(bike->linearVelocityMag, 20.0f);
+  rig.ride(3);  // the pedal and the tyres' forward impulse act a step or two late
+  float last = bike->linearVelocityMag;
+  int stoppedAt = -1;
+  for (int k = 1; k <= 600; ++k) {
+    rig.ride(1);
+    ASSERT_EQ(bike->bikeState, RIDE_COAST);
+    ASSERT_LE(bike->linearVelocityMag, last + 1e-3f) << k;
+    ASSERT_GE(bike->forwardVelocityMag, 0.0f) << k;
+    last = bike->linearVelocityMag;
+    if (stoppedAt < 0 && last == 0.0f) stoppedAt = k;
+  }
+  EXPECT_GT(stoppedAt, 60);
+  EXPECT_LT(stoppedAt, 360);
+  const float z = bike->position.z;
+  rig.ride(300);
+  EXPECT_NEAR(bike->position.z, z, 1e-3f);
+}
+
 // A computer rider at full throttle: the engine's last speed band ends the
 // climb at 90 display speed; the gearbox shifts at the kit's speeds.
 TEST(BikeSpeed, ComputerRiderAtFullThrottle) {
