@@ -240,6 +240,42 @@ TEST(BikeAttributes, ComputerRiderUsesFixedLevels) {
   }
 }
 
+// In a demo race every bike is a computer rider's, whatever the racer set-up
+// says; its speed-cap filter is half as quick as a human's.
+TEST(BikeAttributes, DemoRaceBikesAreComputerDriven) {
+  BikeRig rig(bike_test::flatGround());
+  gameOptions.demoMode = 1;
+  PhysBike* bike = rig.addBike();
+  EXPECT_EQ(bike->isCPU, 1);
+  EXPECT_FLOAT_EQ(bike->maxSpeedFilter.loCoefficient, kSinPiOver20);
+  EXPECT_FLOAT_EQ(bike->attributes.cpuMaximumSpeed, 100.0f);
+  gameOptions.demoMode = 0;
+  PhysBike* human = rig.addBike();
+  EXPECT_EQ(human->isCPU, 0);
+  EXPECT_FLOAT_EQ(human->maxSpeedFilter.loCoefficient, kSinPiOver10);
+}
+
+// The model's pose is the chassis body's: position times 100, the quaternion as it is.
+TEST(BikeConstruction, ModelPoseIsTheChassisPose) {
+  BikeRig rig(bike_test::flatGround());
+  PhysBike* bike = rig.addBike();
+  bike->setStartPos(qmVector3d(1500, 0, 1500), qmVector3d(1, 0, 1));
+  rig.ride(5);
+  Phys::Vector3 p;
+  Phys::Quaternion q;
+  bike->chassis->getDisplayToWorldTransform(p, q);
+  EXPECT_FLOAT_EQ(bike->qOrientation.S, q.m_real);
+  EXPECT_FLOAT_EQ(bike->qOrientation.Axis.x, q.m_imag.x);
+  EXPECT_FLOAT_EQ(bike->qOrientation.Axis.y, q.m_imag.y);
+  EXPECT_FLOAT_EQ(bike->qOrientation.Axis.z, q.m_imag.z);
+  EXPECT_FLOAT_EQ(bike->position.x, p.x * 100.0f);
+  EXPECT_FLOAT_EQ(bike->position.z, p.z * 100.0f);
+  // Placed facing (1, 0, 1): the chassis forward axis (body y) points that way in the world.
+  EXPECT_NEAR(bike->forwardDir.x, 0.70710677f, 1e-3f);
+  EXPECT_NEAR(bike->forwardDir.z, 0.70710677f, 1e-3f);
+  EXPECT_NEAR(bike->upDir.y, -1.0f, 1e-3f);
+}
+
 TEST(BikeAttributes, AccelerationThreeTruncatesItsScales) {
   BikeRig rig(bike_test::flatGround());
   RacerSetup s;

@@ -499,20 +499,30 @@ TEST(BikeSpeed, ComputerRiderAtFullThrottle) {
   cpu.cpu = true;
   PhysBike* bike = rig.addBike(cpu);
   startAt(rig, bike, 3000, 3000, headingVector(45.0));
+  // The gearbox reads the chassis as the physics step began: the forward speed then.
+  const auto stepSpeed = [bike] {
+    const Phys::BodyInfo& read = bike->m_chassis->m_chassisInfo;
+    return read.m_linVelWS.dot(read.m_transform.getRotatedDir(Phys::Vector3(0, 1, 0)));
+  };
   uint32_t gear = bike->m_transmission->m_currentGear;
   float last = 0.0f;
-  std::vector<float> shifts;
+  std::vector<std::pair<float, float>> shifts;  // the step speeds before and at each upshift
   for (int k = 1; k <= 20 * 60; ++k) {
     rig.ride(1, bit(BIKEACTION_ACCEL), parms(100));
     const uint32_t now = bike->m_transmission->m_currentGear;
-    if (now == gear + 1) shifts.push_back(last);
+    ASSERT_GE(now, gear) << "downshift at update " << k;
+    if (now == gear + 1) shifts.emplace_back(last, stepSpeed());
     gear = now;
-    last = bike->m_chassis->m_chassisInfo.m_linVelWS.length();
+    last = stepSpeed();
   }
   EXPECT_NEAR(bike->linearVelocityMag, 41.667f, 0.05f);
   ASSERT_EQ(shifts.size(), 3u);
   const float expected[] = {7.145f, 9.527f, 14.290f};
-  for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(shifts[i], expected[i], 0.6f) << "shift " << i;
+  for (size_t i = 0; i < 3; ++i) {
+    std::printf("upshift %zu between %.3f and %.3f m/s\n", i + 1, shifts[i].first, shifts[i].second);
+    EXPECT_LE(shifts[i].first, expected[i]) << "shift " << i;
+    EXPECT_GT(shifts[i].second, expected[i]) << "shift " << i;
+  }
 }
 
 // The start boost: ACCEL inside the window, then 59 pushes of 0.5 s m/s once
