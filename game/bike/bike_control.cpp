@@ -325,14 +325,20 @@ void PhysBike::controlAir(ControlFrame& f) {
     }
     return false;
   };
+  // Left and right each act while held; with neither (or in a stunt) the roll is let go.
   int32_t value = 0;
+  bool turning = false;
   if (!inStunt &&
       firstHeld(BIKEACTION_LEFT_TURN, BIKEACTION_LEFT_POWERSLIDE_ACCEL, BIKEACTION_LEFT_POWERSLIDE_BRAKE, value)) {
     turn(true, value);
-  } else if (!inStunt && firstHeld(BIKEACTION_RIGHT_TURN, BIKEACTION_RIGHT_POWERSLIDE_ACCEL,
-                                   BIKEACTION_RIGHT_POWERSLIDE_BRAKE, value)) {
+    turning = true;
+  }
+  if (!inStunt &&
+      firstHeld(BIKEACTION_RIGHT_TURN, BIKEACTION_RIGHT_POWERSLIDE_ACCEL, BIKEACTION_RIGHT_POWERSLIDE_BRAKE, value)) {
     turn(false, value);
-  } else {
+    turning = true;
+  }
+  if (!turning) {
     eventStartVelocityMag = linearVelocityMag;
     constraint->setAngle(0.0f);
   }

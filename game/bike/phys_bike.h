@@ -150,7 +150,7 @@ enum NitroState : uint32_t { NO_NITRO = 0, RAMP_UP_NITRO = 1, MID_NITRO = 2, RAM
 extern const uint32_t bikeCollisionGroups[8];
 extern const uint32_t riderCollisionGroups[8];
 
-// The surface class (0-7) of a terrain type; Part of the dirt effects uses the particle one.
+// The surface class (0-7) of a terrain type: for grip, and (the same) for the dirt effects.
 uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
@@ -488,9 +488,6 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   Attributes attributes;
   // 23. Events (BikeFlags bits)
   uint32_t flags = 0, lastFlags = 0, viewFlags = 0;
-
-  // Counters of trigger objects (pickups, target jump and landing areas).
-  uint8_t& inTargetJumpArea() { return bikeStats.inTargetJumpArea; }
 
  private:
   // The riding control's per-call values (bike_control.cpp).
