@@ -307,3 +307,36 @@ TEST_F(SettledBike, CameraForwardHoldsInTheAir) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wheel in contact far above the terrain rides on an object: it counts as on
+// the ground (level 0); a wheel off the ground keeps its height.
+TEST_F(SettledBike, WheelOnAnObject) {
+  const float ground = rig.groundY(bike->wheelPos[0].x, bike->wheelPos[0].z);
+  const struct {
+    const char* what;
+    bool contact;
+    float d;
+    bool onObject;
+    float level;
+  } cases[] = {{"contact, 80 up", true, 80.0f, true, 0.0f},
+               {"contact, 70 up", true, 70.0f, false, 0.0f},
+               {"contact, 5 down", true, -5.0f, false, -5.0f},
+               {"free, 80 up", false, 80.0f, false, 80.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bike->wheelInfo[0].m_isInContact = bike->wheelInfo[1].m_isInContact = c.contact;
+    bike->wheelPos[0].y = bike->wheelPos[1].y = ground - 36.0f - c.d;
+    bike->bikePacket = bit(BIKEACTION_ACCEL);
+    bike->drivingOnObjectCounter = 0;
+    bike->bikeTerrainInfo();
+    EXPECT_EQ(bike->drivingOnObject != 0, c.onObject);
+    EXPECT_EQ(bike->drivingOnObjectCounter, c.onObject ? 1 : 0);
+    EXPECT_NEAR(bike->distToGroundLevel[0], c.level, 1e-3f);
+    EXPECT_NEAR(bike->distToGround[0], std::fmax(c.level, 0.0f), 1e-3f);
+    EXPECT_NEAR(bike->minDistToGround, c.contact ? 0.0f : 80.0f, 1e-3f);
+  }
+}
+
+}  // namespace
