@@ -340,3 +340,30 @@ TEST_F(SettledBike, WheelOnAnObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pose that jumped 5000 units or more in one update is refused: the bike
+// goes back to its last valid pose, at rest.
+TEST_F(SettledBike, PoseJumpIsRefused) {
+  rig.ride(30, bit(BIKEACTION_ACCEL), parms(255));
+  const qmVector3d before = bike->position;
+  ASSERT_GT(bike->linearVelocityMag, 1.0f);
+  Phys::Vector3 p;
+  Phys::Quaternion q;
+  bike->chassis->getDisplayToWorldTransform(p, q);
+  bike->chassis->setDisplayToWorldTransform(p + Phys::Vector3(60.0f, 0.0f, 0.0f), q);
+  bike->updateModelObjectFromPhys();
+  EXPECT_FLOAT_EQ(bike->position.x, before.x);
+  EXPECT_FLOAT_EQ(bike->position.z, before.z);
+  EXPECT_FLOAT_EQ(bike->linearVelocityMag, 0.0f);
+  EXPECT_FLOAT_EQ(bike->chassis->m_linearVelocity.length(), 0.0f);
+  bike->chassis->getDisplayToWorldTransform(p, q);
+  EXPECT_NEAR(p.x * 100.0f, before.x, 1e-2f);
+  // A move below the limit is taken.
+  bike->chassis->setDisplayToWorldTransform(p + Phys::Vector3(49.0f, 0.0f, 0.0f), q);
+  bike->updateModelObjectFromPhys();
+  EXPECT_NEAR(bike->position.x, before.x + 4900.0f, 1e-1f);
+}
+
+}  // namespace
