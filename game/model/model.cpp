@@ -167,6 +167,11 @@ void CModel::update(float time) {
   deletePending();
 }
 
+Phys::CollisionDetector* CModel::getCollisionDetector() const {
+  if (physToolkit == nullptr) return nullptr;
+  return dynamic_cast<Phys::CollisionDetector*>(physToolkit->m_defaultCollisionDetector);
+}
+
 void CModel::onCollide(Phys::Event& event) {
   auto& e = static_cast<Phys::CollisionEvent&>(event);
   if (touchesTerrain(e.m_objectA, e.m_objectB)) return;

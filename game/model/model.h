@@ -20,6 +20,7 @@
 #include "game/model/packet.h"
 
 namespace Phys {
+class CollisionDetector;
 class Event;
 class Toolkit;
 class World;
@@ -50,6 +51,10 @@ class CModel {
   virtual void processActionPacket(const CPacket& packet, float dt);
   // One physics step to `time` (s) unless paused, then the objects' update.
   void update(float time);
+
+  // The detector the model installed (the toolkit keeps only its interface);
+  // the racers switch their collision groups on it.
+  Phys::CollisionDetector* getCollisionDetector() const;
 
   void onCollide(Phys::Event& event);
   void onPhantomCollide(Phys::Event& event);

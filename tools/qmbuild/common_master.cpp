@@ -12,6 +12,7 @@
 #include "game/model/phys_collide.h"
 #include "game/model/texture.h"
 #include "game/records/stunt_tree.h"
+#include "physics/dynamics/rigid_body.h"
 #include "tools/qmbuild/collision_writer.h"
 #include "tools/qmbuild/common/motions.h"
 #include "tools/qmbuild/common/race_images.h"
@@ -28,21 +29,24 @@ namespace {
 constexpr uint32_t kRiders = kCommonRiderKinds, kBikes = kCommonBikeKinds;
 constexpr uint32_t kRiderTexturesA = 3, kRiderTexturesB = 4, kBikeTexturesA = 5, kBikeTexturesB = 6;
 
-// The bike's and rider's convex boxes (m): full sizes and centre in the body's frame (y down, z forward).
+// The bike's and rider's convex boxes (m): full sizes and centre in the body's frame. The bike's (71, 73)
+// are in its chassis frame (x right, y forward, z up): the chassis box's volume centroid is the point the
+// bike offsets its display origin by, so adding the mesh re-centres the body there. The rider's (74) is in
+// the same frame, the one the bike and rider views turn the models into.
 struct BoxEntry {
   uint32_t index;
   float size[3];
   float centre[3];
 };
-// The rider's box, 0.7 m square and 1.4 m tall, stands on the waist of the rider's skeleton, as the crash
-// body's ground-test box does.
+// The rider's box, 0.7 m square and 1.4 m tall along the spine, stands on the waist of the rider's skeleton,
+// as the crash body's ground-test box does.
 const BoxEntry kRiderBox = {
     kCommonRiderBody,
-    {0.7f, 1.4f, 0.7f},
+    {0.7f, 0.7f, 1.4f},
     {qmbuild::riderWaistInBodyFrame().x, qmbuild::riderWaistInBodyFrame().y, qmbuild::riderWaistInBodyFrame().z}};
 const BoxEntry kBoxes[] = {
-    {kCommonBikeChassis, {0.30f, 0.50f, 1.40f}, {0.0f, -0.55f, 0.0f}},
-    {kCommonBikeCrashBody, {0.40f, 0.45f, 1.10f}, {0.0f, -0.60f, 0.0f}},
+    {kCommonBikeChassis, {0.30f, 1.40f, 0.50f}, {0.0f, 0.7f, 0.6f}},
+    {kCommonBikeCrashBody, {0.58f, 2.2f, 1.2f}, {0.0f, 0.74f, 0.3f}},
     kRiderBox,
 };
 constexpr int kWheelSides = 16;
@@ -188,6 +192,36 @@ bool writeCommonMaster(DataFolder& folder) {
 
 namespace {
 
+// The bike's meshes as the bike reads them: one mesh each, the chassis box's
+// volume centroid (where adding it moves the body's centre) and the crash
+// box's where the chassis frame puts them, the wheel one prism.
+bool bikeMeshesFit(CFileManager& fm, void* file) {
+  struct Expect {
+    uint32_t index;
+    float centre[3];
+  };
+  const Expect expects[] = {{kCommonBikeChassis, {0.0f, 0.7f, 0.6f}}, {kCommonBikeCrashBody, {0.0f, 0.74f, 0.3f}}};
+  for (const Expect& e : expects) {
+    CPhysCollide collide(static_cast<unsigned int*>(fm.loadSubFile(file, e.index)), fm.getSubFileLength(file, e.index));
+    Phys::RigidBody body;
+    collide.addCollisionToRigidBody(&body, 100.0f, 0.25f, 1.0f);
+    const Phys::Vector3& c = body.m_local_to_display_translation;
+    if (collide.geometry.size() != 1 || std::fabs(c.x - e.centre[0]) > 1e-5f || std::fabs(c.y - e.centre[1]) > 1e-5f ||
+        std::fabs(c.z - e.centre[2]) > 1e-5f) {
+      std::fprintf(stderr, "qmbuild: %s: sub-file %u is not one box centred at (%g, %g, %g)\n", kCommonMasterName,
+                   e.index, e.centre[0], e.centre[1], e.centre[2]);
+      return false;
+    }
+  }
+  CPhysCollide wheel(static_cast<unsigned int*>(fm.loadSubFile(file, kCommonBikeWheel)),
+                     fm.getSubFileLength(file, kCommonBikeWheel));
+  if (wheel.geometry.size() != 1) {
+    std::fprintf(stderr, "qmbuild: %s: sub-file %u is not one wheel mesh\n", kCommonMasterName, kCommonBikeWheel);
+    return false;
+  }
+  return true;
+}
+
 bool verifyLoaded(void* file) {
   CFileManager fm;
   const auto fail = [](const char* what, uint32_t index) {
@@ -226,6 +260,7 @@ bool verifyLoaded(void* file) {
     const bool full = std::binary_search(filled.begin(), filled.end(), index);
     if (full != (fm.getSubFileLength(file, index) > 0)) return fail(full ? "is empty" : "should be empty", index);
   }
+  if (!bikeMeshesFit(fm, file)) return false;
   std::vector<uint32_t> textures = {kCommonMudTexture, kCommonDustTexture, kCommonTrailTexture};
   for (const qmbuild::RaceImage& image : qmbuild::raceImages()) textures.push_back(image.index);
   for (uint32_t l = 3; l <= 6; ++l) {

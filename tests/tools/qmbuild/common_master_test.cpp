@@ -102,6 +102,39 @@ TEST_F(CommonMasterTest, CollisionMeshesGoOntoBodies) {
   EXPECT_EQ(wheel.geometry[0]->m_vertex_count, 32);
 }
 
+// The bike's meshes in its chassis frame (x right, y forward, z up): adding the
+// chassis box moves the body's centre to the bike's display offset exactly;
+// the crash box sits where the chassis frame puts it.
+TEST_F(CommonMasterTest, BikeMeshesSitInTheChassisFrame) {
+  struct Case {
+    uint32_t index;
+    float centre[3];
+    float extent[3];  // full size along x, y, z
+  };
+  const Case cases[] = {{71, {0.0f, 0.7f, 0.6f}, {0.30f, 1.40f, 0.50f}},
+                        {73, {0.0f, 0.74f, 0.3f}, {0.58f, 2.2f, 1.2f}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.index);
+    CPhysCollide c(static_cast<unsigned int*>(fm_.loadSubFile(file_, k.index)), fm_.getSubFileLength(file_, k.index));
+    ASSERT_EQ(c.geometry.size(), 1u);
+    Phys::RigidBody body;
+    c.addCollisionToRigidBody(&body, 100.0f, 0.25f, 1.0f);
+    EXPECT_NEAR(body.m_local_to_display_translation.x, k.centre[0], 1e-5f);
+    EXPECT_NEAR(body.m_local_to_display_translation.y, k.centre[1], 1e-5f);
+    EXPECT_NEAR(body.m_local_to_display_translation.z, k.centre[2], 1e-5f);
+    const Phys::Geometry& g = *c.geometry[0];
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (int v = 0; v < g.m_vertex_count; ++v) {
+      const float* p = &g.m_vertices[v].x;
+      for (int a = 0; a < 3; ++a) {
+        lo[a] = std::fmin(lo[a], p[a]);
+        hi[a] = std::fmax(hi[a], p[a]);
+      }
+    }
+    for (int a = 0; a < 3; ++a) EXPECT_NEAR(hi[a] - lo[a], k.extent[a], 1e-5f) << "axis " << a;
+  }
+}
+
 TEST_F(CommonMasterTest, TexturesAndFontsLoad) {
   for (uint32_t l = 3; l <= 6; ++l) {
     for (int32_t k = 0; k < fm_.getSubfileCountForLabel(file_, l); ++k) {
@@ -302,13 +335,13 @@ TEST_F(CommonMasterTest, TheRiderBoxStandsOnTheWaist) {
       hi[k] = std::max(hi[k], v[8 + 4 * i + k]);
     }
   EXPECT_NEAR(hi[0] - lo[0], 0.7f, 1e-5f);
-  EXPECT_NEAR(hi[1] - lo[1], 1.4f, 1e-5f) << "tall along the body's y";
-  EXPECT_NEAR(hi[2] - lo[2], 0.7f, 1e-5f);
+  EXPECT_NEAR(hi[1] - lo[1], 0.7f, 1e-5f);
+  EXPECT_NEAR(hi[2] - lo[2], 1.4f, 1e-5f) << "tall along the body's z, the spine";
   const _geo_skeleton rider = skeletonOf(fm_, file_, qmbuild::kCommonRiderDetailed);
   const _vector3d waist = rider.boneArray[qmbuild::kRiderWaist].globalPos;  // model space, cm, y up
   EXPECT_NEAR((lo[0] + hi[0]) / 2, -waist.x / 100.0f, 1e-5f);
-  EXPECT_NEAR((lo[1] + hi[1]) / 2, -waist.y / 100.0f, 1e-5f) << "body y is down";
-  EXPECT_NEAR((lo[2] + hi[2]) / 2, waist.z / 100.0f, 1e-5f);
+  EXPECT_NEAR((lo[1] + hi[1]) / 2, waist.z / 100.0f, 1e-5f) << "body y is forward";
+  EXPECT_NEAR((lo[2] + hi[2]) / 2, waist.y / 100.0f, 1e-5f) << "body z is up";
 }
 
 TEST_F(CommonMasterTest, RaceImagesAreTexturesWithCutAlpha) {

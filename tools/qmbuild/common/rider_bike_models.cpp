@@ -254,7 +254,7 @@ const std::vector<_bone>& bikeSkeleton() {
 
 _vector3d riderWaistInBodyFrame() {
   const float* w = kRider[kRiderWaist].pos;
-  return {-w[0] / 100.0f, -w[1] / 100.0f, w[2] / 100.0f};
+  return {-w[0] / 100.0f, w[2] / 100.0f, w[1] / 100.0f};
 }
 
 GeoMesh riderBikeMesh(uint32_t index) {

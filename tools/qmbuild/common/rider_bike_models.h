@@ -45,7 +45,7 @@ constexpr float kBikeForkRestD = -37.5f;
 const std::vector<_bone>& riderSkeleton();
 const std::vector<_bone>& bikeSkeleton();
 
-// The rider's waist in the collision block's body frame (m; x right, y down, z forward).
+// The rider's waist in the collision blocks' body frame (m; x right, y forward, z up).
 _vector3d riderWaistInBodyFrame();
 
 // The model of sub-file `index` (75-82): its mesh, and the written block.
