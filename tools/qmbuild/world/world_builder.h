@@ -10,10 +10,12 @@
 // rectangle, disc, function), hardpack where none applies.
 //
 // build() writes labels 0 (header with placements, cameras and splines;
-// object type records and track bonuses empty), 1 (the tiles, tile t at
-// (t mod side, t / side)), 2 (three empty), 3 (a terrain bitmap per
-// subtile), 4 (the terrain-type block), 5 (an empty sub-file per subtile),
-// 6 and 7 (empty). The same builder gives the same bytes.
+// object type records, track bonuses), 1 (the tiles, tile t at (t mod side,
+// t / side)), 2 (detail bitmap, sky, map), 3 (a terrain bitmap per subtile),
+// 4 (the terrain-type block), 5 (a low-detail block per subtile), 6, 7, and
+// for each object type k labels 8 + 2k (geometry levels) and 9 + 2k
+// (collision). What extras() does not give stays empty. The same builder
+// gives the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,21 @@ class WorldBuilder {
   WorldBuilder& camera(const CAM_INFO& camera);
   WorldBuilder& splines(std::vector<uint8_t> block);
 
+  // The sub-files beyond the terrain's; any left empty is written empty.
+  struct Extras {
+    std::vector<uint8_t> objectTypes, trackBonuses;  // label 0, sub-files 1 and 2
+    std::vector<uint8_t> detail, sky, map;           // label 2
+    // Label 5: subtile n's block from the raw grid (side x 224 points a row), n's point (0, 0) at (gx0, gz0).
+    std::function<std::vector<uint8_t>(int n, int gx0, int gz0, const std::vector<uint16_t>& raw)> lowDetail;
+    std::vector<std::vector<uint8_t>> offTile, arena;  // labels 6 and 7
+    // Per object type: its geometry levels (label 8 + 2k) and collision (9 + 2k).
+    std::vector<std::pair<std::vector<std::vector<uint8_t>>, std::vector<std::vector<uint8_t>>>> objectFiles;
+  };
+  WorldBuilder& extras(Extras extras);
+  // At least `count` object types, with or without placements.
+  WorldBuilder& objectTypes(int count);
+  int objectTypeCount() const { return int(placements_.size()); }
+
   int tilesASide() const { return side_; }
   int gridSize() const { return scale_; }
   double worldWidth() const { return double(side_) * world_file::kPointsPerTile * scale_; }
@@ -74,6 +91,7 @@ class WorldBuilder {
   std::vector<std::vector<std::vector<_obj_layout>>> placements_;  // [type][subtile]
   std::vector<CAM_INFO> cameras_;
   std::vector<uint8_t> splines_;
+  Extras extras_;
 };
 
 // The spline block of nine splines without points.
