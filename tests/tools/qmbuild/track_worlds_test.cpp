@@ -27,6 +27,7 @@
 #include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/tracks/cameras.h"
 #include "tools/qmbuild/tracks/centre_line.h"
+#include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/terrain_lod.h"
 #include "tools/qmbuild/tracks/track_map.h"
 #include "tools/qmbuild/tracks/world_writer.h"
@@ -166,6 +167,33 @@ TEST_P(TrackWorld, TrackAndBorderBesideLineZero) {
     }
   }
   EXPECT_GT(samples, 300);
+}
+
+// Grades through the game's height queries, every other grid point: at most
+// 20 in 100 (and the height step) except on and beside the jump faces.
+TEST_P(TrackWorld, GroundIsGentleOffTheFaces) {
+  CWorldModel* world = session_->worldModel;
+  const double step = 2 * 64.0, side = worldSide(kind());
+  const double quantum = kind().scaleY / 655.35;
+  int steep = 0, sampled = 0;
+  for (double z = 0; z + step < side; z += step) {
+    for (double x = 0; x + step < side; x += step) {
+      double s, offset;
+      if (plan().line.projectNear(x, z, kind().halfWidth + 2 * kShoulder, s, offset)) {
+        const JumpPlan* j = plan().jumpAt(s);
+        if (j != nullptr && plan().wrap(s) >= j->face0 - step && plan().wrap(s) < j->table0 + step) continue;
+      }
+      const float h = world->getHeightAt(float(x), float(z));
+      const double gx = std::fabs(world->getHeightAt(float(x + step), float(z)) - h) / step;
+      const double gz = std::fabs(world->getHeightAt(float(x), float(z + step)) - h) / step;
+      ++sampled;
+      if (std::max(gx, gz) > 0.2 + 2 * quantum / step) {
+        if (++steep <= 5) ADD_FAILURE() << "grade " << std::max(gx, gz) << " at (" << x << ", " << z << ")";
+      }
+    }
+  }
+  EXPECT_EQ(steep, 0);
+  EXPECT_GT(sampled, 40000);
 }
 
 TEST_P(TrackWorld, CheckpointsComeInOrder) {

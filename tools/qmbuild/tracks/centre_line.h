@@ -29,7 +29,7 @@ constexpr double kBorderWidth = 300;     // off-track border marked beside the t
 constexpr double kJumpMargin = 2000;     // straight before, after and between jumps
 constexpr double kStripThickness = 192;  // checkpoint strips: three grid cells
 constexpr double kLandingClear = 2000;   // no checkpoint this far after a landing
-constexpr double kReach = 1900;          // the farthest the track's paint or a jump's shoulder lies from the line
+constexpr double kReach = 3000;          // the farthest the track's paint or a jump's side lies from the line
 constexpr double kNearCell = 512;
 constexpr double kPreloadLength = 300, kFaceLength = 500, kTableLength = 500;
 
