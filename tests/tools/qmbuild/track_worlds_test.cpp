@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "game/model/model.h"
+#include "game/model/phys_collide.h"
 #include "game/model/timer.h"
 #include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
@@ -28,6 +29,7 @@
 #include "tools/qmbuild/tracks/cameras.h"
 #include "tools/qmbuild/tracks/centre_line.h"
 #include "tools/qmbuild/tracks/heights.h"
+#include "tools/qmbuild/tracks/sky_arena.h"
 #include "tools/qmbuild/tracks/terrain_lod.h"
 #include "tools/qmbuild/tracks/track_map.h"
 #include "tools/qmbuild/tracks/world_writer.h"
@@ -286,6 +288,33 @@ TEST_P(TrackWorld, GeometryAndLowDetailBlocksPassTheirChecks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TrackWorld, ::testing::Range(0, 4), kindName);
+
+// The stadium's arena: four walls at least 10 m beyond the track's border,
+// their collision block read by the game's collision reader as four meshes.
+TEST(StadiumArena, WallsStandClearOfTheTrackAndLoadAsCollision) {
+  warmUp();
+  const TrackKind& stadium = *trackKindOf("i04");
+  const TrackPlan& plan = trackPlan(stadium);
+  const std::vector<ArenaWall> walls = arenaWalls(plan);
+  ASSERT_EQ(walls.size(), 4u);
+  for (double s = 0; s < plan.length; s += 100) {
+    double x, z;
+    plan.line.at(s, 0, x, z);
+    for (const ArenaWall& w : walls) {
+      const double dx = std::max({w.x0 - x, 0.0, x - w.x1}), dz = std::max({w.z0 - z, 0.0, z - w.z1});
+      EXPECT_GE(std::hypot(dx, dz), plan.halfWidthAt(s) + kBorderWidth + 1000.0 - 1e-6) << "s " << s;
+    }
+  }
+  const std::vector<uint8_t>& bytes = worldBytes(stadium);
+  HeapGuard guard;
+  const WorldSession session(bytes);
+  int32_t length;
+  const uint8_t* block = session.subFile(world_file::kLabelArena, 1, length);
+  ASSERT_NE(block, nullptr);
+  CPhysCollide collide(reinterpret_cast<unsigned int*>(const_cast<uint8_t*>(block)), length);
+  EXPECT_EQ(collide.geometry.size(), 4u);
+  EXPECT_GT(collide.radius, 0.0f);
+}
 
 // The validator on worlds that break a rule: the rule named.
 TEST(TrackValidator, NamesTheRuleADamagedWorldBreaks) {
