@@ -175,7 +175,7 @@ std::string jumpFault(const TrackKind& kind) {
   return "";
 }
 
-std::string cameraFault(const WorldSession& s) {
+std::string cameraFault(const TrackKind& kind, const WorldSession& s) {
   const uint32_t n = s.world.numCameras;
   if (n < 6 || n > 12) return fmt("cameras: %g of them, not 6-12", n);
   const CQMSpline& line = CSplineManager::getSplineManager()->arraySpline[WayPoint];
@@ -194,7 +194,8 @@ std::string cameraFault(const WorldSession& s) {
         at = p.t;
       }
     }
-    if (best < 800.0f || best > 1500.0f) return fmt("cameras: camera %g stands %g from line 0, not 8-15 m", i, best);
+    const double off = best - kind.halfWidth;
+    if (off < 800.0 || off > 1500.0) return fmt("cameras: camera %g stands %g off the track, not 8-15 m", i, off);
     const float up = s.worldModel->getHeightAt(c.camPos[0], c.camPos[2]) - c.camPos[1];
     if (up < 500.0f || up > 1000.0f) return fmt("cameras: camera %g is %g above the ground, not 5-10 m", i, up);
     if (at <= previous) return fmt("cameras: camera %g comes before the one listed ahead of it", i);
@@ -249,7 +250,7 @@ std::string worldRuleFault(const TrackKind& kind, const WorldSession& s) {
   const float lap = line.GetPointTime(line.m_curNumPoints - 2);
   if (lap < kind.lapMin || lap > kind.lapMax)
     return fmt("the lap is %g long, outside %g-%g", lap, kind.lapMin, kind.lapMax);
-  for (const std::string& f : {gridFault(s), checkpointFault(kind), jumpFault(kind), cameraFault(s)})
+  for (const std::string& f : {gridFault(s), checkpointFault(kind), jumpFault(kind), cameraFault(kind, s)})
     if (!f.empty()) return f;
   return "";
 }

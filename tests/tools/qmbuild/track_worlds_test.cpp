@@ -251,8 +251,8 @@ TEST_P(TrackWorld, CamerasFollowTheLap) {
     plan().line.project(c.camPos[0], c.camPos[2], s, offset);
     EXPECT_GT(s, previous) << "cameras in lap order";
     previous = s;
-    EXPECT_GE(std::fabs(offset), 800.0);
-    EXPECT_LE(std::fabs(offset), 1500.0);
+    EXPECT_GE(std::fabs(offset) - kind().halfWidth, 800.0) << "8-15 m off the track";
+    EXPECT_LE(std::fabs(offset) - kind().halfWidth, 1500.0);
     const float up = session_->worldModel->getHeightAt(c.camPos[0], c.camPos[2]) - c.camPos[1];
     EXPECT_GE(up, 500.0f);
     EXPECT_LE(up, 1000.0f);

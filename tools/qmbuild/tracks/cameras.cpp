@@ -18,9 +18,19 @@ std::vector<CAM_INFO> trackCameras(const TrackPlan& plan) {
   std::vector<CAM_INFO> cameras;
   int i = 0;
   for (double s : trackCameraPlaces(plan)) {
-    const double side = std::clamp(plan.halfWidthAt(s) + 250.0, 850.0, 1450.0);
-    double x, z, lx, lz;
-    plan.line.at(s, side, x, z);
+    // The left (inside the loop's bends) unless another stretch of the track comes too near there.
+    const double half = plan.halfWidthAt(s);
+    double x = 0, z = 0, lx, lz, clearest = -1.0;
+    for (double side : {1.0, -1.0}) {
+      double cx, cz, cs, offset;
+      plan.line.at(s, side * (half + kCameraOffTrack), cx, cz);
+      plan.line.project(cx, cz, cs, offset);
+      if (std::fabs(offset) > clearest + 50.0) {
+        clearest = std::fabs(offset);
+        x = cx;
+        z = cz;
+      }
+    }
     plan.line.at(s + 1000.0, 0.0, lx, lz);  // looks at the line 10 m on
     const double y = -(groundHeight(plan, x, z) + kCameraHeight);
     const double ly = -groundHeight(plan, lx, lz);

@@ -1,8 +1,9 @@
 // A kind's trackside cameras: one every lap / N of line 0 (N the fewest of
 // 6-12 that keep cameras at most 115 m apart), the first 5 m past the start
-// zone, in lap order; each 7 m above the ground, on the line's left at the
-// track's edge plus 2.5 m (8.5-14.5 m from line 0), types 1 (fixed, looking at
-// the line) and 2 (panning) in turn.
+// zone, in lap order; each 7 m above the ground, 9 m beyond the track's left
+// edge (inside the loop's left-hand bends, where a camera sees most of the
+// line), or its right edge where another stretch of track comes nearer on the
+// left; types 1 (fixed, looking at the line 10 m on) and 2 (panning) in turn.
 #pragma once
 
 #include <vector>
@@ -14,6 +15,7 @@ namespace tracks {
 
 constexpr double kCameraHeight = 700;
 constexpr double kCameraSpacing = 11500;
+constexpr double kCameraOffTrack = 900;  // from the track's edge
 
 std::vector<CAM_INFO> trackCameras(const TrackPlan& plan);
 // The s along the line of each camera, in list order.
