@@ -198,6 +198,10 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
   int loaded = 0, refused = 0;
   damage::forEachDamagedCopy(good, 31, 16384, 60, [&](const damage::Copy& c) {
     SCOPED_TRACE(c.name);
+    // The loader's checks on an exact-size host copy, where the address sanitizer sees a read past the end.
+    const std::vector<uint8_t, HostAllocator<uint8_t>> exact(c.bytes.begin(), c.bytes.end());
+    const WorldTerrain where = worldSplineBlock(exact.empty() ? nullptr : exact.data(), exact.size());
+    const char* fault = where.fault != nullptr ? where.fault : splineBlockFault(where.splines, where.splineLength);
     HeapGuard guard;
     void* image = heapAlloc(x_HeapState(), 0, int(c.bytes.size() > 0 ? c.bytes.size() : 1), 6);
     if (!c.bytes.empty()) std::memcpy(image, c.bytes.data(), c.bytes.size());
@@ -206,6 +210,7 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
     model->worldId = model->addObject(world);
     g_worldRefusals = 0;
     const LoadedWorld w = loadWorld(c.bytes.empty() ? nullptr : image, c.bytes.size(), world);
+    EXPECT_STREQ(w.fault, fault) << "the loader refuses what the checks refuse, and only that";
     if (w.fault != nullptr) {
       ++refused;
       EXPECT_EQ(g_worldRefusals, 1) << "a refusal is printed once";
