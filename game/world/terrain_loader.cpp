@@ -46,6 +46,8 @@ struct Layout {
   _wlb_file header;
   int tiles = 0;          // 0, 4, 9 or 16
   int side = 1;           // tiles a side
+  uint64_t cameraAt = 0;  // the camera list's offset in the header sub-file
+  uint32_t cameras = 0;   // its records before the closing one
   uint64_t splineAt = 0;  // the spline block's offset in the header sub-file
   SubFile headerFile;
 };
@@ -77,12 +79,14 @@ const char* headerFault(const void* image, Layout& layout) {
     }
   }
   if (at > end) return "the object placements pass the end of the header";
+  layout.cameraAt = at;
   for (;;) {
     if (at + sizeof(CAM_INFO) > end) return "the camera list passes the end of the header";
     CAM_INFO camera;
     std::memcpy(&camera, layout.headerFile.at + at, sizeof camera);
     at += sizeof camera;
     if (camera.camType == 0) break;
+    ++layout.cameras;
   }
   layout.splineAt = at;
   return nullptr;
@@ -131,6 +135,8 @@ WorldTerrain worldSplineBlock(const void* image, uint64_t size) {
   WorldTerrain result;
   Layout layout;
   if ((result.fault = layoutFault(image, size, layout)) != nullptr) return result;
+  result.cameras = layout.headerFile.at + layout.cameraAt;
+  result.numCameras = layout.cameras;
   result.splines = layout.headerFile.at + layout.splineAt;
   result.splineLength = static_cast<int32_t>(static_cast<uint64_t>(layout.headerFile.length) - layout.splineAt);
   return result;
@@ -200,6 +206,8 @@ WorldTerrain loadWorldTerrain(void* image, uint64_t size, CWorldModel* worldMode
   subFile(image, kLabelTypes, 0, types);
   CTerrainType::getInstance()->setPointer(types.at, types.length);
 
+  result.cameras = layout.headerFile.at + layout.cameraAt;
+  result.numCameras = layout.cameras;
   result.splines = layout.headerFile.at + layout.splineAt;
   result.splineLength = static_cast<int32_t>(static_cast<uint64_t>(layout.headerFile.length) - layout.splineAt);
   return result;

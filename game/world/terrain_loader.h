@@ -22,6 +22,8 @@ class CWorldModel;
 
 struct WorldTerrain {
   const char* fault = nullptr;       // why the file was refused; null when it loaded
+  const uint8_t* cameras = nullptr;  // the trackside camera list after the placements
+  uint32_t numCameras = 0;           // its records before the closing one
   const uint8_t* splines = nullptr;  // the spline block at the end of the header sub-file
   int32_t splineLength = 0;          // its bytes
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "tools/qmbuild/crc32.h"
 
@@ -43,6 +44,37 @@ bool DataFolder::addFile(const std::string& discName, const std::vector<uint8_t>
     return false;
   }
   entries_.push_back({discName, bytes.size(), crc32(bytes.data(), bytes.size())});
+  return true;
+}
+
+bool DataFolder::addAlias(const std::string& aliasName, const std::string& targetName) {
+  const Entry* target = nullptr;
+  for (const Entry& e : entries_)
+    if (e.discName == targetName) target = &e;
+  if (target == nullptr) {
+    std::fprintf(stderr, "qmbuild: %s names %s, which was not written\n", aliasName.c_str(), targetName.c_str());
+    return false;
+  }
+  const Entry entry{aliasName, target->size, target->crc};
+  const std::string from = hostPath(root_, targetName), to = hostPath(root_, aliasName);
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
+  std::filesystem::remove(to, ec);
+  std::filesystem::create_hard_link(from, to, ec);
+  if (ec) {
+    // No links here: a copy, written beside the target and renamed like every file.
+    std::ifstream in(from, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+      std::fprintf(stderr, "qmbuild: cannot read %s\n", from.c_str());
+      return false;
+    }
+    if (!writeWhole(to, bytes.data(), bytes.size())) {
+      std::fprintf(stderr, "qmbuild: cannot write %s\n", to.c_str());
+      return false;
+    }
+  }
+  entries_.push_back(entry);
   return true;
 }
 

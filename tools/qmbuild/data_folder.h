@@ -4,7 +4,8 @@
 // as the game names them); each is written to the matching host path below
 // the folder at once. finish() writes "MANIFEST.TXT" last, listing every file
 // in byte order of disc names with its size and CRC-32, so two runs that write
-// the same files produce the same folder byte for byte.
+// the same files produce the same folder byte for byte. Aliases are further
+// names of a file already written (hard links where the host allows them).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,10 @@ class DataFolder {
 
   // Writes one file; false (with a message on stderr) when the host refuses it.
   bool addFile(const std::string& discName, const std::vector<uint8_t>& bytes);
+  // Another disc name for a file already added: a hard link to it, or a copy
+  // where the host has no links; listed in the manifest like any file. False
+  // (with a message on stderr) when the target was not added or the host refuses.
+  bool addAlias(const std::string& aliasName, const std::string& targetName);
   // Writes MANIFEST.TXT; false when the host refuses it.
   bool finish();
 

@@ -15,7 +15,10 @@
 #include "tools/qmbuild/sample_sounds.h"
 #include "tools/qmbuild/sound/audio_files.h"
 #include "tools/qmbuild/system_files.h"
+#include "tools/qmbuild/tracks/track_map.h"
+#include "tools/qmbuild/tracks/world_writer.h"
 #include "tools/qmbuild/ui_resource_writer.h"
+#include "tools/qmbuild/validate.h"
 #include "tools/qmbuild/world/debug_terrain.h"
 #include "tools/qmbuild/world/oval_track.h"
 
@@ -24,7 +27,10 @@ const char kUsage[] =
     "usage: qmbuild --out DIR\n"
     "  --out DIR   write the game's data folder to DIR (created when missing)\n"
     "  --help      show this text\n"
-    "  --check-exp FILE  check a screen resource file: \"OK\" and status 0, or one line per error and status 1\n";
+    "  --check-exp FILE  check a screen resource file: \"OK\" and status 0, or one line per error and status 1\n"
+    "  --validate DIR  load a data folder through the game's readers: \"OK\" and status 0, or one line per\n"
+    "                  refusal (file and rule) and status 1\n"
+    "  --map TRACK FILE  draw track TRACK (b01, i04, o01, f01 or an alias) from above into the PNG FILE\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,6 +47,23 @@ int main(int argc, char** argv) {
       for (const std::string& line : lines) std::printf("%s\n", line.c_str());
       if (ok) std::printf("OK\n");
       return ok ? 0 : 1;
+    }
+    if (std::strcmp(argv[i], "--validate") == 0 && i + 1 < argc) {
+      x_Init();
+      std::vector<std::string> problems;
+      const bool ok = validateDataFolder(argv[i + 1], problems);
+      for (const std::string& line : problems) std::printf("%s\n", line.c_str());
+      if (ok) std::printf("OK\n");
+      return ok ? 0 : 1;
+    }
+    if (std::strcmp(argv[i], "--map") == 0 && i + 2 < argc) {
+      x_Init();
+      std::string error;
+      if (!tracks::writeTrackMap(argv[i + 1], argv[i + 2], &error)) {
+        std::fprintf(stderr, "qmbuild: %s\n", error.c_str());
+        return 1;
+      }
+      return 0;
     }
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out = argv[++i];
@@ -79,6 +102,13 @@ int main(int argc, char** argv) {
   if (!qmbuild::writeSoundTxt(folder)) return 1;
   if (!writeDebugTerrain(folder) || !verifyDebugTerrain(out)) return 1;
   if (!writeOval(folder) || !verifyOval(out)) return 1;
+  if (!tracks::writeTrackWorlds(folder)) return 1;
+  // Each world and alias read back and held to the track rules.
+  std::vector<std::string> problems;
+  if (!validateDataFolder(out, problems)) {
+    for (const std::string& line : problems) std::fprintf(stderr, "%s\n", line.c_str());
+    return 1;
+  }
   // The manifest is written last: its presence says the folder is complete.
   return folder.finish() ? 0 : 1;
 }

@@ -11,13 +11,19 @@
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
 #include "game/model/model.h"
+#include "game/model/timer.h"
+#include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
 #include "game/world/terrain_loader.h"
 #include "game/world/terrain_type.h"
+#include "game/world/world_file.h"
+#include "game/world/world_loader.h"
 #include "game/world/world_model.h"
 #include "platform/kernel/host_allocator.h"
 #include "tests/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
+#include "tools/qmbuild/tracks/track_kinds.h"
+#include "tools/qmbuild/tracks/world_writer.h"
 #include "tools/qmbuild/world/debug_terrain.h"
 #include "tools/qmbuild/world/oval_track.h"
 
@@ -162,6 +168,75 @@ TEST(DamagedWorldFile, SplineBlocksAreRefusedWithAReasonOrReadWithinTheirBytes) 
     }
     CSplineManager::cleanUp();
     delete CTerrainType::terrainTypeInstance;
+  });
+  x_DeviceTable()->FnPrint = saved;
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
+
+namespace {
+
+int g_worldRefusals = 0;
+void countWorldRefusals(const char* line) {
+  if (std::strstr(line, "loadWorld: the world file is refused: ") != nullptr) ++g_worldRefusals;
+}
+
+// Damaged copies of the stadium world "WORLD\i04.bin" through the world
+// loader: each is refused with a reason (printed once, nothing kept) or loads
+// and is queried within its bytes: ground, lines, cameras and ramp tables.
+TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes) {
+  const tracks::TrackKind& stadium = *tracks::trackKindOf("i04");
+  std::vector<uint8_t> good;
+  std::string error;
+  ASSERT_TRUE(tracks::trackWorldBytes(stadium, good, &error)) << error;
+  delete CModel::getModelPtr();
+  delete CTimer::timerPtr;
+  void (*saved)(const char*) = x_DeviceTable()->FnPrint;
+  x_DeviceTable()->FnPrint = countWorldRefusals;
+  int loaded = 0, refused = 0;
+  damage::forEachDamagedCopy(good, 31, 16384, 60, [&](const damage::Copy& c) {
+    SCOPED_TRACE(c.name);
+    // The loader's checks on an exact-size host copy, where the address sanitizer sees a read past the end.
+    const std::vector<uint8_t, HostAllocator<uint8_t>> exact(c.bytes.begin(), c.bytes.end());
+    const WorldTerrain where = worldSplineBlock(exact.empty() ? nullptr : exact.data(), exact.size());
+    const char* fault = where.fault != nullptr ? where.fault : splineBlockFault(where.splines, where.splineLength);
+    HeapGuard guard;
+    void* image = heapAlloc(x_HeapState(), 0, int(c.bytes.size() > 0 ? c.bytes.size() : 1), 6);
+    if (!c.bytes.empty()) std::memcpy(image, c.bytes.data(), c.bytes.size());
+    CModel* model = CModel::getModelPtr();
+    auto* world = new CWorldModel();
+    model->worldId = model->addObject(world);
+    g_worldRefusals = 0;
+    const LoadedWorld w = loadWorld(c.bytes.empty() ? nullptr : image, c.bytes.size(), world);
+    EXPECT_STREQ(w.fault, fault) << "the loader refuses what the checks refuse, and only that";
+    if (w.fault != nullptr) {
+      ++refused;
+      EXPECT_EQ(g_worldRefusals, 1) << "a refusal is printed once";
+      EXPECT_TRUE(world->stmList.empty()) << "nothing kept";
+      for (const CQMSpline& line : CSplineManager::getSplineManager()->arraySpline) EXPECT_EQ(line.m_bSplineValid, 0);
+    } else {
+      ++loaded;
+      const auto* at = static_cast<const uint8_t*>(image);
+      EXPECT_GE(w.cameras, at);
+      EXPECT_LE(w.cameras + (w.numCameras + 1) * sizeof(CAM_INFO), at + c.bytes.size());
+      probe(*world);
+      addObjectsToWorld(model, w);
+      CRamps* ramps = getRamps();
+      ramps->preProcessJumpRamps();
+      ramps->preProcessCrashRamps();
+      for (const RampPair& p : ramps->jumpRampPairSets) ramps->getJumpRampPair(p.takeoff);
+      float time = 1.0f;
+      for (int k = 0; k < 10; ++k)
+        time = CSplineManager::getSplineManager()->advanceControlTime(time, qmVector3d(10000.0f, 0.0f, 6000.0f), 0);
+      delete ramps;
+    }
+    CSplineManager::cleanUp();
+    delete model;
+    delete CTerrainType::terrainTypeInstance;
+    delete CTimer::timerPtr;
+    x_free(image);
   });
   x_DeviceTable()->FnPrint = saved;
   EXPECT_GT(loaded, 0);

@@ -14,7 +14,8 @@ TrackLine::TrackLine(double x, double z, double headingX, double headingZ) : x_(
 }
 
 TrackLine& TrackLine::straight(double length) {
-  pieces_.push_back(Piece{length_, length, 0.0, x_, z_, hx_, hz_});
+  pieces_.push_back(Piece{length_, length, 0.0, x_, z_, hx_, hz_, 0, 0, 0, 0});
+  bound(pieces_.back());
   double hx, hz;
   pieceAt(pieces_.back(), length, 0.0, x_, z_, hx, hz);
   length_ += length;
@@ -23,7 +24,8 @@ TrackLine& TrackLine::straight(double length) {
 
 TrackLine& TrackLine::arc(double radius, double degrees) {
   const double length = radius * std::fabs(degrees) * kPi / 180.0;
-  pieces_.push_back(Piece{length_, length, (degrees > 0 ? 1.0 : -1.0) / radius, x_, z_, hx_, hz_});
+  pieces_.push_back(Piece{length_, length, (degrees > 0 ? 1.0 : -1.0) / radius, x_, z_, hx_, hz_, 0, 0, 0, 0});
+  bound(pieces_.back());
   pieceAt(pieces_.back(), length, 0.0, x_, z_, hx_, hz_);
   length_ += length;
   return *this;
@@ -65,36 +67,73 @@ void TrackLine::at(double s, double offset, double& x, double& z) const {
 
 bool TrackLine::onArc(double s) const { return pieceAt(s).curvature != 0.0; }
 
+std::vector<TrackLine::Span> TrackLine::spans() const {
+  std::vector<Span> out;
+  for (const Piece& p : pieces_) out.push_back({p.s0, p.length, p.curvature == 0.0});
+  return out;
+}
+
+void TrackLine::bound(Piece& p) const {
+  if (p.curvature == 0.0) {
+    const double ex = p.x + p.hx * p.length, ez = p.z + p.hz * p.length;
+    p.minX = std::min(p.x, ex);
+    p.maxX = std::max(p.x, ex);
+    p.minZ = std::min(p.z, ez);
+    p.maxZ = std::max(p.z, ez);
+    return;
+  }
+  const double r = 1.0 / std::fabs(p.curvature);
+  const double cx = p.x - p.hz / p.curvature, cz = p.z + p.hx / p.curvature;
+  p.minX = cx - r;
+  p.maxX = cx + r;
+  p.minZ = cz - r;
+  p.maxZ = cz + r;
+}
+
+void TrackLine::projectOnto(const Piece& p, double x, double z, double& best, double& s, double& offset) const {
+  double u;
+  if (p.curvature == 0.0) {
+    u = (x - p.x) * p.hx + (z - p.z) * p.hz;
+  } else {
+    const double lx0 = -p.hz, lz0 = p.hx;
+    const double cx = p.x + lx0 / p.curvature, cz = p.z + lz0 / p.curvature;
+    double dx = x - cx, dz = z - cz;
+    const double r = std::hypot(dx, dz);
+    if (r == 0.0) return;
+    const double sign = p.curvature > 0 ? -1.0 : 1.0;  // the turned left vector, seen from the centre
+    dx = sign * dx / r;
+    dz = sign * dz / r;
+    // left(phi) = left0 cos(phi) - heading0 sin(phi)
+    const double phi = std::atan2(-(dx * p.hx + dz * p.hz), dx * lx0 + dz * lz0);
+    u = phi / p.curvature;
+    if (u < 0.0) u = (phi + (p.curvature > 0 ? 2.0 : -2.0) * kPi) / p.curvature;
+  }
+  u = std::clamp(u, 0.0, p.length);
+  double px, pz, hx, hz;
+  pieceAt(p, u, 0.0, px, pz, hx, hz);
+  const double d = std::hypot(x - px, z - pz);
+  if (d < best) {
+    best = d;
+    s = std::fmod(p.s0 + u, length_);
+    offset = (x - px) * -hz + (z - pz) * hx;
+  }
+}
+
 void TrackLine::project(double x, double z, double& s, double& offset) const {
   double best = 1e300;
+  for (const Piece& p : pieces_) projectOnto(p, x, z, best, s, offset);
+}
+
+bool TrackLine::projectNear(double x, double z, double within, double& s, double& offset) const {
+  double best = within;
+  bool found = false;
   for (const Piece& p : pieces_) {
-    double u;
-    if (p.curvature == 0.0) {
-      u = (x - p.x) * p.hx + (z - p.z) * p.hz;
-    } else {
-      const double lx0 = -p.hz, lz0 = p.hx;
-      const double cx = p.x + lx0 / p.curvature, cz = p.z + lz0 / p.curvature;
-      double dx = x - cx, dz = z - cz;
-      const double r = std::hypot(dx, dz);
-      if (r == 0.0) continue;
-      const double sign = p.curvature > 0 ? -1.0 : 1.0;  // the turned left vector, seen from the centre
-      dx = sign * dx / r;
-      dz = sign * dz / r;
-      // left(phi) = left0 cos(phi) - heading0 sin(phi)
-      const double phi = std::atan2(-(dx * p.hx + dz * p.hz), dx * lx0 + dz * lz0);
-      u = phi / p.curvature;
-      if (u < 0.0) u = (phi + (p.curvature > 0 ? 2.0 : -2.0) * kPi) / p.curvature;
-    }
-    u = std::clamp(u, 0.0, p.length);
-    double px, pz, hx, hz;
-    pieceAt(p, u, 0.0, px, pz, hx, hz);
-    const double d = std::hypot(x - px, z - pz);
-    if (d < best) {
-      best = d;
-      s = std::fmod(p.s0 + u, length_);
-      offset = (x - px) * -hz + (z - pz) * hx;
-    }
+    if (x < p.minX - within || x > p.maxX + within || z < p.minZ - within || z > p.maxZ + within) continue;
+    const double before = best;
+    projectOnto(p, x, z, best, s, offset);
+    found = found || best < before;
   }
+  return found;
 }
 
 std::vector<std::array<float, 4>> TrackLine::splinePoints(double offset,
@@ -115,7 +154,7 @@ std::vector<std::array<float, 4>> TrackLine::splinePoints(double offset,
 
 int trackCode(const TrackLine& line, const TrackPaint& paint, double x, double z) {
   double s, offset;
-  line.project(x, z, s, offset);
+  if (!line.projectNear(x, z, paint.halfWidth + paint.borderWidth, s, offset)) return -1;
   const double across = std::fabs(offset);
   if (across >= paint.halfWidth + paint.borderWidth) return -1;
   const bool onTrack = across < paint.halfWidth;
@@ -128,7 +167,7 @@ int trackCode(const TrackLine& line, const TrackPaint& paint, double x, double z
 double rampHeight(const TrackLine& line, const TrackPaint& paint, const std::vector<RampShape>& ramps, double x,
                   double z) {
   double s, offset;
-  line.project(x, z, s, offset);
+  if (!line.projectNear(x, z, paint.halfWidth + paint.borderWidth, s, offset)) return 0.0;
   const double across = std::fabs(offset);
   if (across >= paint.halfWidth + paint.borderWidth) return 0.0;
   double ease = 1.0;

@@ -29,7 +29,16 @@ class TrackLine {
   void at(double s, double offset, double& x, double& z) const;
   // The nearest place on the line to (x, z): its s in [0, length) and the offset.
   void project(double x, double z, double& s, double& offset) const;
+  // The same, over only the pieces whose bounds come within `within` of (x,
+  // z); false, s and offset untouched, when the line stays farther than that.
+  bool projectNear(double x, double z, double within, double& s, double& offset) const;
   bool onArc(double s) const;
+  // The pieces in order: where each starts along the line, its length, and whether it is straight.
+  struct Span {
+    double s0, length;
+    bool straight;
+  };
+  std::vector<Span> spans() const;
 
   // Points every 1000 of s from s 0, closing with a last point on point 1,
   // at `offset`; y = -height(x, z), w = straightW or arcW by the piece.
@@ -38,9 +47,12 @@ class TrackLine {
 
  private:
   struct Piece {
-    double s0, length, curvature;  // curvature 1/radius, positive turning left; 0 on a straight
-    double x, z, hx, hz;           // start and heading
+    double s0, length, curvature;   // curvature 1/radius, positive turning left; 0 on a straight
+    double x, z, hx, hz;            // start and heading
+    double minX, minZ, maxX, maxZ;  // bounds (an arc's whole circle)
   };
+  void projectOnto(const Piece& p, double x, double z, double& best, double& s, double& offset) const;
+  void bound(Piece& p) const;
   const Piece& pieceAt(double& s) const;
   void pieceAt(const Piece& p, double u, double offset, double& x, double& z, double& hx, double& hz) const;
 

@@ -144,6 +144,11 @@ WorldBuilder& WorldBuilder::splines(std::vector<uint8_t> block) {
   return *this;
 }
 
+WorldBuilder& WorldBuilder::extras(Extras extras) {
+  extras_ = std::move(extras);
+  return *this;
+}
+
 uint8_t WorldBuilder::codeAt(double x, double z) const {
   int code = 0;  // hardpack
   for (const CodeLayer& layer : layers_) {
@@ -215,7 +220,7 @@ bool WorldBuilder::build(std::vector<uint8_t>& out, std::string* error) const {
     records.insert(records.end(), p, p + sizeof info);
   }
   files.push_back(std::move(records));
-  files.emplace_back();  // track bonuses
+  files.push_back(extras_.trackBonuses);
   for (int t = 0; t < tiles; ++t) {
     std::vector<uint8_t> tile;
     tile.reserve(sizeof(_TileData));
@@ -234,7 +239,9 @@ bool WorldBuilder::build(std::vector<uint8_t>& out, std::string* error) const {
     }
     files.push_back(std::move(tile));
   }
-  for (int i = 0; i < 3; ++i) files.emplace_back();  // detail bitmap, sky, map
+  files.push_back(extras_.detail);
+  files.push_back(extras_.sky);
+  files.push_back(extras_.map);
   const double subtileSide = double(kPointsPerSubtile) * scale_;
   const TerrainCodeAt code = [this](double x, double z) { return codeAt(x, z); };
   for (int n = 0; n < subtiles; ++n) {
@@ -246,18 +253,26 @@ bool WorldBuilder::build(std::vector<uint8_t>& out, std::string* error) const {
     files.push_back(std::move(bitmap));
   }
   files.push_back(typeMapBytes(worldWidth(), code));
-  for (int n = 0; n < subtiles; ++n) files.emplace_back();  // low-detail geometry
+  for (int n = 0; n < subtiles; ++n) {
+    const int t = n / kSubtilesPerTile, s = n % kSubtilesPerTile;
+    const int gx0 = (t % side_) * kPointsPerTile + (s % 4) * kPointsPerSubtile;
+    const int gz0 = (t / side_) * kPointsPerTile + (s / 4) * kPointsPerSubtile;
+    files.push_back(extras_.lowDetail ? extras_.lowDetail(n, gx0, gz0, raw) : std::vector<uint8_t>());
+  }
   const uint32_t T = uint32_t(tiles), S = uint32_t(subtiles);
-  std::vector<uint32_t> labelStart = {
-      0, 3, 3 + T, 6 + T, 6 + T + S, 7 + T + S, 7 + T + 2 * S, 7 + T + 2 * S, 7 + T + 2 * S};
+  std::vector<uint32_t> labelStart = {0, 3, 3 + T, 6 + T, 6 + T + S, 7 + T + S, 7 + T + 2 * S};
+  for (const auto& f : extras_.offTile) files.push_back(f);
+  labelStart.push_back(uint32_t(files.size()));
+  for (const auto& f : extras_.arena) files.push_back(f);
   const std::size_t types = std::max(placements_.size(), typeFiles_.size());
   for (std::size_t k = 0; k < types; ++k) {
+    labelStart.push_back(uint32_t(files.size()));  // label 8 + 2k: the levels of geometry
     if (k < typeFiles_.size()) {
       for (const auto& level : typeFiles_[k].first) files.push_back(level);
     }
-    labelStart.push_back(uint32_t(files.size()));  // label 8 + 2k ends, 9 + 2k starts
+    labelStart.push_back(uint32_t(files.size()));  // label 9 + 2k: the collision block
     if (k < typeFiles_.size() && !typeFiles_[k].second.empty()) files.push_back(typeFiles_[k].second);
-    labelStart.push_back(uint32_t(files.size()));
   }
+  labelStart.push_back(uint32_t(files.size()));
   return masterWriteContainer(files, labelStart, out, error);
 }

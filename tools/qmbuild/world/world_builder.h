@@ -10,13 +10,13 @@
 // rectangle, disc, function), hardpack where none applies.
 //
 // build() writes labels 0 (header with placements, cameras and splines;
-// the object type records; track bonuses empty), 1 (the tiles, tile t at
-// (t mod side, t / side)), 2 (three empty), 3 (a terrain bitmap per
-// subtile), 4 (the terrain-type block), 5 (an empty sub-file per subtile),
-// 6 and 7 (empty), then per object type k labels 8 + 2k (its levels of
-// geometry) and 9 + 2k (its collision block, or empty). The header's
-// numObjects counts the types placed or given files. The same builder gives
-// the same bytes.
+// object type records, track bonuses), 1 (the tiles, tile t at (t mod side,
+// t / side)), 2 (detail bitmap, sky, map), 3 (a terrain bitmap per subtile),
+// 4 (the terrain-type block), 5 (a low-detail block per subtile), 6, 7, and
+// for each object type k labels 8 + 2k (its levels of geometry) and 9 + 2k
+// (its collision block, or empty). The header's numObjects counts the types
+// placed or given files. What extras() does not give stays empty. The same
+// builder gives the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -64,6 +64,16 @@ class WorldBuilder {
   WorldBuilder& camera(const CAM_INFO& camera);
   WorldBuilder& splines(std::vector<uint8_t> block);
 
+  // The sub-files beyond the terrain's; any left empty is written empty.
+  struct Extras {
+    std::vector<uint8_t> trackBonuses;              // label 0, sub-file 2 (sub-file 1: typeRecord)
+    std::vector<uint8_t> detail, sky, map;           // label 2
+    // Label 5: subtile n's block from the raw grid (side x 224 points a row), n's point (0, 0) at (gx0, gz0).
+    std::function<std::vector<uint8_t>(int n, int gx0, int gz0, const std::vector<uint16_t>& raw)> lowDetail;
+    std::vector<std::vector<uint8_t>> offTile, arena;  // labels 6 and 7
+  };
+  WorldBuilder& extras(Extras extras);
+
   int tilesASide() const { return side_; }
   int gridSize() const { return scale_; }
   double worldWidth() const { return double(side_) * world_file::kPointsPerTile * scale_; }
@@ -87,6 +97,7 @@ class WorldBuilder {
   std::vector<std::pair<std::vector<std::vector<uint8_t>>, std::vector<uint8_t>>> typeFiles_;  // [type]
   std::vector<CAM_INFO> cameras_;
   std::vector<uint8_t> splines_;
+  Extras extras_;
 };
 
 // The spline block of nine splines without points.

@@ -1,0 +1,477 @@
+// The four track worlds, built in memory and read back through the game's
+// readers (world loader, spline manager, terrain types, ramp tables): each
+// kind keeps the layout rules it is built by.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+
+#include "game/model/model.h"
+#include "game/model/phys_collide.h"
+#include "game/model/timer.h"
+#include "game/world/ramps.h"
+#include "game/world/spline_manager.h"
+#include "game/world/terrain_loader.h"
+#include "game/world/terrain_type.h"
+#include "game/world/world_file.h"
+#include "game/world/world_model.h"
+#include "platform/gs/png_file.h"
+#include "tests/heap_guard.h"
+#include "tools/qmbuild/data_folder.h"
+#include "tools/qmbuild/geo_writer.h"
+#include "tools/qmbuild/tracks/cameras.h"
+#include "tools/qmbuild/tracks/centre_line.h"
+#include "tools/qmbuild/tracks/heights.h"
+#include "tools/qmbuild/tracks/sky_arena.h"
+#include "tools/qmbuild/tracks/terrain_lod.h"
+#include "tools/qmbuild/tracks/track_map.h"
+#include "tools/qmbuild/tracks/world_writer.h"
+#include "tools/qmbuild/validate.h"
+
+namespace {
+
+using namespace tracks;
+
+const std::vector<uint8_t>& worldBytes(const TrackKind& kind) {
+  static std::map<const TrackKind*, std::vector<uint8_t>> bytes;
+  auto it = bytes.find(&kind);
+  if (it == bytes.end()) {
+    std::vector<uint8_t> b;
+    std::string error;
+    EXPECT_TRUE(trackWorldBytes(kind, b, &error)) << error;
+    it = bytes.emplace(&kind, std::move(b)).first;
+  }
+  return it->second;
+}
+
+// The physics engine's program-wide state, made before any guard.
+void warmUp() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  CModel* model = CModel::getModelPtr();
+  model->update(1.0f / 60.0f);
+  delete model;
+  delete CTimer::timerPtr;
+}
+
+class TrackWorld : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    warmUp();
+    const std::vector<uint8_t>& bytes = worldBytes(kind());  // built once, before the guard
+    plan();
+    guard_ = std::make_unique<HeapGuard>();
+    session_ = std::make_unique<WorldSession>(bytes);
+    ASSERT_TRUE(session_->loaded()) << session_->world.fault;
+  }
+  void TearDown() override {
+    session_.reset();
+    guard_.reset();
+  }
+  const TrackKind& kind() const { return trackKinds()[size_t(GetParam())]; }
+  const TrackPlan& plan() const { return trackPlan(kind()); }
+  CSplineManager* splines() const { return CSplineManager::getSplineManager(); }
+  const CQMSpline& line0() const { return splines()->arraySpline[WayPoint]; }
+  float lapEnd() const { return line0().GetPointTime(line0().m_curNumPoints - 2); }
+
+  std::unique_ptr<HeapGuard> guard_;
+  std::unique_ptr<WorldSession> session_;
+};
+
+std::string kindName(const ::testing::TestParamInfo<int>& info) { return trackKinds()[size_t(info.param)].code; }
+
+TEST_P(TrackWorld, LabelsSubtilesAndAwardSet) {
+  const WorldSession& s = *session_;
+  const int tiles = kind().tilesASide * kind().tilesASide;
+  EXPECT_EQ(s.world.numTiles, tiles);
+  EXPECT_EQ(s.labelCount(), 8 + 2 * s.world.numObjects);
+  EXPECT_EQ(s.subFileCount(world_file::kLabelBitmaps), 16 * tiles);
+  EXPECT_EQ(s.subFileCount(world_file::kLabelLowDetail), 16 * tiles);
+  EXPECT_EQ(s.subFileCount(world_file::kLabelOffTile), 0) << "label 6 stays empty";
+  EXPECT_EQ(s.subFileCount(world_file::kLabelArena), kind().type == TRACKTYPE_INDOOR ? 2 : 0);
+  _wlb_file h;
+  int32_t length;
+  std::memcpy(&h, s.subFile(world_file::kLabelHeader, 0, length), sizeof h);
+  EXPECT_EQ(h.scaleXZ, 64.0f);
+  EXPECT_EQ(h.worldType, kind().worldType);
+  EXPECT_EQ(h.scaleY, kind().scaleY);
+  EXPECT_EQ(worldRuleFault(kind(), s), "") << "the validator's whole check";
+}
+
+TEST_P(TrackWorld, EveryLineLoadsWhole) {
+  const WorldTerrain where = worldSplineBlock(session_->image, session_->size);
+  ASSERT_EQ(where.fault, nullptr);
+  const uint8_t* at = where.splines;
+  for (int s = 0; s < lastEntry; ++s) {
+    int16_t n, loop;
+    std::memcpy(&n, at, 2);
+    std::memcpy(&loop, at + 2, 2);
+    EXPECT_EQ(splines()->arraySpline[s].m_curNumPoints, n) << "line " << s;
+    EXPECT_TRUE(splines()->arraySpline[s].m_bSplineValid) << "line " << s;
+    EXPECT_EQ(loop, 1);
+    at += 8 + 28 * n;
+  }
+  EXPECT_EQ(splines()->lapWayPoint, 2u);
+  EXPECT_EQ(splines()->bStartLapped, 1);
+  // Points 8-12 m apart, the first chord near 1000.
+  const float first = line0().GetPointTime(1);
+  EXPECT_NEAR(first, 1000.0f, 200.0f);
+  for (int i = 1; i < line0().m_curNumPoints; ++i) {
+    const float chord = line0().GetPointTime(i) - line0().GetPointTime(i - 1);
+    EXPECT_GE(chord, 800.0f) << "point " << i;
+    EXPECT_LE(chord, 1200.0f) << "point " << i;
+  }
+}
+
+TEST_P(TrackWorld, LapLengthIsTheKinds) {
+  EXPECT_GE(lapEnd(), kind().lapMin);
+  EXPECT_LE(lapEnd(), kind().lapMax);
+}
+
+TEST_P(TrackWorld, GridStandsOnFlatPlainGround) {
+  qmVector3d p, d;
+  ASSERT_TRUE(splines()->getPoint(0.1f, WayPoint, p, d));
+  const float len = std::hypot(d.x, d.z);
+  const float centre = session_->worldModel->getHeightAt(p.x, p.z);
+  EXPECT_NEAR(centre, p.y, 5.0f) << "line 0 lies on the ground";
+  for (float o : {0.0f, 300.0f, -300.0f, -600.0f, 600.0f, 900.0f, -900.0f, -1200.0f}) {
+    const float x = p.x - d.z / len * o, z = p.z + d.x / len * o;
+    EXPECT_LT(CTerrainType::getInstance()->getTypeAtPoint(x, z), int(offtrack)) << "offset " << o;
+    EXPECT_NEAR(session_->worldModel->getHeightAt(x, z), centre, 5.0f) << "offset " << o;
+  }
+}
+
+TEST_P(TrackWorld, TrackAndBorderBesideLineZero) {
+  CTerrainType* types = CTerrainType::getInstance();
+  qmVector3d p, d;
+  int samples = 0;
+  for (float t = 0.1f; t < lapEnd() && splines()->getPoint(t, WayPoint, p, d); t += 100.0f, ++samples) {
+    double s, offset;
+    plan().line.project(p.x, p.z, s, offset);
+    const double half = plan().halfWidthAt(s);
+    const float len = std::hypot(d.x, d.z), lx = -d.z / len, lz = d.x / len;
+    for (float side : {1.0f, -1.0f}) {
+      const int inside =
+          types->getTypeAtPoint(p.x + lx * side * float(half - 100), p.z + lz * side * float(half - 100));
+      const int outside =
+          types->getTypeAtPoint(p.x + lx * side * float(half + 100), p.z + lz * side * float(half + 100));
+      EXPECT_TRUE(inside < offtrack || inside >= special) << "track or marked at way time " << t << ", code " << inside;
+      EXPECT_TRUE(outside == kind().border || outside >= checkpoint0)
+          << "border or a checkpoint at way time " << t << ", code " << outside;
+    }
+  }
+  EXPECT_GT(samples, 300);
+}
+
+// Grades through the game's height queries, every other grid point: at most
+// 20 in 100 (and the height step) except on and beside the jump faces.
+TEST_P(TrackWorld, GroundIsGentleOffTheFaces) {
+  CWorldModel* world = session_->worldModel;
+  const double step = 2 * 64.0, side = worldSide(kind());
+  const double quantum = kind().scaleY / 655.35;
+  int steep = 0, sampled = 0;
+  for (double z = 0; z + step < side; z += step) {
+    for (double x = 0; x + step < side; x += step) {
+      double s, offset;
+      if (plan().line.projectNear(x, z, kind().halfWidth + 2 * kShoulder, s, offset)) {
+        const JumpPlan* j = plan().jumpAt(s);
+        if (j != nullptr && plan().wrap(s) >= j->face0 - step && plan().wrap(s) < j->table0 + step) continue;
+      }
+      const float h = world->getHeightAt(float(x), float(z));
+      const double gx = std::fabs(world->getHeightAt(float(x + step), float(z)) - h) / step;
+      const double gz = std::fabs(world->getHeightAt(float(x), float(z + step)) - h) / step;
+      ++sampled;
+      if (std::max(gx, gz) > 0.2 + 2 * quantum / step) {
+        if (++steep <= 5) ADD_FAILURE() << "grade " << std::max(gx, gz) << " at (" << x << ", " << z << ")";
+      }
+    }
+  }
+  EXPECT_EQ(steep, 0);
+  EXPECT_GT(sampled, 40000);
+}
+
+TEST_P(TrackWorld, CheckpointsComeInOrder) {
+  CTerrainType* types = CTerrainType::getInstance();
+  std::vector<int> met;
+  qmVector3d p, d;
+  for (float t = 0.1f; t < lapEnd() && splines()->getPoint(t, WayPoint, p, d); t += 32.0f) {
+    const int cp = types->getCheckPoint(p.x, p.z);
+    if (cp != 255 && (met.empty() || met.back() != cp)) met.push_back(cp);
+  }
+  std::vector<int> expected(size_t(kind().checkpoints));
+  for (int i = 0; i < kind().checkpoints; ++i) expected[size_t(i)] = i;
+  EXPECT_EQ(met, expected);
+}
+
+TEST_P(TrackWorld, JumpsPairInLapOrder) {
+  const std::vector<Ramp> records = detectJumpRamps();
+  ASSERT_EQ(records.size(), 2 * size_t(kind().jumps));
+  for (size_t i = 0; i < records.size(); i += 2) {
+    EXPECT_EQ(records[i].rampType, 0u);
+    EXPECT_EQ(records[i + 1].rampType, 1u);
+    EXPECT_EQ(records[i + 1].rampSubType, 8 + records[i].rampSubType % 4) << "jump " << i / 2;
+    EXPECT_EQ(records[i].rampSubType, 4 + plan().jumps[i / 2].skill - 1) << "the face's skill";
+    if (i > 0) {
+      EXPECT_GE(records[i].wayTime, records[i - 1].wayTime) << "in lap order";
+    }
+  }
+  CRamps* ramps = getRamps();
+  ASSERT_EQ(ramps->jumpRampPairSets.size(), size_t(kind().jumps));
+  for (size_t j = 0; j < ramps->jumpRampPairSets.size(); ++j) {
+    const RampPair& pair = ramps->jumpRampPairSets[j];
+    if (j > 0) {
+      EXPECT_GE(pair.wayTime, ramps->jumpRampPairSets[j - 1].wayTime);
+    }
+    // The face's centre, from the plan, gives this pair.
+    const JumpPlan& jp = plan().jumps[j];
+    double x, z;
+    plan().line.at((jp.face0 + jp.table0) / 2, 0.0, x, z);
+    EXPECT_EQ(ramps->getJumpRampPair(qmVector3d(float(x), 0.0f, float(z))), &pair) << "jump " << j;
+  }
+}
+
+TEST_P(TrackWorld, CamerasFollowTheLap) {
+  const uint32_t n = session_->world.numCameras;
+  EXPECT_GE(n, 6u);
+  EXPECT_LE(n, 12u);
+  std::vector<CAM_INFO> cams(n);
+  std::memcpy(cams.data(), session_->world.cameras, n * sizeof(CAM_INFO));
+  double previous = -1.0;
+  for (const CAM_INFO& c : cams) {
+    EXPECT_TRUE(c.camType == 1 || c.camType == 2);
+    double s, offset;
+    plan().line.project(c.camPos[0], c.camPos[2], s, offset);
+    EXPECT_GT(s, previous) << "cameras in lap order";
+    previous = s;
+    EXPECT_GE(std::fabs(offset) - kind().halfWidth, 800.0) << "8-15 m off the track";
+    EXPECT_LE(std::fabs(offset) - kind().halfWidth, 1500.0);
+    const float up = session_->worldModel->getHeightAt(c.camPos[0], c.camPos[2]) - c.camPos[1];
+    EXPECT_GE(up, 500.0f);
+    EXPECT_LE(up, 1000.0f);
+  }
+  for (int i = 0; i < line0().m_curNumPoints; ++i) {
+    const V4D& p = line0().m_pPointArray[i];
+    float best = 1e30f;
+    for (const CAM_INFO& c : cams)
+      best = std::min(best, std::hypot(std::hypot(p.v[0] - c.camPos[0], p.v[1] - c.camPos[1]), p.v[2] - c.camPos[2]));
+    EXPECT_LE(best, 6000.0f) << "line 0 point " << i;
+  }
+}
+
+TEST_P(TrackWorld, GeometryAndLowDetailBlocksPassTheirChecks) {
+  const WorldSession& s = *session_;
+  for (auto [label, index] : {std::pair<unsigned, int>{world_file::kLabelShared, 1}, {world_file::kLabelArena, 0}}) {
+    int32_t length;
+    const uint8_t* block = s.subFile(label, index, length);
+    if (label == world_file::kLabelArena && kind().type != TRACKTYPE_INDOOR) {
+      EXPECT_EQ(block, nullptr);
+      continue;
+    }
+    ASSERT_NE(block, nullptr) << "label " << label;
+    std::string why;
+    EXPECT_TRUE(geoCheckBlock(std::vector<uint8_t>(block, block + length), &why)) << why;
+  }
+  for (int n = 0; n < s.subFileCount(world_file::kLabelLowDetail); ++n) {
+    int32_t length;
+    const uint8_t* block = s.subFile(world_file::kLabelLowDetail, n, length);
+    EXPECT_EQ(lowDetailFault(block, uint64_t(length), hasRightNeighbour(n, kind().tilesASide)), nullptr)
+        << "subtile " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TrackWorld, ::testing::Range(0, 4), kindName);
+
+// The stadium's arena: four walls at least 10 m beyond the track's border,
+// their collision block read by the game's collision reader as four meshes.
+TEST(StadiumArena, WallsStandClearOfTheTrackAndLoadAsCollision) {
+  warmUp();
+  const TrackKind& stadium = *trackKindOf("i04");
+  const TrackPlan& plan = trackPlan(stadium);
+  const std::vector<ArenaWall> walls = arenaWalls(plan);
+  ASSERT_EQ(walls.size(), 4u);
+  for (double s = 0; s < plan.length; s += 100) {
+    double x, z;
+    plan.line.at(s, 0, x, z);
+    for (const ArenaWall& w : walls) {
+      const double dx = std::max({w.x0 - x, 0.0, x - w.x1}), dz = std::max({w.z0 - z, 0.0, z - w.z1});
+      EXPECT_GE(std::hypot(dx, dz), plan.halfWidthAt(s) + kBorderWidth + 1000.0 - 1e-6) << "s " << s;
+    }
+  }
+  const std::vector<uint8_t>& bytes = worldBytes(stadium);
+  HeapGuard guard;
+  const WorldSession session(bytes);
+  int32_t length;
+  const uint8_t* block = session.subFile(world_file::kLabelArena, 1, length);
+  ASSERT_NE(block, nullptr);
+  CPhysCollide collide(reinterpret_cast<unsigned int*>(const_cast<uint8_t*>(block)), length);
+  EXPECT_EQ(collide.geometry.size(), 4u);
+  EXPECT_GT(collide.radius, 0.0f);
+}
+
+// The validator on worlds that break a rule: the rule named.
+TEST(TrackValidator, NamesTheRuleADamagedWorldBreaks) {
+  warmUp();
+  const TrackKind& stadium = *trackKindOf("i04");
+  {
+    // A point of weight 0, which the game's loader skips.
+    std::vector<uint8_t> bytes = worldBytes(stadium);
+    const WorldTerrain where = worldSplineBlock(bytes.data(), bytes.size());
+    ASSERT_EQ(where.fault, nullptr);
+    const size_t w = size_t(where.splines - bytes.data()) + 8 + 16 * 5 + 12;
+    std::memset(&bytes[w], 0, 4);
+    HeapGuard guard;
+    const WorldSession session(bytes);
+    EXPECT_EQ(worldRuleFault(stadium, session).rfind("line 0: ", 0), 0u) << worldRuleFault(stadium, session);
+    EXPECT_NE(worldRuleFault(stadium, session).find("points accepted"), std::string::npos);
+  }
+  {
+    // Checkpoints 0 and 1 painted in each other's places.
+    TrackPlan swapped = trackPlan(stadium);
+    std::swap(swapped.checkpoints[0], swapped.checkpoints[1]);
+    WorldBuilder b(2, 64, 1.0f);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(trackWorldBuilder(swapped, b, &error) && b.build(bytes, &error)) << error;
+    HeapGuard guard;
+    const WorldSession session(bytes);
+    EXPECT_EQ(worldRuleFault(stadium, session), "checkpoints: strip 1 comes where 0 should (they must come in order)");
+  }
+  {
+    // A world of another kind.
+    const std::vector<uint8_t>& freestyle = worldBytes(*trackKindOf("f01"));
+    HeapGuard guard;
+    const WorldSession session(freestyle);
+    EXPECT_NE(worldRuleFault(stadium, session), "");
+  }
+}
+
+// Every other code the menus, career and demo loop name is its kind's world,
+// byte for byte, listed in the manifest with the same size and checksum.
+TEST(TrackAliases, EveryCodeLoadsItsKindsWorld) {
+  warmUp();
+  const std::string root = ::testing::TempDir() + "track_aliases";
+  std::filesystem::remove_all(root);
+  DataFolder folder(root);
+  ASSERT_TRUE(writeTrackWorlds(folder));
+  ASSERT_TRUE(folder.finish());
+  std::ifstream m(DataFolder::hostPath(root, "MANIFEST.TXT"));
+  const std::string manifest((std::istreambuf_iterator<char>(m)), std::istreambuf_iterator<char>());
+  int codes = 0;
+  for (const TrackKind& kind : trackKinds()) {
+    const std::string own = worldFileName(kind.code);
+    const size_t line = manifest.find(own + "\t");
+    ASSERT_NE(line, std::string::npos) << own;
+    const std::string entry = manifest.substr(line + own.size(), manifest.find('\n', line) - line - own.size());
+    for (const char* alias : kind.aliases) {
+      SCOPED_TRACE(alias);
+      EXPECT_EQ(trackKindOf(alias), &kind);
+      std::ifstream in(DataFolder::hostPath(root, worldFileName(alias)), std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(bytes, worldBytes(kind));
+      EXPECT_NE(manifest.find(worldFileName(alias) + entry + "\n"), std::string::npos) << "listed like " << own;
+      HeapGuard guard;
+      const WorldSession session(bytes);
+      EXPECT_TRUE(session.loaded());
+      ++codes;
+    }
+  }
+  EXPECT_EQ(codes, 4 + 8 + 8 + 3);
+  EXPECT_EQ(trackKindOf("x99"), nullptr);
+}
+
+// The map: one pixel per grid cell, x right and z up; line 0 white,
+// checkpoint strips yellow and take-off rectangles red where the plan put them.
+TEST(TrackMap, DrawsTheTrackWhereItLies) {
+  warmUp();
+  const TrackKind& stadium = *trackKindOf("i04");
+  const TrackPlan& plan = trackPlan(stadium);
+  std::vector<uint8_t> rgba;
+  uint32_t side = 0;
+  std::string error;
+  ASSERT_TRUE(trackWorldBytes(stadium, rgba, &error)) << error;  // built once, before the guard
+  {
+    HeapGuard guard;
+    ASSERT_TRUE(trackMapPixels("I04", rgba, side, &error)) << error;
+  }
+  ASSERT_EQ(side, 448u);
+  auto colourAt = [&](double x, double z) {
+    const uint32_t gx = uint32_t(x / 64), row = side - 1 - uint32_t(z / 64);
+    const uint8_t* p = &rgba[(size_t(row) * side + gx) * 4];
+    return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+  };
+  const std::array<uint8_t, 3> white{255, 255, 255}, yellow{255, 255, 0}, red{255, 0, 0};
+  for (double s = 0; s < plan.length; s += 2000) {
+    double x, z;
+    plan.line.at(s, 0, x, z);
+    bool found = false;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dz = -1; dz <= 1; ++dz) found = found || colourAt(x + 64.0 * dx, z + 64.0 * dz) == white;
+    EXPECT_TRUE(found) << "line 0 near s " << s;
+  }
+  for (double cp : plan.checkpoints) {
+    double x, z;
+    plan.line.at(cp + kStripThickness / 2, stadium.halfWidth / 2, x, z);
+    EXPECT_EQ(colourAt(x, z), yellow) << "checkpoint at " << cp;
+  }
+  for (const JumpPlan& j : plan.jumps) {
+    double x, z;
+    plan.line.at((j.face0 + j.table0) / 2, -stadium.halfWidth / 2, x, z);
+    EXPECT_EQ(colourAt(x, z), red) << "jump at " << j.face0;
+  }
+  // The file holds the same picture.
+  const std::string png = ::testing::TempDir() + "i04.png";
+  ASSERT_TRUE(writeTrackMap("i04", png, &error)) << error;
+  std::vector<uint8_t> read(rgba.size());
+  ASSERT_TRUE(gsReadPng(png.c_str(), read.data(), side, side));
+  EXPECT_EQ(read, rgba);
+  EXPECT_FALSE(trackMapPixels("x99", rgba, side, &error));
+  EXPECT_NE(error.find("unknown track code 'x99'"), std::string::npos) << error;
+}
+
+// The edge walk's checks on blocks that break them.
+TEST(LowDetailBlock, EdgeChecksRefuseShortAndOverlongEdges) {
+  std::vector<uint16_t> raw(224 * 224, 1000);
+  const std::vector<uint8_t> good = lowDetailBlock(raw, 224, 0, 0, 64, 20.0f);
+  EXPECT_EQ(lowDetailFault(good.data(), good.size(), true), nullptr);
+  EXPECT_EQ(lowDetailFault(good.data(), good.size(), false), nullptr);
+  // Cut anywhere: refused, never read past the end.
+  for (size_t keep = 0; keep < good.size(); keep += 37) {
+    const std::vector<uint8_t> cut(good.begin(), good.begin() + long(keep));
+    EXPECT_NE(lowDetailFault(cut.empty() ? nullptr : cut.data(), cut.size(), true), nullptr) << keep;
+  }
+  // The last sample column moved in from 55: the top and bottom edges stop short of the corner.
+  std::vector<uint8_t> shortEdge = good;
+  const uint32_t batches = good[0xA8];
+  size_t pos = 0xB0;
+  for (uint32_t b = 0; b < batches; ++b) {
+    pos = (pos + 4 + 15) & ~size_t{15};
+    const uint32_t g = shortEdge[pos + 16];
+    size_t v = pos + 32 + 16 * g;
+    for (uint32_t t = 0; t < g; ++t) {
+      const uint32_t count = shortEdge[pos + 32 + 16 * t];
+      for (uint32_t i = 0; i < count; ++i, v += 4)
+        if (shortEdge[v] == 55 && shortEdge[v + 2] == 0) shortEdge[v] = 54;
+    }
+    pos = v;
+  }
+  EXPECT_STREQ(lowDetailFault(shortEdge.data(), shortEdge.size(), false),
+               "a low-detail top or bottom edge stops short of the corner");
+  // A strip of 101 vertices.
+  std::vector<uint8_t> tooMany = good;
+  tooMany[0xC0 + 32] = 101;
+  EXPECT_STREQ(lowDetailFault(tooMany.data(), tooMany.size(), true), "a low-detail strip has more than 100 vertices");
+  // A vertex at column 56 would lengthen an edge list past 57 with the neighbour's.
+  std::vector<uint8_t> wide = good;
+  wide[0xC0 + 32 + 16 * wide[0xC0 + 16]] = 56;
+  EXPECT_STREQ(lowDetailFault(wide.data(), wide.size(), true), "a low-detail vertex lies past column or row 55");
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// A kind's trackside cameras: one every lap / N of line 0 (N the fewest of
+// 6-12 that keep cameras at most 115 m apart), the first 5 m past the start
+// zone, in lap order; each 7 m above the ground, 9 m beyond the track's left
+// edge (inside the loop's left-hand bends, where a camera sees most of the
+// line), or its right edge where another stretch of track comes nearer on the
+// left; types 1 (fixed, looking at the line 10 m on) and 2 (panning) in turn.
+#pragma once
+
+#include <vector>
+
+#include "game/world/world_file.h"
+#include "tools/qmbuild/tracks/centre_line.h"
+
+namespace tracks {
+
+constexpr double kCameraHeight = 700;
+constexpr double kCameraSpacing = 11500;
+constexpr double kCameraOffTrack = 900;  // from the track's edge
+
+std::vector<CAM_INFO> trackCameras(const TrackPlan& plan);
+// The s along the line of each camera, in list order.
+std::vector<double> trackCameraPlaces(const TrackPlan& plan);
+
+}  // namespace tracks

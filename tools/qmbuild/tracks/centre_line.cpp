@@ -1,0 +1,267 @@
+#include "tools/qmbuild/tracks/centre_line.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "game/world/terrain_type.h"
+#include "tools/qmbuild/byte_writer.h"
+
+namespace tracks {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct Corner {
+  double x, z;  // metres
+};
+
+struct Shape {
+  std::vector<Corner> corners;  // in race order; the start straight runs from corner 0 to corner 1
+  double radius;                // metres, every corner
+  double startAfter;            // metres of straight between the first corner's arc and the grid
+};
+
+// The shapes: a Baja loop of long, open bends; a stadium rectangle with a
+// notch (two right-handers); an outdoor track with an S of right-handers; a
+// freestyle run of two long straights joined by hairpins.
+const Shape& shapeOf(TrackType type) {
+  static const std::map<TrackType, Shape> shapes = {
+      {TRACKTYPE_BAJA, {{{60, 60}, {390, 60}, {460, 150}, {460, 350}, {280, 440}, {115, 370}, {60, 230}}, 30, 22}},
+      {TRACKTYPE_INDOOR,
+       {{{50, 50}, {210, 50}, {210, 190}, {140, 190}, {140, 150}, {100, 150}, {100, 190}, {50, 190}}, 15, 22}},
+      {TRACKTYPE_OUTDOOR,
+       {{{70, 70}, {330, 70}, {330, 200}, {250, 200}, {250, 280}, {350, 280}, {350, 380}, {70, 380}}, 20, 22}},
+      {TRACKTYPE_FREESTYLE, {{{25.36, 123.36}, {261.36, 123.36}, {261.36, 163.36}, {25.36, 163.36}}, 12, 22}},
+  };
+  return shapes.at(type);
+}
+
+// The signed turn (degrees, left positive) from heading a to heading b.
+double turn(double ax, double az, double bx, double bz) {
+  return std::atan2(ax * bz - az * bx, ax * bx + az * bz) * 180.0 / kPi;
+}
+
+bool buildLine(const Shape& shape, TrackLine& line, double& startBehind, double& startAhead, std::string* error) {
+  const size_t n = shape.corners.size();
+  std::vector<double> ex(n), ez(n), len(n), tangent(n), degrees(n);
+  for (size_t i = 0; i < n; ++i) {
+    const Corner& a = shape.corners[i];
+    const Corner& b = shape.corners[(i + 1) % n];
+    len[i] = std::hypot(b.x - a.x, b.z - a.z) * 100.0;
+    ex[i] = (b.x - a.x) * 100.0 / len[i];
+    ez[i] = (b.z - a.z) * 100.0 / len[i];
+  }
+  const double r = shape.radius * 100.0;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t before = (i + n - 1) % n;
+    degrees[i] = turn(ex[before], ez[before], ex[i], ez[i]);
+    tangent[i] = r * std::tan(std::fabs(degrees[i]) * kPi / 360.0);
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (len[i] - tangent[i] - tangent[(i + 1) % n] < 0.0)
+      return qmbuild::fail(error, "edge " + std::to_string(i) + " is too short for its corners");
+  }
+  startBehind = shape.startAfter * 100.0;
+  const double along = tangent[0] + startBehind;
+  startAhead = len[0] - tangent[1] - along;
+  if (startAhead <= 0.0) return qmbuild::fail(error, "the start straight is too short");
+  const Corner& c0 = shape.corners[0];
+  line = TrackLine(c0.x * 100.0 + ex[0] * along, c0.z * 100.0 + ez[0] * along, ex[0], ez[0]);
+  line.straight(startAhead);
+  for (size_t k = 1; k <= n; ++k) {
+    const size_t i = k % n;
+    line.arc(r, degrees[i]);
+    if (i == 0) {
+      line.straight(startBehind);
+    } else {
+      line.straight(len[i] - tangent[i] - tangent[(i + 1) % n]);
+    }
+  }
+  return true;
+}
+
+uint8_t preloadCode(int skill) { return skill == 4 ? preload4 : skill == 3 ? preload3 : preload2; }
+uint8_t faceCode(int skill) { return skill == 4 ? jump_skill4 : skill == 3 ? jump_skill3 : jump_skill2; }
+uint8_t landingCode(int skill) { return skill == 4 ? landing4 : skill == 3 ? landing3 : landing2; }
+
+// Where jumps may lie: the stretch of each straight that keeps the margins, in lap order.
+struct Room {
+  double s0, s1;
+  std::vector<int> skills;
+  double used() const {
+    double u = 0;
+    for (int k : skills) u += jumpLength(k);
+    return u + kJumpMargin * double(skills.empty() ? 0 : skills.size() - 1);
+  }
+};
+
+bool placeJumps(const TrackKind& kind, TrackPlan& plan, std::string* error) {
+  std::vector<Room> rooms;
+  for (const TrackLine::Span& span : plan.line.spans()) {
+    if (!span.straight) continue;
+    if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail
+    double s0 = span.s0 + kJumpMargin, s1 = span.s0 + span.length - kJumpMargin;
+    if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing;  // after the start zone
+    if (s1 > s0) rooms.push_back({s0, s1, {}});
+  }
+  size_t cursor = 0;
+  for (int j = 0; j < kind.jumps; ++j) {
+    const int skill = kind.jumpSkills[size_t(j) % kind.jumpSkills.size()];
+    bool placed = false;
+    for (size_t tried = 0; tried < rooms.size() && !placed; ++tried) {
+      Room& room = rooms[(cursor + tried) % rooms.size()];
+      const double need = room.used() + (room.skills.empty() ? 0.0 : kJumpMargin) + jumpLength(skill);
+      if (need <= room.s1 - room.s0) {
+        room.skills.push_back(skill);
+        cursor = (cursor + tried + 1) % rooms.size();
+        placed = true;
+      }
+    }
+    if (!placed) return qmbuild::fail(error, "no straight has room for jump " + std::to_string(j));
+  }
+  for (const Room& room : rooms) {
+    if (room.skills.empty()) continue;
+    const double spare = (room.s1 - room.s0 - room.used()) / double(room.skills.size() + 1);
+    double s = room.s0 + spare;
+    for (int skill : room.skills) {
+      JumpPlan jp;
+      jp.skill = skill;
+      jp.height = jumpHeight(skill);
+      jp.preload0 = s;
+      jp.face0 = s + kPreloadLength;
+      jp.table0 = jp.face0 + kFaceLength;
+      jp.landing0 = jp.table0 + kTableLength;
+      jp.landing1 = s + jumpLength(skill);
+      jp.preloadCode = preloadCode(skill);
+      jp.faceCode = faceCode(skill);
+      jp.landingCode = landingCode(skill);
+      plan.jumps.push_back(jp);
+      s = jp.landing1 + kJumpMargin + spare;
+    }
+  }
+  std::sort(plan.jumps.begin(), plan.jumps.end(),
+            [](const JumpPlan& a, const JumpPlan& b) { return a.preload0 < b.preload0; });
+  return true;
+}
+
+// Whether a strip from s would meet the start zone, a jump, the clear stretch after a landing or the hole shot.
+bool stripBlocked(const TrackPlan& plan, double s) {
+  const double s1 = s + kStripThickness;
+  if (s < kWideAhead + kNarrowing || s1 > plan.length - kWideBehind - kNarrowing) return true;
+  for (const JumpPlan& j : plan.jumps)
+    if (s1 > j.preload0 - 200.0 && s < j.landing1 + kLandingClear) return true;
+  if (s1 > plan.holeShot0 - 200.0 && s < plan.holeShot1 + 200.0) return true;
+  return false;
+}
+
+bool placeCheckpoints(const TrackKind& kind, TrackPlan& plan, std::string* error) {
+  const double first = kWideAhead + kNarrowing, last = plan.length - kWideBehind - kNarrowing;
+  double previous = first - 1000.0;
+  for (int k = 0; k < kind.checkpoints; ++k) {
+    const double target = first + (double(k) + 0.5) * (last - first) / double(kind.checkpoints);
+    double found = -1.0;
+    for (double d = 0.0; d < last - first && found < 0.0; d += 50.0) {
+      for (double s : {target + d, target - d}) {
+        if (s > previous + 1000.0 && s < last && !stripBlocked(plan, s)) {
+          found = s;
+          break;
+        }
+      }
+    }
+    if (found < 0.0) return qmbuild::fail(error, "no room for checkpoint " + std::to_string(k));
+    plan.checkpoints.push_back(found);
+    previous = found;
+  }
+  return true;
+}
+
+}  // namespace
+
+double jumpHeight(int skill) { return skill == 4 ? 250.0 : skill == 3 ? 200.0 : 150.0; }
+// Landings fall at 19 in 100.
+double jumpLength(int skill) { return kPreloadLength + kFaceLength + kTableLength + jumpHeight(skill) / 0.19; }
+
+double TrackPlan::wrap(double s) const {
+  s = std::fmod(s, length);
+  return s < 0.0 ? s + length : s;
+}
+
+bool TrackPlan::within(double s, double a, double b) const {
+  s = wrap(s);
+  if (a < 0.0) return s >= length + a || s < b;
+  return s >= a && s < b;
+}
+
+double TrackPlan::halfWidthAt(double s) const {
+  s = wrap(s);
+  const double normal = kind != nullptr ? kind->halfWidth : 700.0;
+  // Distance outside the wide zone [-kWideBehind, kWideAhead].
+  const double behind = s > length / 2 ? length - s : -s;  // > 0 before the grid
+  double outside = 0.0;
+  if (behind > kWideBehind) outside = behind - kWideBehind;
+  if (s < length / 2 && s > kWideAhead) outside = s - kWideAhead;
+  if (outside >= kNarrowing) return normal;
+  return kWideHalfWidth + (normal - kWideHalfWidth) * outside / kNarrowing;
+}
+
+bool TrackPlan::nearLine(double x, double z) const {
+  const int cx = int(std::floor(x / kNearCell)), cz = int(std::floor(z / kNearCell));
+  if (cx < 0 || cz < 0 || cx >= nearSide || cz >= nearSide) return true;
+  return near[size_t(cz) * size_t(nearSide) + size_t(cx)] != 0;
+}
+
+const JumpPlan* TrackPlan::jumpAt(double s) const {
+  s = wrap(s);
+  for (const JumpPlan& j : jumps)
+    if (s >= j.preload0 && s < j.landing1) return &j;
+  return nullptr;
+}
+
+bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
+  plan = TrackPlan();
+  plan.kind = &kind;
+  double behind = 0, ahead = 0;
+  if (!buildLine(shapeOf(kind.type), plan.line, behind, ahead, error)) return false;
+  plan.length = plan.line.length();
+  plan.startStraight0 = -behind;
+  plan.startStraight1 = ahead;
+  if (behind < kWideBehind + kNarrowing || ahead < kWideAhead + kNarrowing)
+    return qmbuild::fail(error, "the start straight does not hold the start zone");
+  plan.nearSide = int(std::ceil(worldSide(kind) / kNearCell));
+  plan.near.assign(size_t(plan.nearSide) * size_t(plan.nearSide), 0);
+  for (int cz = 0; cz < plan.nearSide; ++cz) {
+    for (int cx = 0; cx < plan.nearSide; ++cx) {
+      double s, offset;
+      plan.near[size_t(cz) * size_t(plan.nearSide) + size_t(cx)] =
+          plan.line.projectNear((cx + 0.5) * kNearCell, (cz + 0.5) * kNearCell, kReach + kNearCell * 0.7072, s, offset);
+    }
+  }
+  plan.points = int(std::lround(plan.length / 1000.0));
+  plan.spacing = plan.length / plan.points;
+  if (kind.holeShot) {
+    for (const TrackLine::Span& span : plan.line.spans()) {
+      if (span.straight) continue;
+      plan.holeShot0 = span.s0;
+      plan.holeShot1 = span.s0 + std::min(span.length, 1500.0);
+      break;
+    }
+  }
+  return placeJumps(kind, plan, error) && placeCheckpoints(kind, plan, error);
+}
+
+const TrackPlan& trackPlan(const TrackKind& kind) {
+  static std::map<const TrackKind*, TrackPlan> plans;
+  auto it = plans.find(&kind);
+  if (it == plans.end()) {
+    TrackPlan plan;
+    std::string error;
+    if (!makeTrackPlan(kind, plan, &error)) std::fprintf(stderr, "qmbuild: track %s: %s\n", kind.code, error.c_str());
+    it = plans.emplace(&kind, std::move(plan)).first;
+  }
+  return it->second;
+}
+
+}  // namespace tracks

@@ -1,0 +1,77 @@
+// A kind's track as a plan: the closed centre line (a polygon of straights
+// with rounded corners), the track's width along it, the jumps, the
+// checkpoint strips and the hole shot, all by arc length s along the line
+// (0 at the grid, growing in the race direction, taken modulo the lap).
+//
+// Layout rules every plan keeps (makeTrackPlan refuses one that breaks them):
+// the start straight runs at least 20 m behind the grid and is 32 m wide and
+// flat from 10 m behind the grid to 50 m after it (then narrowing over 10 m);
+// jumps lie on straights with at least 20 m of straight before and after
+// them and between two of them, each a pre-load zone, a face of the jump's
+// skill, a plain table top and the matching landing; checkpoint strips lie
+// in order after the lap point, off the start zone, the jumps and the 20 m
+// after each landing; the hole shot covers the start of the first corner.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/qmbuild/tracks/track_kinds.h"
+#include "tools/qmbuild/world/track_line.h"
+
+namespace tracks {
+
+constexpr double kWideHalfWidth = 1600;  // the start zone: 32 m across
+constexpr double kWideBehind = 1000, kWideAhead = 5000;
+constexpr double kNarrowing = 1000;      // from the wide start zone to the track's width
+constexpr double kBorderWidth = 300;     // off-track border marked beside the track
+constexpr double kJumpMargin = 2000;     // straight before, after and between jumps
+constexpr double kStripThickness = 192;  // checkpoint strips: three grid cells
+constexpr double kLandingClear = 2000;   // no checkpoint this far after a landing
+constexpr double kReach = 3000;          // the farthest the track's paint or a jump's side lies from the line
+constexpr double kNearCell = 512;
+constexpr double kPreloadLength = 300, kFaceLength = 500, kTableLength = 500;
+
+struct JumpPlan {
+  int skill;                                           // 2, 3 or 4
+  double height;                                       // of the face's lip and the table top above the ground
+  double preload0, face0, table0, landing0, landing1;  // s of each stretch's start, and the landing's end
+  uint8_t preloadCode, faceCode, landingCode;
+};
+
+struct TrackPlan {
+  const TrackKind* kind = nullptr;
+  TrackLine line{0, 0, 1, 0};
+  double length = 0;                              // the lap
+  int points = 0;                                 // line 0's points before the two closing ones
+  double spacing = 0;                             // between line points: length / points
+  double startStraight0 = 0, startStraight1 = 0;  // the start straight, s0 < 0 < s1
+  std::vector<JumpPlan> jumps;                    // in lap order
+  std::vector<double> checkpoints;                // where strip n starts
+  double holeShot0 = 0, holeShot1 = 0;            // empty for none
+  // Cells of kNearCell units a side, row by row over the world: whether the line comes within reach.
+  std::vector<uint8_t> near;
+  int nearSide = 0;
+
+  // The track's half width at s.
+  double halfWidthAt(double s) const;
+  // s taken into [0, length).
+  double wrap(double s) const;
+  // Whether s lies in [a, b) along the loop (a may be negative: before the lap's end).
+  bool within(double s, double a, double b) const;
+  // Whether (x, z) may lie within kReach of the line: false only where it surely does not.
+  bool nearLine(double x, double z) const;
+  // The jump whose stretches (pre-load to landing end) hold s; null for none.
+  const JumpPlan* jumpAt(double s) const;
+};
+
+// Lands, faces and pre-load zones of a skill.
+double jumpHeight(int skill);
+double jumpLength(int skill);
+
+bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error);
+// The kind's plan, made once (an empty plan, after printing why, should it fail).
+const TrackPlan& trackPlan(const TrackKind& kind);
+
+}  // namespace tracks

@@ -1,0 +1,29 @@
+#include "tools/qmbuild/tracks/type_paint.h"
+
+#include <cmath>
+
+#include "game/world/terrain_type.h"
+
+namespace tracks {
+
+uint8_t trackCodeAt(const TrackPlan& plan, double x, double z) {
+  const TrackKind& kind = *plan.kind;
+  double s, offset;
+  if (!plan.nearLine(x, z) || !plan.line.projectNear(x, z, kWideHalfWidth + kBorderWidth, s, offset))
+    return kind.border;
+  s = plan.wrap(s);
+  const double half = plan.halfWidthAt(s), across = std::fabs(offset);
+  if (across >= half + kBorderWidth) return kind.border;
+  for (size_t n = 0; n < plan.checkpoints.size(); ++n)
+    if (s >= plan.checkpoints[n] && s < plan.checkpoints[n] + kStripThickness) return uint8_t(checkpoint0 + n);
+  if (across >= half) return kind.border;
+  if (const JumpPlan* j = plan.jumpAt(s)) {
+    if (s < j->face0) return j->preloadCode;
+    if (s < j->table0) return j->faceCode;
+    if (s >= j->landing0) return j->landingCode;
+  }
+  if (s >= plan.holeShot0 && s < plan.holeShot1) return holeShot;
+  return plan.within(s, plan.startStraight0, plan.startStraight1) ? kind.startSurface : kind.surface;
+}
+
+}  // namespace tracks

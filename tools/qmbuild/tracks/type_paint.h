@@ -1,0 +1,15 @@
+// The terrain codes of a kind's world: the track's surface within its half
+// width (the start straight's own surface on it), the border code beyond;
+// over the track its pre-load zones, faces and landings, and the hole shot;
+// checkpoint strips 128 + n across the track and its marked border.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/qmbuild/tracks/centre_line.h"
+
+namespace tracks {
+
+uint8_t trackCodeAt(const TrackPlan& plan, double x, double z);
+
+}  // namespace tracks
