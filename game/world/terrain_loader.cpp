@@ -14,6 +14,7 @@
 #include "game/world/terrain_type.h"
 #include "game/world/world_file.h"
 #include "game/world/world_model.h"
+#include "game/world/world_sub_file.h"
 #include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"
@@ -26,21 +27,6 @@ namespace {
 // Larger grids would overflow the world's integer width (896 x gridSize).
 constexpr float kMaxScaleXZ = 1048576.0f;
 
-struct SubFile {
-  uint8_t* at = nullptr;
-  int32_t length = 0;
-};
-
-bool subFile(const void* image, unsigned int label, int index, SubFile& out) {
-  CFileManager files;
-  void* file = const_cast<void*>(image);
-  if (index < 0 || index >= files.getSubfileCountForLabel(file, label)) return false;
-  const auto i = static_cast<unsigned int>(files.getLabelIndex(file, label) + index);
-  out.at = static_cast<uint8_t*>(files.loadSubFile(file, i));
-  out.length = files.getSubFileLength(file, i);
-  return out.at != nullptr && out.length >= 0;
-}
-
 // What the header says about the terrain, once it has been checked.
 struct Layout {
   _wlb_file header;
@@ -49,11 +35,11 @@ struct Layout {
   uint64_t cameraAt = 0;  // the camera list's offset in the header sub-file
   uint32_t cameras = 0;   // its records before the closing one
   uint64_t splineAt = 0;  // the spline block's offset in the header sub-file
-  SubFile headerFile;
+  WorldSubFile headerFile;
 };
 
 const char* headerFault(const void* image, Layout& layout) {
-  if (!subFile(image, kLabelHeader, 0, layout.headerFile) ||
+  if (!worldSubFile(image, kLabelHeader, 0, layout.headerFile) ||
       layout.headerFile.length < static_cast<int32_t>(sizeof(_wlb_file)))
     return "the header is shorter than 80 bytes";
   std::memcpy(&layout.header, layout.headerFile.at, sizeof layout.header);
@@ -92,7 +78,7 @@ const char* headerFault(const void* image, Layout& layout) {
   return nullptr;
 }
 
-const char* bitmapFault(const SubFile& f) {
+const char* bitmapFault(const WorldSubFile& f) {
   if (f.length < kFsBitmapHeaderBytes) return "a terrain bitmap is short";
   _FS_BITMAP h;
   std::memcpy(&h, f.at, sizeof h);
@@ -105,17 +91,17 @@ const char* layoutFault(const void* image, uint64_t size, Layout& layout) {
   if (const char* fault = masterFileFault(image, size)) return fault;
   if (const char* fault = headerFault(image, layout)) return fault;
   for (int t = 0; t < layout.tiles; ++t) {
-    SubFile tile;
-    if (!subFile(image, kLabelTiles, t, tile)) return "the world file has fewer tiles than its tile map";
+    WorldSubFile tile;
+    if (!worldSubFile(image, kLabelTiles, t, tile)) return "the world file has fewer tiles than its tile map";
     if (tile.length != static_cast<int32_t>(sizeof(_TileData))) return "a tile is not 114688 bytes";
   }
   for (int i = 0; i < layout.tiles * kSubtilesPerTile; ++i) {
-    SubFile bitmap;
-    if (!subFile(image, kLabelBitmaps, i, bitmap)) return "the world file has fewer terrain bitmaps than subtiles";
+    WorldSubFile bitmap;
+    if (!worldSubFile(image, kLabelBitmaps, i, bitmap)) return "the world file has fewer terrain bitmaps than subtiles";
     if (const char* fault = bitmapFault(bitmap)) return fault;
   }
-  SubFile types;
-  if (!subFile(image, kLabelTypes, 0, types)) return "the world file has no terrain-type block";
+  WorldSubFile types;
+  if (!worldSubFile(image, kLabelTypes, 0, types)) return "the world file has no terrain-type block";
   return terrainTypeBlockFault(types.at, types.length);
 }
 
@@ -174,16 +160,16 @@ WorldTerrain loadWorldTerrain(void* image, uint64_t size, CWorldModel* worldMode
   worldModel->worldMap = reinterpret_cast<uint16_t*>(layout.headerFile.at);
   int n = 0;
   for (int t = 0; t < layout.tiles; ++t) {
-    SubFile tile;
-    subFile(image, kLabelTiles, t, tile);
+    WorldSubFile tile;
+    worldSubFile(image, kLabelTiles, t, tile);
     worldModel->tileData[t] = reinterpret_cast<_TileData*>(tile.at);
     for (int stZ = 0; stZ < 4; ++stZ) {
       for (int stX = 0; stX < 4; ++stX, ++n) {
         auto* rows = reinterpret_cast<_SubtileHeightData*>(tile.at + (stZ * 4 + stX) * sizeof(_SubtileHeightData));
         auto* subtile = new CSubtileModel(stX, stZ, t % layout.side, t / layout.side, rows, h.scaleY, 0.0f, n);
         worldModel->stmList.push_back(subtile);
-        SubFile bitmap;
-        subFile(image, kLabelBitmaps, n, bitmap);
+        WorldSubFile bitmap;
+        worldSubFile(image, kLabelBitmaps, n, bitmap);
         subtile->terrainBitmap = new CTexture(reinterpret_cast<_FS_BITMAP*>(bitmap.at), bitmap.length);
         if (worldModel->quadTree == nullptr) {
           worldModel->quadTree = new CWorldTree(subtile);
@@ -202,8 +188,8 @@ WorldTerrain loadWorldTerrain(void* image, uint64_t size, CWorldModel* worldMode
   CWorldModel::lastSubtileHeightDataPtr = nullptr;
   CWorldModel::lastSubtileModel = nullptr;
 
-  SubFile types;
-  subFile(image, kLabelTypes, 0, types);
+  WorldSubFile types;
+  worldSubFile(image, kLabelTypes, 0, types);
   CTerrainType::getInstance()->setPointer(types.at, types.length);
 
   result.cameras = layout.headerFile.at + layout.cameraAt;

@@ -18,6 +18,7 @@
 #include "game/world/trigger_objects.h"
 #include "game/world/world_file.h"
 #include "game/world/world_model.h"
+#include "game/world/world_sub_file.h"
 
 using namespace world_file;
 
@@ -38,30 +39,10 @@ constexpr uint8_t kKindLanding = 8;
 constexpr uint8_t kKindPickupFirst = 22;
 constexpr uint8_t kKindPickupLast = 26;
 
-struct SubFile {
-  uint8_t* at = nullptr;
-  int32_t length = 0;
-};
-
-bool subFile(const void* image, unsigned int label, int index, SubFile& out) {
-  CFileManager files;
-  void* file = const_cast<void*>(image);
-  if (index < 0 || index >= files.getSubfileCountForLabel(file, label)) return false;
-  const auto i = static_cast<unsigned int>(files.getLabelIndex(file, label) + index);
-  out.at = static_cast<uint8_t*>(files.loadSubFile(file, i));
-  out.length = files.getSubFileLength(file, i);
-  return out.at != nullptr && out.length >= 0;
-}
-
-int subFileCount(const void* image, unsigned int label) {
-  CFileManager files;
-  return files.getSubfileCountForLabel(const_cast<void*>(image), label);
-}
-
 // The header, its tile count and the type record of each object type, once checked.
 struct Layout {
-  SubFile header;
-  SubFile infos;
+  WorldSubFile header;
+  WorldSubFile infos;
   _wlb_file fixed;
   int tiles = 0;
   std::vector<int> recordOf;  // per object type: its record's index in `infos`
@@ -70,7 +51,8 @@ struct Layout {
 const char* layoutFault(const void* image, uint64_t size, Layout& layout) {
   if (image == nullptr) return "there is no world file";
   if (const char* fault = masterFileFault(image, size)) return fault;
-  if (!subFile(image, kLabelHeader, 0, layout.header) || layout.header.length < static_cast<int32_t>(sizeof(_wlb_file)))
+  if (!worldSubFile(image, kLabelHeader, 0, layout.header) ||
+      layout.header.length < static_cast<int32_t>(sizeof(_wlb_file)))
     return "the header is shorter than 80 bytes";
   std::memcpy(&layout.fixed, layout.header.at, sizeof layout.fixed);
   layout.tiles = tileMapCount(layout.fixed);
@@ -88,7 +70,8 @@ const char* layoutFault(const void* image, uint64_t size, Layout& layout) {
     }
   }
 
-  if (types > 0 && !subFile(image, kLabelHeader, 1, layout.infos)) return "the world file has no object type records";
+  if (types > 0 && !worldSubFile(image, kLabelHeader, 1, layout.infos))
+    return "the world file has no object type records";
   const int records = layout.infos.length / static_cast<int32_t>(sizeof(_Info));
   int record = 0, covered = 0;
   for (int k = 0; k < types; ++k) {
@@ -159,12 +142,12 @@ TrackObjects loadObjectTypes(void* image, uint64_t size, int32_t gameOptions) {
     }
 
     const unsigned int geometryLabel = kLabelTypeGeometry + 2u * static_cast<unsigned int>(k);
-    const int levels = subFileCount(image, geometryLabel);
+    const int levels = worldSubFileCount(image, geometryLabel);
     const uint8_t* previousAt = nullptr;
     int32_t previousId = -1;
     for (int l = 0; l < levels; ++l) {
-      SubFile level;
-      if (!subFile(image, geometryLabel, l, level)) continue;
+      WorldSubFile level;
+      if (!worldSubFile(image, geometryLabel, l, level)) continue;
       int32_t id = -1;
       if (level.at == previousAt) {
         id = previousId;
@@ -181,8 +164,8 @@ TrackObjects loadObjectTypes(void* image, uint64_t size, int32_t gameOptions) {
     while (d->geometryIdList.size() < kGeometryLevels) appendLevel(*d, -1);
 
     const unsigned int collisionLabel = kLabelTypeCollision + 2u * static_cast<unsigned int>(k);
-    SubFile mesh;
-    if ((gameOptions & kTrackOptionCollision) != 0 && subFile(image, collisionLabel, 0, mesh)) {
+    WorldSubFile mesh;
+    if ((gameOptions & kTrackOptionCollision) != 0 && worldSubFile(image, collisionLabel, 0, mesh)) {
       const int32_t id = CResourceStorage<CPhysCollide>::instance.add(
           new CPhysCollide(reinterpret_cast<unsigned int*>(mesh.at), mesh.length));
       out.collisionIds.push_back(id);
