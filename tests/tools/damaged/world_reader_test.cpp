@@ -10,6 +10,7 @@
 
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
+#include "game/model/intersection.h"
 #include "game/model/model.h"
 #include "game/model/timer.h"
 #include "game/world/ramps.h"
@@ -202,6 +203,7 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
     const std::vector<uint8_t, HostAllocator<uint8_t>> exact(c.bytes.begin(), c.bytes.end());
     const WorldTerrain where = worldSplineBlock(exact.empty() ? nullptr : exact.data(), exact.size());
     const char* fault = where.fault != nullptr ? where.fault : splineBlockFault(where.splines, where.splineLength);
+    if (fault == nullptr) fault = trackObjectsFault(exact.data(), exact.size());
     HeapGuard guard;
     void* image = heapAlloc(x_HeapState(), 0, int(c.bytes.size() > 0 ? c.bytes.size() : 1), 6);
     if (!c.bytes.empty()) std::memcpy(image, c.bytes.data(), c.bytes.size());
@@ -209,7 +211,7 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
     auto* world = new CWorldModel();
     model->worldId = model->addObject(world);
     g_worldRefusals = 0;
-    const LoadedWorld w = loadWorld(c.bytes.empty() ? nullptr : image, c.bytes.size(), world);
+    LoadedWorld w = loadWorld(c.bytes.empty() ? nullptr : image, c.bytes.size(), world, kTrackOptionCollision);
     EXPECT_STREQ(w.fault, fault) << "the loader refuses what the checks refuse, and only that";
     if (w.fault != nullptr) {
       ++refused;
@@ -234,6 +236,8 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
     }
     CSplineManager::cleanUp();
     delete model;
+    delete CIntersection::intersectionPtr;
+    releaseWorldObjects(w);
     delete CTerrainType::terrainTypeInstance;
     delete CTimer::timerPtr;
     x_free(image);
