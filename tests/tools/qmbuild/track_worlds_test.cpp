@@ -17,6 +17,7 @@
 #include "engine/geometry/geo_block.h"
 #include "game/model/file_manager.h"
 #include "game/model/geometry.h"
+#include "game/model/intersection.h"
 #include "game/model/model.h"
 #include "game/model/model_object.h"
 #include "game/model/phys_collide.h"
@@ -32,6 +33,7 @@
 #include "game/world/trigger_objects.h"
 #include "game/world/world_file.h"
 #include "game/world/world_model.h"
+#include "physics/collide/queries/segment_test.h"
 #include "platform/gs/png_file.h"
 #include "tests/heap_guard.h"
 #include "tools/qmbuild/data_folder.h"
@@ -452,6 +454,35 @@ TEST_P(TrackWorld, ObjectsLoadWithTheirGatesKindsAndSounds) {
     }
   }
   EXPECT_EQ(speakers, 1) << "one loudspeaker stack";
+}
+
+// The barriers' bodies lie as their records turn them: a ray cast down
+// through the ray-test solver 1.5 m along the track from a barrier's middle
+// lands on its top (1 m up), 1.5 m across it finds nothing (the session has
+// no terrain body).
+TEST_P(TrackWorld, BarriersLieAlongTheTrack) {
+  std::vector<TrackObjectType> types;
+  std::string error;
+  ASSERT_TRUE(trackObjectTypes(plan(), types, &error)) << error;
+  auto castDown = [](double x, double fromY, double z) {
+    const Phys::Vector3 from(float(x * 0.01), float(fromY * 0.01), float(z * 0.01));
+    Phys::ClosestHitSegmentTest test(Phys::Segment(from, from + Phys::Vector3(0.0f, 6.0f, 0.0f)));
+    return CIntersection::getIntersectionPtr()->m_raycaster.solveSingleTest(test) ? test.m_hit.m_distance : -1.0f;
+  };
+  int barriers = 0;
+  for (const _obj_layout& rec : types[0].records) {
+    ASSERT_EQ(types[0].info.objType, kObjBarrier);
+    double s, offset, x0, z0, x1, z1;
+    plan().line.project(rec.position[0], rec.position[2], s, offset);
+    plan().line.at(s - 50.0, 0.0, x0, z0);
+    plan().line.at(s + 50.0, 0.0, x1, z1);
+    const double d = std::hypot(x1 - x0, z1 - z0), hx = (x1 - x0) / d, hz = (z1 - z0) / d;
+    const double above = rec.position[1] - 300.0;
+    EXPECT_NEAR(castDown(rec.position[0] + 150 * hx, above, rec.position[2] + 150 * hz), 2.0f, 0.05f) << "along";
+    EXPECT_EQ(castDown(rec.position[0] - 150 * hz, above, rec.position[2] + 150 * hx), -1.0f) << "across";
+    ++barriers;
+  }
+  EXPECT_GE(barriers, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TrackWorld, ::testing::Range(0, 4), kindName);
