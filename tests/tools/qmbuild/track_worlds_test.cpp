@@ -542,25 +542,36 @@ TEST(TrackValidator, NamesTheRuleADamagedWorldBreaks) {
     const WorldSession session(bytes);
     EXPECT_EQ(worldRuleFault(stadium, session), "checkpoints: strip 1 comes where 0 should (they must come in order)");
   }
-  {
-    // The gate record counting 30 gates: the finish gate's slot would be 30.
+  // Gate records the loader would cut or skip: the byte changed, the rule named.
+  struct GateCase {
+    const char* name;
+    int byte;
+    uint8_t value;
+    const char* rule;
+  } gateCases[] = {
+      {"30 gates: the finish gate's slot would be 30", 14, 30,
+       "gates: the gate record counts 30 gates, so the finish gate's slot 30 is over 24"},
+      {"the first gate numbered 20: gate type 6 would take slot -13", 0, 20,
+       "gates: object type 6 takes gate slot -13, not 0-24"},
+  };
+  for (const GateCase& c : gateCases) {
+    SCOPED_TRACE(c.name);
     std::vector<uint8_t> bytes = worldBytes(stadium);
     CFileManager files;
-    uint8_t* records =
-        static_cast<uint8_t*>(files.loadSubFile(bytes.data(), unsigned(files.getLabelIndex(bytes.data(), 0) + 1)));
-    const int32_t length = files.getSubFileLength(bytes.data(), unsigned(files.getLabelIndex(bytes.data(), 0) + 1));
+    const auto index = unsigned(files.getLabelIndex(bytes.data(), 0) + 1);
+    auto* records = static_cast<uint8_t*>(files.loadSubFile(bytes.data(), index));
+    const int32_t length = files.getSubFileLength(bytes.data(), index);
     int patched = 0;
     for (int32_t r = 0; r + 16 <= length; r += 16) {
       if (records[r + 1] != kObjGate) continue;
-      records[r + 14] = 30;
+      records[r + c.byte] = c.value;
       ++patched;
     }
     ASSERT_EQ(patched, 1);
     HeapGuard guard;
     const WorldSession session(bytes);
     ASSERT_TRUE(session.loaded());
-    EXPECT_EQ(worldRuleFault(stadium, session),
-              "gates: the gate record counts 30 gates, so the finish gate's slot 30 is over 24");
+    EXPECT_EQ(worldRuleFault(stadium, session), c.rule);
   }
   {
     // A world of another kind.
