@@ -15,6 +15,7 @@
 #include "game/model/timer.h"
 #include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
+#include "game/world/subtile_model.h"
 #include "game/world/terrain_loader.h"
 #include "game/world/terrain_type.h"
 #include "game/world/world_file.h"
@@ -186,7 +187,8 @@ void countWorldRefusals(const char* line) {
 
 // Damaged copies of the stadium world "WORLD\i04.bin" through the world
 // loader: each is refused with a reason (printed once, nothing kept) or loads
-// and is queried within its bytes: ground, lines, cameras and ramp tables.
+// and is queried within its bytes: ground, lines, cameras, the track's
+// objects (types, placed objects, listed records) and ramp tables.
 TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes) {
   const tracks::TrackKind& stadium = *tracks::trackKindOf("i04");
   std::vector<uint8_t> good;
@@ -225,6 +227,13 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
       EXPECT_LE(w.cameras + (w.numCameras + 1) * sizeof(CAM_INFO), at + c.bytes.size());
       probe(*world);
       addObjectsToWorld(model, w);
+      // The objects' records are read in place: every listed one lies within the copy.
+      for (const CSubtileModel* sub : world->stmList)
+        for (const void* e : sub->objectList)
+          if (e != nullptr) {
+            EXPECT_GE(static_cast<const uint8_t*>(e), at);
+            EXPECT_LE(static_cast<const uint8_t*>(e) + sizeof(_obj_layout), at + c.bytes.size());
+          }
       CRamps* ramps = getRamps();
       ramps->preProcessJumpRamps();
       ramps->preProcessCrashRamps();
