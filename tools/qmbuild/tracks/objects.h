@@ -10,7 +10,7 @@
 //   cone (6): one on the inside of every corner's apex, just off the track;
 //     hit sound 4;
 //   pickup (22): as many as the kind's award set's PICKUP_ICON value, else
-//     two, on straights clear of the jumps and the start zone;
+//     two, spread round the lap clear of the jumps and the start zone;
 //   post (40): both sides of every gate, 2 m beyond the track's edge; hit 3;
 //   decoration (41; cacti, hay bales, trees or tyre stacks by kind): eight
 //     round the lap, 5 m beyond the border where no other stretch of track
