@@ -16,29 +16,30 @@ LoadedWorld refused(const char* fault) {
   return w;
 }
 
-// The object types and their placements. None are loaded yet: the walk over
-// the placement blocks is the terrain check's, and the models come with the
-// track objects.
-const char* loadObjectStage(void* image, uint64_t size, LoadedWorld& world) {
-  (void)image;
-  (void)size;
-  world.numObjects = CSubtileModel::numObjects;
-  return nullptr;
+void printMemoryLine() {
+  x_printf("InitWorld After collisions: Used Mem = %dk   Free Mem = %dk   Largest Free = %dk\n",
+           static_cast<int>(x_TotalMemory() / 1024), static_cast<int>(x_TotalMemoryFree() / 1024),
+           static_cast<int>(x_LargestBlockFree() / 1024));
 }
 
 }  // namespace
 
-LoadedWorld loadWorld(void* image, uint64_t size, CWorldModel* worldModel) {
-  // Both blocks are checked before anything is kept.
+LoadedWorld loadWorld(void* image, uint64_t size, CWorldModel* worldModel, int32_t gameOptions) {
+  // Every block is checked before anything is kept.
   const WorldTerrain where = worldSplineBlock(image, size);
   if (where.fault != nullptr) return refused(where.fault);
   if (const char* fault = splineBlockFault(where.splines, where.splineLength)) return refused(fault);
+  if (const char* fault = trackObjectsFault(image, size)) return refused(fault);
 
   const WorldTerrain terrain = loadWorldTerrain(image, size, worldModel);
   if (terrain.fault != nullptr) return refused(terrain.fault);
   LoadedWorld world;
   world.numTiles = worldModel->numTiles;
-  if (const char* fault = loadObjectStage(image, size, world)) return refused(fault);
+  world.objects = loadObjectTypes(image, size, gameOptions);  // checked above: it loads
+  world.numObjects = CSubtileModel::numObjects;
+  world.image = image;
+  world.size = size;
+  world.worldModel = worldModel;
   world.cameras = terrain.cameras;
   world.numCameras = terrain.numCameras;
   CSplineManager::getSplineManager()->loadSplines(terrain.splines, terrain.splineLength,
@@ -46,10 +47,12 @@ LoadedWorld loadWorld(void* image, uint64_t size, CWorldModel* worldModel) {
   return world;
 }
 
-void addObjectsToWorld(CModel* model, const LoadedWorld& world) {
-  (void)model;
-  (void)world;
-  x_printf("InitWorld After collisions: Used Mem = %dk   Free Mem = %dk   Largest Free = %dk\n",
-           static_cast<int>(x_TotalMemory() / 1024), static_cast<int>(x_TotalMemoryFree() / 1024),
-           static_cast<int>(x_LargestBlockFree() / 1024));
+void addObjectsToWorld(CModel* model, LoadedWorld& world, const TrackObjectCallback& onCreated) {
+  if (world.fault == nullptr && world.image != nullptr) {
+    addTrackObjects(world.image, world.size, world.worldModel, model, world.objects, onCreated);
+    if (world.objects.fault == nullptr) return;  // the memory line is printed after the gates
+  }
+  printMemoryLine();
 }
+
+void releaseWorldObjects(LoadedWorld& world) { releaseTrackObjectResources(world.objects); }

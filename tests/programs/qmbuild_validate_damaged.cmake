@@ -1,22 +1,34 @@
 cmake_minimum_required(VERSION 3.25)
 # qmbuild --validate on copies of the build's data folder (DATA): whole, it
-# says "OK" with status 0; with a world cut short or the common master file
-# cut short, it names the file and the rule broken, with status 1.
+# says "OK" with status 0; with a world cut short, a world whose gate record
+# counts 30 gates (the finish gate's slot past the 25) or the common master
+# file cut short, it names the file and the rule broken, with status 1.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
-foreach(case whole world common)
+foreach(case whole world gates common)
   set(copy ${WORKDIR}/${case})
   # Hard links where the host has them: the copy costs no space until a file is replaced.
   execute_process(COMMAND cp -al ${DATA} ${copy} RESULT_VARIABLE linked)
   if(NOT linked EQUAL 0)
     execute_process(COMMAND cp -a ${DATA} ${copy})
   endif()
-  if(case STREQUAL "world")
+  if(case STREQUAL "world" OR case STREQUAL "gates")
     set(damaged ${copy}/WORLD/i04.bin)
   elseif(case STREQUAL "common")
     set(damaged ${copy}/COMMON/qm02dat.bin)
   endif()
-  if(NOT case STREQUAL "whole")
+  if(case STREQUAL "gates")
+    # The gate record is the seventh object type record (label 0, sub-file 1); its numberOf is byte 14.
+    execute_process(COMMAND ${QMDUMP} ${damaged} OUTPUT_VARIABLE listing)
+    if(NOT listing MATCHES "\nsub-file 1: offset ([0-9]+), length 128,")
+      message(FATAL_ERROR "no type records in the qmdump listing:\n${listing}")
+    endif()
+    math(EXPR at "${CMAKE_MATCH_1} + 6 * 16 + 14")
+    execute_process(COMMAND cp ${damaged} ${damaged}.cut)
+    execute_process(COMMAND sh -c "printf '\\036' | dd of=${damaged}.cut bs=1 seek=${at} conv=notrunc status=none")
+    file(REMOVE ${damaged})
+    file(RENAME ${damaged}.cut ${damaged})
+  elseif(NOT case STREQUAL "whole")
     execute_process(COMMAND head -c 100000 ${damaged} OUTPUT_FILE ${damaged}.cut)
     file(REMOVE ${damaged})
     file(RENAME ${damaged}.cut ${damaged})
@@ -30,6 +42,11 @@ foreach(case whole world common)
     if(NOT status EQUAL 1 OR NOT out MATCHES "qmbuild: WORLD.i04.bin: the world does not load: [^\n]+\n"
        OR NOT out MATCHES "qmbuild: WORLD.i07.bin: the alias differs from WORLD.i04.bin\n" OR out MATCHES "OK")
       message(FATAL_ERROR "--validate with i04.bin cut short: status ${status}\nstdout:\n${out}\nstderr:\n${err}")
+    endif()
+  elseif(case STREQUAL "gates")
+    if(NOT status EQUAL 1 OR NOT out MATCHES "qmbuild: WORLD.i04.bin: gates: the gate record counts 30 gates, so the finish gate's slot 30 is over 24\n"
+       OR out MATCHES "OK")
+      message(FATAL_ERROR "--validate with 30 gates in i04.bin: status ${status}\nstdout:\n${out}\nstderr:\n${err}")
     endif()
   else()
     if(NOT status EQUAL 1 OR NOT out MATCHES "qmbuild: COMMON.qm02dat.bin: [^\n]+\n" OR out MATCHES "OK")

@@ -5,14 +5,20 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 
+#include "engine/base/device_table.h"
 #include "engine/base/heap.h"
 #include "game/model/file_manager.h"
+#include "game/model/intersection.h"
 #include "game/model/master_file_layout.h"
 #include "game/model/model.h"
+#include "game/model/model_object.h"
+#include "game/model/resource_storage.h"
 #include "game/model/timer.h"
 #include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
+#include "game/world/subtile_model.h"
 #include "game/world/terrain_loader.h"
 #include "game/world/terrain_type.h"
 #include "game/world/world_file.h"
@@ -22,25 +28,37 @@
 #include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/records/bonus_block_writer.h"
 #include "tools/qmbuild/tracks/centre_line.h"
+#include "tools/qmbuild/tracks/objects.h"
 #include "tools/qmbuild/tracks/terrain_lod.h"
 
 using namespace world_file;
 using namespace master_file;
 
+namespace {
+void printNothing(const char*) {}
+}  // namespace
+
 WorldSession::WorldSession(const std::vector<uint8_t>& bytes) : size(bytes.size()) {
   image = heapAlloc(x_HeapState(), 0, int(bytes.empty() ? 1 : bytes.size()), 6);
   if (!bytes.empty()) std::memcpy(image, bytes.data(), bytes.size());
+  // The game's loading lines are not the validator's to print.
+  void (*const saved)(const char*) = x_DeviceTable()->FnPrint;
+  x_DeviceTable()->FnPrint = printNothing;
   model = CModel::getModelPtr();
   worldModel = new CWorldModel();
   model->worldId = model->addObject(worldModel);
-  world = loadWorld(bytes.empty() ? nullptr : image, size, worldModel);
+  world = loadWorld(bytes.empty() ? nullptr : image, size, worldModel, kTrackOptionCollision);
+  addObjectsToWorld(model, world);
   if (loaded()) getRamps()->preProcessJumpRamps();
+  x_DeviceTable()->FnPrint = saved;
 }
 
 WorldSession::~WorldSession() {
   delete CRamps::instance;
   CSplineManager::cleanUp();
   delete model;
+  delete CIntersection::intersectionPtr;
+  releaseWorldObjects(world);
   delete CTerrainType::terrainTypeInstance;
   delete CTimer::timerPtr;
   x_free(image);
@@ -213,6 +231,100 @@ std::string cameraFault(const TrackKind& kind, const WorldSession& s) {
   return "";
 }
 
+// The track's objects as loaded: the gate slots, K + 1 gates at their
+// checkpoints with the finish gate last at the lap line, every kind of
+// object the kind carries, the pickups the award set counts, and every type
+// drawable (a level-0 geometry), with mass and a collision mesh unless a gate.
+std::string objectFault(const TrackKind& kind, const WorldSession& s) {
+  const TrackObjects& objects = s.world.objects;
+  if (objects.fault != nullptr) return std::string("objects: the track objects do not load: ") + objects.fault;
+  const auto& descriptions = CResourceStorage<CObjectDescription>::instance;
+  std::vector<const _Info*> infos;
+  for (int k = 0; k < s.world.numObjects; ++k) {
+    const CObjectDescription* d = descriptions.get(objects.firstObjectId + k);
+    if (d == nullptr || d->typeInfo == nullptr) return fmt("objects: object type %g has no description", k);
+    infos.push_back(d->typeInfo);
+  }
+  // Gate slots: ordinary gates 0 .. numberOf - 1 from the gate record's type, the finish gate after them.
+  for (int k = 0; k < int(infos.size()); ++k) {
+    if (infos[size_t(k)]->objType != tracks::kObjGate) continue;
+    const int gates = infos[size_t(k)]->numberOf, first = infos[size_t(k)]->objNum - 1;
+    if (gates > kGateSlots - 1)
+      return fmt("gates: the gate record counts %g gates, so the finish gate's slot %g is over 24", gates, gates);
+    if (k - first < 0 || k - first > kGateSlots - 1)
+      return fmt("gates: object type %g takes gate slot %g, not 0-24", k, k - first);
+  }
+  const std::vector<CModelObject>& gates = s.worldModel->gateObjects;
+  if (int(gates.size()) != kind.checkpoints + 1)
+    return fmt("gates: %g gate slots, not %g gates and the finish gate", double(gates.size()), kind.checkpoints);
+  for (int g = 0; g <= kind.checkpoints; ++g) {
+    const CModelObject& gate = gates[size_t(g)];
+    const CObjectDescription* d = descriptions.get(gate.descriptionId);
+    const uint8_t want = g == kind.checkpoints ? tracks::kObjFinishGate : tracks::kObjGate;
+    if (d == nullptr || d->typeInfo == nullptr || d->typeInfo->objType != want)
+      return fmt(g == kind.checkpoints ? "gates: slot %g is not the finish gate" : "gates: slot %g is not a gate", g);
+    if (g < kind.checkpoints) {
+      const int cp = CTerrainType::getInstance()->getCheckPoint(gate.position.x, gate.position.z);
+      if (cp != g) return fmt("gates: gate %g stands on checkpoint %g, not its own", g, cp);
+    }
+  }
+  qmVector3d lap, dir;
+  const CQMSpline& line = CSplineManager::getSplineManager()->arraySpline[WayPoint];
+  if (line.m_curNumPoints > 2) {
+    const V4D& p = line.m_pPointArray[2];
+    const CModelObject& finish = gates.back();
+    const float off = std::hypot(finish.position.x - p.v[0], finish.position.z - p.v[2]);
+    if (off > 300.0f) return fmt("gates: the finish gate stands %g from the lap line's point (3 m at most)", off);
+  }
+
+  // Every kind: model objects (barriers, cones, pickups, target areas) and listed records (gates, posts, decorations).
+  std::map<int, int> placed;  // objType -> records
+  for (CSubtileModel* subtile : s.worldModel->stmList) {
+    for (size_t k = 0; k < subtile->objectList.size() && k < infos.size(); ++k) {
+      const auto* first = static_cast<const uint8_t*>(subtile->objectList[k]);
+      if (first == nullptr) continue;
+      uint32_t count;
+      std::memcpy(&count, first - kPlacementBlockHeaderBytes, 4);
+      placed[infos[k]->objType] += int(count);
+    }
+  }
+  for (const CModelObject* o : s.model->objects) {
+    if (o == nullptr || o->descriptionId < objects.firstObjectId ||
+        o->descriptionId >= objects.firstObjectId + s.world.numObjects)
+      continue;
+    ++placed[infos[size_t(o->descriptionId - objects.firstObjectId)]->objType];
+  }
+  struct Want {
+    uint8_t type;
+    const char* name;
+  };
+  std::vector<Want> kinds = {{tracks::kObjBarrier, "barriers"},
+                             {tracks::kObjCone, "cones"},
+                             {tracks::kObjPickup, "pickups"},
+                             {tracks::kObjPost, "posts"},
+                             {tracks::kObjDecoration, "decorations"}};
+  if (kind.type == TRACKTYPE_FREESTYLE) {
+    kinds.push_back({tracks::kObjJumpArea, "jump target areas"});
+    kinds.push_back({tracks::kObjLandingArea, "landing target areas"});
+  }
+  for (const Want& w : kinds)
+    if (placed[w.type] == 0) return std::string("objects: the track has no ") + w.name;
+  const int pickups = tracks::trackPickupCount(kind.type);
+  if (placed[tracks::kObjPickup] != pickups)
+    return fmt("objects: %g pickups, but the award set counts %g", placed[tracks::kObjPickup], pickups);
+
+  for (int k = 0; k < int(infos.size()); ++k) {
+    const CObjectDescription* d = descriptions.get(objects.firstObjectId + k);
+    if (d->geometryIdList.empty() || d->geometryIdList[0] < 0)
+      return fmt("objects: object type %g has no geometry at level 0", k);
+    const uint8_t type = infos[size_t(k)]->objType;
+    if (type == tracks::kObjGate || type == tracks::kObjFinishGate) continue;
+    if (infos[size_t(k)]->massInKg == 0) return fmt("objects: object type %g has no mass", k);
+    if (d->collisionIdList.empty()) return fmt("objects: object type %g has no collision mesh", k);
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string worldRuleFault(const TrackKind& kind, const WorldSession& s) {
@@ -223,6 +335,7 @@ std::string worldRuleFault(const TrackKind& kind, const WorldSession& s) {
   const int subtiles = s.world.numTiles * kSubtilesPerTile;
   if (s.subFileCount(kLabelBitmaps) != subtiles || s.subFileCount(kLabelLowDetail) != subtiles)
     return "labels 3 and 5 do not hold a sub-file per subtile";
+  if (const std::string f = objectFault(kind, s); !f.empty()) return f;
   for (int n = 0; n < subtiles; ++n) {
     int32_t length;
     const uint8_t* block = s.subFile(kLabelLowDetail, n, length);

@@ -14,8 +14,11 @@ class CModel;
 class CWorldModel;
 
 // A world file loaded as a race loads it: the bytes in an engine-heap block,
-// a model with the world model at its `worldId`, loadWorld, and the ramp
-// tables built. Everything goes when the session does. One at a time.
+// a model with the world model at its `worldId`, loadWorld (object types
+// with their collision meshes), addObjectsToWorld, and the ramp tables
+// built; the game's loading lines are not printed. Everything goes when the
+// session does (the model, the ray-test singleton, the object types'
+// resources). One at a time.
 class WorldSession {
  public:
   explicit WorldSession(const std::vector<uint8_t>& bytes);

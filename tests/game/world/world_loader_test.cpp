@@ -9,8 +9,12 @@
 #include <string>
 
 #include "engine/base/device_table.h"
+#include "game/model/intersection.h"
+#include "game/model/resource_storage.h"
 #include "game/world/spline_manager.h"
 #include "game/world/subtile_model.h"
+#include "game/world/trigger_objects.h"
+#include "tests/game/world/track_fixture.h"
 #include "tools/qmbuild/world/oval_track.h"
 #include "world_rig.h"
 
@@ -47,14 +51,23 @@ struct Loaded {
     model = CModel::getModelPtr();
     world = new CWorldModel();
     model->worldId = model->addObject(world);
-    loaded = loadWorld(image.data(), image.size(), world);
+    loaded = loadWorld(image.data(), image.size(), world, options);
+  }
+  Loaded(std::vector<uint8_t> bytes, int32_t gameOptions) : options(gameOptions), image(bytes) {
+    model = CModel::getModelPtr();
+    world = new CWorldModel();
+    model->worldId = model->addObject(world);
+    loaded = loadWorld(image.data(), image.size(), world, options);
   }
   ~Loaded() {
     CSplineManager::cleanUp();
     delete model;
+    delete CIntersection::intersectionPtr;
+    releaseWorldObjects(loaded);
     delete CTerrainType::terrainTypeInstance;
     delete CTimer::timerPtr;
   }
+  int32_t options = kTrackOptionCollision;
   WorldImage image;
   CModel* model;
   CWorldModel* world;
@@ -96,7 +109,7 @@ TEST(WorldLoader, LoadsTerrainCamerasAndLinesThenPrintsTheMemoryLine) {
   EXPECT_NEAR(splines->arraySpline[WayPoint].m_pPointArray[0].v[2], 10336.0f, 0.01f);
   Printed printed;
   addObjectsToWorld(w.model, w.loaded);
-  EXPECT_TRUE(g_printed.rfind("InitWorld After collisions: Used Mem = ", 0) == 0) << g_printed;
+  EXPECT_TRUE(g_printed.rfind("Total Number of Gates 0\nInitWorld After collisions: Used Mem = ", 0) == 0) << g_printed;
   EXPECT_NE(g_printed.find("k   Free Mem = "), std::string::npos);
   EXPECT_NE(g_printed.find("k   Largest Free = "), std::string::npos);
 }
@@ -126,6 +139,62 @@ TEST(WorldLoader, ARefusedSplineBlockKeepsNothing) {
   EXPECT_TRUE(w.world->stmList.empty());
   EXPECT_EQ(w.world->numTiles, 0);
   EXPECT_EQ(CSplineManager::getSplineManager()->arraySpline[WayPoint].m_bSplineValid, 0);
+}
+
+// The track objects come with the world: the object types at loadWorld
+// (with or without their collision meshes, as the options say), the objects
+// and gates at addObjectsToWorld, the memory line after the gates; the
+// stores are as before once the world is released.
+TEST(WorldLoader, LoadsTheTrackObjectsWithTheWorld) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(track_test::fixtureWorld().build(bytes, &error)) << error;
+  warmUp();
+  const std::size_t descriptions = CResourceStorage<CObjectDescription>::instance.data.size();
+  for (int32_t options : {kTrackOptionCollision, 0}) {
+    SCOPED_TRACE(options);
+    HeapGuard guard;
+    {
+      Loaded w(bytes, options);
+      ASSERT_EQ(w.loaded.fault, nullptr);
+      EXPECT_EQ(w.loaded.numObjects, int(track_test::kFixtureTypes));
+      EXPECT_EQ(w.loaded.objects.firstObjectId, CSubtileModel::firstObjectId);
+      EXPECT_EQ(w.loaded.objects.collisionIds.empty(), options == 0);
+      EXPECT_EQ(w.model->objects.size(), 1u) << "no object before addObjectsToWorld";
+      Printed printed;
+      addObjectsToWorld(w.model, w.loaded);
+      EXPECT_EQ(w.loaded.objects.objectsCreated, 6) << "two barriers, a cone, a pickup, two areas";
+      int pickups = 0;
+      for (CModelObject* o : w.model->objects) pickups += dynamic_cast<CPhysPickupObject*>(o) != nullptr;
+      EXPECT_EQ(pickups, 1);
+      ASSERT_EQ(w.world->gateObjects.size(), 4u);
+      EXPECT_EQ(w.world->gateObjects[3].descriptionId, w.loaded.objects.firstObjectId + track_test::kFinish);
+      const std::size_t gatesAt = g_printed.find("Total Number of Gates 3\n");
+      ASSERT_NE(gatesAt, std::string::npos) << g_printed;
+      EXPECT_NE(g_printed.find("InitWorld After collisions: Used Mem = ", gatesAt), std::string::npos) << g_printed;
+    }
+    EXPECT_EQ(CResourceStorage<CObjectDescription>::instance.data.size(), descriptions);
+  }
+}
+
+// A file whose type records do not cover its object types is refused before
+// anything is loaded, and addObjectsToWorld then prints the memory line alone.
+TEST(WorldLoader, ObjectTypesWithoutRecordsRefuseTheFile) {
+  WorldBuilder b = ovalBuilder();
+  b.typeRecord(track_test::info(1, 1, 1)).typeFiles(1, {}, {});
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(b.build(bytes, &error)) << error;
+  warmUp();
+  HeapGuard guard;
+  Printed printed;
+  Loaded w(bytes);
+  EXPECT_STREQ(w.loaded.fault, "the object type records do not cover every object type");
+  EXPECT_TRUE(w.world->stmList.empty()) << "nothing kept";
+  g_printed.clear();
+  addObjectsToWorld(w.model, w.loaded);
+  EXPECT_TRUE(g_printed.rfind("InitWorld After collisions: Used Mem = ", 0) == 0) << g_printed;
+  EXPECT_EQ(w.model->objects.size(), 1u);
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
+#include "game/model/intersection.h"
 #include "game/model/model.h"
 #include "game/model/timer.h"
 #include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
+#include "game/world/subtile_model.h"
 #include "game/world/terrain_loader.h"
 #include "game/world/terrain_type.h"
 #include "game/world/world_file.h"
@@ -185,7 +187,8 @@ void countWorldRefusals(const char* line) {
 
 // Damaged copies of the stadium world "WORLD\i04.bin" through the world
 // loader: each is refused with a reason (printed once, nothing kept) or loads
-// and is queried within its bytes: ground, lines, cameras and ramp tables.
+// and is queried within its bytes: ground, lines, cameras, the track's
+// objects (types, placed objects, listed records) and ramp tables.
 TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes) {
   const tracks::TrackKind& stadium = *tracks::trackKindOf("i04");
   std::vector<uint8_t> good;
@@ -202,6 +205,7 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
     const std::vector<uint8_t, HostAllocator<uint8_t>> exact(c.bytes.begin(), c.bytes.end());
     const WorldTerrain where = worldSplineBlock(exact.empty() ? nullptr : exact.data(), exact.size());
     const char* fault = where.fault != nullptr ? where.fault : splineBlockFault(where.splines, where.splineLength);
+    if (fault == nullptr) fault = trackObjectsFault(exact.data(), exact.size());
     HeapGuard guard;
     void* image = heapAlloc(x_HeapState(), 0, int(c.bytes.size() > 0 ? c.bytes.size() : 1), 6);
     if (!c.bytes.empty()) std::memcpy(image, c.bytes.data(), c.bytes.size());
@@ -209,7 +213,7 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
     auto* world = new CWorldModel();
     model->worldId = model->addObject(world);
     g_worldRefusals = 0;
-    const LoadedWorld w = loadWorld(c.bytes.empty() ? nullptr : image, c.bytes.size(), world);
+    LoadedWorld w = loadWorld(c.bytes.empty() ? nullptr : image, c.bytes.size(), world, kTrackOptionCollision);
     EXPECT_STREQ(w.fault, fault) << "the loader refuses what the checks refuse, and only that";
     if (w.fault != nullptr) {
       ++refused;
@@ -223,6 +227,13 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
       EXPECT_LE(w.cameras + (w.numCameras + 1) * sizeof(CAM_INFO), at + c.bytes.size());
       probe(*world);
       addObjectsToWorld(model, w);
+      // The objects' records are read in place: every listed one lies within the copy.
+      for (const CSubtileModel* sub : world->stmList)
+        for (const void* e : sub->objectList)
+          if (e != nullptr) {
+            EXPECT_GE(static_cast<const uint8_t*>(e), at);
+            EXPECT_LE(static_cast<const uint8_t*>(e) + sizeof(_obj_layout), at + c.bytes.size());
+          }
       CRamps* ramps = getRamps();
       ramps->preProcessJumpRamps();
       ramps->preProcessCrashRamps();
@@ -234,6 +245,8 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
     }
     CSplineManager::cleanUp();
     delete model;
+    delete CIntersection::intersectionPtr;
+    releaseWorldObjects(w);
     delete CTerrainType::terrainTypeInstance;
     delete CTimer::timerPtr;
     x_free(image);

@@ -12,16 +12,28 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <typeinfo>
 
+#include "engine/geometry/geo_block.h"
+#include "game/model/file_manager.h"
+#include "game/model/geometry.h"
+#include "game/model/intersection.h"
 #include "game/model/model.h"
+#include "game/model/model_object.h"
 #include "game/model/phys_collide.h"
+#include "game/model/resource_storage.h"
 #include "game/model/timer.h"
+#include "game/world/dynamic_rigid_object.h"
 #include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
+#include "game/world/static_rigid_object.h"
+#include "game/world/subtile_model.h"
 #include "game/world/terrain_loader.h"
 #include "game/world/terrain_type.h"
+#include "game/world/trigger_objects.h"
 #include "game/world/world_file.h"
 #include "game/world/world_model.h"
+#include "physics/collide/queries/segment_test.h"
 #include "platform/gs/png_file.h"
 #include "tests/heap_guard.h"
 #include "tools/qmbuild/data_folder.h"
@@ -29,6 +41,7 @@
 #include "tools/qmbuild/tracks/cameras.h"
 #include "tools/qmbuild/tracks/centre_line.h"
 #include "tools/qmbuild/tracks/heights.h"
+#include "tools/qmbuild/tracks/objects.h"
 #include "tools/qmbuild/tracks/sky_arena.h"
 #include "tools/qmbuild/tracks/terrain_lod.h"
 #include "tools/qmbuild/tracks/track_map.h"
@@ -51,11 +64,12 @@ const std::vector<uint8_t>& worldBytes(const TrackKind& kind) {
   return it->second;
 }
 
-// The physics engine's program-wide state, made before any guard.
+// The physics engine's and the test framework's trace stack's program-wide state, made before any guard.
 void warmUp() {
   static bool done = false;
   if (done) return;
   done = true;
+  SCOPED_TRACE("warming up");
   CModel* model = CModel::getModelPtr();
   model->update(1.0f / 60.0f);
   delete model;
@@ -287,6 +301,190 @@ TEST_P(TrackWorld, GeometryAndLowDetailBlocksPassTheirChecks) {
   }
 }
 
+// The track's objects through the loader: L = 8 + 2 x numObjects; K + 1
+// gate slots, gate n on checkpoint strip n and the finish gate last at the
+// lap line; every kind the track carries present as the game makes it
+// (model objects for barriers, the loudspeaker, cones, pickups and target
+// areas; listed records for posts and decorations); the pickups the award
+// set counts; the sounds by kind; each type drawn by 1-3 checked levels with
+// a box, with mass and a collision mesh unless a gate; every object on the
+// ground, barriers, posts and decorations off the track.
+TEST_P(TrackWorld, ObjectsLoadWithTheirGatesKindsAndSounds) {
+  const WorldSession& s = *session_;
+  const TrackObjects& objects = s.world.objects;
+  ASSERT_EQ(objects.fault, nullptr);
+  std::vector<TrackObjectType> types;
+  std::string error;
+  ASSERT_TRUE(trackObjectTypes(plan(), types, &error)) << error;
+  ASSERT_EQ(s.world.numObjects, int(types.size()));
+  EXPECT_EQ(s.labelCount(), 8 + 2 * s.world.numObjects);
+  const auto& descriptions = CResourceStorage<CObjectDescription>::instance;
+  auto infoOf = [&](int32_t descriptionId) -> const _Info* {
+    const CObjectDescription* d = descriptions.get(descriptionId);
+    return d == nullptr ? nullptr : d->typeInfo;
+  };
+
+  // Gates.
+  const int k = kind().checkpoints;
+  EXPECT_EQ(objects.numGates, k);
+  const std::vector<CModelObject>& gates = s.worldModel->gateObjects;
+  ASSERT_EQ(gates.size(), size_t(k + 1));
+  for (int g = 0; g <= k; ++g) {
+    const _Info* info = infoOf(gates[size_t(g)].descriptionId);
+    ASSERT_NE(info, nullptr) << "gate " << g;
+    EXPECT_EQ(info->objType, g == k ? 3 : 2) << "gate " << g;
+    if (g < k) {
+      EXPECT_EQ(CTerrainType::getInstance()->getCheckPoint(gates[size_t(g)].position.x, gates[size_t(g)].position.z),
+                g);
+    }
+  }
+  const V4D& lapPoint = line0().m_pPointArray[2];
+  EXPECT_LT(std::hypot(gates.back().position.x - lapPoint.v[0], gates.back().position.z - lapPoint.v[2]), 50.0f)
+      << "the finish gate at the lap line";
+
+  // Kinds: model objects by class and type, listed records by type.
+  std::map<int, int> made, listed;
+  std::map<std::string, int> byClass;
+  for (const CModelObject* o : s.model->objects) {
+    const _Info* info = o == nullptr || o == s.worldModel ? nullptr : infoOf(o->descriptionId);
+    if (info == nullptr) continue;
+    ++made[info->objType];
+    ++byClass[typeid(*o).name()];
+    // On the ground (a cone starts 10 units above its record).
+    const float y = o->position.y + (info->objType == 6 ? 10.0f : 0.0f);
+    EXPECT_NEAR(y, s.worldModel->getHeightAt(o->position.x, o->position.z), 20.0f) << "objType " << int(info->objType);
+  }
+  for (CSubtileModel* sub : s.worldModel->stmList) {
+    ASSERT_EQ(sub->objectList.size(), types.size());
+    for (size_t t = 0; t < types.size(); ++t) {
+      const auto* first = static_cast<const uint8_t*>(sub->objectList[t]);
+      if (first == nullptr) continue;
+      uint32_t count;
+      std::memcpy(&count, first - 16, 4);
+      listed[types[t].info.objType] += int(count);
+      for (uint32_t r = 0; r < count; ++r) {
+        _obj_layout rec;
+        std::memcpy(&rec, first + 32 * r, sizeof rec);
+        EXPECT_NEAR(rec.position[1], s.worldModel->getHeightAt(rec.position[0], rec.position[2]), 20.0f);
+        if (types[t].info.objType == kObjPost || types[t].info.objType == kObjDecoration) {
+          double ps, po;
+          plan().line.project(rec.position[0], rec.position[2], ps, po);
+          EXPECT_GE(std::fabs(po), plan().halfWidthAt(ps) + 150.0) << types[t].name << " off the track";
+        }
+      }
+    }
+  }
+  std::map<int, int> want;  // objType -> objects or records the plan places
+  for (const TrackObjectType& t : types) want[t.info.objType] += int(t.records.size());
+  const bool freestyle = kind().type == TRACKTYPE_FREESTYLE;
+  EXPECT_EQ(made[kObjBarrier], want[kObjBarrier]);
+  EXPECT_GE(want[kObjBarrier], 5) << "barriers and the loudspeaker stack";
+  EXPECT_EQ(byClass[typeid(CPhysStaticRigidObject).name()], want[kObjBarrier]);
+  EXPECT_GE(made[kObjCone], 4);
+  EXPECT_EQ(byClass[typeid(CPhysDynamicRigidObject).name()], made[kObjCone]);
+  EXPECT_EQ(made[kObjPickup], trackPickupCount(kind().type)) << "the award set's count";
+  EXPECT_EQ(made[kObjPickup], 2) << "no award set counts pickups";
+  EXPECT_EQ(byClass[typeid(CPhysPickupObject).name()], made[kObjPickup]);
+  EXPECT_EQ(made[kObjJumpArea], freestyle ? 1 : 0);
+  EXPECT_EQ(made[kObjLandingArea], freestyle ? 1 : 0);
+  EXPECT_EQ(byClass[typeid(CPhysJumpObject).name()] + byClass[typeid(CPhysLandObject).name()], freestyle ? 2 : 0);
+  EXPECT_EQ(objects.objectsCreated,
+            made[kObjBarrier] + made[kObjCone] + made[kObjPickup] + made[kObjJumpArea] + made[kObjLandingArea]);
+  EXPECT_EQ(listed[kObjGate], k);
+  EXPECT_EQ(listed[kObjFinishGate], 1);
+  EXPECT_EQ(listed[kObjPost], 2 * (k + 1)) << "two posts a gate";
+  EXPECT_GE(listed[kObjDecoration], kDecorationsPerLap / 2);
+  EXPECT_EQ(want[kObjDecoration], listed[kObjDecoration]);
+
+  // Barriers off the track: beyond the border.
+  for (const TrackObjectType& t : types) {
+    if (t.info.objType != kObjBarrier) continue;
+    for (const _obj_layout& rec : t.records) {
+      double ps, po;
+      plan().line.project(rec.position[0], rec.position[2], ps, po);
+      EXPECT_GE(std::fabs(po), plan().halfWidthAt(ps) + kBorderWidth + 100.0) << t.name;
+    }
+  }
+
+  // Per type: sounds, mass, collision, levels.
+  int speakers = 0;
+  for (int t = 0; t < int(types.size()); ++t) {
+    SCOPED_TRACE(types[size_t(t)].name);
+    const CObjectDescription* d = descriptions.get(objects.firstObjectId + t);
+    ASSERT_NE(d, nullptr);
+    const _Info& info = *d->typeInfo;
+    const bool gate = info.objType == kObjGate || info.objType == kObjFinishGate;
+    if (info.ambSoundId != 0) {
+      ++speakers;
+      EXPECT_EQ(info.objType, kObjBarrier);
+      EXPECT_EQ(info.ambSoundId, 4);
+      EXPECT_EQ(info.hitSoundId, 3);
+      ASSERT_EQ(types[size_t(t)].records.size(), 1u);
+      double ps, po;
+      const _obj_layout& rec = types[size_t(t)].records[0];
+      plan().line.project(rec.position[0], rec.position[2], ps, po);
+      EXPECT_TRUE(plan().within(ps, plan().startStraight0, plan().startStraight1)) << "by the start straight";
+    } else {
+      const std::map<int, int> hits = {{kObjBarrier, 2},    {kObjCone, 4}, {kObjGate, 3},
+                                       {kObjFinishGate, 3}, {kObjPost, 3}, {kObjDecoration, 3}};
+      EXPECT_EQ(info.hitSoundId, hits.count(info.objType) != 0 ? hits.at(info.objType) : 0);
+    }
+    EXPECT_EQ(info.objNum, gate && info.objType == kObjGate ? objects.gateObject + 1 : t + 1);
+    EXPECT_EQ(info.massInKg > 0, !gate);
+    EXPECT_EQ(d->collisionIdList.size(), gate ? 0u : 1u);
+    const int levels = s.subFileCount(world_file::kLabelCount + 2u * unsigned(t));
+    EXPECT_GE(levels, 1);
+    EXPECT_LE(levels, 3);
+    ASSERT_EQ(size_t(levels), types[size_t(t)].levels.size());
+    for (int l = 0; l < levels; ++l) {
+      // The block as written (loading fixes the image's copy up in place).
+      std::string why;
+      EXPECT_TRUE(geoCheckBlock(types[size_t(t)].levels[size_t(l)], &why)) << why;
+      ASSERT_GE(d->geometryIdList[size_t(l)], 0) << "level " << l;
+      const _BBOX* box =
+          ovEngineGetGeoBoundingBox(CResourceStorage<CGeometry>::instance.get(d->geometryIdList[size_t(l)])->geo);
+      for (int axis = 0; axis < 3; ++axis) {
+        float lo = 1e30f, hi = -1e30f;
+        for (const auto& c : box->corner) {
+          lo = std::min(lo, c[axis]);
+          hi = std::max(hi, c[axis]);
+        }
+        EXPECT_GT(hi, lo) << "level " << l << " axis " << axis;
+      }
+    }
+  }
+  EXPECT_EQ(speakers, 1) << "one loudspeaker stack";
+}
+
+// The barriers' bodies lie as their records turn them: a ray cast down
+// through the ray-test solver 1.5 m along the track from a barrier's middle
+// lands on its top (1 m up), 1.5 m across it finds nothing (the session has
+// no terrain body).
+TEST_P(TrackWorld, BarriersLieAlongTheTrack) {
+  std::vector<TrackObjectType> types;
+  std::string error;
+  ASSERT_TRUE(trackObjectTypes(plan(), types, &error)) << error;
+  auto castDown = [](double x, double fromY, double z) {
+    const Phys::Vector3 from(float(x * 0.01), float(fromY * 0.01), float(z * 0.01));
+    Phys::ClosestHitSegmentTest test(Phys::Segment(from, from + Phys::Vector3(0.0f, 6.0f, 0.0f)));
+    return CIntersection::getIntersectionPtr()->m_raycaster.solveSingleTest(test) ? test.m_hit.m_distance : -1.0f;
+  };
+  int barriers = 0;
+  for (const _obj_layout& rec : types[0].records) {
+    ASSERT_EQ(types[0].info.objType, kObjBarrier);
+    double s, offset, x0, z0, x1, z1;
+    plan().line.project(rec.position[0], rec.position[2], s, offset);
+    plan().line.at(s - 50.0, 0.0, x0, z0);
+    plan().line.at(s + 50.0, 0.0, x1, z1);
+    const double d = std::hypot(x1 - x0, z1 - z0), hx = (x1 - x0) / d, hz = (z1 - z0) / d;
+    const double above = rec.position[1] - 300.0;
+    EXPECT_NEAR(castDown(rec.position[0] + 150 * hx, above, rec.position[2] + 150 * hz), 2.0f, 0.05f) << "along";
+    EXPECT_EQ(castDown(rec.position[0] - 150 * hz, above, rec.position[2] + 150 * hx), -1.0f) << "across";
+    ++barriers;
+  }
+  EXPECT_GE(barriers, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, TrackWorld, ::testing::Range(0, 4), kindName);
 
 // The stadium's arena: four walls at least 10 m beyond the track's border,
@@ -343,6 +541,37 @@ TEST(TrackValidator, NamesTheRuleADamagedWorldBreaks) {
     HeapGuard guard;
     const WorldSession session(bytes);
     EXPECT_EQ(worldRuleFault(stadium, session), "checkpoints: strip 1 comes where 0 should (they must come in order)");
+  }
+  // Gate records the loader would cut or skip: the byte changed, the rule named.
+  struct GateCase {
+    const char* name;
+    int byte;
+    uint8_t value;
+    const char* rule;
+  } gateCases[] = {
+      {"30 gates: the finish gate's slot would be 30", 14, 30,
+       "gates: the gate record counts 30 gates, so the finish gate's slot 30 is over 24"},
+      {"the first gate numbered 20: gate type 6 would take slot -13", 0, 20,
+       "gates: object type 6 takes gate slot -13, not 0-24"},
+  };
+  for (const GateCase& c : gateCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = worldBytes(stadium);
+    CFileManager files;
+    const auto index = unsigned(files.getLabelIndex(bytes.data(), 0) + 1);
+    auto* records = static_cast<uint8_t*>(files.loadSubFile(bytes.data(), index));
+    const int32_t length = files.getSubFileLength(bytes.data(), index);
+    int patched = 0;
+    for (int32_t r = 0; r + 16 <= length; r += 16) {
+      if (records[r + 1] != kObjGate) continue;
+      records[r + c.byte] = c.value;
+      ++patched;
+    }
+    ASSERT_EQ(patched, 1);
+    HeapGuard guard;
+    const WorldSession session(bytes);
+    ASSERT_TRUE(session.loaded());
+    EXPECT_EQ(worldRuleFault(stadium, session), c.rule);
   }
   {
     // A world of another kind.

@@ -8,6 +8,7 @@
 #include "tools/qmbuild/tracks/cameras.h"
 #include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/lines.h"
+#include "tools/qmbuild/tracks/objects.h"
 #include "tools/qmbuild/tracks/sky_arena.h"
 #include "tools/qmbuild/tracks/terrain_images.h"
 #include "tools/qmbuild/tracks/terrain_lod.h"
@@ -17,16 +18,19 @@ namespace tracks {
 
 namespace {
 
-// The track's objects. None yet: the object type records, placements and
-// per-type labels of gates, barriers, cones, pickups, decorations and target
-// areas are added here, and `pickups` becomes the number placed.
-bool addTrackObjects(const TrackPlan& plan, WorldBuilder& builder, WorldBuilder::Extras& extras, int& pickups,
-                     std::string* error) {
-  (void)plan;
-  (void)builder;
-  (void)extras;
-  (void)error;
+// The track's objects (objects.h): each type's record, files and
+// placements; `pickups` is the number of pickups placed.
+bool addTrackObjects(const TrackPlan& plan, WorldBuilder& builder, int& pickups, std::string* error) {
+  std::vector<TrackObjectType> types;
+  if (!trackObjectTypes(plan, types, error)) return false;
   pickups = 0;
+  for (size_t k = 0; k < types.size(); ++k) {
+    TrackObjectType& t = types[k];
+    if (t.ownRecord) builder.typeRecord(t.info);
+    builder.typeFiles(int(k), std::move(t.levels), std::move(t.collision));
+    for (const _obj_layout& r : t.records) builder.place(int(k), r);
+    if (t.info.objType == kObjPickup) pickups += int(t.records.size());
+  }
   return true;
 }
 
@@ -54,7 +58,7 @@ bool trackWorldBuilder(const TrackPlan& plan, WorldBuilder& out, std::string* er
   if (kind.type == TRACKTYPE_INDOOR && !arenaFiles(plan, extras.arena, error)) return false;
 
   int pickups = 0;
-  if (!addTrackObjects(plan, b, extras, pickups, error)) return false;
+  if (!addTrackObjects(plan, b, pickups, error)) return false;
 
   for (const CAM_INFO& c : trackCameras(plan)) b.camera(c);
   std::vector<uint8_t> lines;

@@ -4,10 +4,9 @@
 // the arena (stadium only); the track's objects; the trackside cameras; the
 // nine lines; the kind's award set at label 0, sub-file 2.
 //
-// The object stage writes no object types yet (numObjects 0, so the file
-// has labels 0-7); it is where the object type records (label 0, sub-file
-// 1), the placements and the labels 8 + 2k and 9 + 2k go, and the pickup
-// count the award set is checked against comes from.
+// The object stage (objects.h) writes the object type records (label 0,
+// sub-file 1), the placements and the labels 8 + 2k and 9 + 2k; the award
+// set's PICKUP_ICON value, if any, is checked against the pickups placed.
 #pragma once
 
 #include <cstdint>
