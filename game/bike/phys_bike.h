@@ -20,9 +20,10 @@
 // contact (bike_terrain.cpp), the riding control and its common tail
 // (bike_control.cpp, bike_control_tail.cpp), speed limits and boosts
 // (bike_speed.cpp), placement and the riding branch of the crash update
-// (bike_placement.cpp); turns and power slides (bike_turning.cpp), dirt
-// effects (bike_dirt.cpp), jumps (bike_jumps.cpp), crashes (bike_crash.cpp)
-// and track progress (bike_progress.cpp) hold what later work fills.
+// (bike_placement.cpp), track progress (track_progress.cpp) and dirt effects
+// (dirt_effects.cpp, to the particle system of game/particles); turns and
+// power slides (bike_turning.cpp), jumps (bike_jumps.cpp) and crashes
+// (bike_crash.cpp) hold what later work fills.
 #pragma once
 
 #include <cstdint>
@@ -216,7 +217,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void checkForWorldEdgeCrash();
   void startCrash(int type);
 
-  // --- track progress (bike_progress.cpp) ---
+  // --- track progress (track_progress.cpp) ---
   void setCurLap(int lap);
   void checkPoint();
   void checkTerrainPoint();
@@ -230,7 +231,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void landSpeed();
   float getTimeToLand();
 
-  // --- dirt effects (bike_dirt.cpp) ---
+  // --- dirt effects (dirt_effects.cpp) ---
   void emitParticleTrail();
   void emitDust(qmVector3d at, float* count, float rate);
   void emitMud(qmVector3d at);
@@ -431,6 +432,10 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   qmVector3d safeDir[30];
   qmVector3d safePos[30];
   uint8_t crashOnGround = 0, crashMoving = 0;
+  // The crash body's four corners (model units) and which touch the ground,
+  // kept by the crash update; a crash sliding along the ground raises dust there.
+  qmVector3d crashCorner[4];
+  uint8_t crashCornerOnGround[4] = {};
   uint8_t validCrashRestPos = 0;
   int32_t abruptVelocityChangeCounter = 300, sideOfSteepHillCounter = 0, collideCounterNoVelocity = 0;
   CRiderModel* rider = nullptr;  // the rider's crash body; none yet
