@@ -235,15 +235,23 @@ BENCHMARK(BM_EightRidersBatchOf60)->Unit(benchmark::kMillisecond);
 void BM_EightRidersLappingTheLoop(benchmark::State& state) {
   Grid grid(loop_world::builder(), true);
   float top = 0.0f;
+  int laps = 0;
   for (auto _ : state) {
     for (int k = 0; k < kBatch; ++k) grid.halfStep();
     state.PauseTiming();
     grid.clearParticles();
-    for (PhysBike* b : grid.bikes) top = std::fmax(top, b->linearVelocityMag);
+    for (PhysBike* b : grid.bikes) {
+      top = std::fmax(top, b->linearVelocityMag);
+      if (b->currentCheckPoint == 3) {  // all three strips in order: a lap (the race's lap trigger is not here)
+        b->currentCheckPoint = 0;
+        ++laps;
+      }
+    }
     state.ResumeTiming();
   }
   benchmark::DoNotOptimize(grid.bikes[0]->position);
   state.counters["fastest_mps"] = top;
+  state.counters["laps"] = laps;
 }
 BENCHMARK(BM_EightRidersLappingTheLoop)->Unit(benchmark::kMillisecond);
 
