@@ -121,6 +121,30 @@ TEST(Turns, AComputerRidersTurnIsAlwaysNormal) {
   EXPECT_GT(inTurn, 100);
 }
 
+// A computer rider's full left turn entered above 65/2.16: the yaw rate the
+// filter is given grows with the turn's age (r 0.5, 1.0, 1.5) and the chassis
+// spins about the front wheel's ground normal at the filter's output.
+TEST(Turns, AComputerRidersFastTurnYawRate) {
+  LoopWorld w;
+  PhysBike* bike = w.addBike({.cpu = true});
+  rollAt(w, bike, 40.0f);
+  const uint32_t in = bit(BIKEACTION_ACCEL) | bit(BIKEACTION_LEFT_TURN);
+  const float heading0 = std::atan2(bike->fForwardDir.x, bike->fForwardDir.z);
+  for (int k = 1; k <= 20; ++k) {
+    w.rig.ride(1, in, turnParms(255));
+    SCOPED_TRACE(k);
+    ASSERT_EQ(bike->bikeState, RIDE_LEFT_TURN);
+    ASSERT_GT(bike->linearVelocityMag, 65.0f / 2.16f);
+    const float target = bike->filterSAV.lo0 + bike->filterSAV.lo1;
+    const float expected = k <= 6 ? 0.815625f : k == 11 ? 1.63125f : k >= 16 ? 2.446875f : target;
+    EXPECT_NEAR(target, expected, 1e-5f);
+    const qmVector3d n = bike->wheelNormVec[0];
+    EXPECT_NEAR(along(bike->chassis->m_angularVelocity, n), bike->filterSAV.lo0, 1e-5f);
+  }
+  const float turned = std::atan2(bike->fForwardDir.x, bike->fForwardDir.z) - heading0;
+  EXPECT_LT(turned, -0.05f) << "towards -x from +z: left";
+}
+
 // The slide phase ends on the first update whose heading change reaches the
 // budget of the entry speed: 270 x v0 / 34.722221 degrees (brake: 200 x).
 TEST(PowerSlides, TheSlideEndsAtItsHeadingBudgetWithoutGainingSpeed) {
