@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "physics/dynamics/rigid_body.h"
 #include "tests/game/bike/loop_world.h"
@@ -185,6 +186,50 @@ TEST(PowerSlides, TheSlideEndsAtItsHeadingBudgetWithoutGainingSpeed) {
     }
     EXPECT_TRUE(slid);
     EXPECT_TRUE(ended);
+  }
+}
+
+// Left while sliding (accelerate slide) or within the first 39 updates of its
+// end (brake slide), with ACCEL held below the entry speed, the engine gets the
+// exit boost on the 7th to 45th (brake: 55th) update after.
+TEST(PowerSlides, ExitBoostWindows) {
+  struct Case {
+    bikeActions input;
+    uint32_t state;
+    bool waitForEnd;
+    float boost;
+    int last;
+  } cases[] = {{BIKEACTION_LEFT_POWERSLIDE_ACCEL, RIDE_LEFT_POWERSLIDE_ACCEL, false, 4.5f, 45},
+               {BIKEACTION_LEFT_POWERSLIDE_BRAKE, RIDE_LEFT_POWERSLIDE_BRAKE, true, 4.0f, 55}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    LoopWorld w;
+    PhysBike* bike = w.addBike();
+    rollAt(w, bike, 25.0f);
+    const uint32_t in = bit(c.input) | bit(BIKEACTION_ACCEL);
+    bool sliding = false;
+    for (int k = 0; k < 400; ++k) {
+      w.rig.ride(1, in, turnParms(255));
+      ASSERT_EQ(bike->bikeState, c.state) << k;
+      sliding = c.waitForEnd ? bike->powerSlideEnd != 0 : (bike->flags & bikeFlagBit(BIKE_POWERSLIDE_LEFT)) != 0;
+      if (sliding && !c.waitForEnd && bike->bikeStateCounter3 < 30) sliding = false;  // well into the slide
+      if (sliding) break;
+    }
+    ASSERT_TRUE(sliding);
+    const float v0 = bike->eventStartVelocityMag;
+    std::vector<int> boosted;
+    for (int k = 1; k <= 60; ++k) {
+      // Held well below v0 (the boost would otherwise carry the bike past it within the window).
+      bike->chassis->m_linearVelocity *= 0.5f * v0 / bike->chassis->m_linearVelocity.length();
+      w.rig.ride(1, bit(BIKEACTION_ACCEL), parms(255));
+      ASSERT_LT(bike->linearVelocityMag, v0) << k;
+      const float scale = bike->engine().engineBoost / bike->throttleZero;
+      if (std::fabs(scale - c.boost) < 1e-4f && bike->throttle == 1.0f) boosted.push_back(k);
+    }
+    ASSERT_FALSE(boosted.empty());
+    EXPECT_EQ(boosted.front(), 7);
+    EXPECT_EQ(boosted.back(), c.last);
+    EXPECT_EQ(int(boosted.size()), c.last - 6) << "every update between";
   }
 }
 
