@@ -20,9 +20,10 @@
 // contact (bike_terrain.cpp), the riding control and its common tail
 // (bike_control.cpp, bike_control_tail.cpp), speed limits and boosts
 // (bike_speed.cpp), placement and the riding branch of the crash update
-// (bike_placement.cpp); turns and power slides (bike_turning.cpp), dirt
-// effects (bike_dirt.cpp), jumps (bike_jumps.cpp), crashes (bike_crash.cpp)
-// and track progress (bike_progress.cpp) hold what later work fills.
+// (bike_placement.cpp), track progress (track_progress.cpp) and dirt effects
+// (dirt_effects.cpp, to the particle system of game/particles), turns
+// (turning.cpp), power slides (power_slides.cpp), jumps (jumps.cpp) and
+// landings (landing.cpp); crashes (bike_crash.cpp) hold what later work fills.
 #pragma once
 
 #include <cstdint>
@@ -85,6 +86,9 @@ constexpr float kSinPiOver20 = 0.15581250f;
 constexpr float kSinPiOver16 = 0.19506250f;
 constexpr float kSinPiOver30 = 0.10409375f;
 
+// The turn-speed curve: lean and push scaling in turns and power slides.
+float turnSpeedCurve(float v);
+
 // The clamped two-segment curve through (x0, y0), (x1, y1), (x2, y2) at x.
 float getSlopePoint(float x0, float y0, float x1, float y1, float x2, float y2, float x);
 
@@ -143,6 +147,15 @@ enum PreLoadState : uint32_t {
   PRELOAD_PRE_WINDOW = 1,
   PRELOAD_DURING_WINDOW = 2,
   PRELOAD_POST_WINDOW = 3
+};
+// The kind of a turn (leftTurnType, rightTurnType).
+enum TurnType : uint32_t {
+  TURN_FROM_STOP = 0,
+  TURN_FROM_STOP_ACCEL_BRAKE = 1,
+  TURN_FROM_STOP_POWERSLIDE = 2,
+  TURN_FROM_STOP_POWERSLIDE_ACCEL_BRAKE = 3,
+  TURN_SHARP = 4,
+  TURN_NORMAL = 5
 };
 enum NitroState : uint32_t { NO_NITRO = 0, RAMP_UP_NITRO = 1, MID_NITRO = 2, RAMP_DOWN_NITRO = 3 };
 
@@ -216,13 +229,13 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void checkForWorldEdgeCrash();
   void startCrash(int type);
 
-  // --- track progress (bike_progress.cpp) ---
+  // --- track progress (track_progress.cpp) ---
   void setCurLap(int lap);
   void checkPoint();
   void checkTerrainPoint();
   void maybeFlashWrongWay(const qmVector3d& trackDir, const qmVector3d& trackPoint);
 
-  // --- jumps (bike_jumps.cpp) ---
+  // --- jumps and landings (jumps.cpp, landing.cpp) ---
   void preLoad();
   void jumpSpeed();
   void jumpAngle();
@@ -230,7 +243,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void landSpeed();
   float getTimeToLand();
 
-  // --- dirt effects (bike_dirt.cpp) ---
+  // --- dirt effects (dirt_effects.cpp) ---
   void emitParticleTrail();
   void emitDust(qmVector3d at, float* count, float rate);
   void emitMud(qmVector3d at);
@@ -431,6 +444,10 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   qmVector3d safeDir[30];
   qmVector3d safePos[30];
   uint8_t crashOnGround = 0, crashMoving = 0;
+  // The crash body's four corners (model units) and which touch the ground,
+  // kept by the crash update; a crash sliding along the ground raises dust there.
+  qmVector3d crashCorner[4];
+  uint8_t crashCornerOnGround[4] = {};
   uint8_t validCrashRestPos = 0;
   int32_t abruptVelocityChangeCounter = 300, sideOfSteepHillCounter = 0, collideCounterNoVelocity = 0;
   CRiderModel* rider = nullptr;  // the rider's crash body; none yet
@@ -494,9 +511,11 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   struct ControlFrame;
   void controlShortState(ControlFrame& f);
   void controlAir(ControlFrame& f);
-  void controlTurn(ControlFrame& f);        // states 3 and 4 (bike_turning.cpp)
-  void controlPowerSlide(ControlFrame& f);  // states 5 to 8 (bike_turning.cpp)
+  void controlTurn(ControlFrame& f);        // states 3 and 4 (turning.cpp)
+  void controlPowerSlide(ControlFrame& f);  // states 5 to 8 (power_slides.cpp)
   void controlTail(ControlFrame& f);
+  // The chassis velocity scaled to `speed` m/s (zero stays zero).
+  void limitChassisSpeed(float speed);
   void restoreCentreOfMass();
   void applyComShift(const qmVector3d& s);
   void resetBody(Phys::RigidBody* body);

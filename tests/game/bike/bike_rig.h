@@ -9,8 +9,8 @@
 //
 // Defaults: a human rider, bike levels acceleration 2, top speed 2, traction
 // 1, suspension 2, rider levels 3, an outdoor track, performance level 3 (no
-// dirt effects). Teardown deletes the model (the bikes with it) and nulls
-// every pointer the rig set.
+// dirt effects). Teardown deletes the model (the bikes with it), the ramp
+// tables the jump help may have made, and nulls every pointer the rig set.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,6 +31,7 @@
 #include "game/model/resource_storage.h"
 #include "game/records/bike_controller.h"
 #include "game/records/race_state.h"
+#include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
 #include "game/world/trigger_target.h"
 #include "physics/dynamics/phys_object_cleanup.h"
@@ -120,6 +121,7 @@ class BikeRig {
     delete world.model;  // the bikes with it, before the stores their meshes came from
     world.model = nullptr;
     delete CIntersection::intersectionPtr;
+    delete CRamps::instance;  // the jump help makes it on first use
     CSplineManager::cleanUp();
     for (CPhysCollide* c : collideStore_->data) delete c;
     for (CObjectDescription* d : descriptionStore_->data) delete d;
