@@ -20,9 +20,11 @@
 // contact (bike_terrain.cpp), the riding control and its common tail
 // (bike_control.cpp, bike_control_tail.cpp), speed limits and boosts
 // (bike_speed.cpp), placement and the riding branch of the crash update
-// (bike_placement.cpp); turns and power slides (bike_turning.cpp), dirt
-// effects (bike_dirt.cpp), jumps (bike_jumps.cpp), crashes (bike_crash.cpp)
-// and track progress (bike_progress.cpp) hold what later work fills.
+// (bike_placement.cpp), crash detection (crash_detection.cpp), the crash's
+// states and recovery (crash_handling.cpp) and the reset search
+// (crash_reset.cpp); turns and power slides (bike_turning.cpp), dirt effects
+// (bike_dirt.cpp), jumps (bike_jumps.cpp) and track progress
+// (bike_progress.cpp) hold what later work fills.
 #pragma once
 
 #include <cstdint>
@@ -215,6 +217,8 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void checkForAbruptVelocityChange();
   void checkForWorldEdgeCrash();
   void startCrash(int type);
+  // In the air: a pitch beyond limits that widen with the roll crashes (type 1).
+  void inAirAttitudeTest();
 
   // --- track progress (bike_progress.cpp) ---
   void setCurLap(int lap);
@@ -433,7 +437,26 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   uint8_t crashOnGround = 0, crashMoving = 0;
   uint8_t validCrashRestPos = 0;
   int32_t abruptVelocityChangeCounter = 300, sideOfSteepHillCounter = 0, collideCounterNoVelocity = 0;
-  CRiderModel* rider = nullptr;  // the rider's crash body; none yet
+  CRiderModel* rider = nullptr;  // the rider's crash body (not owned; the model's table holds it)
+  qmVector3d lastValidCrashDir{0, 0, 1};
+  qmVector3d lastValidCrashLinearVel{0, 0, 0}, lastValidCrashAngularVel{0, 0, 0};
+  uint8_t crashEnabled = 1;
+  uint8_t crashCornerOnGround[8] = {};
+  qmVector3d cornerNormal[8];
+  qmVector3d crashCorner[8];
+  float crashCornerDistToGround[8] = {};
+  uint8_t worldEdgeCrashEnable = 1, worldEdgeCrash = 0;
+  uint32_t worldEdgeCrashState = 0;
+  int32_t worldEdgeCrashCounter = 0;
+  float cpuCrashScale = 1.0f;
+  uint8_t bikeRiderCollisionOn = 0;
+  float crashDistToGround = 0.0f;
+  qmVector3d preCrashVelocity{0, 0, 0};
+  CModelObject* collisionObject = nullptr;  // the object last touched; compared, never followed
+  qmVector3d collisionObjectPos{0, 0, 0};
+  uint32_t collisionObjectCounter = 0;
+  qmVector3d collisionNormal{0, 0, 0};
+  float collisionStartTime = 0.0f;
   // 13. Track bonus and nitro
   CTrackBonus trackBonus;
   NitroState nitroState = NO_NITRO;
@@ -498,6 +521,15 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void controlPowerSlide(ControlFrame& f);  // states 5 to 8 (bike_turning.cpp)
   void controlTail(ControlFrame& f);
   void restoreCentreOfMass();
+  // The crash's shared steps (crash_handling.cpp).
+  void suspendInput();
+  void setOtherRacerCollisions(bool on);
+  void freezeBody(Phys::RigidBody* body);
+  void releaseBody(Phys::RigidBody* body);
+  void setCameraMode(int mode);
+  void crashStart();
+  void crashBodyActive();
+  void refreshCrashRecord();
   void applyComShift(const qmVector3d& s);
   void resetBody(Phys::RigidBody* body);
   void addChassisVelocity(const qmVector3d& v);
