@@ -20,11 +20,12 @@
 // contact (bike_terrain.cpp), the riding control and its common tail
 // (bike_control.cpp, bike_control_tail.cpp), speed limits and boosts
 // (bike_speed.cpp), placement and the riding branch of the crash update
-// (bike_placement.cpp), crash detection (crash_detection.cpp), the crash's
-// states and recovery (crash_handling.cpp) and the reset search
-// (crash_reset.cpp); turns and power slides (bike_turning.cpp), dirt effects
-// (bike_dirt.cpp), jumps (bike_jumps.cpp) and track progress
-// (bike_progress.cpp) hold what later work fills.
+// (bike_placement.cpp), track progress (track_progress.cpp), dirt effects
+// (dirt_effects.cpp, to the particle system of game/particles), crash
+// detection (crash_detection.cpp), the crash's states and recovery
+// (crash_handling.cpp) and the reset search (crash_reset.cpp); turns and
+// power slides (bike_turning.cpp) and jumps (bike_jumps.cpp) hold what later
+// work fills.
 #pragma once
 
 #include <cstdint>
@@ -202,7 +203,8 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void riderDisplacement();
   qmVector3d getRiderDisplacement() const { return riderDelta; }
 
-  // --- placement, reset and the crash update (bike_placement.cpp, bike_crash.cpp) ---
+  // --- placement and reset (bike_placement.cpp); crashes (crash_detection.cpp,
+  // crash_handling.cpp, crash_reset.cpp) ---
   void setStartPos(qmVector3d pos, qmVector3d dir);
   void resetVars();
   void crashUpdate();
@@ -220,7 +222,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   // In the air: a pitch beyond limits that widen with the roll crashes (type 1).
   void inAirAttitudeTest();
 
-  // --- track progress (bike_progress.cpp) ---
+  // --- track progress (track_progress.cpp) ---
   void setCurLap(int lap);
   void checkPoint();
   void checkTerrainPoint();
@@ -234,7 +236,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void landSpeed();
   float getTimeToLand();
 
-  // --- dirt effects (bike_dirt.cpp) ---
+  // --- dirt effects (dirt_effects.cpp) ---
   void emitParticleTrail();
   void emitDust(qmVector3d at, float* count, float rate);
   void emitMud(qmVector3d at);
@@ -441,6 +443,8 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   qmVector3d lastValidCrashDir{0, 0, 1};
   qmVector3d lastValidCrashLinearVel{0, 0, 0}, lastValidCrashAngularVel{0, 0, 0};
   uint8_t crashEnabled = 1;
+  // The crash body's box corners (model units), lowest first, and which
+  // touched the ground; a crash sliding along the ground raises dust there.
   uint8_t crashCornerOnGround[8] = {};
   qmVector3d cornerNormal[8];
   qmVector3d crashCorner[8];

@@ -35,6 +35,7 @@
 #include "game/model/phys_collide.h"
 #include "game/model/race_hooks.h"
 #include "game/model/resource_storage.h"
+#include "game/particles/particle_system.h"
 #include "game/records/bike_controller.h"
 #include "game/records/race_state.h"
 #include "game/world/ramps.h"
@@ -134,7 +135,7 @@ class BikeRig {
     delete CIntersection::intersectionPtr;
     CSplineManager::cleanUp();
     delete CRamps::instance;  // made on first use by the crash reset points
-    CRamps::instance = nullptr;
+    delete CParticleSystem::instance;  // made on first use by the dirt effects
     for (CPhysCollide* c : collideStore_->data) delete c;
     for (CObjectDescription* d : descriptionStore_->data) delete d;
     physCollideResource = nullptr;

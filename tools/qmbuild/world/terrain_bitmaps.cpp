@@ -112,3 +112,29 @@ bool terrainBitmap(const TerrainCodeAt& codeAt, double x0, double z0, double sid
   }
   return gfxWriteIndexed(kTerrainBitmapSide, kTerrainBitmapSide, 8, indices, palette, {"TERRAIN", 0}, out, error);
 }
+
+bool colourBitmap(const TerrainColourAt& colourAt, double x0, double z0, double side, std::vector<uint8_t>& out,
+                  std::string* error) {
+  std::vector<GfxColour> palette(256, GfxColour{0, 0, 0, 0});
+  std::vector<GfxColour> seen;
+  std::vector<uint8_t> indices(kTerrainBitmapSide * kTerrainBitmapSide);
+  const double texel = side / kTerrainBitmapSide;
+  for (uint32_t y = 0; y < kTerrainBitmapSide; ++y) {
+    for (uint32_t x = 0; x < kTerrainBitmapSide; ++x) {
+      const GfxColour c = colourAt(x0 + (x + 0.5) * texel, z0 + (y + 0.5) * texel);
+      std::size_t k = 0;
+      while (k < seen.size() && !(seen[k].r == c.r && seen[k].g == c.g && seen[k].b == c.b && seen[k].a == c.a)) ++k;
+      if (k == seen.size()) {
+        const uint8_t index = usableIndex(k);
+        if (index == 0) {
+          if (error != nullptr) *error = "a terrain bitmap holds more colours than its palette";
+          return false;
+        }
+        seen.push_back(c);
+        palette[index] = c;
+      }
+      indices[y * kTerrainBitmapSide + x] = usableIndex(k);
+    }
+  }
+  return gfxWriteIndexed(kTerrainBitmapSide, kTerrainBitmapSide, 8, indices, palette, {"TERRAIN", 0}, out, error);
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,3 +23,12 @@ uint8_t terrainPaletteIndex(uint8_t code);
 // The bitmap of the square of `side` world units from (x0, z0).
 bool terrainBitmap(const TerrainCodeAt& codeAt, double x0, double z0, double side, std::vector<uint8_t>& out,
                    std::string* error);
+
+// A colour for each point of the ground (world x, z), for a bitmap painted
+// by colour rather than by terrain code.
+using TerrainColourAt = std::function<GfxColour(double x, double z)>;
+// The same square painted with `colourAt` at each pixel's centre; its
+// distinct colours take the usable palette indices in the order met. False,
+// with the reason, for more distinct colours than those indices hold.
+bool colourBitmap(const TerrainColourAt& colourAt, double x0, double z0, double side, std::vector<uint8_t>& out,
+                  std::string* error);

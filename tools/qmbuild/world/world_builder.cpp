@@ -144,6 +144,11 @@ WorldBuilder& WorldBuilder::splines(std::vector<uint8_t> block) {
   return *this;
 }
 
+WorldBuilder& WorldBuilder::bitmapColours(TerrainColourAt colourAt) {
+  colours_ = std::move(colourAt);
+  return *this;
+}
+
 uint8_t WorldBuilder::codeAt(double x, double z) const {
   int code = 0;  // hardpack
   for (const CodeLayer& layer : layers_) {
@@ -242,7 +247,9 @@ bool WorldBuilder::build(std::vector<uint8_t>& out, std::string* error) const {
     const double x0 = (t % side_) * 4 * subtileSide + (s % 4) * subtileSide;
     const double z0 = (t / side_) * 4 * subtileSide + (s / 4) * subtileSide;
     std::vector<uint8_t> bitmap;
-    if (!terrainBitmap(code, x0, z0, subtileSide, bitmap, error)) return false;
+    const bool painted = colours_ ? colourBitmap(colours_, x0, z0, subtileSide, bitmap, error)
+                                  : terrainBitmap(code, x0, z0, subtileSide, bitmap, error);
+    if (!painted) return false;
     files.push_back(std::move(bitmap));
   }
   files.push_back(typeMapBytes(worldWidth(), code));

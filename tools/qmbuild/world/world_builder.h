@@ -27,6 +27,7 @@
 
 #include "game/model/object_info.h"
 #include "game/world/world_file.h"
+#include "tools/qmbuild/world/terrain_bitmaps.h"
 #include "tools/qmbuild/world/type_map_writer.h"
 
 class WorldBuilder {
@@ -50,6 +51,9 @@ class WorldBuilder {
   WorldBuilder& rectangle(double x0, double z0, double x1, double z1, uint8_t code);
   WorldBuilder& disc(double cx, double cz, double radius, uint8_t code);
   WorldBuilder& codes(CodeLayer layer);
+  // Terrain bitmaps painted by this colour at each point instead of by the
+  // codes' colours (terrain_bitmaps.h); the type map is unchanged.
+  WorldBuilder& bitmapColours(TerrainColourAt colourAt);
 
   // Header contents after the fixed part: placements of object type `type`
   // in subtile `subtile` (tile order), cameras before the closing zero one,
@@ -82,6 +86,7 @@ class WorldBuilder {
   int worldType_;
   HeightAt height_;
   std::vector<CodeLayer> layers_;
+  TerrainColourAt colours_;
   std::vector<std::vector<std::vector<_obj_layout>>> placements_;  // [type][subtile]
   std::vector<_Info> typeRecords_;
   std::vector<std::pair<std::vector<std::vector<uint8_t>>, std::vector<uint8_t>>> typeFiles_;  // [type]
