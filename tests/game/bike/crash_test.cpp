@@ -372,8 +372,12 @@ TEST(CrashTimeline, RequestToRidingAgain) {
   EXPECT_NE(bike->flags & bikeFlagBit(BIKE_RECOVER), 0u);
   EXPECT_EQ(bike->flags & bikeFlagBit(BIKE_CRASH), 0u);
   EXPECT_EQ(bike->invulnerabilityCounter, 180);
+  const qmVector3d crashedAt = bike->crashPos;
   rig.ride(1);  // k + 181: reset
   EXPECT_EQ(bike->crashState, 5u);
+  // No way-point line in this world: back where the crash began.
+  EXPECT_EQ(bike->crashResetPos.x, crashedAt.x);
+  EXPECT_EQ(bike->crashResetPos.z, crashedAt.z);
   EXPECT_FALSE(bike->crashing);
   EXPECT_EQ(camera->modes, std::vector<int>({2, 1}));
   for (auto [x, y] : {std::pair{B0, B1}, {R0, R1}, {B0, R1}, {R0, B1}, {B0, R0}}) EXPECT_FALSE(groupsMeet(x, y));
@@ -386,7 +390,12 @@ TEST(CrashTimeline, RequestToRidingAgain) {
   int resumedAt = -1;
   for (int j = 0; j < 200; ++j) {
     rig.ride(1, bit(BIKEACTION_BRAKE), parms(0, 100));
-    if (resumedAt < 0 && bike->postCrashHitGround) resumedAt = j;
+    if (resumedAt < 0 && bike->postCrashHitGround) {
+      resumedAt = j;
+      EXPECT_EQ(bike->bikePacket, bit(BIKEACTION_BRAKE));  // the remembered packet
+    } else if (resumedAt < 0) {
+      EXPECT_EQ(bike->bikePacket, 0u) << j;
+    }
     // postCrashCounter reaches 180 on the 180th riding update.
     EXPECT_EQ(groupsMeet(B0, B1), j >= 179) << j;
   }
