@@ -134,7 +134,7 @@ class BikeRig {
     world.model = nullptr;
     delete CIntersection::intersectionPtr;
     CSplineManager::cleanUp();
-    delete CRamps::instance;  // made on first use by the crash reset points
+    delete CRamps::instance;           // made on first use by the crash reset points
     delete CParticleSystem::instance;  // made on first use by the dirt effects
     for (CPhysCollide* c : collideStore_->data) delete c;
     for (CObjectDescription* d : descriptionStore_->data) delete d;

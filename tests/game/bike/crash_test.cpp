@@ -8,6 +8,7 @@
 
 #include "game/bike/bike_camera.h"
 #include "game/model/model.h"
+#include "game/world/static_rigid_object.h"
 #include "physics/collide/detector/collision_detector.h"
 #include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/event.h"
@@ -307,6 +308,41 @@ TEST(CrashContacts, ComputerGroundRequestDroppedWhileTwoOthersCrash) {
   a->startCrash(2);
   EXPECT_EQ(a->crashState, 2u);
   b1->crashState = b2->crashState = 0;
+}
+
+TEST(CrashContacts, RidingIntoAStaticBoxCrashesFromSixMetresASecond) {
+  for (const float speed : {3.0f, 6.0f}) {
+    BikeRig rig(bigFlat());
+    gameOptions.gameOptions = kAllOptions;
+    PhysBike* bike = rig.addBike();
+    const float c = bigFlatCentre();
+    startAt(rig, bike, c, c);
+    // A post 0.7 m across and 1.4 m tall (the rider's mesh stood up) 4 m ahead.
+    auto* box = new CPhysStaticRigidObject();
+    physCollideResource->get(3)->addCollisionToRigidBody(box->rigidBody, 100.0f, 0.25f, 1.0f);
+    box->rigidBody->setPinned(true);
+    track_objects::setGroupMask(box->rigidBody, track_objects::kStaticMask);
+    box->rigidBody->m_userInfo = static_cast<CModelObject*>(box);
+    box->position = qmVector3d(c, rig.groundY(c, c + 400.0f) - 170.0f, c + 400.0f);  // its centre 100 below the origin
+    box->qOrientation.S = 0.70710677f;
+    box->qOrientation.Axis = {0.70710677f, 0.0f, 0.0f};
+    rig.world.model->addObject(box);
+    box->updateModelWorld();
+    // Driven at the speed until the first contact, then left to itself.
+    bool touched = false;
+    int after = 0;
+    for (int k = 0; k < 240 && after < 10; ++k) {
+      if (!touched) bike->chassis->m_linearVelocity = Phys::Vector3(0.0f, 0.0f, speed);
+      rig.ride(1);
+      if (bike->flags & bikeFlagBit(BIKE_COLLIDE)) touched = true;
+      if (touched || bike->crashState != 0) ++after;
+    }
+    EXPECT_TRUE(touched || bike->crashState != 0) << speed;
+    EXPECT_EQ(bike->crashState != 0, speed > 5.0f) << speed;
+    if (bike->crashState != 0) {
+      EXPECT_EQ(bike->crashType, 2u);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- the timeline
