@@ -5,15 +5,23 @@
 // half-steps (a second of race time); between batches that have carried the
 // riders near the far edge they are put back at the start.
 //
-// Prints half-steps per second / 60 (how many times faster than real time the
-// eight bikes ride) and the microseconds per bike per half-step.
+// The loop case: the same eight computer riders lapping the loop-and-ramp
+// world (tools/qmbuild/world/loop_world.h) from a grid across the start
+// straight, steered by a simple chase of a point 2000 ahead on the oval's line
+// (turns, power slides where the heading is far off, the take-off face once a
+// lap), with the dirt effects on (performance level 0, particles option): the
+// particle list is emptied between batches, as the renderer would age it.
 //
-// The crash case: the same eight with their riders' crash bodies on (seated
-// riders placed on their bikes as the rider view would), one bike after
-// another thrown off every 30 half-steps (an object crash, which a computer
-// rider always takes), each through its 180 updates of crash body, the reset
-// and recovery; in steady state three to four bikes are crashing. Printed as
-// microseconds per bike per half-step and as a ratio to riding.
+// Prints half-steps per second / 60 (how many times faster than real time the
+// eight bikes ride), the microseconds per bike per half-step of each case and
+// the loop's ratio to the straight line.
+//
+// The crash case: the straight line's eight with their riders' crash bodies
+// on (seated riders placed on their bikes as the rider view would), one bike
+// after another thrown off every 30 half-steps (an object crash, which a
+// computer rider always takes), each through its 180 updates of crash body,
+// the reset and recovery; in steady state three to five bikes are crashing.
+// Printed as microseconds per bike per half-step and as a ratio to riding.
 //
 // The IK solve: one limb of a synthetic 27-bone rider skeleton pulled onto a
 // target within reach, the target alternating between two points so that
@@ -41,6 +49,7 @@
 #include "game/model/race_hooks.h"
 #include "game/model/resource_storage.h"
 #include "game/model/timer.h"
+#include "game/particles/particle_system.h"
 #include "game/records/race_state.h"
 #include "game/world/qm_heightfield.h"
 #include "game/world/spline_manager.h"
@@ -53,6 +62,7 @@
 #include "physics/vehicle/phys_vehicle.h"
 #include "physics/vehicle/raycast_vehicle.h"
 #include "tools/qmbuild/common_master.h"
+#include "tools/qmbuild/world/loop_world.h"
 #include "tools/qmbuild/world/world_builder.h"
 
 namespace {
@@ -61,11 +71,16 @@ constexpr int kBikes = 8;
 constexpr int kBatch = 60;
 constexpr float kHalfStep = 0.01667f;
 
+WorldBuilder straightWorld() {
+  WorldBuilder builder(4, 64, 20.0f);
+  builder.flat(500.0);
+  return builder;
+}
+
 class Grid {
  public:
-  explicit Grid(bool withRiders = false) {
-    WorldBuilder builder(4, 64, 20.0f);
-    builder.flat(500.0);
+  explicit Grid(const WorldBuilder& builder = straightWorld(), bool loop = false, bool withRiders = false)
+      : loop_(loop) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!builder.build(bytes, &error)) std::fprintf(stderr, "bike_bench: world: %s\n", error.c_str());
@@ -95,7 +110,9 @@ class Grid {
 
     gameOptions.trackType = TRACKTYPE_OUTDOOR;
     gameOptions.duration = 3;
-    CQmGame::performance = PERFORMANCE_SLOW;
+    gameOptions.gameOptions = loop ? 0x10000 : 0;
+    CQmGame::gameOptions = &gameOptions;
+    CQmGame::performance = loop ? PERFORMANCE_VERY_FAST : PERFORMANCE_SLOW;
     CQmGame::numOfTotalRacers = kBikes;
     CQmGame::numOfHumanRacers = 0;
     CQmGame::clearRaceLatches();
@@ -142,6 +159,7 @@ class Grid {
     delete CTerrainType::terrainTypeInstance;
     delete CTimer::timerPtr;
     delete CIntersection::intersectionPtr;
+    delete CParticleSystem::instance;
     CSplineManager::cleanUp();
     for (CPhysCollide* c : collide.data) delete c;
     for (CObjectDescription* d : description.data) delete d;
@@ -150,11 +168,46 @@ class Grid {
     x_free(image);
   }
 
-  // Abreast near the low-z edge, heading +z.
+  // Abreast near the low-z edge, heading +z; on the loop, across its start straight.
   void restart() {
+    if (loop_) {
+      for (int i = 0; i < kBikes; ++i) placeOnLoop(i, 500.0);
+      return;
+    }
     for (int i = 0; i < kBikes; ++i)
       bikes[static_cast<size_t>(i)]->setStartPos(qmVector3d(1000.0f + 400.0f * static_cast<float>(i), 0.0f, 1000.0f),
                                                  qmVector3d(0.0f, 0.0f, 1.0f));
+  }
+
+  double laneOf(int i) const { return -525.0 + 150.0 * i; }
+  void placeOnLoop(int i, double s) {
+    bikes[static_cast<size_t>(i)]->setStartPos(loop_world::pointAt(s, laneOf(i)), loop_world::headingAt(s));
+  }
+
+  // The chase: accelerate, and turn (or slide, when far off) towards the
+  // rider's lane 2000 ahead; a rider that has left the track is put back on it.
+  uint32_t steer(int i, uint8_t* parms) {
+    PhysBike* b = bikes[static_cast<size_t>(i)];
+    double s, offset;
+    loop_world::line().project(b->position.x, b->position.z, s, offset);
+    if (std::fabs(offset) > 2500.0) {
+      placeOnLoop(i, s);
+      return 1u << BIKEACTION_ACCEL;
+    }
+    const qmVector3d target = loop_world::pointAt(s + 2000.0, laneOf(i));
+    const float dx = target.x - b->position.x, dz = target.z - b->position.z;
+    const float ahead = b->forwardDir.x * dx + b->forwardDir.z * dz;
+    const float toLeft = -b->forwardDir.z * dx + b->forwardDir.x * dz;
+    const float error = std::fabs(std::atan2(toLeft, ahead)) * 57.29578f;
+    uint32_t action = 1u << BIKEACTION_ACCEL;
+    if (error > 2.0f) {
+      const bool left = toLeft > 0.0f;
+      const bool slide = error > 25.0f && b->linearVelocityMag > 40.0f / 2.16f;
+      action |= 1u << (slide ? (left ? BIKEACTION_LEFT_POWERSLIDE_ACCEL : BIKEACTION_RIGHT_POWERSLIDE_ACCEL)
+                             : (left ? BIKEACTION_LEFT_TURN : BIKEACTION_RIGHT_TURN));
+      parms[left ? 2 : 3] = static_cast<uint8_t>(std::fmin(60.0f + error * 8.0f, 255.0f));
+    }
+    return action;
   }
 
   void halfStep() {
@@ -165,16 +218,23 @@ class Grid {
       riders[i]->qOrientation = bikes[i]->qOrientation;
     }
     std::vector<CPacket> packets;
-    uint8_t parms[10] = {};
-    parms[4] = 100;  // throttle 100 %
-    for (int32_t id : ids) packets.emplace_back(id, CPacket::PKT_ACTION, 1 << BIKEACTION_ACCEL, parms);
+    for (int i = 0; i < kBikes; ++i) {
+      uint8_t parms[10] = {};
+      parms[4] = 100;  // throttle 100 %
+      const uint32_t action = loop_ ? steer(i, parms) : 1u << BIKEACTION_ACCEL;
+      packets.emplace_back(ids[static_cast<size_t>(i)], CPacket::PKT_ACTION, static_cast<int>(action), parms);
+    }
     model->processPackets(packets, 0.0f);
     model->update(globalTime);
     globalTime += kHalfStep;
   }
 
-  bool nearFarEdge() const { return bikes[0]->position.z > side - 6000.0f; }
+  bool nearFarEdge() const { return !loop_ && bikes[0]->position.z > side - 6000.0f; }
+  void clearParticles() const {
+    if (CParticleSystem::instance != nullptr) CParticleSystem::instance->emitted.clear();
+  }
 
+  bool loop_ = false;
   void* image = nullptr;
   float side = 0.0f;
   std::vector<std::vector<uint32_t>> meshes;
@@ -206,8 +266,31 @@ void BM_EightRidersBatchOf60(benchmark::State& state) {
 }
 BENCHMARK(BM_EightRidersBatchOf60)->Unit(benchmark::kMillisecond);
 
+void BM_EightRidersLappingTheLoop(benchmark::State& state) {
+  Grid grid(loop_world::builder(), true);
+  float top = 0.0f;
+  int laps = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < kBatch; ++k) grid.halfStep();
+    state.PauseTiming();
+    grid.clearParticles();
+    for (PhysBike* b : grid.bikes) {
+      top = std::fmax(top, b->linearVelocityMag);
+      if (b->currentCheckPoint == 3) {  // all three strips in order: a lap (the race's lap trigger is not here)
+        b->currentCheckPoint = 0;
+        ++laps;
+      }
+    }
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(grid.bikes[0]->position);
+  state.counters["fastest_mps"] = top;
+  state.counters["laps"] = laps;
+}
+BENCHMARK(BM_EightRidersLappingTheLoop)->Unit(benchmark::kMillisecond);
+
 void BM_EightCrashingBatchOf60(benchmark::State& state) {
-  Grid grid(true);
+  Grid grid(straightWorld(), false, true);
   int turn = 0, sinceThrow = 0;
   for (auto _ : state) {
     for (int k = 0; k < kBatch; ++k) {
@@ -290,13 +373,16 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double batchNs = reporter.time("BM_EightRidersBatchOf60");  // per batch, in the benchmark's unit
-  if (batchNs > 0.0) {
-    const double secondsPerBatch = batchNs / 1e3;  // ms
+  for (const char* name : {"BM_EightRidersBatchOf60", "BM_EightRidersLappingTheLoop"}) {
+    const double batchMs = reporter.time(name);  // per batch, in the benchmark's unit
+    if (batchMs <= 0.0) continue;
+    const double secondsPerBatch = batchMs / 1e3;
     const double halfStepsPerSecond = kBatch / secondsPerBatch;
-    std::printf("eight riders: %.1f x real time (half-steps per second / 60); %.2f us per bike per half-step\n",
+    std::printf("%s: %.1f x real time (half-steps per second / 60); %.2f us per bike per half-step\n", name,
                 halfStepsPerSecond / 60.0, secondsPerBatch * 1e6 / (kBatch * kBikes));
   }
+  reporter.printRatio("loop / straight line, per bike per half-step", "BM_EightRidersLappingTheLoop",
+                      "BM_EightRidersBatchOf60");
   const double crashMs = reporter.time("BM_EightCrashingBatchOf60");
   if (crashMs > 0.0)
     std::printf("eight riders crashing in turn, riders on: %.2f us per bike per half-step\n",

@@ -20,12 +20,12 @@
 // contact (bike_terrain.cpp), the riding control and its common tail
 // (bike_control.cpp, bike_control_tail.cpp), speed limits and boosts
 // (bike_speed.cpp), placement and the riding branch of the crash update
-// (bike_placement.cpp), track progress (track_progress.cpp), dirt effects
-// (dirt_effects.cpp, to the particle system of game/particles), crash
-// detection (crash_detection.cpp), the crash's states and recovery
-// (crash_handling.cpp) and the reset search (crash_reset.cpp); turns and
-// power slides (bike_turning.cpp) and jumps (bike_jumps.cpp) hold what later
-// work fills.
+// (bike_placement.cpp), track progress (track_progress.cpp) and dirt effects
+// (dirt_effects.cpp, to the particle system of game/particles), turns
+// (turning.cpp), power slides (power_slides.cpp), jumps (jumps.cpp) and
+// landings (landing.cpp); crash detection (crash_detection.cpp), the crash's
+// states and recovery (crash_handling.cpp) and the reset search
+// (crash_reset.cpp).
 #pragma once
 
 #include <cstdint>
@@ -88,6 +88,9 @@ constexpr float kSinPiOver20 = 0.15581250f;
 constexpr float kSinPiOver16 = 0.19506250f;
 constexpr float kSinPiOver30 = 0.10409375f;
 
+// The turn-speed curve: lean and push scaling in turns and power slides.
+float turnSpeedCurve(float v);
+
 // The clamped two-segment curve through (x0, y0), (x1, y1), (x2, y2) at x.
 float getSlopePoint(float x0, float y0, float x1, float y1, float x2, float y2, float x);
 
@@ -146,6 +149,15 @@ enum PreLoadState : uint32_t {
   PRELOAD_PRE_WINDOW = 1,
   PRELOAD_DURING_WINDOW = 2,
   PRELOAD_POST_WINDOW = 3
+};
+// The kind of a turn (leftTurnType, rightTurnType).
+enum TurnType : uint32_t {
+  TURN_FROM_STOP = 0,
+  TURN_FROM_STOP_ACCEL_BRAKE = 1,
+  TURN_FROM_STOP_POWERSLIDE = 2,
+  TURN_FROM_STOP_POWERSLIDE_ACCEL_BRAKE = 3,
+  TURN_SHARP = 4,
+  TURN_NORMAL = 5
 };
 enum NitroState : uint32_t { NO_NITRO = 0, RAMP_UP_NITRO = 1, MID_NITRO = 2, RAMP_DOWN_NITRO = 3 };
 
@@ -228,7 +240,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void checkTerrainPoint();
   void maybeFlashWrongWay(const qmVector3d& trackDir, const qmVector3d& trackPoint);
 
-  // --- jumps (bike_jumps.cpp) ---
+  // --- jumps and landings (jumps.cpp, landing.cpp) ---
   void preLoad();
   void jumpSpeed();
   void jumpAngle();
@@ -521,9 +533,11 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   struct ControlFrame;
   void controlShortState(ControlFrame& f);
   void controlAir(ControlFrame& f);
-  void controlTurn(ControlFrame& f);        // states 3 and 4 (bike_turning.cpp)
-  void controlPowerSlide(ControlFrame& f);  // states 5 to 8 (bike_turning.cpp)
+  void controlTurn(ControlFrame& f);        // states 3 and 4 (turning.cpp)
+  void controlPowerSlide(ControlFrame& f);  // states 5 to 8 (power_slides.cpp)
   void controlTail(ControlFrame& f);
+  // The chassis velocity scaled to `speed` m/s (zero stays zero).
+  void limitChassisSpeed(float speed);
   void restoreCentreOfMass();
   // The crash's shared steps (crash_handling.cpp).
   void suspendInput();

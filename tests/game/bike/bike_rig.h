@@ -14,8 +14,8 @@
 //
 // Defaults: a human rider, bike levels acceleration 2, top speed 2, traction
 // 1, suspension 2, rider levels 3, an outdoor track, performance level 3 (no
-// dirt effects). Teardown deletes the model (the bikes with it) and nulls
-// every pointer the rig set.
+// dirt effects). Teardown deletes the model (the bikes with it), the ramp
+// tables the jump help may have made, and nulls every pointer the rig set.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -133,6 +133,7 @@ class BikeRig {
     delete world.model;  // the bikes with it, before the stores their meshes came from
     world.model = nullptr;
     delete CIntersection::intersectionPtr;
+    delete CRamps::instance;  // the jump help makes it on first use
     CSplineManager::cleanUp();
     delete CRamps::instance;           // made on first use by the crash reset points
     delete CParticleSystem::instance;  // made on first use by the dirt effects

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "physics/dynamics/rigid_body.h"
 #include "tests/game/bike/loop_world.h"
 #include "tests/game/model/console_capture.h"
 
@@ -181,6 +182,34 @@ TEST(TrackProgress, WrongWay) {
     EXPECT_EQ(bike->trackToHudWrongWay, c.hud);
   }
   CDemoLoopManager::setDemoLoopState(DL_DISABLED);
+}
+
+}  // namespace
+
+namespace {
+
+// A world without a spline line, checkpoints or ramps, and positions off the map.
+TEST(TrackProgress, NoLineNoCheckpointsAndOffTheMapCountNothing) {
+  bike_test::BikeRig rig(bike_test::flatGround());
+  PhysBike* bike = rig.addBike();
+  bike->setStartPos(qmVector3d(3000, 0, 3000), qmVector3d(0, 0, 1));
+  bike->startRace = 1;
+  bike->terrainType = hardpack;
+  moveTo(bike, qmVector3d(-5000, 0, -5000), qmVector3d(40000, 0, 40000));
+  EXPECT_EQ(bike->currentCheckPoint, 0u);
+  EXPECT_EQ(bike->crashTerrainType, uint32_t(hardpack));
+  bike->bikePos = qmVector3d(3000, 0, 3000);
+  bike->linearVelocity = qmVector3d(0, 0, 20);
+  EXPECT_EQ(bike->getTimeToLand(), 0.0f) << "no ramp pair";
+  // A jump code under a bike with no line to read: no help.
+  bike->bikePacket = bike_test::bit(BIKEACTION_ACCEL);
+  bike->terrainType = preload2;
+  bike->lastTerrainType = hardpack;
+  bike->chassis->m_linearVelocity = Phys::Vector3(0, 0, 32);
+  bike->linearVelocityMag = 32.0f;
+  bike->jumpSpeed();
+  EXPECT_EQ(bike->jumpSpeedRightWay, 0.0f);
+  EXPECT_NEAR(bike->chassis->m_linearVelocity.length(), 32.0f, 1e-4f);
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+// Turns (riding states 3 and 4): the turn's kind (ordinary, one of four
+// launches from standstill, or sharp), its knobs, and the velocity the
+// launches and the sharp turn add. The right turn mirrors the left one.
+#include <cmath>
+
+#include "game/bike/bike_control_frame.h"
+#include "physics/dynamics/constraint.h"
+#include "physics/dynamics/rigid_body.h"
+#include "physics/vehicle/bike_engine.h"
+
+namespace {
+
+constexpr float kTurnSpeed = 5.0f / 2.16f;
+constexpr float kSharpSpeed = 50.0f / 2.16f;
+
+Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
+qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
+float dot(const qmVector3d& a, const qmVector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+}  // namespace
+
+void PhysBike::limitChassisSpeed(float speed) {
+  const float length = chassis->m_linearVelocity.length();
+  if (length == 0.0f) {
+    chassis->m_linearVelocity = Phys::Vector3(0.0f, 0.0f, 0.0f);
+  } else {
+    chassis->m_linearVelocity *= speed / length;
+  }
+}
+
+float turnSpeedCurve(float v) { return getSlopePoint(0.0f, 0.75f, 40.0f / 2.16f, 0.45f, 65.0f / 2.16f, 1.0f, v); }
+
+void PhysBike::controlTurn(ControlFrame& f) {
+  const bool left = bikeState == RIDE_LEFT_TURN;
+  const float sign = left ? 1.0f : -1.0f;
+  const bikeActions turnAction = left ? BIKEACTION_LEFT_TURN : BIKEACTION_RIGHT_TURN;
+  const bikeActions slideAccel = left ? BIKEACTION_LEFT_POWERSLIDE_ACCEL : BIKEACTION_RIGHT_POWERSLIDE_ACCEL;
+  const bikeActions slideAccelBrake =
+      left ? BIKEACTION_LEFT_POWERSLIDE_ACCEL_BRAKE : BIKEACTION_RIGHT_POWERSLIDE_ACCEL_BRAKE;
+  uint32_t& type = left ? leftTurnType : rightTurnType;
+  int32_t& lastPressed = left ? lastLeftTurnPressed : lastRightTurnPressed;
+  int32_t& sharpPressed = left ? sharpLeftTurnPressedCounter : sharpRightTurnPressedCounter;
+  int32_t& brakeCounter = left ? leftTurnBrakeCounter : rightTurnBrakeCounter;
+  const int32_t n = bikeStateCounter[bikeState];
+  const int32_t value = pressed[turnAction];
+
+  // 1. The press and how fast it rose.
+  const int32_t pressedDelta = n == 0 ? value : value - lastPressed;
+  lastPressed = value;
+  sharpPressed = value >= 181 ? sharpPressed + 1 : 0;
+
+  // 2. The turn's kind.
+  if (isCPU || n == 0) {
+    type = TURN_NORMAL;
+  } else if (throttleUp < 1.0f) {
+    if (value < 181 || linearVelocityMag <= 1.0f / 2.16f || linearVelocityMag >= 40.0f / 2.16f ||
+        f.pressedPercent == 0.0f) {
+      type = TURN_NORMAL;
+    } else {
+      if (held(slideAccel) && linearVelocityMag > kTurnSpeed) {
+        type = TURN_FROM_STOP_POWERSLIDE;
+      } else if (held(slideAccelBrake)) {
+        type = TURN_FROM_STOP_POWERSLIDE_ACCEL_BRAKE;
+      } else if (held(BIKEACTION_BRAKE) && held(BIKEACTION_ACCEL)) {
+        type = TURN_FROM_STOP_ACCEL_BRAKE;
+      } else {
+        type = TURN_FROM_STOP;
+      }
+      throttleUpActive = 1;
+    }
+  } else if (type == TURN_NORMAL) {
+    if (((pressedDelta >= 61 && value >= 221) || sharpPressed >= 71) && linearVelocityMag > kSharpSpeed) {
+      type = TURN_SHARP;
+      sharpTurnCounter = 0;
+      eventStartVelocityMag = linearVelocityMag;
+    }
+  } else if (type == TURN_SHARP) {
+    if (value < 150 || linearVelocityMag < kSharpSpeed) type = TURN_NORMAL;
+  } else {
+    type = TURN_NORMAL;
+  }
+
+  // 3. The common knobs.
+  constraint->m_tau = 0.0005f;
+  downForceMag = 90000.0f;
+  flags |= bikeFlagBit(left ? BIKE_LEFT_TURN : BIKE_RIGHT_TURN);
+  friction[0] = friction[1] = 2.0f * tFriction.turn.normal;
+  const float t = std::fmin(static_cast<float>(n) / 60.0f, 1.0f);
+  steeringPercent = 0.28f;
+  const float r = std::fmax(0.5f, std::fmin(static_cast<float>(n) / 10.0f, 1.5f));
+  turnStep = -sign * t;
+  const float S = turnSpeedCurve(linearVelocityMag);
+  const float cornering = attributes.corneringPercent;
+  if (linearVelocityMag > kTurnSpeed) {
+    f.slideAngVel = sign * 1.45f * cornering * f.pressedPercent * r * S;
+    leanPercent = cornering * f.pressedPercent * r * S;
+  } else {
+    f.slideAngVel = 0.0f;
+    leanPercent = 0.0f;
+  }
+  f.turnDirSign = sign;
+  maxLeanRot = 40.0f;
+  turnAnglePercent[0] = 1.0f;
+  turnAnglePercent[1] = -0.5f;
+
+  // 4. Engine.
+  if (held(BIKEACTION_ACCEL) && !held(BIKEACTION_BRAKE) && f.acceleration < 0.0f)
+    m_engine->scaleEngineBoost(1.0f + 3.0f * f.invVelocityPercent * cornering);
+
+  // 5-6. Driving the turn, or braking in it.
+  const float massInv = chassis->m_massInv;
+  if ((held(BIKEACTION_ACCEL) && !held(BIKEACTION_BRAKE)) || held(slideAccel) || held(slideAccelBrake)) {
+    if (n >= 7) {
+      // The launches rebuild the velocity in the bike's frame with a set forward part.
+      const auto rebuild = [&](float forward) {
+        const qmVector3d v = toQm(chassis->m_linearVelocity);
+        const float lateral = dot(v, rightDir);
+        const float side = left ? std::fmin(lateral, 15.0f / 2.16f) : std::fmax(lateral, -15.0f / 2.16f);
+        chassis->m_linearVelocity = toPhys(forwardDir * forward + rightDir * side + upDir * dot(v, upDir));
+      };
+      switch (type) {
+        case TURN_FROM_STOP:
+          f.slideAngVel = sign * r * f.pressedPercent * 2.0f * tFriction.fromStop.ang * cornering * S;
+          addChassisVelocity(fRightDir * (sign * 1200.0f * tFriction.fromStop.force * throttleUp * massInv));
+          break;
+        case TURN_FROM_STOP_POWERSLIDE_ACCEL_BRAKE:
+          rebuild(10.0f / 2.16f);
+          leanPercent = 1.0f;
+          maxLeanRot = 60.0f;
+          f.slideAngVel = sign * r * f.pressedPercent * 3.0f * tFriction.fromStop.ang * cornering * S;
+          addChassisVelocity(fRightDir * (sign * 2200.0f * tFriction.fromStop.force * throttleUp * massInv));
+          break;
+        case TURN_FROM_STOP_ACCEL_BRAKE:
+        case TURN_FROM_STOP_POWERSLIDE:
+          rebuild(std::fmax(dot(toQm(chassis->m_linearVelocity), forwardDir), 20.0f / 2.16f));
+          leanPercent = 1.0f;
+          maxLeanRot = 50.0f;
+          f.slideAngVel = sign * r * f.pressedPercent * 2.0f * tFriction.fromStop.ang * cornering * S;
+          addChassisVelocity(fRightDir * (sign * 2200.0f * tFriction.fromStop.force * throttleUp * massInv));
+          break;
+        case TURN_SHARP: {
+          if (sharpTurnCounter < 120) {
+            const float c = static_cast<float>(sharpTurnCounter);
+            const float h = getSlopePoint(0.0f, 1.0f, 40.0f, 1.0f, 120.0f, 0.0f, c);
+            if (sharpPressed < 70)
+              friction[0] = friction[1] =
+                  2.0f * tFriction.slide.normal * getSlopePoint(0.0f, 0.0f, 20.0f, 0.0f, 50.0f, 1.0f, c);
+            addChassisVelocity(fForwardDir * (h * 5000.0f * tFriction.slide.force * f.pressedPercent *
+                                              std::sqrt(f.velocityPercent) * std::fmin(c / 40.0f, 1.0f) * massInv));
+            // A sharp turn never ends faster than it began: the speed after the push is held to the entry speed.
+            if (h != 0.0f && (linearVelocityMag > eventStartVelocityMag ||
+                              chassis->m_linearVelocity.length() > eventStartVelocityMag))
+              limitChassisSpeed(eventStartVelocityMag);
+          }
+          ++sharpTurnCounter;
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    brakeCounter = 0;
+    f.throttleStep = 0.01f;
+    brakeStep = 0.0f;
+    eventDeltaAngle = 0.0f;
+  } else if (held(BIKEACTION_BRAKE)) {
+    brakeStep = 0.01f;
+    f.throttleStep = 0.0f;
+    if (eventDeltaAngle < 90.0f && linearVelocityMag > 15.0f / 2.16f && movingForward)
+      friction[0] = friction[1] =
+          tFriction.turn.normal * getSlopePoint(0.0f, 0.125f, 60.0f, 0.125f, 180.0f, 1.0f, float(brakeCounter));
+    ++brakeCounter;
+  } else {
+    f.throttleStep = 0.0f;
+    brakeStep = 0.0f;
+  }
+
+  // 7.
+  bikeStateCounter3 = 0;
+  f.eligibleBoostState = true;
+}

@@ -1,0 +1,326 @@
+// Jumps and landings on the loop world, each step called on a placed bike:
+// the pre-load cycle, take-off speed and angle help on the 20 degree face,
+// the extra gravity that carries a jump to its landing, and the landing speed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "game/model/random.h"
+#include "physics/dynamics/rigid_body.h"
+#include "tests/game/bike/loop_world.h"
+
+namespace {
+
+using loop_world::LoopWorld;
+
+qmVector3d qm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
+float dot(const qmVector3d& a, const qmVector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// A bike standing on the line at s, its frame and wheels set for a direct call.
+struct Placed {
+  explicit Placed(LoopWorld& w, double s, bike_test::RacerSetup setup = {}) : w(w) {
+    bike = w.addBike(setup);
+    bike->setAttributes();
+    LoopWorld::placeAt(bike, s);
+    bike->startRace = 1;
+    const qmVector3d f = loop_world::headingAt(s);
+    bike->forwardDir = bike->fForwardDir = f;
+    bike->fRightDir = qmVector3d(f.z, 0, -f.x);
+    bike->fUpDir = qmVector3d(0, -1, 0);
+    bike->bikePos = loop_world::pointAt(s);
+    bike->wheelInfo[0].m_isInContact = bike->wheelInfo[1].m_isInContact = 1;
+    bike->framesInAir = 0;
+    bike->curWayTime = wayTimeAt(s);
+  }
+  // The way time of the line's point nearest the line at s.
+  float wayTimeAt(double s) const {
+    float best = 0.0f, bestD = 1e30f;
+    qmVector3d p, d;
+    const qmVector3d at = loop_world::pointAt(s);
+    for (float t = 1.0f; w.splines->getPoint(t, WayPoint, p, d); t += 8.0f) {
+      const float dd = (p.x - at.x) * (p.x - at.x) + (p.z - at.z) * (p.z - at.z);
+      if (dd < bestD) bestD = dd, best = t;
+    }
+    return best;
+  }
+  void hold(bool preLoad) { bike->bikePacket = preLoad ? bike_test::bit(BIKEACTION_PRELOAD) : 0; }
+
+  LoopWorld& w;
+  PhysBike* bike;
+};
+
+TEST(PreLoad, ReleasedTooEarlyOrHeldTooLongFailsWithALockOut) {
+  struct Case {
+    bool cpu;
+    int hold;
+    bool releaseAfter;
+  } cases[] = {{true, 6, true}, {false, 12, true}, {true, 151, false}, {false, 121, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.cpu << " " << c.hold);
+    LoopWorld w;
+    Placed p(w, 1000, {.cpu = c.cpu});
+    PhysBike* b = p.bike;
+    p.hold(true);
+    for (int k = 1; k < c.hold; ++k) {
+      b->preLoad();
+      ASSERT_EQ(b->preLoadReportState, 0u) << k;
+    }
+    if (c.releaseAfter) {
+      b->preLoad();
+      EXPECT_EQ(b->preLoadReportState, 0u);
+      p.hold(false);
+    }
+    b->preLoad();
+    EXPECT_EQ(b->preLoadReportState, 2u);
+    EXPECT_EQ(b->preLoadWaitDelay, 120u);
+    p.hold(false);
+    for (int k = 0; k < 120; ++k) b->preLoad();
+    EXPECT_EQ(b->preLoadReportState, 2u) << "kept through the lock-out";
+    b->preLoad();
+    EXPECT_EQ(b->preLoadReportState, 0u);
+  }
+}
+
+// Released in the window on the flat, a computer rider waits up to 21 frames
+// after the release frame for the take-off moment.
+TEST(PreLoad, ReleasedOnTheFlatWaitsForTheTakeOffMoment) {
+  for (int takeOffOn : {22, 0}) {
+    SCOPED_TRACE(takeOffOn);
+    LoopWorld w;
+    Placed p(w, 1000, {.cpu = true});
+    PhysBike* b = p.bike;
+    b->linearVelocityMag = 20.0f;
+    p.hold(true);
+    for (int k = 0; k < 60; ++k) b->preLoad();
+    p.hold(false);
+    int reported = 0, at = 0;
+    for (int k = 1; k <= 30 && reported == 0; ++k) {
+      b->framesInAir = k == takeOffOn ? 1 : 0;
+      b->preLoad();
+      reported = int(b->preLoadReportState), at = k;
+    }
+    EXPECT_EQ(reported, takeOffOn ? 1 : 2);
+    EXPECT_EQ(at, takeOffOn ? 22 : 23);
+  }
+}
+
+TEST(PreLoad, ReleasedOnTheFaceKicksAndLiftsAlongTheTrack) {
+  LoopWorld w;
+  Placed p(w, loop_world::kTakeOff0 + 200, {.cpu = true});
+  PhysBike* b = p.bike;
+  b->linearVelocityMag = 13.9f;
+  p.hold(true);
+  for (int k = 0; k < 60; ++k) b->preLoad();
+  p.hold(false);
+  b->lastTerrainType = preload2;  // on the face: the take-off moment
+  const Phys::Vector3 torque = b->chassis->m_torqueAccum;
+  b->preLoad();
+  ASSERT_EQ(b->preLoadReportState, 1u);
+  const qmVector3d kick = qm(b->chassis->m_torqueAccum) - qm(torque);
+  EXPECT_NEAR(dot(kick, b->fRightDir), 45000.0f, 0.5f);
+  const qmVector3d track = loop_world::headingAt(loop_world::kTakeOff0 + 200);
+  EXPECT_NEAR(b->preLoadSplineTangent.x, track.x, 2e-3f);
+  EXPECT_NEAR(b->preLoadSplineTangent.y, 0.0f, 1e-6f);
+  EXPECT_NEAR(b->preLoadSplineTangent.z, track.z, 2e-3f);
+
+  const qmVector3d t = b->preLoadSplineTangent;
+  qmVector3d d(1.35f * t.x, -1.5f, 1.35f * t.z);
+  qmMath::qmMathVectorNormalize(&d);
+  float total = 0.0f;
+  for (int k = 0; k < 120; ++k) {
+    const Phys::Vector3 before = b->chassis->m_linearVelocity;
+    b->preLoad();
+    const qmVector3d added = qm(b->chassis->m_linearVelocity) - qm(before);
+    if (k < 20) {
+      EXPECT_NEAR(dot(added, d), 0.036f * float(k), 1e-4f) << k;
+      total += dot(added, d);
+    } else {
+      EXPECT_EQ(dot(added, added), 0.0f) << k;
+    }
+    EXPECT_EQ(b->preLoadExtraGravity, -0.3f) << k;
+    EXPECT_EQ(b->preLoadReportState, 1u);
+  }
+  EXPECT_NEAR(total, 6.84f, 1e-3f);
+  EXPECT_NEAR(-total * d.y, 5.084f, 1e-3f) << "upward";
+  b->preLoad();
+  EXPECT_EQ(b->preLoadReportState, 0u);
+  EXPECT_EQ(b->preLoadExtraGravity, 0.0f);
+}
+
+// Jumping level 5: every roll passes and h = 25.0 m/s.
+TEST(JumpSpeed, TakeOffSpeedOnTheFaceAndTheAngleAfterIt) {
+  bike_test::RacerSetup jumper;
+  jumper.riderLevel = 5;
+  struct Case {
+    float v, expected;
+  } cases[] = {{24.0f, 24.0f}, {27.0f, 30.5555534f}, {32.0f, 30.5555534f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.v);
+    LoopWorld w;
+    Placed p(w, loop_world::kTakeOff0 + 100, jumper);
+    PhysBike* b = p.bike;
+    ASSERT_EQ(b->attributes.jumpSpeedPercent, 100);
+    ResetRandom();
+    b->bikePacket = bike_test::bit(BIKEACTION_ACCEL);
+    b->terrainType = preload2;
+    b->lastTerrainType = hardpack;
+    b->chassis->m_linearVelocity = Phys::Vector3(b->fForwardDir.x * c.v, 0, b->fForwardDir.z * c.v);
+    b->linearVelocityMag = c.v;
+    b->jumpSpeed();
+    EXPECT_GT(b->jumpSpeedRightWay, 0.8f);
+    EXPECT_NEAR(b->chassis->m_linearVelocity.length(), c.expected, 1e-3f);
+  }
+
+  // Leaving the face: the speed is set for 7 degrees and up; below, the help is abandoned.
+  struct Leave {
+    float degrees;
+    bool set;
+    int angleSteps;
+  } leaves[] = {{6.0f, false, 0}, {7.4f, true, 25}, {14.9f, true, 10}};  // x_acos reads a hair above
+  for (const Leave& l : leaves) {
+    SCOPED_TRACE(l.degrees);
+    LoopWorld w;
+    Placed p(w, loop_world::kTakeOff1 + 50, jumper);
+    PhysBike* b = p.bike;
+    b->bikePacket = bike_test::bit(BIKEACTION_ACCEL);
+    b->terrainType = b->lastTerrainType = hardpack;
+    b->jumpSpeedRightWay = 1.0f;
+    b->jumpAssist = 1;
+    b->jumpAssistType = 0;
+    b->preLoadReportState = 1;
+    b->rampPair = w.ramps->getJumpRampPair(loop_world::pointAt(loop_world::kTakeOff0 + 100));
+    ASSERT_NE(b->rampPair, nullptr);
+    b->framesInAir = 2;
+    const float a = l.degrees * bike_test::kRadPerDeg;
+    const qmVector3d f = b->fForwardDir;
+    const float v = 27.0f;
+    b->chassis->m_linearVelocity = Phys::Vector3(f.x * v * std::cos(a), -v * std::sin(a), f.z * v * std::cos(a));
+    b->linearVelocityMag = v;
+    b->jumpSpeed();
+    if (!l.set) {
+      EXPECT_NEAR(b->chassis->m_linearVelocity.length(), v, 1e-3f);
+      EXPECT_EQ(b->jumpConsistencyAngleCounter, 0);
+      continue;
+    }
+    EXPECT_NEAR(b->chassis->m_linearVelocity.length(), 29.489f, 1e-3f);
+    EXPECT_EQ(b->jumpConsistencyPending, 1);
+    EXPECT_EQ(b->jumpConsistencyAngleCounter, l.angleSteps);
+    if (l.degrees != 14.9f) continue;
+    // The angle steering: 15.4, 15.9 ... 20 degrees over 10 updates, the horizontal velocity kept.
+    const Phys::Vector3 start = b->chassis->m_linearVelocity;
+    const float horizontal = std::hypot(start.x, start.z);
+    for (int k = 1; k <= 10; ++k) {
+      b->jumpAngle();
+      const Phys::Vector3 u = b->chassis->m_linearVelocity;
+      const float pitch = std::atan2(-u.y, std::hypot(u.x, u.z)) / bike_test::kRadPerDeg;
+      EXPECT_NEAR(b->jumpConsistencyTargetAngle, 15.0f + 0.5f * float(k), 0.1f) << k;
+      EXPECT_NEAR(pitch, b->jumpConsistencyTargetAngle, 0.25f) << k;
+      EXPECT_FLOAT_EQ(std::hypot(u.x, u.z), horizontal) << k;
+    }
+    EXPECT_EQ(b->jumpConsistencyAngleCounter, 0);
+  }
+}
+
+TEST(JumpSpeed, NoHelpOnBajaWhileSlidingInNitroWithoutThrottleOrFacingAway) {
+  bike_test::RacerSetup jumper;
+  jumper.riderLevel = 5;
+  enum What { kBaja, kSliding, kNitro, kNoThrottle, kAway };
+  for (What what : {kBaja, kSliding, kNitro, kNoThrottle, kAway}) {
+    SCOPED_TRACE(int(what));
+    LoopWorld w(loop_world::builder(), what == kBaja ? TRACKTYPE_BAJA : TRACKTYPE_OUTDOOR);
+    Placed p(w, loop_world::kTakeOff0 + 100, jumper);
+    PhysBike* b = p.bike;
+    b->bikePacket = what == kNoThrottle ? 0 : bike_test::bit(BIKEACTION_ACCEL);
+    if (what == kSliding) b->flags = bikeFlagBit(BIKE_POWERSLIDE_LEFT);
+    if (what == kNitro) b->nitroState = MID_NITRO;
+    if (what == kAway) b->forwardDir = qmVector3d(1, 0, 0);
+    b->terrainType = preload2;
+    b->lastTerrainType = hardpack;
+    b->chassis->m_linearVelocity = Phys::Vector3(b->fForwardDir.x * 32, 0, b->fForwardDir.z * 32);
+    b->linearVelocityMag = 32.0f;
+    b->jumpSpeed();
+    EXPECT_NEAR(b->chassis->m_linearVelocity.length(), 32.0f, 1e-3f);
+    EXPECT_EQ(b->jumpAssist, 0);
+  }
+}
+
+// Second half of an assisted jump, 20 m/s level, the landing 10 m ahead.
+TEST(InAirAdjust, ExtraGravityBringsTheBikeDownOnTheLanding) {
+  struct Case {
+    float below;  // metres the landing lies below the bike
+    float g;
+  } cases[] = {{2.0f, 0.8926f}, {10.0f, 30.2148f}, {-2.0f, -15.1074f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.below);
+    LoopWorld w;
+    Placed p(w, 1000);
+    PhysBike* b = p.bike;
+    RampPair pair;
+    pair.takeoff = b->bikePos;
+    pair.landing = b->bikePos + qmVector3d(0, 100.0f * c.below, 1000.0f);
+    b->rampPair = &pair;
+    b->jumpConsistencyDir = qmVector3d(0, 0, 1);
+    b->jumpConsistencyAssist = 1;
+    b->jumpConsistencyOverHalf = 1;
+    b->wheelInfo[0].m_isInContact = b->wheelInfo[1].m_isInContact = 0;
+    b->linearVelocity = qmVector3d(0, 0, 20);
+    for (int k = 0; k < 300; ++k) b->inAirAdjust();
+    EXPECT_FLOAT_EQ(b->timeToLand, 0.5f);
+    EXPECT_NEAR(b->jumpConsistencyExtraGravity, c.g, 1e-3f);
+    b->wheelInfo[1].m_isInContact = 1;
+    b->inAirAdjust();
+    EXPECT_EQ(b->jumpConsistencyAssist, 0) << "a wheel down ends it";
+    EXPECT_EQ(b->jumpConsistencyExtraGravity, 0.0f);
+    b->rampPair = nullptr;
+  }
+}
+
+TEST(LandSpeed, TouchdownHoldsTheRecoveredSpeedForFiveUpdates) {
+  struct Case {
+    int suspension;
+    uint32_t framesInAir;
+    float held;
+  } cases[] = {{2, 21, 17.4f}, {2, 20, 19.0f}, {1, 21, 15.0f}, {1, 20, 18.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.suspension << " " << c.framesInAir);
+    LoopWorld w;
+    bike_test::RacerSetup s;
+    s.suspension = c.suspension;
+    Placed p(w, 1000, s);
+    PhysBike* b = p.bike;
+    b->inAir = 1;
+    b->framesInAir = c.framesInAir;
+    b->landingSpeedCounter = 6;
+    b->chassis->m_linearVelocity = Phys::Vector3(0, 0, 20);
+    for (int k = 0; k < 5; ++k) {
+      b->landSpeed();
+      EXPECT_NEAR(b->chassis->m_linearVelocity.length(), c.held, 1e-3f) << k;
+      b->inAir = 0;
+      b->chassis->m_linearVelocity = Phys::Vector3(0, 0, 22);
+    }
+    b->landSpeed();
+    EXPECT_NEAR(b->chassis->m_linearVelocity.length(), 22.0f, 1e-4f) << "released after five";
+  }
+}
+
+TEST(TimeToLand, OnTheGroundNearATakeOffOrNone) {
+  LoopWorld w;
+  Placed near(w, loop_world::kTakeOff0 + 200);
+  PhysBike* b = near.bike;
+  b->inAir = 0;
+  b->linearVelocity = b->fForwardDir * 20.0f;
+  const RampPair* pair = w.ramps->getJumpRampPair(b->bikePos);
+  ASSERT_NE(pair, nullptr);
+  const float dx = pair->landing.x - b->bikePos.x, dz = pair->landing.z - b->bikePos.z;
+  EXPECT_NEAR(b->getTimeToLand(), std::sqrt(dx * dx + dz * dz) / 2000.0f, 1e-4f);
+  b->linearVelocity = qmVector3d(0, 0, 0);
+  EXPECT_EQ(b->getTimeToLand(), 0.0f) << "standing still";
+  b->bikePos = loop_world::pointAt(1000);
+  b->linearVelocity = b->fForwardDir * 20.0f;
+  EXPECT_EQ(b->getTimeToLand(), 0.0f) << "no jump near";
+  b->inAir = 1;
+  b->timeToLand = 1.25f;
+  EXPECT_EQ(b->getTimeToLand(), 1.25f);
+}
+
+}  // namespace
