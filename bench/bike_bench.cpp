@@ -15,6 +15,17 @@
 // Prints half-steps per second / 60 (how many times faster than real time the
 // eight bikes ride), the microseconds per bike per half-step of each case and
 // the loop's ratio to the straight line.
+//
+// The crash case: the straight line's eight with their riders' crash bodies
+// on (seated riders placed on their bikes as the rider view would), one bike
+// after another thrown off every 30 half-steps (an object crash, which a
+// computer rider always takes), each through its 180 updates of crash body,
+// the reset and recovery; in steady state three to five bikes are crashing.
+// Printed as microseconds per bike per half-step and as a ratio to riding.
+//
+// The IK solve: one limb of a synthetic 27-bone rider skeleton pulled onto a
+// target within reach, the target alternating between two points so that
+// every solve has work to do; printed as microseconds per solve.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -24,9 +35,13 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "engine/anim/anim_pose.h"
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
+#include "engine/base/quaternion.h"
 #include "game/bike/phys_bike.h"
+#include "game/bike/rider_ik.h"
+#include "game/bike/rider_model.h"
 #include "game/model/file_manager.h"
 #include "game/model/intersection.h"
 #include "game/model/model.h"
@@ -64,7 +79,8 @@ WorldBuilder straightWorld() {
 
 class Grid {
  public:
-  explicit Grid(const WorldBuilder& builder = straightWorld(), bool loop = false) : loop_(loop) {
+  explicit Grid(const WorldBuilder& builder = straightWorld(), bool loop = false, bool withRiders = false)
+      : loop_(loop) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!builder.build(bytes, &error)) std::fprintf(stderr, "bike_bench: world: %s\n", error.c_str());
@@ -77,7 +93,7 @@ class Grid {
     std::vector<uint32_t> masterImage((master.size() + 3) / 4);
     std::memcpy(masterImage.data(), master.data(), master.size());
     CFileManager fm;
-    for (uint32_t index : {kCommonBikeChassis, kCommonBikeWheel, kCommonBikeCrashBody}) {
+    for (uint32_t index : {kCommonBikeChassis, kCommonBikeWheel, kCommonBikeCrashBody, kCommonRiderBody}) {
       const int32_t length = fm.getSubFileLength(masterImage.data(), index);
       meshes.emplace_back((static_cast<size_t>(length) + 3) / 4);
       std::memcpy(meshes.back().data(), fm.loadSubFile(masterImage.data(), index), static_cast<size_t>(length));
@@ -86,6 +102,9 @@ class Grid {
     auto* d = new CObjectDescription();
     d->collisionIdList = {0, 1, 2};
     description.add(d);
+    auto* riderBox = new CObjectDescription();
+    riderBox->collisionIdList = {3};
+    const int32_t riderDescription = description.add(riderBox);
     physCollideResource = &collide;
     descriptionResource = &description;
 
@@ -118,6 +137,14 @@ class Grid {
       CQmGame::bike[i] = bike;
       raceHooks.bike[i] = bike;
       bikes.push_back(bike);
+    }
+    if (withRiders) {
+      for (int i = 0; i < kBikes; ++i) {
+        auto* rider = new CRiderModel(ids[static_cast<size_t>(i)], riderDescription);
+        model->addObject(rider);
+        bikes[static_cast<size_t>(i)]->rider = rider;
+        riders.push_back(rider);
+      }
     }
     restart();
     for (int k = 0; k < 30; ++k) halfStep();  // settle on the grid
@@ -184,6 +211,12 @@ class Grid {
   }
 
   void halfStep() {
+    // The rider view's part: a seated rider sits on his bike.
+    for (size_t i = 0; i < riders.size(); ++i) {
+      if (riders[i]->riderState != 0) continue;
+      riders[i]->position = bikes[i]->position + bikes[i]->upDir * 90.0f;
+      riders[i]->qOrientation = bikes[i]->qOrientation;
+    }
     std::vector<CPacket> packets;
     for (int i = 0; i < kBikes; ++i) {
       uint8_t parms[10] = {};
@@ -212,6 +245,7 @@ class Grid {
   CQMHeightfield* field = nullptr;
   Phys::RigidBody* terrainBody = nullptr;
   std::vector<PhysBike*> bikes;
+  std::vector<CRiderModel*> riders;
   std::vector<int32_t> ids;
 };
 
@@ -255,6 +289,83 @@ void BM_EightRidersLappingTheLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_EightRidersLappingTheLoop)->Unit(benchmark::kMillisecond);
 
+void BM_EightCrashingBatchOf60(benchmark::State& state) {
+  Grid grid(straightWorld(), false, true);
+  int turn = 0, sinceThrow = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < kBatch; ++k) {
+      if (++sinceThrow == 30) {
+        sinceThrow = 0;
+        grid.bikes[static_cast<size_t>(turn)]->startCrash(2);
+        turn = (turn + 1) % kBikes;
+      }
+      grid.halfStep();
+    }
+    if (grid.nearFarEdge()) {
+      state.PauseTiming();
+      for (PhysBike* b : grid.bikes)
+        if (b->crashState == 0) b->setStartPos(qmVector3d(b->position.x, 0.0f, 1000.0f), qmVector3d(0.0f, 0.0f, 1.0f));
+      state.ResumeTiming();
+    }
+  }
+  int crashing = 0;
+  for (PhysBike* b : grid.bikes) crashing += b->crashState != 0 ? 1 : 0;
+  state.counters["crashing_at_end"] = crashing;
+}
+BENCHMARK(BM_EightCrashingBatchOf60)->Unit(benchmark::kMillisecond);
+
+// A 27-bone skeleton (hands 8 and 13, feet 20 and 25) with upper and lower
+// limbs of 30 and 25 units, posed with small turns at every joint.
+class IKSkeleton {
+ public:
+  IKSkeleton() : bones(27), pose(16 + 16 * 27) {
+    const uint32_t parent[27] = {0, 0,  1, 2,  3,  3,  5,  6, 7,  4,  3,  10, 11, 12,
+                                 8, 13, 0, 16, 17, 18, 19, 0, 21, 22, 23, 24, 25};
+    for (uint32_t b = 0; b < 27; ++b) {
+      bones[b].parentID = parent[b];
+      bones[b].parentToBone = {3.0f, -4.0f, 2.0f};
+    }
+    for (uint32_t limb : {8u, 13u, 20u, 25u}) {
+      bones[limb - 1].parentToBone = {30.0f, 0.0f, 0.0f};
+      bones[limb].parentToBone = {0.0f, -25.0f, 0.0f};
+    }
+    skeleton.boneCount = 27;
+    skeleton.boneArray = bones.data();
+    auto* angles = reinterpret_cast<_angle_array*>(pose.data());
+    for (uint32_t b = 0; b < 27; ++b) {
+      _vector3d axis = {0.3f, 1.0f, 0.2f * static_cast<float>(b % 5)};
+      Q_SetupFromAxisAngle(&angles->angles[b], &axis, 0.1f + 0.05f * static_cast<float>(b % 7));
+      Q_Normalize(&angles->angles[b]);
+    }
+    ovAnimGetMatriciesFast(palette, angles, &skeleton, nullptr);
+    view.skeleton = &skeleton;
+    view.bonePalette = palette;
+    view.angleArray = angles;
+  }
+  std::vector<_bone> bones;
+  _skeleton skeleton{};
+  std::vector<float> pose;
+  _matrix4 palette[27];
+  IKRiderPose view;
+};
+
+void BM_IKSolve(benchmark::State& state) {
+  IKSkeleton s;
+  _ikProcess p;
+  IK_SetupRightHand(&p, IK_TYPE_LIMB_TO_TARGETPOS);
+  _vector3d a;
+  ovAnimGetBonePositionFast(&a, s.palette, &s.skeleton, 11);  // the shoulder
+  const qmVector3d targets[2] = {qmVector3d(a.x + 20, a.y + 20, a.z + 10), qmVector3d(a.x - 10, a.y + 30, a.z + 25)};
+  int n = 0;
+  for (auto _ : state) {
+    p.target = targets[n];
+    n ^= 1;
+    IK_ServiceProcess(&s.view, &p);
+    benchmark::DoNotOptimize(s.pose.data());
+  }
+}
+BENCHMARK(BM_IKSolve)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,6 +383,13 @@ int main(int argc, char** argv) {
   }
   reporter.printRatio("loop / straight line, per bike per half-step", "BM_EightRidersLappingTheLoop",
                       "BM_EightRidersBatchOf60");
+  const double crashMs = reporter.time("BM_EightCrashingBatchOf60");
+  if (crashMs > 0.0)
+    std::printf("eight riders crashing in turn, riders on: %.2f us per bike per half-step\n",
+                crashMs * 1e3 / (kBatch * kBikes));
+  reporter.printRatio("crashing / riding", "BM_EightCrashingBatchOf60", "BM_EightRidersBatchOf60");
+  const double ikUs = reporter.time("BM_IKSolve");
+  if (ikUs > 0.0) std::printf("IK: %.3f us per limb solve\n", ikUs);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,5 @@
-// Placing a bike on the track (start, reset), putting its riding state back
-// to the start values, and the riding branch of the crash update (input
-// resume, grace counters, safe points).
+// Placing a bike on the track (start, reset) and putting its riding state
+// back to the start values.
 #include <cmath>
 
 #include "engine/base/quaternion.h"
@@ -198,44 +197,4 @@ void PhysBike::resetVars() {
     m_suspension->m_wheelsDampingCompression[i] = 30.0f;
   }
   m_aerodynamics->m_extraGravity = Phys::Vector3(0.0f, 0.0f, 0.0f);
-}
-
-void PhysBike::crashUpdate() {
-  if (crashState != 0) {
-    // States 1 to 5 are the crash's; counted here, run by the crash handling.
-    if (crashState >= 2) ++crashCounter;
-    return;
-  }
-  // 1. Input resumes at the first wheel contact after a reset.
-  const bool anyDown = wheelDown(0) || wheelDown(1);
-  if (!postCrashHitGround && anyDown) {
-    postCrashHitGround = 1;
-    if (suspendBikePacket) {
-      bikePacket = suspendedBikePacket;
-      for (int i = 0; i < static_cast<int>(BIKEACTION_NUM_STATES); ++i) pressed[i] = suspendedPressed[i];
-      suspendBikePacket = 0;
-    }
-  }
-  // 2. Grace counters; bike-to-bike contact returns after 180 frames.
-  ++postCrashCounter;
-  if (invulnerabilityCounter > 0) --invulnerabilityCounter;
-  if (postCrashCounter == 180 && bikeCollisionGroup != 0) {
-    if (CModel* model = CModel::modelPtr) {
-      if (Phys::CollisionDetector* detector = model->getCollisionDetector()) {
-        for (uint32_t i = 0; i < CQmGame::numOfTotalRacers && i < 8; ++i)
-          if (i != bikeIndex) detector->enableCollisionGroups(bikeCollisionGroup, bikeCollisionGroups[i]);
-      }
-    }
-  }
-  // 3. Safe points along the way.
-  float d2 = 0.0f;
-  qmMath::qmMathVectorDistanceSquared(&d2, &bikePos, &safePos[0]);
-  if (anyDown && !drivingOnObject && levelGround && d2 > 1000000.0f) {
-    for (int i = 29; i >= 1; --i) {
-      safePos[i] = safePos[i - 1];
-      safeDir[i] = safeDir[i - 1];
-    }
-    safeDir[0] = forwardDir;
-    safePos[0] = bikePos;
-  }
 }

@@ -422,6 +422,7 @@ void PhysBike::update(float) {
   if (crashState == 0) {
     checkForAbruptVelocityChange();
     groundCrash();
+    inAirAttitudeTest();
     m_engine->setEngineBoost(throttleZero);
     dampenAngularVelocity();
     control();
@@ -479,5 +480,3 @@ void PhysBike::update(float) {
     viewFlags |= bikeFlagBit(BIKE_CRASH_ONGROUND);
   }
 }
-
-void PhysBike::collisionHandler(CModelObject*, const Phys::CollisionEvent&) {}

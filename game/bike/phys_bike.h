@@ -23,7 +23,9 @@
 // (bike_placement.cpp), track progress (track_progress.cpp) and dirt effects
 // (dirt_effects.cpp, to the particle system of game/particles), turns
 // (turning.cpp), power slides (power_slides.cpp), jumps (jumps.cpp) and
-// landings (landing.cpp); crashes (bike_crash.cpp) hold what later work fills.
+// landings (landing.cpp); crash detection (crash_detection.cpp), the crash's
+// states and recovery (crash_handling.cpp) and the reset search
+// (crash_reset.cpp).
 #pragma once
 
 #include <cstdint>
@@ -213,7 +215,8 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void riderDisplacement();
   qmVector3d getRiderDisplacement() const { return riderDelta; }
 
-  // --- placement, reset and the crash update (bike_placement.cpp, bike_crash.cpp) ---
+  // --- placement and reset (bike_placement.cpp); crashes (crash_detection.cpp,
+  // crash_handling.cpp, crash_reset.cpp) ---
   void setStartPos(qmVector3d pos, qmVector3d dir);
   void resetVars();
   void crashUpdate();
@@ -228,6 +231,8 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void checkForAbruptVelocityChange();
   void checkForWorldEdgeCrash();
   void startCrash(int type);
+  // In the air: a pitch beyond limits that widen with the roll crashes (type 1).
+  void inAirAttitudeTest();
 
   // --- track progress (track_progress.cpp) ---
   void setCurLap(int lap);
@@ -444,13 +449,30 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   qmVector3d safeDir[30];
   qmVector3d safePos[30];
   uint8_t crashOnGround = 0, crashMoving = 0;
-  // The crash body's four corners (model units) and which touch the ground,
-  // kept by the crash update; a crash sliding along the ground raises dust there.
-  qmVector3d crashCorner[4];
-  uint8_t crashCornerOnGround[4] = {};
   uint8_t validCrashRestPos = 0;
   int32_t abruptVelocityChangeCounter = 300, sideOfSteepHillCounter = 0, collideCounterNoVelocity = 0;
-  CRiderModel* rider = nullptr;  // the rider's crash body; none yet
+  CRiderModel* rider = nullptr;  // the rider's crash body (not owned; the model's table holds it)
+  qmVector3d lastValidCrashDir{0, 0, 1};
+  qmVector3d lastValidCrashLinearVel{0, 0, 0}, lastValidCrashAngularVel{0, 0, 0};
+  uint8_t crashEnabled = 1;
+  // The crash body's box corners (model units), lowest first, and which
+  // touched the ground; a crash sliding along the ground raises dust there.
+  uint8_t crashCornerOnGround[8] = {};
+  qmVector3d cornerNormal[8];
+  qmVector3d crashCorner[8];
+  float crashCornerDistToGround[8] = {};
+  uint8_t worldEdgeCrashEnable = 1, worldEdgeCrash = 0;
+  uint32_t worldEdgeCrashState = 0;
+  int32_t worldEdgeCrashCounter = 0;
+  float cpuCrashScale = 1.0f;
+  uint8_t bikeRiderCollisionOn = 0;
+  float crashDistToGround = 0.0f;
+  qmVector3d preCrashVelocity{0, 0, 0};
+  CModelObject* collisionObject = nullptr;  // the object last touched; compared, never followed
+  qmVector3d collisionObjectPos{0, 0, 0};
+  uint32_t collisionObjectCounter = 0;
+  qmVector3d collisionNormal{0, 0, 0};
+  float collisionStartTime = 0.0f;
   // 13. Track bonus and nitro
   CTrackBonus trackBonus;
   NitroState nitroState = NO_NITRO;
@@ -517,6 +539,15 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   // The chassis velocity scaled to `speed` m/s (zero stays zero).
   void limitChassisSpeed(float speed);
   void restoreCentreOfMass();
+  // The crash's shared steps (crash_handling.cpp).
+  void suspendInput();
+  void setOtherRacerCollisions(bool on);
+  void freezeBody(Phys::RigidBody* body);
+  void releaseBody(Phys::RigidBody* body);
+  void setCameraMode(int mode);
+  void crashStart();
+  void crashBodyActive();
+  void refreshCrashRecord();
   void applyComShift(const qmVector3d& s);
   void resetBody(Phys::RigidBody* body);
   void addChassisVelocity(const qmVector3d& v);

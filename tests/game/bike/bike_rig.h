@@ -7,6 +7,11 @@
 // setStartPos. `step` is one half-step in the race frame's order: packets,
 // processPackets, CModel::update(globalTime), globalTime += 0.01667.
 //
+// Riders: addRider builds the racer's crash body (common index 74, the box of
+// qmbuild's own code) after its bike, as the racer construction does; until
+// race rendering lands, `step` stands in for the rider view and seats each
+// seated rider 90 units above its bike before the half-step.
+//
 // Defaults: a human rider, bike levels acceleration 2, top speed 2, traction
 // 1, suspension 2, rider levels 3, an outdoor track, performance level 3 (no
 // dirt effects). Teardown deletes the model (the bikes with it), the ramp
@@ -23,12 +28,14 @@
 #include <vector>
 
 #include "game/bike/phys_bike.h"
+#include "game/bike/rider_model.h"
 #include "game/model/file_manager.h"
 #include "game/model/intersection.h"
 #include "game/model/model_object.h"
 #include "game/model/phys_collide.h"
 #include "game/model/race_hooks.h"
 #include "game/model/resource_storage.h"
+#include "game/particles/particle_system.h"
 #include "game/records/bike_controller.h"
 #include "game/records/race_state.h"
 #include "game/world/ramps.h"
@@ -63,7 +70,7 @@ inline const std::vector<std::vector<uint32_t>>& bikeMeshBlocks() {
     std::memcpy(image.data(), bytes.data(), bytes.size());
     CFileManager fm;
     std::vector<std::vector<uint32_t>> out;
-    for (uint32_t index : {kCommonBikeChassis, kCommonBikeWheel, kCommonBikeCrashBody}) {
+    for (uint32_t index : {kCommonBikeChassis, kCommonBikeWheel, kCommonBikeCrashBody, kCommonRiderBody}) {
       const int32_t length = fm.getSubFileLength(image.data(), index);
       std::vector<uint32_t> block((static_cast<size_t>(length) + 3) / 4);
       std::memcpy(block.data(), fm.loadSubFile(image.data(), index), static_cast<size_t>(length));
@@ -109,6 +116,11 @@ class BikeRig {
     auto* description = new CObjectDescription();
     description->collisionIdList = {0, 1, 2};
     bikeDescription = descriptionStore_->add(description);
+    auto* riderBox = new CObjectDescription();
+    riderBox->collisionIdList = {3};
+    riderDescription = descriptionStore_->add(riderBox);
+    auto* bare = new CObjectDescription();
+    bareDescription = descriptionStore_->add(bare);
     CIntersection::getIntersectionPtr()->m_raycaster.addBodiesFromSubspace(toolkit().m_defaultSubspace, true);
   }
 
@@ -123,6 +135,8 @@ class BikeRig {
     delete CIntersection::intersectionPtr;
     delete CRamps::instance;  // the jump help makes it on first use
     CSplineManager::cleanUp();
+    delete CRamps::instance;           // made on first use by the crash reset points
+    delete CParticleSystem::instance;  // made on first use by the dirt effects
     for (CPhysCollide* c : collideStore_->data) delete c;
     for (CObjectDescription* d : descriptionStore_->data) delete d;
     physCollideResource = nullptr;
@@ -165,8 +179,31 @@ class BikeRig {
     return bike;
   }
 
+  // The crash body of racer `bike` (already added), in the model's table
+  // after it; the bike's `rider`.
+  CRiderModel* addRider(PhysBike* bike, int description = -2) {
+    size_t k = 0;
+    while (k < bikes.size() && bikes[k] != bike) ++k;
+    auto* r = new CRiderModel(ids[k], description == -2 ? riderDescription : description);
+    world.model->addObject(r);
+    bike->rider = r;
+    seat(*r, *bike);
+    riders.push_back(r);
+    return r;
+  }
+  // Where the rider view puts a seated rider: on the bike, waist 90 above it.
+  static void seat(CRiderModel& r, const PhysBike& bike) {
+    r.position = bike.position + bike.upDir * 90.0f;
+    r.qOrientation = bike.qOrientation;
+  }
+
   // One half-step: each bike's packet (action bits and bytes), then the model.
   void step(const std::vector<std::pair<uint32_t, std::array<uint8_t, 10>>>& input = {}) {
+    for (CRiderModel* r : riders) {
+      if (r->riderState != 0) continue;
+      for (PhysBike* b : bikes)
+        if (b->rider == r) seat(*r, *b);
+    }
     std::vector<CPacket> packets;
     for (size_t k = 0; k < input.size() && k < bikes.size(); ++k)
       packets.emplace_back(ids[k], CPacket::PKT_ACTION, static_cast<int>(input[k].first), input[k].second.data());
@@ -183,7 +220,10 @@ class BikeRig {
 
   WorldRig world;
   int32_t bikeDescription = -1;
-  std::vector<PhysBike*> bikes;  // the model's
+  int32_t riderDescription = -1;     // the rider's box
+  int32_t bareDescription = -1;      // no collision at all
+  std::vector<PhysBike*> bikes;      // the model's
+  std::vector<CRiderModel*> riders;  // the model's
   std::vector<int32_t> ids;
   std::vector<Phys::PhysVehicleAction*> actions;  // the toolkit's
 

@@ -1,0 +1,426 @@
+// Crash detection: when a rider comes off the bike. Bad ground contacts and
+// landings (groundCrash), a bad attitude in the air (inAirAttitudeTest),
+// contacts with track objects and other bikes (collisionHandler records them,
+// collide acts on them), being stuck, and the world's edge all end in
+// startCrash, which freezes the pre-crash state for the crash handling.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/vector_matrix.h"
+#include "game/bike/bike_camera.h"
+#include "game/bike/phys_bike.h"
+#include "game/bike/rider_model.h"
+#include "game/model/model.h"
+#include "game/model/random.h"
+#include "game/records/race_state.h"
+#include "game/world/world_model.h"
+#include "physics/collide/detector/collision_detector.h"
+#include "physics/collide/shapes/primitive.h"
+#include "physics/dynamics/constraint.h"
+#include "physics/dynamics/constraint_solver.h"
+#include "physics/dynamics/event.h"
+#include "physics/dynamics/rigid_body.h"
+#include "physics/dynamics/rigid_collection.h"
+#include "physics/vehicle/bike_driver_input.h"
+#include "physics/vehicle/default_wheels.h"
+
+namespace {
+
+constexpr int32_t kOptionContactCrash = 0x200000;  // judged contacts and the stuck test may crash
+constexpr int32_t kOptionRepeatCrash = 0x400000;   // repeated and object contacts may crash
+constexpr float kStillSpeed = 0.92592591f;         // 2 / 2.16
+constexpr float kSin60 = 0.8660254f;
+
+Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
+qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
+
+bool option(int32_t bit) { return CQmGame::gameOptions != nullptr && (CQmGame::gameOptions->gameOptions & bit) != 0; }
+
+TrackType trackType() { return CQmGame::gameOptions != nullptr ? CQmGame::gameOptions->trackType : TRACKTYPE_OUTDOOR; }
+
+CWorldModel* worldModel() {
+  CModel* model = CModel::modelPtr;
+  return model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
+}
+
+qmVector3d unit(qmVector3d v) {
+  qmMath::qmMathVectorNormalize(&v);
+  return v;
+}
+
+qmVector3d flat(qmVector3d v) {
+  v.y = 0.0f;
+  return unit(v);
+}
+
+CModelObject* ownerOf(const Phys::Collidable* c) {
+  return c != nullptr && c->m_entity != nullptr ? static_cast<CModelObject*>(c->m_entity->m_userInfo) : nullptr;
+}
+
+}  // namespace
+
+void PhysBike::startCrash(int type) {
+  if (crashState == 1) return;
+  if ((type == 0 || type == 1) && isCPU) {
+    int crashingOthers = 0;
+    for (uint32_t i = 0; i < CQmGame::numOfTotalRacers && i < 8; ++i) {
+      const PhysBike* other = CQmGame::bike[i];
+      if (other != nullptr && other != this && other->crashState != 0) ++crashingOthers;
+    }
+    if (crashingOthers >= 2) return;
+  }
+  if (crashState != 0 || postCrashCounter < 180) return;
+  float top = 0.0f;
+  for (int i = 1; i < 30; ++i) top = std::max(top, lastVelocityMag[i]);
+  preCrashVelocity = unit(lastVelocity[5]) * top;
+  crashUpDir = upDir;
+  crashForwardDir = forwardDir;
+  crashRightDir = rightDir;
+  crashState = 2;
+  crashType = (type != 2 && collisionObjectCounter != 0) ? 2u : static_cast<uint32_t>(type);
+  collisionObjectCounter = 0;
+  willCrashFlag = 0;
+  inStunt = 0;
+  lockSuspension = 1;
+}
+
+void PhysBike::inAirAttitudeTest() {
+  if (!inAir) return;
+  const float r = std::fabs(bikeRoll);
+  const float upper = getSlopePoint(0.0f, 110.0f, 60.0f, 150.0f, 90.0f, 150.0f, r);
+  const float lower = getSlopePoint(0.0f, 100.0f, 60.0f, 130.0f, 100.0f, 130.0f, r);
+  if (bikePitch > upper || bikePitch < -lower) startCrash(1);
+}
+
+void PhysBike::collisionHandler(CModelObject* other, const Phys::CollisionEvent& event) {
+  if (crashState == 1) return;
+  auto* otherBike = dynamic_cast<PhysBike*>(other);
+  const bool isRider = dynamic_cast<CRiderModel*>(other) != nullptr;
+  const bool isWorld = dynamic_cast<CWorldModel*>(other) != nullptr;
+  crashSpeed = event.m_nrv;
+  collisionNormal = unit(toQm(event.m_normal));
+  Phys::Collidable* mine = nullptr;
+  Phys::Collidable* theirs = nullptr;
+  if (dynamic_cast<PhysBike*>(ownerOf(event.m_objectA)) != nullptr) {
+    mine = event.m_objectA;
+    theirs = event.m_objectB;
+  } else if (dynamic_cast<PhysBike*>(ownerOf(event.m_objectB)) != nullptr) {
+    mine = event.m_objectB;
+    theirs = event.m_objectA;
+  }
+  if (otherBike == nullptr && !isRider && theirs != nullptr && theirs->m_entity != nullptr) {
+    auto* body = dynamic_cast<Phys::RigidBody*>(theirs->m_entity);
+    if (body != nullptr) body->m_restitution = std::clamp(body->m_restitution, 0.0f, 0.25f);
+  }
+  // Jump assistance and pre-load end at any contact.
+  jumpConsistencyPendingCounter = 0;
+  jumpConsistencyPending = jumpConsistencyAssist = 0;
+  jumpConsistencyExtraGravity = 0.0f;
+  jumpConsistencyOverHalf = 0;
+  jumpConsistencyAngleCounter = 0;
+  jumpAssist = 0;
+  jumpSpeedRightWay = 0.0f;
+  preLoadExtraGravity = 0.0f;
+  preLoadWaitDelay = 0;
+  preLoadJumpState = PRELOAD_NO_ATTEMPT_PENDING;
+  preLoadJump = 0;
+  preLoadJumpCounter = 0;
+  preLoadJumpPending = 0;
+  preLoadReportState = 0;
+
+  Phys::Entity* active = crashState == 0 ? static_cast<Phys::Entity*>(chassis) : crashBike;
+  if (mine == nullptr || mine->m_entity != active || other == nullptr || collidedCounter < 21) return;
+
+  const auto countContact = [this, other](bool sameObject) {
+    if (sameObject) {
+      ++collisionObjectCounter;
+    } else {
+      collisionObjectCounter = 1;
+      collisionObject = other;
+      collisionObjectPos = other->position;
+    }
+    collisionStartTime = globalTime;
+    changeInVelCounter = 10;
+  };
+
+  if (otherBike != nullptr) {
+    collided = 1;
+    collidedCounter = 0;
+    if (crashState != 0) {
+      collisionObject = other;
+      return;
+    }
+    collisionType = 2;
+    countContact(collisionObject == other);
+    if (collisionObjectCounter >= 4 && option(kOptionRepeatCrash)) {
+      collided = 0;
+      startCrash(3);
+      otherBike->willCrashFlag = 1;
+    }
+    const qmVector3d dv = linearVelocity - otherBike->linearVelocity;
+    const float m = std::max({forwardDir * dv, upDir * dv, rightDir * dv});
+    float c = 1.0f;
+    const qmVector3d toOther = otherBike->position - bikePos;
+    if (toOther * forwardDir >= 0.0f && bikeLength != 0.0f) {
+      float d = 0.0f;
+      qmMath::qmMathVectorDistance(&d, &bikePos, &otherBike->position);
+      c = 1.0f - std::min(1.0f, d / bikeLength);
+    }
+    const float k = std::max(isCPU ? 0.75f : 0.4f, 1.0f - std::min(1.0f, std::fabs(bikeRoll) / 55.0f));
+    const float t = k * (attributes.otherBikeDeltaSpeedTolerance / 2.16f + 9.25925922f * c);
+    const bool crash = m > t || otherBike->position.y - bikePos.y > 75.0f || collisionNormal * upDir < -0.75f ||
+                       std::fabs(bikeRoll) > 30.0f || framesInAir >= 4;
+    if (crash && !(isCPU && otherBike->isCPU)) willCrashFlag = 1;
+    changeInVelCounter = 10;
+    return;
+  }
+  if (isRider) {
+    if (crashState != 0) {
+      collided = 1;
+      collidedCounter = 0;
+      collisionObject = other;
+    }
+    return;
+  }
+  if (isWorld) return;
+  collided = 1;
+  collidedCounter = 0;
+  collisionType = 1;
+  if (crashState != 0) {
+    collisionObject = other;
+    return;
+  }
+  const qmVector3d& p = other->position;
+  countContact(collisionObject == other && p.x == collisionObjectPos.x && p.y == collisionObjectPos.y &&
+               p.z == collisionObjectPos.z);
+  if (collisionObjectCounter >= 4 && option(kOptionRepeatCrash)) {
+    collided = 0;
+    startCrash(2);
+  }
+  const float t = (10.0f - 5.0f * std::fabs(collisionNormal.y)) / 2.16f;
+  if (crashSpeed >= t) {
+    collided = 0;
+    startCrash(2);
+  }
+}
+
+void PhysBike::collide() {
+  if (crashState == 1) return;
+  if (collided) {
+    flags |= bikeFlagBit(BIKE_COLLIDE);
+    collided = 0;
+    collidedCounter = 0;
+  }
+  if (collidedCounter < 10 && crashState == 0) {
+    if (willCrashFlag) {
+      if (option(kOptionContactCrash)) startCrash(static_cast<int>(collisionType));
+    } else if (abruptVelocityChangeCounter < 30) {
+      collided = 0;
+      if (collisionType == 1 && option(kOptionRepeatCrash)) startCrash(2);
+    }
+  }
+  if (collidedCounter >= 10 && collidedCounter < 40 && linearVelocityMag < 1.38888884f && crashState == 0) {
+    float target = 0.0f;
+    bool turning = true;
+    if (held(BIKEACTION_LEFT_TURN)) {
+      target = 3.5f;
+    } else if (held(BIKEACTION_RIGHT_TURN)) {
+      target = -3.5f;
+    } else {
+      turning = false;
+    }
+    if (turning && linearVelocityMag < 0.462962955f) {
+      const float rate = filterSAV.step(target);
+      const Phys::Vector3 n = toPhys(wheelNormVec[0]);
+      const Phys::Vector3 a = n.cross(toPhys(rightDir));
+      const Phys::Vector3 b = a.cross(n);
+      const Phys::Vector3 w = chassis->m_angularVelocity;
+      chassis->m_angularVelocity = n * rate + a * w.dot(a) + b * w.dot(b);
+    }
+  }
+  if (crashState == 0) {
+    if (globalTime - collisionStartTime > 3.0f) {
+      collisionObjectCounter = 0;
+      collisionObject = nullptr;
+    }
+    if (collisionObjectCounter != 0) {
+      if (held(BIKEACTION_ACCEL) && linearVelocityMag < kStillSpeed) {
+        ++collideCounterNoVelocity;
+      } else {
+        collideCounterNoVelocity = 0;
+      }
+      if (collideCounterNoVelocity > 60 && option(kOptionContactCrash)) startCrash(3);
+    } else {
+      collideCounterNoVelocity = 0;
+    }
+  }
+  ++collidedCounter;
+}
+
+void PhysBike::checkForAbruptVelocityChange() {
+  ++abruptVelocityChangeCounter;
+  const float k = std::max(isCPU ? 0.75f : 0.4f, 1.0f - std::min(1.0f, std::fabs(bikeRoll) / 55.0f));
+  const qmVector3d u = unit(linearVelocity);
+  const float s = linearVelocity * u;
+  float x = 0.0f;
+  for (int i = 0; i < 30; ++i) x = std::max(x, std::fabs(lastVelocity[i] * u - s));
+  if ((flags & (bikeFlagBit(BIKE_POWERSLIDE_LEFT) | bikeFlagBit(BIKE_POWERSLIDE_RIGHT))) != 0) {
+    x += 16.2037029f;
+  } else if (linearVelocityMag < kStillSpeed) {
+    x += 2.31481481f;
+  }
+  if (x >= attributes.objectDeltaSpeedTolerance * k / 2.16f) abruptVelocityChangeCounter = 0;
+}
+
+void PhysBike::groundCrash() {
+  const float t = attributes.stability * (isCPU ? cpuCrashScale : 1.0f);
+  const TrackType track = trackType();
+  const float g = track == TRACKTYPE_BAJA ? 0.8f : track == TRACKTYPE_FREESTYLE ? 0.725f : 1.0f;
+  const bool front = wheelDown(0), back = wheelDown(1);
+  qmVector3d n = wheelNormVec[0];
+  if (back && !front) {
+    n = wheelNormVec[1];
+  } else if (!(front && !back)) {
+    n = (wheelNormVec[0] + wheelNormVec[1]) * 0.5f;
+  }
+  const float h = flat(lastLinearVelocity) * flat(forwardDir);
+  const bool slidingAllowed = !held(BIKEACTION_LEFT_POWERSLIDE_BRAKE) && !held(BIKEACTION_RIGHT_POWERSLIDE_BRAKE) &&
+                              bikeStateCounter[7] < -30 && bikeStateCounter[8] < -30;
+  float worst = 0.0f;
+  const auto factor = [&worst](float f) { worst = std::max(worst, f); };
+
+  // A: change of velocity.
+  if (changeInVelCounter > 0) {
+    --changeInVelCounter;
+  } else {
+    factor(attributes.stabilityChangeInVel * (1.0f - unit(lastLinearVelocity) * unit(linearVelocity)) *
+           lastLinearVelocityMag * linearVelocityMag / 1157.40735f);
+  }
+  // B: landing impact.
+  landingImpactScale = 0.0f;
+  if (!drivingOnObject && (distToGround[0] <= 0.0f || distToGround[1] <= 0.0f || (flags & bikeFlagBit(BIKE_LAND)))) {
+    qmVector3d down;
+    qmMath::qmMathVectorNegate(&down, &n);
+    const float d = lastLinearVelocity * down;
+    factor(g * d / 32.4074059f);
+    landingImpactScale = std::clamp(d / 32.4074059f, 0.0f, 1.0f);
+  }
+  // C: sliding into a turn.
+  if (slidingAllowed && movingForward) factor(0.5f * (1.0f - h) * lastLinearVelocityMag / 23.1481476f);
+  // D-H: a crash landing.
+  if (crashLand && !drivingOnObject) {
+    factor(std::min(1.0f, std::fabs(lastBikeRelativeRoll[3]) /
+                              (60.0f + 15.0f * std::min(1.0f, lastLinearVelocityMag / 20.8333321f))));
+    const float limit = terrainPitchAvg < 0.0f
+                            ? getSlopePoint(0.0f, 45.0f, 45.0f, 45.0f, 90.0f, 20.0f, -terrainPitchAvg)
+                            : getSlopePoint(0.0f, 45.0f, 20.0f, 40.0f, 45.0f, 20.0f, terrainPitchAvg);
+    factor(limit != 0.0f ? lastBikeRelativePitch[3] / limit : 0.0f);
+    if (lastBikePitch[3] < -75.0f) factor(t);
+    factor(-lastBikeRelativePitch[3] / 60.0f);
+    if (lastBikePitch[3] > 80.0f) factor(t);
+    if (slidingAllowed && movingForward) factor(0.5f * (1.0f - h) * lastLinearVelocityMag / 18.5185184f);
+    if (slidingAllowed && std::fabs(bikeRelativeRoll) > 50.0f) factor(t);
+  }
+  // I-K: a landing event.
+  if ((flags & bikeFlagBit(BIKE_LAND)) && !drivingOnObject) {
+    if (slidingAllowed && movingForward) factor((1.0f - h) * lastLinearVelocityMag / 13.8888884f);
+    factor(std::fabs(eventFromStartAngle) / 45.0f * linearVelocityMag / 27.7777767f);
+    if (stuntCrashFlag && lastFramesInAir >= 31) factor(t);
+  }
+  // L: sunk into the ground.
+  const float sunk = -150.0f * m_wheels->m_wheelsRadius[1];
+  if (distToGroundLevel[0] < sunk || distToGroundLevel[1] < sunk) factor(t);
+  // M: on its side.
+  const float side = fRightDir * wheelNormVec[0];
+  if (side > 0.9f || side < -0.9f) ++sideOfSteepHillCounter;
+  if (sideOfSteepHillCounter >= 11) factor(t);
+  // N: stuck.
+  if (notAbleToMove >= 181) factor(t);
+
+  if (worst >= t) {
+    startCrash(0);
+  } else if (front && back && terrainType == 126) {
+    startCrash(0);
+  }
+}
+
+void PhysBike::checkForWorldEdgeCrash() {
+  CWorldModel* world = worldModel();
+  if (crashState != 1) {
+    if (world != nullptr && world->checkNearEdgeOfWorld(bikePos) && crashState == 0) worldEdgeCrash = 1;
+    if (crashState == 0 && worldEdgeCrash) {
+      worldEdgeCrash = 0;
+      const TrackType track = trackType();
+      if (track == TRACKTYPE_BAJA || track == TRACKTYPE_FREESTYLE) {
+        crashState = 1;
+        worldEdgeCrashState = 0;
+      } else {
+        const uint8_t hit = postCrashHitGround;
+        findSplineCrashResetPos();
+        setStartPos(crashResetPos, crashResetDir);
+        postCrashHitGround = hit;
+      }
+    }
+    return;
+  }
+  if (worldEdgeCrashState == 0) {
+    crashUpDir = upDir;
+    crashForwardDir = forwardDir;
+    crashRightDir = rightDir;
+    worldEdgeCrashCounter = 0;
+    worldEdgeCrashState = 1;
+    suspendInput();
+    restoreCentreOfMass();
+    comShiftState = lastComShiftState = 0;
+    setOtherRacerCollisions(true);
+    releaseBody(crashBike);
+    freezeBody(chassis);
+    // Thrown toward the world's centre at 30 degrees, far enough to land
+    // 0.65 of the way there (all of it on freestyle tracks).
+    const qmVector3d centre = world != nullptr ? world->getWorldCenter() : bikePos;
+    const qmVector3d v = centre - bikePos;
+    float len = 0.0f;
+    qmVector3d vv = v;
+    qmMath::qmMathVectorLength(&len, &vv);
+    const float r = 0.01f * len * (trackType() == TRACKTYPE_FREESTYLE ? 1.0f : 0.65f);
+    crashResetDir = flat(v);
+    lastForwardDir = crashResetDir;
+    const float speed = std::sqrt(15.1074f * r / kSin60);
+    _vector3d dir{0.0f, 0.0f, 1.0f}, pitched, turned;
+    V3_RotateX(&pitched, &dir, 30.0f * 0.017453292f);
+    qmVector3d p(pitched.x, pitched.y, pitched.z);
+    qmMath::qmMathVectorNormalize(&p);
+    V3_RotateY(&turned, &p, std::atan2(v.x, v.z));
+    preCrashVelocity = qmVector3d(turned.x, turned.y, turned.z) * speed;
+    crashBike->m_linearVelocity = toPhys(preCrashVelocity);
+    float spin[3];
+    for (float& c : spin) c = GetRandomNumber(2.0f, 5.0f) / 2.16f;
+    for (float& c : spin)
+      if (GetRandomNumber(0.0f, 1.0f) != 0.0f) c = -c;
+    crashBike->m_angularVelocity = Phys::Vector3(spin[2], spin[1], spin[0]);
+    updateModelObjectFromPhys();
+    crashType = 4;
+    if (!isCPU) setCameraMode(2);
+    for (Phys::WheelInfo& w : m_wheels->m_wheelsInfo) w.m_spinVelocity = 0.0f;
+    if (rc != nullptr && csolver != nullptr) rc->removeAction(csolver);
+    crashExtraGravity = 0.0f;
+  } else if (worldEdgeCrashState == 1) {
+    if (worldEdgeCrashCounter == 10 && bikeCollisionGroup != 0) {
+      if (CModel* model = CModel::modelPtr)
+        if (Phys::CollisionDetector* detector = model->getCollisionDetector())
+          detector->enableCollisionGroups(bikeCollisionGroup, riderCollisionGroup);
+    }
+    if (worldEdgeCrashCounter >= 61 && minDistToGround < 100.0f) worldEdgeCrashState = 2;
+  } else if (worldEdgeCrashState == 2) {
+    crashState = 3;
+    crashResetPos = bikePos;
+    lastValidCrashPos = bikePos;
+    lastValidCrashQmOrient = qOrientation;
+    Phys::Vector3 p;
+    crashBike->getDisplayToWorldTransform(p, lastValidCrashPhysOrient);
+    lastValidCrashDir = forwardDir;
+    crashCounter = 10;
+    riderCrashing = crashing = 1;
+  }
+  ++worldEdgeCrashCounter;
+}
