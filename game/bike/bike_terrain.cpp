@@ -119,20 +119,7 @@ void PhysBike::getTerrainType() {
   if (isOffTrackCode(terrainType)) {
     terrainMaxSpeedPenalty = 15.0f;
     turnLevel = driveLevel = 4;
-    jumpConsistencyPendingCounter = 0;
-    jumpConsistencyPending = jumpConsistencyAssist = 0;
-    jumpConsistencyExtraGravity = 0.0f;
-    jumpConsistencyOverHalf = 0;
-    jumpConsistencyAngleCounter = 0;
-    jumpAssist = 0;
-    jumpSpeedRightWay = 0.0f;
-    preLoadExtraGravity = 0.0f;
-    preLoadWaitDelay = 0;
-    preLoadJumpState = PRELOAD_NO_ATTEMPT_PENDING;
-    preLoadJump = 0;
-    preLoadJumpCounter = 0;
-    preLoadJumpPending = 0;
-    preLoadReportState = 0;
+    cancelJumpHelp();
   }
   turnLevel = turnLevel > 6 ? 6 : (turnLevel < 0 ? 0 : turnLevel);
   driveLevel = driveLevel > 6 ? 6 : (driveLevel < 0 ? 0 : driveLevel);

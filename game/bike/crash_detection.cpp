@@ -113,20 +113,7 @@ void PhysBike::collisionHandler(CModelObject* other, const Phys::CollisionEvent&
     if (body != nullptr) body->m_restitution = std::clamp(body->m_restitution, 0.0f, 0.25f);
   }
   // Jump assistance and pre-load end at any contact.
-  jumpConsistencyPendingCounter = 0;
-  jumpConsistencyPending = jumpConsistencyAssist = 0;
-  jumpConsistencyExtraGravity = 0.0f;
-  jumpConsistencyOverHalf = 0;
-  jumpConsistencyAngleCounter = 0;
-  jumpAssist = 0;
-  jumpSpeedRightWay = 0.0f;
-  preLoadExtraGravity = 0.0f;
-  preLoadWaitDelay = 0;
-  preLoadJumpState = PRELOAD_NO_ATTEMPT_PENDING;
-  preLoadJump = 0;
-  preLoadJumpCounter = 0;
-  preLoadJumpPending = 0;
-  preLoadReportState = 0;
+  cancelJumpHelp();
 
   Phys::Entity* active = crashState == 0 ? static_cast<Phys::Entity*>(chassis) : crashBike;
   if (mine == nullptr || mine->m_entity != active || other == nullptr || collidedCounter < 21) return;

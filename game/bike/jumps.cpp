@@ -238,3 +238,20 @@ void PhysBike::jumpAngle() {
   lastLinearVelocityMag = std::sqrt(dot(v, v));
   if (target == 20.0f) jumpConsistencyAngleCounter = 0;
 }
+
+void PhysBike::cancelJumpHelp() {
+  jumpConsistencyPendingCounter = 0;
+  jumpConsistencyPending = jumpConsistencyAssist = 0;
+  jumpConsistencyExtraGravity = 0.0f;
+  jumpConsistencyOverHalf = 0;
+  jumpConsistencyAngleCounter = 0;
+  jumpAssist = 0;
+  jumpSpeedRightWay = 0.0f;
+  preLoadExtraGravity = 0.0f;
+  preLoadWaitDelay = 0;
+  preLoadJumpState = PRELOAD_NO_ATTEMPT_PENDING;
+  preLoadJump = 0;
+  preLoadJumpCounter = 0;
+  preLoadJumpPending = 0;
+  preLoadReportState = 0;
+}

@@ -244,6 +244,8 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void preLoad();
   void jumpSpeed();
   void jumpAngle();
+  // Ends any jump assistance and pre-load in progress (off the track, at any contact).
+  void cancelJumpHelp();
   void inAirAdjust();
   void landSpeed();
   float getTimeToLand();
