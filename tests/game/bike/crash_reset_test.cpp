@@ -224,4 +224,29 @@ TEST(CrashWorldEdge, BajaBikeIsThrownTowardTheCentre) {
   EXPECT_TRUE(bike->crashing);
 }
 
+// The throw's speed grows with the distance from the centre: 0.0065 of it on
+// Baja tracks, 0.01 on freestyle ones.
+TEST(CrashWorldEdge, TheThrowSpeedScalesWithTheDistanceByTrackKind) {
+  const struct {
+    TrackType track;
+    float scale;
+  } rows[] = {{TRACKTYPE_BAJA, 0.0065f}, {TRACKTYPE_FREESTYLE, 0.01f}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.track);
+    LoopWorld w(loop_world::builder(), row.track);
+    gameOptions.gameOptions = kAllOptions;
+    PhysBike* bike = w.addBike();
+    w.startAt(bike, 1000);
+    bike->setStartPos(qmVector3d(450.0f, 0.0f, 9000.0f), qmVector3d(0, 0, 1));
+    bike->startRace = 1;
+    w.rig.ride(1);
+    ASSERT_EQ(bike->crashState, 1u);
+    const qmVector3d centre = w.rig.world.world->getWorldCenter();
+    const float d = dist(centre, bike->bikePos);
+    w.rig.ride(1);  // the throw
+    const Phys::Vector3 v = bike->crashBike->m_linearVelocity;
+    EXPECT_NEAR(std::sqrt(v.dot(v)), std::sqrt(15.1074f * row.scale * d / 0.8660254f), 1e-2f);
+  }
+}
+
 }  // namespace
