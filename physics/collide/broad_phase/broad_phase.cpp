@@ -1,6 +1,7 @@
 // The broad phase (see broad_phase.h). One sorted axis (x): the awake
 // extents are rebuilt and sorted every pass, the sleeping and fixed ones only
-// when their lists change; forward-only cursors walk those two while the awake
+// when their lists change or one of their boxes has moved (a body placed by
+// hand); forward-only cursors walk those two while the awake
 // extents are visited in order. Cheap tests come first (same body, two
 // sleepers, box overlap), the oriented boxes of two convex meshes next, the
 // group masks last.
@@ -28,6 +29,18 @@ template <typename Offer>
 void walkSorted(const std::vector<SweepExtent>& sorted, std::size_t& cursor, const SweepExtent& e, Offer offer) {
   while (cursor < sorted.size() && sorted[cursor].m_max < e.m_min) ++cursor;
   for (std::size_t j = cursor; j < sorted.size() && sorted[j].m_min < e.m_max; ++j) offer(sorted[j].m_collidable);
+}
+
+bool sameBox(const AABB& a, const AABB& b) {
+  return a.m_min.x == b.m_min.x && a.m_min.y == b.m_min.y && a.m_min.z == b.m_min.z && a.m_max.x == b.m_max.x &&
+         a.m_max.y == b.m_max.y && a.m_max.z == b.m_max.z;
+}
+
+// A body placed by hand (a sleeping, pinned or fixed one) moves its boxes
+// without changing any list: its kept extent no longer matches its box.
+bool extentsMoved(const std::vector<SweepExtent>& extents) {
+  return std::any_of(extents.begin(), extents.end(),
+                     [](const SweepExtent& e) { return !sameBox(e.m_box, e.m_collidable->m_AABB); });
 }
 
 }  // namespace
@@ -86,7 +99,7 @@ void InternalCollide::possible(Collidable* a, Collidable* b) {
 }
 
 void InternalCollide::refreshInactiveExtents() {
-  if (!m_inactiveExtentsDirty) return;
+  if (!m_inactiveExtentsDirty && !extentsMoved(m_inactiveExtents)) return;
   buildExtents(m_inactiveExtents, m_inactiveCollidables, m_sweepAxis);
   sortExtents(m_inactiveExtents);
   m_inactiveExtentsDirty = false;
@@ -100,7 +113,7 @@ void InternalCollide::initAABB() {
 }
 
 void InternalCollide::aabbSweep() {
-  if (!m_fixedExtentsValid) initAABB();
+  if (!m_fixedExtentsValid || extentsMoved(m_fixedExtents)) initAABB();
   sweep();
 }
 
@@ -126,8 +139,8 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
   std::vector<SweepExtent> extents;
   buildExtents(extents, set, m_sweepAxis);
   sortExtents(extents);
+  if (!m_fixedExtentsValid || extentsMoved(m_fixedExtents)) initAABB();
   refreshInactiveExtents();
-  if (!m_fixedExtentsValid) initAABB();
   std::vector<Collidable*> members(set);
   std::sort(members.begin(), members.end());
   std::size_t active = 0;

@@ -94,4 +94,32 @@ TEST(PhysCollisionDetector, ContactsWakeTheirSleepingEntity) {
   EXPECT_FALSE(s.b.isActive());
 }
 
+// A sleeping or pinned body placed by hand after a pass must be met where it
+// now is: the detector keeps the sorted boxes of such bodies between passes.
+TEST(PhysCollisionDetector, ABodyPlacedByHandWhileAsleepIsMetWhereItNowIs) {
+  for (const bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed ? "fixed" : "asleep");
+    TwoSpheres s;
+    Phys::CollisionDetector detector(0.2f);
+    s.a.setDisplayToWorldTransform(Phys::Vector3(0, 0, 0), Phys::Quaternion());
+    s.b.setDisplayToWorldTransform(Phys::Vector3(50, 0, 0), Phys::Quaternion());
+    if (fixed) {
+      s.b.setFixed();
+    } else {
+      s.b.setPinned(true);
+      s.b.setActive(false, false);
+    }
+    detector.addRigidBody(&s.a);
+    detector.addRigidBody(&s.b);
+    detector.collide(false);
+    EXPECT_TRUE(detector.getRRCollisionList().empty());
+
+    detector.resetCollisionLists();
+    s.b.setDisplayToWorldTransform(Phys::Vector3(1.9f, 0, 0), Phys::Quaternion());  // overlapping a
+    detector.collide(false);
+    EXPECT_FALSE(detector.getRRCollisionList().empty() && detector.getInterpenetrations().empty());
+    detector.resetCollisionLists();
+  }
+}
+
 }  // namespace
