@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/bike/bike_control_frame.h"
+#include "game/bike/bike_math.h"
 #include "physics/dynamics/constraint.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/vehicle/bike_brake.h"
@@ -11,15 +12,14 @@
 #include "physics/vehicle/bike_engine.h"
 #include "physics/vehicle/bike_steering.h"
 
+using namespace bike_math;
+
 namespace {
 
 constexpr float kSlowSlide = 40.0f / 2.16f;
 constexpr float kTurnSpeed = 5.0f / 2.16f;
 constexpr float kDegPerRad = 57.29578f;
 constexpr float kRadPerDeg = 0.01745329f;
-
-Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
-qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
 
 float headingOf(const qmVector3d& f) { return std::atan2(f.x, f.z) * kDegPerRad; }
 

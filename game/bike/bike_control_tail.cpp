@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/bike/bike_control_frame.h"
+#include "game/bike/bike_math.h"
 #include "game/records/race_state.h"
 #include "physics/dynamics/constraint.h"
 #include "physics/dynamics/rigid_body.h"
@@ -15,12 +16,12 @@
 #include "physics/vehicle/bike_suspension.h"
 #include "physics/vehicle/default_wheels.h"
 
+using namespace bike_math;
+
 namespace {
 
 constexpr float kRadPerDeg = 0.01745329f;
 constexpr float kSuspStrength = 120.0f, kSuspRelax = 25.0f, kSuspComp = 30.0f;
-
-Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
 
 float moveTowards(float value, float target) {
   if (std::fabs(target - value) <= 5.0f) return target;

@@ -4,6 +4,7 @@
 
 #include "engine/base/quaternion.h"
 #include "game/bike/bike_camera.h"
+#include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/model.h"
 #include "game/records/race_state.h"
@@ -19,9 +20,9 @@
 #include "physics/vehicle/bike_suspension.h"
 #include "physics/vehicle/default_wheels.h"
 
-namespace {
+using namespace bike_math;
 
-Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
+namespace {
 
 CWorldModel* worldModel() {
   CModel* model = CModel::modelPtr;

@@ -3,19 +3,19 @@
 // objects and the rider's sway on the bike.
 #include <cmath>
 
+#include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
 #include "game/records/race_state.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/vehicle/bike_driver_input.h"
 #include "physics/vehicle/default_wheels.h"
 
+using namespace bike_math;
+
 namespace {
 
 constexpr float kStillSpeed = 0.92592591f;  // 2 / 2.16
 constexpr float kDisplayPerMps = 2.16f;
-
-Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
-qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
 
 // v scaled to length `len` (zero stays zero).
 Phys::Vector3 withLength(const Phys::Vector3& v, float len) {

@@ -1,6 +1,7 @@
 // PhysBike's frame update, packets and the pose copies between model and physics.
 #include <cmath>
 
+#include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/model.h"
 #include "game/records/race_state.h"
@@ -19,15 +20,14 @@
 #include "physics/vehicle/default_wheels.h"
 #include "physics/vehicle/raycast_vehicle.h"
 
+using namespace bike_math;
+
 namespace {
 
 constexpr float kStillSpeed = 0.9259259f;  // 2 / 2.16
 
 // A steering byte as the bike reads it: below 51 none, else 50 + 0.8039216 b.
 int32_t scaledSteer(uint8_t b) { return b < 51 ? 0 : static_cast<int32_t>(50.0f + static_cast<float>(b) * 0.8039216f); }
-
-Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
-qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
 
 bool isHumanOnTrack(const PhysBike& b) {
   const TrackType t = CQmGame::gameOptions != nullptr ? CQmGame::gameOptions->trackType : TRACKTYPE_OUTDOOR;
@@ -200,8 +200,7 @@ void PhysBike::updateModelObjectFromPhys() {
 void PhysBike::updatePhysFromModelObject() {
   const Phys::Vector3 p = toPhys(position) * 0.01f;
   const float h = 0.70710677f;  // cos and sin of 45 degrees: a quarter turn about x
-  const Phys::Quaternion model(qOrientation.S, qOrientation.Axis.x, qOrientation.Axis.y, qOrientation.Axis.z);
-  const Phys::Quaternion r = model * Phys::Quaternion(h, h, 0.0f, 0.0f);
+  const Phys::Quaternion r = toPhys(qOrientation) * Phys::Quaternion(h, h, 0.0f, 0.0f);
   chassis->setDisplayToWorldTransform(p, r);
   crashBike->setDisplayToWorldTransform(p, r);
   validPositionOrientationCheck(p, r);

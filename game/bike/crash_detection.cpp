@@ -8,6 +8,7 @@
 
 #include "engine/base/vector_matrix.h"
 #include "game/bike/bike_camera.h"
+#include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
 #include "game/bike/rider_model.h"
 #include "game/model/model.h"
@@ -24,15 +25,14 @@
 #include "physics/vehicle/bike_driver_input.h"
 #include "physics/vehicle/default_wheels.h"
 
+using namespace bike_math;
+
 namespace {
 
 constexpr int32_t kOptionContactCrash = 0x200000;  // judged contacts and the stuck test may crash
 constexpr int32_t kOptionRepeatCrash = 0x400000;   // repeated and object contacts may crash
 constexpr float kStillSpeed = 0.92592591f;         // 2 / 2.16
 constexpr float kSin60 = 0.8660254f;
-
-Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
-qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
 
 bool option(int32_t bit) { return CQmGame::gameOptions != nullptr && (CQmGame::gameOptions->gameOptions & bit) != 0; }
 
@@ -41,11 +41,6 @@ TrackType trackType() { return CQmGame::gameOptions != nullptr ? CQmGame::gameOp
 CWorldModel* worldModel() {
   CModel* model = CModel::modelPtr;
   return model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
-}
-
-qmVector3d unit(qmVector3d v) {
-  qmMath::qmMathVectorNormalize(&v);
-  return v;
 }
 
 qmVector3d flat(qmVector3d v) {

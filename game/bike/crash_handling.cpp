@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "game/bike/bike_camera.h"
+#include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
 #include "game/bike/rider_model.h"
 #include "game/model/model.h"
@@ -22,12 +23,11 @@
 #include "physics/vehicle/bike_driver_input.h"
 #include "physics/vehicle/default_wheels.h"
 
+using namespace bike_math;
+
 namespace {
 
 constexpr float kCrashBodyTopSpeed = 13.8888884f;  // 30 / 2.16
-
-Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
-qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
 
 CWorldModel* worldModel() {
   CModel* model = CModel::modelPtr;

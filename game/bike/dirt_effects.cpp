@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/model.h"
 #include "game/model/random.h"
@@ -11,6 +12,8 @@
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
 #include "game/world/world_model.h"
+
+using namespace bike_math;
 
 namespace {
 
@@ -33,11 +36,6 @@ CWorldModel* worldModel() {
 uint8_t toByte(float c) {
   if (!(c > 0.0f)) return 0;
   return c >= 255.0f ? 255 : static_cast<uint8_t>(c);
-}
-
-qmVector3d unit(qmVector3d v) {
-  qmMath::qmMathVectorNormalize(&v);
-  return v;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/scalar_math.h"
+#include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/random.h"
 #include "game/records/game_options.h"
@@ -14,20 +15,14 @@
 #include "physics/dynamics/rigid_body.h"
 #include "physics/vehicle/bike_aerodynamics.h"
 
+using namespace bike_math;
+
 namespace {
 
 constexpr float kDegPerRad = 57.2957764f;
 constexpr float kPreLoadMinSpeed = 13.8888884f;  // 50 km/h
 constexpr float kTakeOffSpeed = 30.5555534f;     // 110 km/h
 constexpr uint32_t kLockOut = 120;
-
-Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
-qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
-float dot(const qmVector3d& a, const qmVector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-qmVector3d unit(qmVector3d v) {
-  qmMath::qmMathVectorNormalize(&v);
-  return v;
-}
 
 bool preLoadCode(uint32_t t) { return t == aiPreLoad || t == preload2 || t == preload3 || t == preload4; }
 bool skillCode(uint32_t t) { return t == jump_skill2 || t == jump_skill3 || t == jump_skill4 || t == jumpLand; }

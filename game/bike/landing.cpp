@@ -3,19 +3,16 @@
 // touchdown.
 #include <cmath>
 
+#include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
 #include "game/world/ramps.h"
 #include "physics/dynamics/rigid_body.h"
 
+using namespace bike_math;
+
 namespace {
 
 constexpr float kGravity = 15.1073999f;  // the physics world's, m/s^2
-
-float dot(const qmVector3d& a, const qmVector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-qmVector3d unit(qmVector3d v) {
-  qmMath::qmMathVectorNormalize(&v);
-  return v;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/model.h"
 #include "game/model/phys_collide.h"
@@ -20,12 +21,11 @@
 #include "physics/dynamics/toolkit.h"
 #include "physics/math/matrix3.h"
 
+using namespace bike_math;
+
 namespace {
 
 constexpr float kTopSpeed = 13.8888884f;  // 30 / 2.16
-
-Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
-qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
 
 qmVector3d capped(qmVector3d v, float most) {
   float len = 0.0f;
@@ -34,7 +34,6 @@ qmVector3d capped(qmVector3d v, float most) {
   return len > most ? v * (most / len) : v;
 }
 
-Phys::Quaternion physOf(const qmQuaternion& q) { return Phys::Quaternion(q.S, q.Axis.x, q.Axis.y, q.Axis.z); }
 qmQuaternion qmOf(const Phys::Quaternion& r) {
   qmQuaternion m;
   m.S = r.m_real;
@@ -120,11 +119,11 @@ void CRiderModel::updateModelWorld() {
     filter->registerInterest(p, nullptr, 1.0f, 0.0f, Phys::CollisionEvent::defaultID);
 }
 
-void CRiderModel::placeBody() { rider->setDisplayToWorldTransform(toPhys(position) * 0.01f, physOf(qOrientation)); }
+void CRiderModel::placeBody() { rider->setDisplayToWorldTransform(toPhys(position) * 0.01f, toPhys(qOrientation)); }
 
 void CRiderModel::updatePhysFromModelObject() {
   const Phys::Vector3 p = toPhys(position) * 0.01f;
-  const Phys::Quaternion q = physOf(qOrientation);
+  const Phys::Quaternion q = toPhys(qOrientation);
   rider->setDisplayToWorldTransform(p, q);
   validPositionOrientationCheck(p, q);
 }

@@ -4,18 +4,17 @@
 #include <cmath>
 
 #include "game/bike/bike_control_frame.h"
+#include "game/bike/bike_math.h"
 #include "physics/dynamics/constraint.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/vehicle/bike_engine.h"
+
+using namespace bike_math;
 
 namespace {
 
 constexpr float kTurnSpeed = 5.0f / 2.16f;
 constexpr float kSharpSpeed = 50.0f / 2.16f;
-
-Phys::Vector3 toPhys(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
-qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
-float dot(const qmVector3d& a, const qmVector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 }  // namespace
 

@@ -12,9 +12,8 @@ const Phys::Quaternion& halfTurnX() {
 }
 
 void modelToPhys(const CModelObject& o, Phys::Vector3& p, Phys::Quaternion& q) {
-  p = Phys::Vector3(o.position.x * kModelToPhys, o.position.y * kModelToPhys, o.position.z * kModelToPhys);
-  const Phys::Quaternion model(o.qOrientation.S, o.qOrientation.Axis.x, o.qOrientation.Axis.y, o.qOrientation.Axis.z);
-  q = model * halfTurnX();
+  p = toPhys(o.position) * kModelToPhys;
+  q = toPhys(o.qOrientation) * halfTurnX();
 }
 
 void physToModel(const Phys::RigidBody& body, CModelObject& o) {

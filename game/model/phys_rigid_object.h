@@ -22,6 +22,11 @@ class RigidBody;
 }  // namespace Phys
 
 namespace physpose {
+// The same numbers in the other library's record (no scaling, no turn).
+inline Phys::Vector3 toPhys(const _vector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
+inline qmVector3d toQm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
+inline Phys::Quaternion toPhys(const _quaternion& q) { return Phys::Quaternion(q.S, q.Axis.x, q.Axis.y, q.Axis.z); }
+
 constexpr float kModelToPhys = 0.01f;
 constexpr float kPhysToModel = 100.0f;
 
