@@ -22,18 +22,9 @@
 
 using namespace bike_math;
 
-namespace {
-
-CWorldModel* worldModel() {
-  CModel* model = CModel::modelPtr;
-  return model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
-}
-
-}  // namespace
-
 void PhysBike::setStartPos(qmVector3d pos, qmVector3d dir) {
   qmMath::qmMathVectorNormalize(&dir);
-  if (CWorldModel* world = worldModel()) {
+  if (CWorldModel* world = currentWorldModel()) {
     const qmVector3d ahead = pos + dir * wheelBase;
     const float h0 = world->getHeightAt(pos.x, pos.z);
     const float h1 = world->getHeightAt(ahead.x, ahead.z);

@@ -80,11 +80,6 @@ constexpr LevelRow kLevels[7] = {
 
 bool isOffTrackCode(uint32_t type) { return type >= 59 && type <= 107; }
 
-CWorldModel* worldModel() {
-  CModel* model = CModel::modelPtr;
-  return model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
-}
-
 // 90 - acos(x) in degrees: the arcsine in degrees.
 float asinDeg(float x) { return 90.0f - std::acos(std::fmax(-1.0f, std::fmin(1.0f, x))) * 57.2958f; }
 
@@ -135,7 +130,7 @@ void PhysBike::getTerrainType() {
 }
 
 void PhysBike::bikeTerrainInfo() {
-  CWorldModel* world = worldModel();
+  CWorldModel* world = currentWorldModel();
   const float radius = 100.0f * m_wheels->m_wheelsRadius[1];
   drivingOnObject = 0;
   for (int i = 0; i < 2; ++i) {
@@ -195,7 +190,7 @@ void PhysBike::bikeTerrainInfo() {
 }
 
 void PhysBike::findDistancesToGround() {
-  CWorldModel* world = worldModel();
+  CWorldModel* world = currentWorldModel();
   const float radius = 100.0f * m_wheels->m_wheelsRadius[1];
   for (int i = 0; i < 2; ++i) {
     const float h = world != nullptr ? world->getHeightAt(wheelPos[i].x, wheelPos[i].z) : 0.0f;

@@ -38,11 +38,6 @@ bool option(int32_t bit) { return CQmGame::gameOptions != nullptr && (CQmGame::g
 
 TrackType trackType() { return CQmGame::gameOptions != nullptr ? CQmGame::gameOptions->trackType : TRACKTYPE_OUTDOOR; }
 
-CWorldModel* worldModel() {
-  CModel* model = CModel::modelPtr;
-  return model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
-}
-
 qmVector3d flat(qmVector3d v) {
   v.y = 0.0f;
   return unit(v);
@@ -327,7 +322,7 @@ void PhysBike::groundCrash() {
 }
 
 void PhysBike::checkForWorldEdgeCrash() {
-  CWorldModel* world = worldModel();
+  CWorldModel* world = currentWorldModel();
   if (crashState != 1) {
     if (world != nullptr && world->checkNearEdgeOfWorld(bikePos) && crashState == 0) worldEdgeCrash = 1;
     if (crashState == 0 && worldEdgeCrash) {

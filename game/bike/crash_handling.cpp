@@ -29,11 +29,6 @@ namespace {
 
 constexpr float kCrashBodyTopSpeed = 13.8888884f;  // 30 / 2.16
 
-CWorldModel* worldModel() {
-  CModel* model = CModel::modelPtr;
-  return model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
-}
-
 Phys::CollisionDetector* detector() {
   CModel* model = CModel::modelPtr;
   return model != nullptr ? model->getCollisionDetector() : nullptr;
@@ -350,7 +345,7 @@ void PhysBike::crashFindDistancesToGround() {
   float dist[8];
   qmVector3d normal[8];
   int number[8];
-  CWorldModel* world = worldModel();
+  CWorldModel* world = currentWorldModel();
   for (int i = 0; i < 8; ++i) {
     corner[i] =
         c + upDir * (60.0f * kSigns[i][0]) + forwardDir * (along * kSigns[i][1]) + rightDir * (29.0f * kSigns[i][2]);

@@ -24,11 +24,6 @@ bool onSplineTrack() {
   return t == TRACKTYPE_INDOOR || t == TRACKTYPE_OUTDOOR;
 }
 
-CWorldModel* worldModel() {
-  CModel* model = CModel::modelPtr;
-  return model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
-}
-
 }  // namespace
 
 void PhysBike::crashResetPoints() {
@@ -53,7 +48,7 @@ void PhysBike::findSplineCrashResetPos() {
     crashRampPair = nullptr;
   } else {
     CSplineManager* splines = CSplineManager::getSplineManager();
-    CWorldModel* world = worldModel();
+    CWorldModel* world = currentWorldModel();
     for (float t = curWayTime;; t -= 1000.0f) {
       qmVector3d at(0, 0, 0), tangent(0, 0, 1);
       if (!splines->getPoint(t, WayPoint, at, tangent)) {

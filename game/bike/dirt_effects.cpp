@@ -28,11 +28,6 @@ constexpr DustKind kDust[8] = {{40, 0.05f}, {30, 0.185f}, {50, 0.185f}, {50, 0.1
 constexpr float kDustMinSpeed = 1.3888888f;
 constexpr int32_t kParticleOptionBit = 0x10000;
 
-CWorldModel* worldModel() {
-  CModel* model = CModel::modelPtr;
-  return model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
-}
-
 uint8_t toByte(float c) {
   if (!(c > 0.0f)) return 0;
   return c >= 255.0f ? 255 : static_cast<uint8_t>(c);
@@ -61,7 +56,7 @@ void PhysBike::emitDust(qmVector3d at, float* count, float rate) {
 
   // The ground's colour at the back wheel, jumping to it on a landing and drifting towards it otherwise.
   qmVector3d sample(0.0f, 0.0f, 0.0f);
-  if (CWorldModel* world = worldModel())
+  if (CWorldModel* world = currentWorldModel())
     sample = world->getLocationPixelColor(position + upDir * getBackWheelSuspensionCompression());
   if ((flags & bikeFlagBit(BIKE_LAND)) != 0) {
     particalFilterR.reset(sample.x, 0.0f);

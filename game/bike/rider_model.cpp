@@ -50,11 +50,6 @@ void resetBody(Phys::RigidBody* body) {
   body->setActive(true, true);
 }
 
-CWorldModel* worldModel() {
-  CModel* model = CModel::modelPtr;
-  return model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
-}
-
 }  // namespace
 
 CRiderModel::CRiderModel(int bike, int descriptionId) : PhysRigidObject(descriptionId), bikeId(bike) {
@@ -186,7 +181,7 @@ void CRiderModel::findDistancesToGround() {
   qmVector3d corner[8], normal[8];
   float dist[8], height[8];
   int number[8];
-  CWorldModel* world = worldModel();
+  CWorldModel* world = currentWorldModel();
   for (int i = 0; i < 8; ++i) {
     const float along = i < 4 ? 70.0f : -70.0f;
     corner[i] = c + upDir * along + rightDir * kSides[i % 4][0] + forwardDir * kSides[i % 4][1];

@@ -25,8 +25,7 @@ uint32_t lookEntry(const void* block, int i) {
 
 // How the map is stretched over worlds smaller than 4 x 4 tiles.
 float mapScale() {
-  CModel* model = CModel::modelPtr;
-  auto* world = model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
+  const CWorldModel* world = currentWorldModel();
   const int tiles = world != nullptr ? world->numTiles : 0;
   if (tiles == 9) return 1.3333334f;
   if (tiles == 4) return 2.0f;

@@ -7,6 +7,7 @@
 
 #include "engine/base/scalar_math.h"
 #include "engine/base/vector_matrix.h"
+#include "game/model/model.h"
 #include "game/model/texture.h"
 #include "game/world/static_rigid_object.h"
 #include "game/world/subtile_model.h"
@@ -321,4 +322,9 @@ int CWorldModel::checkNearEdgeOfWorld(qmVector3d p) {
 qmVector3d CWorldModel::getWorldCenter() {
   const float w = static_cast<float>(worldWidthInTiles * kPointsPerTile * CSubtileModel::gridSize);
   return point(w / 2.0f, 0.0f, w / 2.0f);
+}
+
+CWorldModel* currentWorldModel() {
+  CModel* model = CModel::modelPtr;
+  return model != nullptr ? dynamic_cast<CWorldModel*>(model->getObject(model->worldId)) : nullptr;
 }

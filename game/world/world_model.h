@@ -116,3 +116,6 @@ class CWorldModel : public CModelObject {
   _TileData* tileAt(int tileX, int tileZ) const;
   CSubtileModel* subtileAt(int tileX, int tileZ, int stX, int stZ) const;
 };
+
+// The world object of the current model (its `worldId`); null without a model or world.
+CWorldModel* currentWorldModel();
