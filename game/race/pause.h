@@ -1,0 +1,57 @@
+// The pause object (the model object behind the pause menu: the selected
+// item, the exit and restart bytes the race frame reads, the global pause
+// switch) and each human player's heads-up display switches.
+#pragma once
+
+#include <cstdint>
+
+#include "game/model/model_object.h"
+
+struct _CPauseObjData {
+  uint8_t pauseMenuMode = 1;
+  int8_t currentSelected = 0;
+  uint8_t maxSelections = 8;
+  int16_t oldActionObjID = -1;
+  uint8_t exitGame = 0;     // 1 "Exit Race"; 2 the race-end menu ends the race
+  uint8_t restartGame = 0;  // 1 a restart was chosen
+};
+
+class CPauseObj : public CDynamicObject {
+ public:
+  CPauseObj(int* hudIds, unsigned numHumanPlayers);
+  ~CPauseObj() override;
+  void update(float) override {}
+  void doAction(const CPacket& packet, float dt) override;
+  void setPauseSwitch(short objId);
+
+  _CPauseObjData pauseObjData;
+  int* _hudId;
+  int32_t _playerNum = -1;  // the player holding the pause, -1 none
+
+  static int32_t pauseSwitch;  // 1 while the race is paused
+  static int32_t pauseDraw;    // 1 while the pause menu is drawn
+  static CPauseObj* selfPauseObject;
+};
+
+// The pause menu's eight item texts.
+extern char alString[8][30];
+
+class CHudModel : public CModelObject {
+ public:
+  explicit CHudModel(unsigned playerNum);
+  void allHudOff() { _speedHudON = _radarHudON = _statsHudON = 0; }
+
+  int32_t _musicHudTrack = 1;
+  int32_t _soundHudVolume = 10;
+  char _freeStyleRankNames[10][20] = {};
+  int32_t _freeStyleRankScores[10] = {};
+  int32_t _freeStylePlayerPos = 0;
+  uint32_t _playerNum;
+  uint32_t _totalRaceTime[3] = {};
+  uint32_t _currentLapTime[3] = {};
+  uint32_t _currentLap = 1, _currentPosition = 1, _totalRiders = 1;
+  uint32_t _bikeHeight = 0, _bikeMaxHeight = 0, _bikeLength = 0, _bikeMaxLength = 0;
+  int32_t _speedHudON = 1, _radarHudON = 1, _statsHudON = 1;
+  int32_t _collisionsHudON = 1, _instObjectsHudON = 0, _objectsHudON = 1, _crashesHudON = 0;
+  uint32_t _hudState = 1;
+};

@@ -1,0 +1,9 @@
+// Run-wide settings of the race that the program's options choose.
+#pragma once
+
+// The CPU time each picture reports to the detail levels: measured (a
+// windowed run) or, headless, this constant so that a run repeats exactly.
+extern bool raceCpuTimeMeasured;
+extern float raceFixedCpuTime;
+// The CPU seconds of the last picture as the race sees them.
+float raceCpuTime();

@@ -1,0 +1,50 @@
+// The views of one racer: the bike (CPhysicsDebugView), the rider (CRiderView)
+// and both shadows (CShadowMotionView). Until the race renderer lands they
+// draw nothing; the rider view gives the rider's crash body the fixed body
+// offsets a skeleton would give and seats the crash body on its bike while
+// the rider rides.
+#pragma once
+
+#include <cstdint>
+
+#include "game/model/game_math.h"
+#include "game/render/view_3d.h"
+
+class CMotionView : public C3DViewObject {
+ public:
+  CMotionView(int modelObject, int description) : C3DViewObject(modelObject, description) {}
+  void SetBlendMotion(int a, int b, int c) {
+    blend[0] = a;
+    blend[1] = b;
+    blend[2] = c;
+  }
+  void render(C3DView*) override {}
+  int32_t blend[3] = {0, 0, 0};
+};
+
+class CPhysicsDebugView : public CMotionView {
+ public:
+  CPhysicsDebugView(int bike, int description, int racer, int kind, int flags, void* commonMaster);
+  void update(C3DView* view, float dt) override;
+  int32_t racer;
+};
+
+class CRiderView : public CMotionView {
+ public:
+  CRiderView(int rider, int description, int racer, int kind, int flags, void* commonMaster);
+  void update(C3DView* view, float dt) override;
+  void SetBikeView(CPhysicsDebugView* bikeView) { this->bikeView = bikeView; }
+  int32_t racer;
+  CPhysicsDebugView* bikeView = nullptr;
+};
+
+class CShadowMotionView : public C3DViewObject {
+ public:
+  CShadowMotionView(int bike, int bikeDescription, CPhysicsDebugView* bikeView, int rider, int riderDescription,
+                    CRiderView* riderView, int racer);
+  void render(C3DView*) override {}
+  void update(C3DView*, float) override {}
+  void addLightSource(const qmVector3d& direction) { light = direction; }
+  qmVector3d light;
+  int32_t racer;
+};

@@ -1,0 +1,62 @@
+// The players' 3D views and the view objects they draw. A C3DView is one
+// horizontal band of the screen (the whole screen, or half of it in split
+// screen) with a perspective view and two 2D views (in front of and behind
+// the scene); each picture the race updates and renders it, which walks its
+// view objects in insertion order. One recycle bin, shared by every 3D view,
+// owns the view objects: the first 3D view destroyed releases them all.
+//
+// C3DViewObject is the view-side companion of one model object. Until the
+// race renderer lands it draws nothing by default; it keeps the level-of-
+// detail and depth selection the race's thresholds feed.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/frame/view.h"
+#include "game/model/view.h"
+
+class C3DView;
+class CModelObject;
+
+enum ClipFlags : int32_t { CLIP_NONE = 0, CLIP_TRICULL = 1, CLIP_OFFSCREEN = 2 };
+enum ClipType : int32_t { CLIP_TYPE_NONE = 0, CLIP_TYPE_TRICLIP = 1, CLIP_TYPE_OBJECTCULL = 2 };
+
+class C3DViewObject : public CViewObject<C3DView> {
+ public:
+  C3DViewObject();
+  C3DViewObject(int modelObject, int description);
+  ~C3DViewObject() override = default;
+  void render(C3DView* view) override;
+  // Removes this view object from the view when its model object is gone (-1).
+  void update(C3DView* view, float dt) override;
+  void modelObjectRemoved(C3DView* view) override;
+  virtual void calculateLodDepthClip(C3DView* view, CModelObject* object);
+  virtual void calculateLodDepth(C3DView* view, CModelObject* object);
+  static uint32_t getObjectLod1DepthSquared() { return objectLod1DepthSquared; }
+
+  int32_t LOD = 0;
+  uint32_t depth = 0;  // squared camera distance in hundreds of world units
+  ClipFlags drawWithClipping = CLIP_NONE;
+  ClipType clipType = CLIP_TYPE_OBJECTCULL;
+
+  static uint32_t objectLod1DepthSquared, objectLod2DepthSquared, objectFarClipDepthSquared;
+};
+
+class C3DView : public CView<C3DView> {
+ public:
+  // Band `viewNum` of `numViews` (1 or 2).
+  C3DView(uint32_t viewNum, uint32_t numViews);
+  ~C3DView() override;  // prints "C3DView Destructor\n"; the first one destroyed frees every view object
+  void setNearPlane(float distance);
+  void setFarPlane(float distance);
+  // Sets the camera up (the model object at _cameraID, when it is a camera), then draws every view object.
+  void render() override;
+  CRecycleBin<C3DView>* getRecycleBin() override { return _recycleBin; }
+
+  _ov_view _view3d{};
+  _ov_view _view2d{};
+  _ov_view _backView2d{};
+  int32_t viewNum = 0;
+
+  static CRecycleBin<C3DView>* _recycleBin;
+};

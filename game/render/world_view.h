@@ -1,0 +1,28 @@
+// The track's world view: the view object that loads the world file's
+// terrain, object types and lines for the model (the world loader) and adds
+// the track's objects to it. Until the race renderer lands it draws nothing.
+// It keeps what the loader made until it is destroyed, after the model, when
+// it gives back the object types' resources.
+#pragma once
+
+#include <cstdint>
+
+#include "game/render/view_3d.h"
+#include "game/world/world_loader.h"
+
+class CModel;
+
+class CWorldView : public C3DViewObject {
+ public:
+  // Loads the world image (`size` bytes) for the world model at `worldIndex`.
+  CWorldView(void* worldImage, uint64_t size, int worldIndex, int description);
+  ~CWorldView() override;
+  void render(C3DView* view) override;
+  void update(C3DView*, float) override {}
+
+  // The track's objects into the model, each with the race's companions.
+  void addObjectsToWorld();
+  void clearStvList();
+
+  LoadedWorld loaded;
+};
