@@ -63,6 +63,16 @@ class WorldViewTest : public testing::Test {
   CGameOptions* savedOptions_ = nullptr;
 };
 
+template <typename T>
+void emptyStore(CResourceStorage<T>& store) {
+  for (T*& entry : store.data) {
+    delete entry;
+    entry = nullptr;
+  }
+  store.data.clear();
+  store.data.shrink_to_fit();
+}
+
 // A race's part of it: the model with its world model, the players' views.
 struct RaceWorld {
   RaceWorld(const std::vector<uint8_t>& bytes, uint32_t players) : image(bytes), views(players) {
@@ -132,6 +142,29 @@ TEST_P(WorldViewPlayers, EveryCreatedObjectGetsOneViewObjectInEachPlayersView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneAndTwoPlayers, WorldViewPlayers, testing::Values(1u, 2u));
+
+TEST_F(WorldViewTest, StoresTheRaceEmptiedFirstAreNotFreedAgainWhenTheViewsGo) {
+  ASSERT_TRUE(CResourceStorage<CObjectDescription>::instance.data.empty());
+  HeapGuard guard;
+  {
+    RaceWorld race(indoorWorld(), 2);
+    auto* worldView = new CWorldView(race.image.data(), race.image.size(), race.model->worldId, -1);
+    ASSERT_EQ(worldView->loaded.fault, nullptr);
+    for (uint32_t p = 0; p < 2; ++p) race.views[p]->insertObject(worldView);
+    worldView->addObjectsToWorld();
+    EXPECT_FALSE(worldView->loaded.objects.descriptionIds.empty());
+    // The model goes, then the race empties every store, and only then the views (the world view with them).
+    CSplineManager::cleanUp();
+    delete race.model;
+    race.model = nullptr;
+    emptyStore(CResourceStorage<CObjectDescription>::instance);
+    emptyStore(CResourceStorage<CGeometry>::instance);
+    emptyStore(CResourceStorage<CPhysCollide>::instance);
+  }
+  EXPECT_TRUE(CResourceStorage<CObjectDescription>::instance.data.empty());
+  EXPECT_TRUE(CResourceStorage<CGeometry>::instance.data.empty());
+  EXPECT_TRUE(CResourceStorage<CPhysCollide>::instance.data.empty());
+}
 
 TEST_F(WorldViewTest, AWorldFileCutShortIsRefusedAndAddsNothing) {
   const StoreSizes before;
