@@ -56,7 +56,10 @@ const char* masterFileFault(const void* file, uint64_t size) {
   return nullptr;
 }
 
-void* CFileManager::loadFile(char* name) {
+void* CFileManager::loadFile(char* name) { return loadFile(name, nullptr); }
+
+void* CFileManager::loadFile(const char* name, uint64_t* size) {
+  if (size != nullptr) *size = 0;
   x_printf("filename %s\n", name);
   int length = 0;
   void* file = x_LoadFileLength(name, &length);
@@ -71,6 +74,7 @@ void* CFileManager::loadFile(char* name) {
     x_free(file);
     return nullptr;
   }
+  if (size != nullptr) *size = static_cast<uint64_t>(length);
   return file;
 }
 

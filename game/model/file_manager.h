@@ -20,6 +20,8 @@ class CFileManager {
   // The whole file in a new heap block (16-aligned), or null: missing or damaged.
   void* loadFile(char* name);
   void* loadFile(const char* name) { return loadFile(const_cast<char*>(name)); }
+  // The same, with the file's length in bytes (0 when it gives none).
+  void* loadFile(const char* name, uint64_t* size);
 
   int32_t getSubFileCount(void* file);
   // Address of sub-file i; null for i >= N.

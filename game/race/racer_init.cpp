@@ -1,1 +1,233 @@
-// Filled in by the change that builds it.
+// One racer: its bike on the grid, its track progress, its crash body, its
+// views, its attributes and stunt motions, its sounds.
+#include <cmath>
+#include <cstring>
+
+#include "game/ai/ai_interface.h"
+#include "game/bike/phys_bike.h"
+#include "game/bike/rider_model.h"
+#include "game/model/intersection.h"
+#include "game/model/model.h"
+#include "game/model/race_hooks.h"
+#include "game/records/attributes.h"
+#include "game/records/race_state.h"
+#include "game/records/stunt_tree.h"
+#include "game/render/racer_views.h"
+#include "game/render/view_3d.h"
+#include "game/sound/complex_sound_reader.h"
+#include "game/sound/sound_factory.h"
+#include "game/sound/sound_ids.h"
+#include "game/sound/sound_view.h"
+#include "game/sound/stereo_sound_reader.h"
+#include "physics/dynamics/phys_object_cleanup.h"
+#include "physics/dynamics/rigid_collection.h"
+#include "physics/dynamics/toolkit.h"
+#include "physics/vehicle/phys_vehicle.h"
+#include "physics/vehicle/raycast_vehicle.h"
+
+namespace {
+
+constexpr uint16_t kNoMotion = 0xffff;
+
+// The rider's and the bike's motion per stunt, in stuntName order.
+constexpr uint16_t kStuntMotions[STUNT_NUM_STUNTS][2] = {
+    {49, kNoMotion}, {37, 38},        {28, kNoMotion}, {33, 34}, {23, kNoMotion}, {25, kNoMotion}, {27, kNoMotion},
+    {30, kNoMotion}, {35, 36},        {32, kNoMotion}, {51, 52}, {26, kNoMotion}, {55, 56},        {57, 58},
+    {29, kNoMotion}, {31, kNoMotion}, {53, 54},        {45, 46}, {24, kNoMotion}, {61, 62},        {47, 48},
+    {39, 40},        {43, 44},        {41, 42},        {39, 40}, {59, 60}};
+
+// (0, 0, 1) turned about z, then y, then x.
+qmVector3d shadowLight() {
+  const float a = -0.2245f, b = 0.4513f, c = -0.5583f;
+  float x = 0.0f, y = 0.0f, z = 1.0f;
+  float nx = x * std::cos(a) - y * std::sin(a), ny = x * std::sin(a) + y * std::cos(a);
+  x = nx;
+  y = ny;
+  nx = x * std::cos(b) + z * std::sin(b);
+  float nz = -x * std::sin(b) + z * std::cos(b);
+  x = nx;
+  z = nz;
+  ny = y * std::cos(c) - z * std::sin(c);
+  nz = y * std::sin(c) + z * std::cos(c);
+  return qmVector3d(x, ny, nz);
+}
+
+CSoundReader* readerOf(int id) { return CSoundFactory::getReader(id); }
+
+template <typename T>
+T* stateSound(int bike, uint32_t flag, CSoundReader* reader, float volume) {
+  auto* s = new T(bike, 2, -1);
+  s->f = static_cast<int32_t>(flag);
+  s->notf = -1;
+  s->reader = reader;
+  s->volume = volume;
+  return s;
+}
+
+}  // namespace
+
+uint32_t CQmGame::initRacer(uint32_t i, uint32_t isCPU) {
+  static int32_t humanRiderIndex[2] = {-1, -1};
+  if (i == 0) humanRiderIndex[0] = humanRiderIndex[1] = -1;
+  const int32_t camera = isCPU ? -1 : cameraId[i];
+  whoControls[i] = static_cast<int32_t>(isCPU);
+
+  int32_t rider, kind;
+  if (!isCPU) {
+    rider = gameOptions->rider[i];
+    kind = gameOptions->bike[i];
+    humanRiderIndex[i] = rider;
+  } else {
+    rider = static_cast<int32_t>(i);
+    if (rider == gameOptions->rider[0]) {
+      rider = 0;
+    } else if (numOfHumanRacers > 1 && rider == gameOptions->rider[1]) {
+      rider = 1;
+    }
+    if (rider >= kQmRiders) rider = 0;
+    kind = static_cast<int32_t>(qmRiderAttributes[rider].bike);
+  }
+  if (kind < 0 || kind >= kQmBikes) kind = 0;
+
+  // The bike and its physics.
+  Phys::Toolkit& toolkit = *model->physToolkit;
+  auto* b = new PhysBike(bikeDescriptionId[kind], camera, toolkit.m_defaultRigidCollection, isCPU, i);
+  bike[i] = b;
+  b->setCurLap(0);
+  std::memset(b->playerName, 0, sizeof b->playerName);
+  std::strncpy(b->playerName, qmRiderAttributes[rider].name, sizeof b->playerName - 1);
+  CIntersection::getIntersectionPtr()->m_raycaster.addBodiesFromSubspace(toolkit.m_defaultSubspace, true);
+  if (b->vehicle != nullptr) {
+    auto* action = new Phys::PhysVehicleAction(b->vehicle);
+    toolkit.m_defaultRigidCollection->addAction(action, 0);
+    toolkit.m_defaultCleanup->remember(action);
+  }
+  bikeId[i] = model->addObject(b);
+  b->bikeStats.bikeId = bikeId[i];
+  raceHooks.bike[i] = b;
+
+  // Track progress and the grid.
+  control[i] = new CAIInterface();
+  control[i]->setActiveObject(bikeId[i]);
+  control[i]->startPos(startSplineTime, orthogDist);
+
+  // Drawing and the crash body.
+  auto* bikeView =
+      new CPhysicsDebugView(bikeId[i], bikeDescriptionId[kind], static_cast<int>(i), 2, 0, masterFileCommonObjects);
+  b->dustTexID = b->dirtTexID = dustTexID;
+  b->mudTexID = mudTexID;
+  b->TrailTexID = TrailTexID;
+  auto* crashBody = new CRiderModel(bikeId[i], riderDescriptionId[rider]);
+  riderId[i] = model->addObject(crashBody);
+  b->rider = crashBody;
+  auto* riderView =
+      new CRiderView(riderId[i], riderDescriptionId[rider], static_cast<int>(i), 1, 0, masterFileCommonObjects);
+  riderView->SetBlendMotion(1, 0, 0);
+  riderView->SetBikeView(bikeView);
+  auto* shadow = new CShadowMotionView(bikeId[i], bikeDescriptionId[kind], bikeView, riderId[i],
+                                       riderDescriptionId[rider], riderView, static_cast<int>(i));
+  shadow->addLightSource(shadowLight());
+  for (uint32_t p = 0; p < numOfHumanRacers; ++p) {
+    view[p]->insertObject(bikeView);
+    view[p]->insertObject(riderView);
+    view[p]->insertObject(shadow);
+  }
+
+  control[i]->setChaseTarget(bikeId[0]);
+  switch (gameOptions->difficulty) {
+    case 0:
+      control[i]->setDifficulty(1);
+      break;
+    case 1:
+      control[i]->setDifficulty(2);
+      break;
+    case 2:
+      control[i]->setDifficulty(3);
+      break;
+    default:
+      control[i]->setDifficulty(2);
+      break;
+  }
+  CAIBikeIter::getInstance()->addBike(b);
+  trackList[i] = bikeId[i];
+
+  // Attributes and the stunt motions.
+  const _QmBikeAttributes& bikeRecord = qmBikeAttributes[kind];
+  b->bikeAttributes.acceleration = bikeRecord.acceleration;
+  b->bikeAttributes.topSpeed = bikeRecord.topspeed;
+  b->bikeAttributes.traction = bikeRecord.traction;
+  b->bikeAttributes.suspension = bikeRecord.suspension;
+  const _QmRiderAttributes& riderRecord = qmRiderAttributes[rider];
+  b->riderAttributes.jumping = riderRecord.jumping;
+  b->riderAttributes.cornering = riderRecord.cornering;
+  b->riderAttributes.stability = riderRecord.stability;
+  b->riderAttributes.stunt = riderRecord.stunt;
+  b->riderAttributes.riderStuntList.clear();
+  b->riderAttributes.bikeStuntList.clear();
+  for (const auto& motions : kStuntMotions) {
+    b->riderAttributes.riderStuntList.push_back(motions[0]);
+    b->riderAttributes.bikeStuntList.push_back(motions[1]);
+  }
+
+  // Sounds.
+  if (sndView != nullptr) {
+    const int id = bikeId[i];
+    CBikeSoundObject* engine;
+    if (bikeRecord.acceleration == 1)
+      engine = new C125ccEngineSoundObject(id);
+    else if (bikeRecord.acceleration == 2)
+      engine = new C250ccEngineSoundObject(id);
+    else
+      engine = new C400ccEngineSoundObject(id);
+    engine->volume = engineVol;
+    bike_snd = engine;
+    auto* landing = stateSound<CLandingSound>(id, BIKE_LAND, readerOf(CQMSoundIDs::landingId), landingVol);
+    auto* grunts = new CComplexSoundReader();
+    for (int g : {CQMSoundIDs::grunt_1Id, CQMSoundIDs::grunt_2Id, CQMSoundIDs::grunt_3Id, CQMSoundIDs::grunt_4Id,
+                  CQMSoundIDs::grunt_5Id, CQMSoundIDs::grunt_6Id, CQMSoundIDs::grunt_7Id, CQMSoundIDs::grunt_8Id})
+      if (CSoundReader* r = readerOf(g)) grunts->addSound(r);
+    grunts->setRandomize(true);
+    auto* crash = stateSound<CBikeStateSound>(id, BIKE_CRASH, grunts, sfxVol);
+    auto* collision = new CCollisionSound(id, 2);
+    collision->volume = collisionVol;
+    auto* slideLeft =
+        stateSound<CBikeStateSound>(id, BIKE_POWERSLIDE_LEFT, readerOf(CQMSoundIDs::powerslideId), sfxVol);
+    auto* slideRight =
+        stateSound<CBikeStateSound>(id, BIKE_POWERSLIDE_RIGHT, readerOf(CQMSoundIDs::powerslideId), sfxVol);
+    auto* nitro = stateSound<CBikeStateSound>(id, BIKE_NITRO_BOOST, readerOf(CQMSoundIDs::nitroId), sfxVol);
+    auto* fall = new CRiderCollisionSound(id, 2, CQMSoundIDs::riderfallId);
+    fall->reader = readerOf(CQMSoundIDs::riderfallId);
+    fall->volume = collisionVol;
+    auto* checkpoint = stateSound<CBikeStateSound>(
+        id, BIKE_PASSED_GATE, new CStereoSoundReader(CQMSoundIDs::checkpointLId, CQMSoundIDs::checkpointRId),
+        checkpointVol);
+    auto* brake = stateSound<CBrakingSound>(id, BIKE_BRAKING, readerOf(CQMSoundIDs::brakeId), sfxVol);
+    auto* holeShot = stateSound<CBikeStateSound>(
+        id, BIKE_HOLESHOT, new CStereoSoundReader(CQMSoundIDs::holeshotLId, CQMSoundIDs::holeshotRId), sfxVol);
+    auto* bonus = stateSound<CBikeStateSound>(id, BIKE_BONUS_PICKUP, readerOf(CQMSoundIDs::bonusId), sfxVol);
+    auto* earned = stateSound<CBikeStateSound>(id, BIKE_NITRO_EARNED, readerOf(CQMSoundIDs::getNitroId), sfxVol);
+    auto* trophy = stateSound<CBikeStateSound>(
+        id, BIKE_TRACK_BONUS_RECIEVED, new CStereoSoundReader(CQMSoundIDs::trophyLId, CQMSoundIDs::trophyRId), sfxVol);
+    auto* allBonuses =
+        stateSound<CBikeStateSound>(id, BIKE_ALL_TRACK_BONUS_RECIEVED,
+                                    new CStereoSoundReader(CQMSoundIDs::tbonusLId, CQMSoundIDs::tbonusRId), sfxVol);
+    for (CSoundObject* s : {static_cast<CSoundObject*>(engine), static_cast<CSoundObject*>(landing),
+                            static_cast<CSoundObject*>(crash), static_cast<CSoundObject*>(collision)}) {
+      s->priorityMult = 0.0f;
+      s->filterEnabled = false;
+      s->envelopesEnabled = false;
+    }
+    for (CSoundObject* s : {static_cast<CSoundObject*>(slideLeft), static_cast<CSoundObject*>(slideRight),
+                            static_cast<CSoundObject*>(nitro), static_cast<CSoundObject*>(allBonuses)})
+      s->priorityMult = 0.0f;
+    for (CSoundObject* s :
+         {static_cast<CSoundObject*>(engine), static_cast<CSoundObject*>(landing), static_cast<CSoundObject*>(crash),
+          static_cast<CSoundObject*>(collision), static_cast<CSoundObject*>(slideLeft),
+          static_cast<CSoundObject*>(slideRight), static_cast<CSoundObject*>(nitro), static_cast<CSoundObject*>(fall),
+          static_cast<CSoundObject*>(checkpoint), static_cast<CSoundObject*>(brake),
+          static_cast<CSoundObject*>(holeShot), static_cast<CSoundObject*>(bonus), static_cast<CSoundObject*>(earned),
+          static_cast<CSoundObject*>(trophy), static_cast<CSoundObject*>(allBonuses)})
+      sndView->insertObject(s);
+  }
+  return 1;
+}

@@ -14,6 +14,7 @@
 
 #include "engine/frame/view.h"
 #include "game/model/game_math.h"
+#include "game/model/object_info.h"
 #include "game/model/packet.h"
 #include "game/records/game_options.h"
 
@@ -49,12 +50,6 @@ enum Performance : int32_t {
   PERFORMANCE_NORMAL = 2,
   PERFORMANCE_SLOW = 3,
   PERFORMANCE_VERY_SLOW = 4
-};
-
-// The object-info record every bike shares (hit and ambient sound ids).
-struct RaceObjectInfo {
-  uint8_t hitSoundId = 0;
-  uint8_t ambSoundId = 255;
 };
 
 class CGame {
@@ -96,6 +91,7 @@ class CQmGame : public CGame {
   void nullAllIDs();
 
   const char* fault = nullptr;  // why the race could not be built; null when it was
+  char worldFault[96] = {};
 
   uint32_t freeMemBefore = 0, freeMemAfter = 0;  // KiB
   CModel* model = nullptr;
@@ -131,7 +127,7 @@ class CQmGame : public CGame {
   CBikeSoundObject* ai_snd1 = nullptr;
   CBikeSoundObject* ai_snd2 = nullptr;
   int32_t frameStripe = 0;
-  RaceObjectInfo bikeInfo;
+  _Info bikeInfo{};  // the object info every bike shares: hit sound 0, no ambient sound
   int32_t stable30FpsFrames = 0;
   // What updateGame last returned; teardown keeps restart data exactly when it was 2.
   uint32_t lastResult = 0;
@@ -174,6 +170,8 @@ class CQmGame : public CGame {
   static bool takeFirstFinisherParking();
 
  private:
+  void buildTrackAndRacers();
+  void followWithTrackCamera(uint32_t player);
   static bool firstFinisherParked;
 };
 

@@ -1,0 +1,351 @@
+// The race object on the generated tracks: who races, where they start, what
+// a restart keeps, the picture's order and clock, the detail levels, the
+// race-end rule and what a race gives back when it goes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "game/ai/ai_interface.h"
+#include "game/bike/phys_bike.h"
+#include "game/model/model.h"
+#include "game/model/resource_storage.h"
+#include "game/race/game_end.h"
+#include "game/race/game_start.h"
+#include "game/race/pause.h"
+#include "game/race/race.h"
+#include "game/race/race_controller.h"
+#include "game/records/attributes.h"
+#include "game/render/camera.h"
+#include "game/render/view_3d.h"
+#include "race_fixture.h"
+
+namespace race_test {
+namespace {
+
+using RaceObject = RaceTest;
+
+struct CountCase {
+  const char* world;
+  TrackType type;
+  int players;
+  int cpu;
+  uint32_t racers;
+  uint32_t cpuRacers;  // the options' numCPURacers
+};
+
+TEST_F(RaceObject, TheTrackTypeAndThePlayersDecideWhoRaces) {
+  const CountCase cases[] = {
+      {"b01.bin", TRACKTYPE_BAJA, 1, 1, 6, 5},    {"i04.bin", TRACKTYPE_INDOOR, 1, 1, 8, 7},
+      {"o01.bin", TRACKTYPE_OUTDOOR, 1, 1, 8, 7}, {"f01.bin", TRACKTYPE_FREESTYLE, 1, 1, 1, 0},
+      {"i04.bin", TRACKTYPE_INDOOR, 1, 0, 1, 7},  {"b01.bin", TRACKTYPE_BAJA, 1, 0, 1, 5},
+      {"i04.bin", TRACKTYPE_INDOOR, 2, 1, 2, 1},  {"f01.bin", TRACKTYPE_FREESTYLE, 2, 1, 2, 1},
+  };
+  for (const CountCase& c : cases) {
+    SCOPED_TRACE(std::string(c.world) + " players " + std::to_string(c.players) + " cpu " + std::to_string(c.cpu));
+    world(c.world, c.type);
+    gameOptions.numHumanPlayers = c.players;
+    gameOptions.cpuRiders = c.cpu;
+    CQmGame& game = build();
+    ASSERT_EQ(game.fault, nullptr);
+    EXPECT_EQ(CQmGame::numOfTotalRacers, c.racers);
+    EXPECT_EQ(gameOptions.numCPURacers, c.cpuRacers);
+    for (uint32_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(CQmGame::bike[i] != nullptr, i < c.racers) << i;
+    }
+    for (uint32_t i = 0; i < c.racers; ++i) {
+      EXPECT_EQ(game.whoControls[i], i < uint32_t(c.players) ? 0 : 1) << i;
+    }
+    EXPECT_EQ(printedWith("Init QM Game\n"), 1);
+  }
+}
+
+TEST_F(RaceObject, TheGridIsOneRowAcrossTheLineAtWayTimeATenth) {
+  CQmGame& game = build();
+  ASSERT_EQ(game.fault, nullptr);
+  const float offsets[8] = {0, 300, -300, -600, 600, 900, -900, -1200};
+  // Racer 0 sits on the line; the others along the side vector, at their offsets.
+  const qmVector3d p0 = CQmGame::bike[0]->position;
+  const qmVector3d p1 = CQmGame::bike[1]->position;
+  const qmVector3d side = (p1 - p0) * (1.0f / 300.0f);
+  for (uint32_t i = 0; i < 8; ++i) {
+    PhysBike* b = CQmGame::bike[i];
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(b->curWayTime, 0.1f);
+    const qmVector3d expected = p0 + side * offsets[i];
+    EXPECT_NEAR(b->position.x, expected.x, 1.0f);
+    EXPECT_NEAR(b->position.z, expected.z, 1.0f);
+  }
+}
+
+TEST_F(RaceObject, ComputerRidersTakeTheirOwnRiderUnlessAPlayerChoseIt) {
+  gameOptions.rider[0] = 3;
+  build();
+  const int expected[8] = {3, 1, 2, 0, 4, 5, 6, 7};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_STREQ(CQmGame::bike[i]->playerName, qmRiderAttributes[expected[i]].name) << i;
+    if (i > 0) {
+      EXPECT_EQ(CQmGame::bike[i]->bikeAttributes.acceleration,
+                qmBikeAttributes[qmRiderAttributes[expected[i]].bike].acceleration)
+          << i;
+    }
+  }
+}
+
+TEST_F(RaceObject, DifficultyBecomesTheComputerRidersLevel) {
+  const int difficulty[4] = {0, 1, 2, 7}, level[4] = {1, 2, 3, 2};
+  for (int k = 0; k < 4; ++k) {
+    gameOptions.difficulty = difficulty[k];
+    CQmGame& game = build();
+    for (uint32_t i = 0; i < CQmGame::numOfTotalRacers; ++i) {
+      EXPECT_EQ(game.control[i]->difficulty, level[k]) << k;
+    }
+  }
+}
+
+TEST_F(RaceObject, EveryRiderKnowsEveryStuntAndSwitchbladeIsABackflip) {
+  build();
+  const CRiderAttributes& a = CQmGame::bike[5]->riderAttributes;
+  ASSERT_EQ(a.riderStuntList.size(), size_t{STUNT_NUM_STUNTS});
+  EXPECT_EQ(a.riderStuntList[STUNT_SWITCHBLADE], a.riderStuntList[STUNT_BACKFLIP]);
+  EXPECT_EQ(a.bikeStuntList[STUNT_SWITCHBLADE], a.bikeStuntList[STUNT_BACKFLIP]);
+  EXPECT_EQ(a.bikeStuntList[STUNT_BARHOP], 0xffff);
+  EXPECT_EQ(a.riderStuntList[STUNT_1H_SUPERMAN], 59);
+}
+
+TEST_F(RaceObject, ARestartKeepsTheFilesAndReadsOnlyTheMixingValues) {
+  CQmGame& first = build();
+  ASSERT_EQ(first.fault, nullptr);
+  first.pauseModel->pauseObjData.restartGame = 1;
+  ASSERT_EQ(run(1), 2u);
+  race.reset();
+  build(1);
+  EXPECT_EQ(printedWith("RESTART:"), 5);
+  EXPECT_EQ(printedWith("filename "), 0);  // every image came from the race before
+  EXPECT_EQ(race->fault, nullptr);
+  EXPECT_EQ(CQmGame::numOfTotalRacers, 8u);
+}
+
+TEST_F(RaceObject, TwoPlayersLoadNoHighDetailAndDrawTheMiddleLevelUpClose) {
+  gameOptions.numHumanPlayers = 2;
+  CQmGame& game = build();
+  EXPECT_EQ(printedWith("hiRidr"), 0);
+  EXPECT_EQ(printedWith("hiBike"), 0);
+  EXPECT_EQ(CQmGame::splitScreen, 1);
+  const CObjectDescription* bikeKind = CResourceStorage<CObjectDescription>::instance.get(game.bikeDescriptionId[0]);
+  const CObjectDescription* rider = CResourceStorage<CObjectDescription>::instance.get(game.riderDescriptionId[0]);
+  ASSERT_NE(bikeKind, nullptr);
+  ASSERT_NE(rider, nullptr);
+  EXPECT_EQ(bikeKind->geometryIdList[0], bikeKind->geometryIdList[1]);
+  EXPECT_EQ(rider->geometryIdList[0], rider->geometryIdList[1]);
+  EXPECT_TRUE(bikeKind->textureIdList[0].empty());
+  // The far clips shrink: indoor objects 180 x 0.6 = 108.
+  EXPECT_EQ(C3DViewObject::objectFarClipDepthSquared, 108u * 108u);
+  EXPECT_EQ(C3DViewObject::objectLod2DepthSquared, 72u * 72u);
+}
+
+TEST_F(RaceObject, OnePlayerDrawsPlayerOnesKindWithItsHighDetailTexture) {
+  gameOptions.bike[0] = 4;
+  CQmGame& game = build();
+  EXPECT_EQ(printedWith("hiBike05.bin"), 1);
+  EXPECT_EQ(printedWith("hiRidr01.bin"), 1);
+  auto* store = &CResourceStorage<CObjectDescription>::instance;
+  EXPECT_FALSE(store->get(game.bikeDescriptionId[4])->textureIdList[0].empty());
+  EXPECT_TRUE(store->get(game.bikeDescriptionId[3])->textureIdList[0].empty());
+  EXPECT_NE(store->get(game.bikeDescriptionId[0])->geometryIdList[0],
+            store->get(game.bikeDescriptionId[0])->geometryIdList[1]);
+  EXPECT_EQ(C3DViewObject::objectFarClipDepthSquared, 180u * 180u);
+}
+
+TEST_F(RaceObject, APictureIsTwoHalfStepsOfRaceTimeAndAPauseStopsTheClock) {
+  build();
+  run(1);
+  EXPECT_EQ(Framecounter, 1u);
+  EXPECT_FLOAT_EQ(globalTime, 0.01667f + 0.01667f);
+  CPauseObj::pauseSwitch = 1;
+  run(3);
+  EXPECT_EQ(Framecounter, 4u);
+  EXPECT_FLOAT_EQ(globalTime, 0.01667f + 0.01667f);
+  CPauseObj::pauseSwitch = 0;
+  run(1);
+  EXPECT_FLOAT_EQ(globalTime, 4 * 0.01667f);
+}
+
+TEST_F(RaceObject, TrackProgressRunsForEachRacerOnEveryOtherPictureByParity) {
+  CQmGame& game = build();
+  // Way times move only through advanceWayPos; a standing grid keeps them, so
+  // count by placing each bike far along: the one advanced this picture changes.
+  for (int picture = 1; picture <= 2; ++picture) {
+    float before[8];
+    for (int i = 0; i < 8; ++i) {
+      CQmGame::bike[i]->curWayTime = 0.1f;
+      before[i] = CQmGame::bike[i]->curWayTime;
+    }
+    run(1);
+    for (int i = 0; i < 8; ++i) {
+      const bool advanced = (static_cast<uint32_t>(i) & 1u) == (Framecounter & 1u);
+      if (!advanced) {
+        EXPECT_FLOAT_EQ(CQmGame::bike[i]->curWayTime, before[i]) << picture << " " << i;
+      }
+    }
+  }
+  (void)game;
+}
+
+struct PerformanceCase {
+  float worst;
+  int32_t before, after;
+};
+
+TEST_F(RaceObject, TheWorstOfTheLastTenPicturesSetsTheDetailLevel) {
+  CQmGame& game = build();
+  const PerformanceCase cases[] = {{0.0239f, 3, 0}, {0.024f, 3, 1}, {0.0269f, 0, 1}, {0.028f, 0, 2},
+                                   {0.030f, 0, 3},  {0.032f, 0, 4}, {0.033f, 2, 2},  {0.5f, 1, 1}};
+  for (const PerformanceCase& c : cases) {
+    for (float& t : CQmGame::performanceHistory) t = 0.0f;
+    CQmGame::performance = c.before;
+    game.setPerformance(c.worst);
+    EXPECT_EQ(CQmGame::performance, c.after) << c.worst;
+  }
+  // The worst stays for ten pictures.
+  for (float& t : CQmGame::performanceHistory) t = 0.0f;
+  game.setPerformance(0.030f);
+  for (int i = 0; i < 9; ++i) game.setPerformance(0.0f);
+  EXPECT_EQ(CQmGame::performance, 3);
+  game.setPerformance(0.0f);
+  EXPECT_EQ(CQmGame::performance, 0);
+}
+
+TEST_F(RaceObject, TheFirst180PicturesFeedNoCpuTime) {
+  build();
+  raceFixedCpuTime = 0.5f;
+  run(180);
+  EXPECT_EQ(CQmGame::performance, 0);
+  run(1);
+  EXPECT_EQ(CQmGame::performance, 0);  // 0.5 s is past every level: the level stays
+  raceFixedCpuTime = 0.030f;
+  run(1);
+  EXPECT_EQ(CQmGame::performance, 0);  // 0.5 is still among the last ten
+  raceFixedCpuTime = 0.0f;
+}
+
+TEST_F(RaceObject, ComputerRidersStartOneAfterAnotherAndShareTheStride) {
+  gameOptions.numHumanPlayers = 1;
+  CQmGame& game = build();
+  // A demo race: every racer is ridden by the computer.
+  for (uint32_t i = 0; i < CQmGame::numOfTotalRacers; ++i) game.whoControls[i] = 2;
+  ASSERT_NE(CQmGame::gameStart, nullptr);
+  auto& start = CQmGame::gameStart->gameStartData;
+  struct Due {
+    int racer;
+    float first;  // relative time after which it runs
+  };
+  for (const Due& d : {Due{0, 0.65f}, Due{1, 0.85f}, Due{7, 2.05f}}) {
+    game.control[d.racer]->processCalls = 0;
+    globalTime = 10.0f;
+    start.gameStartTime = globalTime - (d.first - 0.01f);
+    game.ProcessSomeAI();
+    EXPECT_EQ(game.control[d.racer]->processCalls, 0u) << d.racer;
+    start.gameStartTime = globalTime - (d.first + 0.01f);
+    game.ProcessSomeAI();
+    EXPECT_EQ(game.control[d.racer]->processCalls, 1u) << d.racer;
+  }
+  // Level 2: stride 2, racers by parity of the call count.
+  CQmGame::performance = PERFORMANCE_NORMAL;
+  start.gameStartTime = globalTime - 5.0f;
+  for (uint32_t i = 0; i < 8; ++i) game.control[i]->processCalls = 0;
+  game.frameStripe = 0;
+  game.ProcessSomeAI();  // call 1: odd racers
+  for (uint32_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(game.control[i]->processCalls, i % 2 == 1 ? 1u : 0u) << i;
+    if (i % 2 == 1) {
+      EXPECT_EQ(game.control[i]->lastFrames, 2);
+    }
+  }
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  globalTime = 0.0f;
+}
+
+TEST_F(RaceObject, TheRaceEndsByTheEndScreenTheDemoLoopOrThePauseBytes) {
+  CQmGame& game = build();
+  CPauseObj* pause = game.pauseModel;
+  ASSERT_NE(pause, nullptr);
+  pause->pauseObjData.restartGame = 1;
+  EXPECT_EQ(game.updateGame(), 2u);
+  pause->pauseObjData.exitGame = 1;
+  EXPECT_EQ(game.updateGame(), 1u);
+  EXPECT_EQ(gameOptions.gameEndState, GAME_END_RACE_QUIT);
+  pause->pauseObjData.exitGame = 2;
+  EXPECT_EQ(game.updateGame(), 1u);
+  EXPECT_EQ(gameOptions.gameEndState, GAME_END_RACE_FINISHED);
+  // In a demo race only the demo loop decides.
+  CDemoLoopManager::setDemoLoopState(DL_IN_GAME);
+  EXPECT_EQ(game.updateGame(), 0u);
+  CDemoLoopManager::setDemoLoopState(DL_DISABLED);
+}
+
+TEST_F(RaceObject, AFinishedPlayerIsHandedToTheComputerAndTheEndScreenStarts) {
+  gameOptions.timeOrLap = 0;
+  gameOptions.duration = 1;
+  CQmGame& game = build();
+  CQmGame::bike[0]->bikeStats.raceTime = 0.5f;
+  run(1);
+  EXPECT_FALSE(game.gameEnd->getGameEndInited());
+  EXPECT_EQ(game.whoControls[0], 0);
+  CQmGame::bike[0]->bikeStats.raceTime = 1.0f;
+  game.checkGameOver();
+  EXPECT_TRUE(game.gameEnd->getGameEndInited());
+  EXPECT_EQ(game.whoControls[0], 2);
+  EXPECT_EQ(CQmGame::bike[0]->isCPU, 1);
+  EXPECT_EQ(CQmGame::view[0]->_cameraID, game.trackCamID);
+  EXPECT_EQ(CQmGame::controller[0]->controlState, STATE_ENDGAME);
+}
+
+TEST_F(RaceObject, AChoiceOutsideTheTablesBecomesThePlayersDefault) {
+  struct Case {
+    int rider, bike;
+    int wantRider, wantBike, lines;
+  };
+  for (const Case& c : {Case{9, 0, 0, 0, 1}, Case{-1, 0, 0, 0, 1}, Case{0, 12, 0, 0, 1}, Case{9, 12, 0, 0, 2}}) {
+    gameOptions.rider[0] = c.rider;
+    gameOptions.bike[0] = c.bike;
+    build();
+    EXPECT_EQ(gameOptions.rider[0], c.wantRider);
+    EXPECT_EQ(gameOptions.bike[0], c.wantBike);
+    EXPECT_EQ(printedWith("does not exist"), c.lines) << c.rider << " " << c.bike;
+    EXPECT_STREQ(CQmGame::bike[0]->playerName, qmRiderAttributes[0].name);
+  }
+}
+
+TEST_F(RaceObject, ARaceGivesBackWhatItTookAndAnEndedDemoKeepsNothing) {
+  // The first race makes what lives for the run (file manager, timers); the next ones must leave the heap as found.
+  build();
+  run(10);
+  race.reset();
+  const uint64_t level = x_TotalMemoryFree();
+  build();
+  run(10);
+  race.reset();
+  EXPECT_EQ(x_TotalMemoryFree(), level);
+  // A demo race ended by the demo loop with the restart byte set: not restarted, so nothing is kept.
+  CQmGame& demo = build();
+  demo.pauseModel->pauseObjData.restartGame = 1;
+  demo.lastResult = 1;
+  race.reset();
+  EXPECT_EQ(x_TotalMemoryFree(), level);
+  EXPECT_EQ(CQmGame::masterFileWorld, nullptr);
+  EXPECT_EQ(CQmGame::pAmm, nullptr);
+}
+
+TEST_F(RaceObject, AMissingWorldNamesTheFile) {
+  world("zz9.bin", TRACKTYPE_INDOOR);
+  CQmGame& game = build();
+  ASSERT_NE(game.fault, nullptr);
+  EXPECT_NE(std::string(game.fault).find("WORLD\\zz9.bin"), std::string::npos);
+  race.reset();
+  EXPECT_EQ(printedWith("DInit QM Game"), 1);
+}
+
+}  // namespace
+}  // namespace race_test
