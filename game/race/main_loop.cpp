@@ -16,7 +16,6 @@ bool writeRaceResults(const char* path, const CGameOptions& options);
 
 int32_t gameState = GAMESTATE_FRONTEND;
 std::optional<CDemoLoopManager> DLManager;
-_progressBar* progressbar = nullptr;
 
 namespace {
 

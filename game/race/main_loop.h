@@ -24,8 +24,8 @@ struct _progressBar;
 enum GameState : int32_t { GAMESTATE_FRONTEND = 0, GAMESTATE_GAME = 1 };
 
 // The run's globals: what to run next (a GameState), the demo-loop manager (built at start-up,
-// after the heap exists; DLManPtr names it) and the loading bar the front end leaves up (none:
-// the front-end stand-in draws no bar).
+// after the heap exists; DLManPtr names it) and the loading bar the front end leaves up for the
+// race (defined with the race, which destroys it; the front-end stand-in leaves none).
 extern int32_t gameState;
 extern std::optional<CDemoLoopManager> DLManager;
 extern _progressBar* progressbar;
