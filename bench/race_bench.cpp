@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double batch = reporter.time("BM_RaceFromTheGate/real_time");  // ms per 30 pictures
   if (batch > 0.0) {
-    std::printf("race from the gate: %.2f times real time (30 pictures a second), %.2f ms a picture\n",
-                1000.0 / batch, batch / kBatch);
+    std::printf("race from the gate: %.2f times real time (30 pictures a second), %.2f ms a picture\n", 1000.0 / batch,
+                batch / kBatch);
   }
   benchmark::Shutdown();
   return 0;

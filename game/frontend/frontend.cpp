@@ -20,12 +20,13 @@ namespace {
 constexpr int kCreditsScreen = 1;
 constexpr int kStartScreen = 33;
 
-// The font is loaded once for the run (the engine keeps a pool of sixteen and never frees an
-// instance), the first time a front end opens; a disc without it leaves the captions unwritten.
+bool g_fontTried = false;
+
+// The font is loaded once for the run, the first time a front end opens; a disc without it leaves
+// f_fe null (the engine says so once) and the captions unwritten.
 void loadFrontendFont() {
-  static bool tried = false;
-  if (tried) return;
-  tried = true;
+  if (g_fontTried) return;
+  g_fontTried = true;
   f_fe = ovFontCreateFromFile("frontend\\uni18.fnt", 0);
 }
 
@@ -33,6 +34,11 @@ void loadFrontendFont() {
 _ov_view g_screen{};
 
 }  // namespace
+
+void frontendStartRun() {
+  g_fontTried = false;
+  f_fe = nullptr;
+}
 
 CFrontend::CFrontend(CGameOptions* options, int screenId) : options(options), screenId(screenId) {
   options->mainVolume = 1.0f;

@@ -216,6 +216,7 @@ void mainLoopSetDefaults() {
 int runMainLoop(const MainLoopOptions& options) {
   gameState = GAMESTATE_FRONTEND;
   g_nextScreen = kPowerOnScreen;
+  frontendStartRun();
   int status;
   {
     MainLoop loop(options);

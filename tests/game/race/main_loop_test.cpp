@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,7 @@ TEST_F(MainLoopTest, StartUpLoadsTheModuleBuildsTheStaticsAndOpensTheFirstFrontE
   EXPECT_TRUE(s.built[0].destroyed);
   EXPECT_FALSE(s.managerAlive) << "the demo-loop manager ends with the run";
   EXPECT_EQ(CDemoLoopManager::DLManPtr, nullptr);
+  EXPECT_NE(f_fe, nullptr) << "the front end's font comes from the disc";
 
   const std::vector<std::string> expected = {diamonds(),
                                              "Before Frontend Used Mem = ",
@@ -291,6 +293,25 @@ TEST_F(MainLoopTest, AttractModeIdlesAPictureAtATimeUntilTheDemoLoopStartsADemoR
   EXPECT_EQ(s.creditsDoneCalls, 10) << "the credits screen reports itself done while the credits are due";
   EXPECT_EQ(linesStartingWith({"Frontend done"}).size(), 2u) << "the demo race's front end and the credits'";
   EXPECT_EQ(count("Frontend done, sending WorldFile b03.bin.\n"), 2) << "the stopped one leaves the world alone too";
+}
+
+TEST_F(MainLoopTest, WithoutTheFrontEndsFontTheRunGoesOnWithoutCaptions) {
+  // A disc with what the loop reads (the modules, the common master file) and no FRONTEND folder.
+  namespace fs = std::filesystem;
+  const fs::path data = QM_TEST_DATA_DIR;
+  const fs::path disc = fs::temp_directory_path() / "main_loop_test_no_font";
+  fs::remove_all(disc);
+  fs::create_directories(disc / "COMMON");
+  fs::copy(data / "SYSTEM", disc / "SYSTEM");
+  fs::copy(data / "COMMON" / "qm02dat.bin", disc / "COMMON" / "qm02dat.bin");
+  cdvdSetHostFolder(disc.string().c_str());
+  frontendSettings.attract = true;
+  raceScript().demoSwitchAfter = 3;
+  raceScript().races = {{2, 1}};
+  EXPECT_EQ(run(1), 0);
+  EXPECT_EQ(f_fe, nullptr);
+  EXPECT_EQ(raceScript().built.size(), 1u);
+  fs::remove_all(disc);
 }
 
 }  // namespace
