@@ -43,9 +43,9 @@ const char kUsage[] =
     "  --data DIR   the folder that stands for the game disc (default " QM_DEFAULT_DATA_DIR
     ")\n"
     "  --headless   run without a window (default: a window when there is a display)\n"
-    "  --frames N   run N pictures, then stop (default 0: headless, none; in a window,\n"
-    "               until it is closed); a picture takes two vertical blanks (30 a\n"
-    "               second), after about 90 blanks of start-up\n"
+    "  --frames N   stop after N pictures, the front end's and the races' (default 0: no\n"
+    "               limit); a picture takes two vertical blanks (30 a second), after\n"
+    "               about 90 blanks of start-up\n"
     "  --help       show this text\n";
 
 // The race's options; the world and race settings are what the front end hands the race.
