@@ -6,6 +6,7 @@
 // logs the calls it does not act on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,8 +42,21 @@ class CCamera : public CDynamicObject, public CBikeCamera {
   int32_t bikeFocus = -1;
   uint32_t freeCamButtons = 0;
 
-  // The calls the stand-in takes without acting on them, in order ("panCam 3 40", ...).
+  // Where the eye looks and the basis the last setupCamera built (forward, right, up).
+  qmVector3d lookPos{0, 0, 1};
+  qmVector3d forwardVec{0, 0, 1}, rightVec{-1, 0, 0}, upVec{0, 1, 0};
+  float viewPlaneDist = 512.0f;
+
+  // The calls the stand-in takes without acting on them, in order ("panCam 3 40", ...);
+  // the newest kLogLines only.
   std::vector<std::string> log;
+  static constexpr std::size_t kLogLines = 256;
+
+ protected:
+  // Frames the target bike: the eye behind and above it along its heading,
+  // looking at it; tells the heads-up display where the bike is.
+  void frameTarget();
+  void note(std::string line);
 };
 
 class CTrackCamera : public CCamera {

@@ -25,16 +25,23 @@ class CMotionView : public C3DViewObject {
 class CPhysicsDebugView : public CMotionView {
  public:
   CPhysicsDebugView(int bike, int description, int racer, int kind, int flags, void* commonMaster);
+  // Nothing yet: the bike moves itself.
   void update(C3DView* view, float dt) override;
   int32_t racer;
+  int32_t kind, flags;
+  void* commonMaster;  // not owned
 };
 
 class CRiderView : public CMotionView {
  public:
+  // Gives the rider's crash body (the CRiderModel at `rider`) its fixed body offsets.
   CRiderView(int rider, int description, int racer, int kind, int flags, void* commonMaster);
+  // Seats a seated rider's crash body on its bike (its waist 90 above the bike, along the bike's up).
   void update(C3DView* view, float dt) override;
   void SetBikeView(CPhysicsDebugView* bikeView) { this->bikeView = bikeView; }
   int32_t racer;
+  int32_t kind, flags;
+  void* commonMaster;  // not owned
   CPhysicsDebugView* bikeView = nullptr;
 };
 
@@ -47,4 +54,7 @@ class CShadowMotionView : public C3DViewObject {
   void addLightSource(const qmVector3d& direction) { light = direction; }
   qmVector3d light;
   int32_t racer;
+  CPhysicsDebugView* bikeView;  // not owned
+  int32_t rider, riderDescription;
+  CRiderView* riderView;  // not owned
 };

@@ -5,6 +5,11 @@
 // view objects in insertion order. One recycle bin, shared by every 3D view,
 // owns the view objects: the first 3D view destroyed releases them all.
 //
+// A view object removed while the views walk (its model object is gone)
+// leaves an empty entry, which the view drops after its update walk; when
+// the first 3D view destroyed frees every view object, the views still alive
+// are left with empty lists.
+//
 // C3DViewObject is the view-side companion of one model object. Until the
 // race renderer lands it draws nothing by default; it keeps the level-of-
 // detail and depth selection the race's thresholds feed.
@@ -51,6 +56,8 @@ class C3DView : public CView<C3DView> {
   void setFarPlane(float distance);
   // Sets the camera up (the model object at _cameraID, when it is a camera), then draws every view object.
   void render() override;
+  // The inherited walk; entries emptied by a removal during it are then dropped from the list.
+  void update(float dt) override;
   CRecycleBin<C3DView>* getRecycleBin() override { return _recycleBin; }
 
   _ov_view _view3d{};
@@ -59,4 +66,10 @@ class C3DView : public CView<C3DView> {
   int32_t viewNum = 0;
 
   static CRecycleBin<C3DView>* _recycleBin;
+
+ private:
+  // The 3D views alive now, linked through themselves (no allocation).
+  static C3DView* firstLive_;
+  C3DView* prevLive_ = nullptr;
+  C3DView* nextLive_ = nullptr;
 };
