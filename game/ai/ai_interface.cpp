@@ -1,1 +1,96 @@
-// Filled in by the change that builds it.
+#include "game/ai/ai_interface.h"
+
+#include "game/bike/phys_bike.h"
+#include "game/model/game_math.h"
+#include "game/model/model.h"
+#include "game/world/spline_manager.h"
+
+namespace {
+
+// Where a bike goes when the waypoint spline cannot place it, and which way it faces.
+const qmVector3d kNoSplinePoint{4000.0f, -15000.0f, 4000.0f};
+const qmVector3d kNoSplineDir{0.0f, 0.0f, 1.0f};
+
+// Way time past the loop-connect point below which the wrong-way check takes
+// the bike's own position as its reference (only the direction test counts
+// near the start of the lap).
+constexpr float kStartStretch = 5000.0f;
+// The loop-connect time taken when the waypoint spline is not valid.
+constexpr float kNoLoopConnectTime = 0.1f;
+
+PhysBike* bikeOf(int32_t id) {
+  CModel* model = CModel::modelPtr;
+  if (model == nullptr || id < 0) return nullptr;
+  return dynamic_cast<PhysBike*>(model->getObject(id));
+}
+
+float loopConnectTime(const CSplineManager& splines) {
+  const CQMSpline& way = splines.arraySpline[WayPoint];
+  if (!way.m_bSplineValid) return kNoLoopConnectTime;
+  return way.GetPointTime(way.m_LoopConnect);
+}
+
+}  // namespace
+
+void CAIInterface::setActiveObject(int bikeObjectId) { activeObject = bikeObjectId; }
+
+void CAIInterface::setDifficulty(int level) { difficulty = level; }
+
+void CAIInterface::setChaseTarget(int bikeObjectId) { chaseTarget = bikeObjectId; }
+
+void CAIInterface::startPos(float wayTime, float sideOffset) {
+  PhysBike* bike = bikeOf(activeObject);
+  if (bike == nullptr) return;
+  bike->curWayTime = wayTime;
+  CSplineManager* splines = CSplineManager::getSplineManager();
+  qmVector3d point, dir;
+  if (!splines->getPoint(wayTime, WayPoint, point, dir)) {
+    point = kNoSplinePoint;
+    dir = kNoSplineDir;
+  }
+  bLapped = splines->bStartLapped;
+  qmMath::qmMathVectorNormalize(&dir);
+  // Across the spline; the y component is the direction's own, not levelled.
+  const qmVector3d side{-dir.z, dir.y, dir.x};
+  bike->setStartPos(point + side * sideOffset, dir);
+}
+
+void CAIInterface::processAI(std::vector<CPacket>& /*packets*/, int frames) {
+  ++processCalls;
+  lastFrames = frames;
+}
+
+void CAIInterface::advanceWayPos(PhysBike& bike) {
+  CSplineManager* splines = CSplineManager::getSplineManager();
+  const float tOld = bike.curWayTime;
+  const float tNew =
+      splines->advanceControlTime(tOld, bike.position, static_cast<uint8_t>(bike.currentCheckPoint & 0xffu));
+  bike.curWayTime = tNew;
+
+  qmVector3d point, dir;
+  if (splines->getPoint(tNew, WayPoint, point, dir)) {
+    qmMath::qmMathVectorNormalize(&dir);
+    const qmVector3d reference = tOld < kStartStretch + loopConnectTime(*splines) ? bike.position : point;
+    bike.maybeFlashWrongWay(dir, reference);
+  }
+
+  // A track without a valid waypoint spline has no lap point to pass: no lap
+  // is counted there (its lap test would otherwise hold for any way time).
+  if (bLapped == 0 && splines->arraySpline[WayPoint].m_bSplineValid && splines->isPastLap(tNew)) {
+    bike.setCurLap(bike.curLap + 1);
+    bLapped = 1;
+  }
+  if (tNew < tOld) bLapped = 0;
+}
+
+CAIBikeIter* CAIBikeIter::instance = nullptr;
+
+CAIBikeIter* CAIBikeIter::getInstance() {
+  if (instance == nullptr) instance = new CAIBikeIter();
+  return instance;
+}
+
+void CAIBikeIter::destroy() {
+  delete instance;
+  instance = nullptr;
+}

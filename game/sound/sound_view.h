@@ -1,7 +1,8 @@
 // The race's sound view and the sound objects it holds. Until the sound
 // objects land this is a stand-in: every class keeps what the race gives it
 // (object, reader, volume, the bike flags it sounds on) and each call is
-// written to the view's log in order; nothing is played. The view owns its
+// written to the view's log in order, but for render and update, which run
+// every picture and are only counted; nothing is played. The view owns its
 // sound objects and mixers' place in its list (not the mixers), and the
 // objects own their readers.
 #pragma once
@@ -28,7 +29,9 @@ class CSoundObject {
   float priorityMult = 1.0f;
   bool filterEnabled = true;
   bool envelopesEnabled = true;
+  // The race end clears the shared parameter cache; counted in parmCacheClears.
   static void clearParmCache();
+  static uint32_t parmCacheClears;
 };
 
 class CTriggeredSound : public CSoundObject {
@@ -126,5 +129,7 @@ class CPS2SoundView {
   float musicVolume = 0.0f, effectsVolume = 0.0f;
   bool musicPaused = false, sfxStopped = false;
   uint32_t renders = 0, updates = 0;
-  std::vector<std::string> log;  // every call in order, e.g. "setVolume 0.20 0.80"
+  // Every call but render and update, in order: "setVolume 0.20 0.80",
+  // "insertObject C250ccEngineSoundObject 12 volume 0.80", "pauseMusic 1".
+  std::vector<std::string> log;
 };
