@@ -1,0 +1,185 @@
+#include "game/race/race_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver_disc.h"
+#include "engine/input/control.h"
+#include "game/records/race_state.h"
+#include "platform/pad/libpad.h"
+#include "platform/pad/pad_source.h"
+
+namespace {
+
+constexpr uint32_t kUp = 0x1, kDown = 0x2, kLeft = 0x4, kRight = 0x8, kAccel = 0x100, kPause = 0x2000;
+constexpr int32_t kTarget = 42;  // the object the packets go to
+
+// One player's race controller on the engine's virtual pads; each call hands
+// it a digital word and the sticks as the pad would.
+class RaceControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    padSetSource(&source_);
+    ovControlInit();
+    controller_ = new CQMGameController(0, 0);
+    controller_->_activeObject = kTarget;
+  }
+  void TearDown() override {
+    delete controller_;
+    padSetSource(nullptr);
+  }
+  // One call; the packets it sent.
+  std::vector<CPacket> call(uint32_t digital, int x = 0, int y = 0) {
+    int analog[4] = {x, y, 0, 0};
+    std::vector<CPacket> packets;
+    controller_->PadActionToInputActions(digital, analog, packets);
+    return packets;
+  }
+  // The action word of the one packet a call sent (-1 for none, -2 for more).
+  int sent(uint32_t digital, int x = 0, int y = 0) {
+    const std::vector<CPacket> packets = call(digital, x, y);
+    if (packets.empty()) return -1;
+    if (packets.size() > 1) return -2;
+    EXPECT_EQ(packets[0]._affectedObject, kTarget);
+    EXPECT_EQ(packets[0]._type, CPacket::PKT_ACTION);
+    return packets[0]._action;
+  }
+
+  DriverDisc drivers_;
+  ManualPadSource source_;
+  CQMGameController* controller_ = nullptr;
+};
+
+TEST_F(RaceControllerTest, StartsBeforeTheGateAndSetStateClearsTheNewState) {
+  EXPECT_EQ(controller_->controlState, STATE_PREGAME);
+  EXPECT_EQ(controller_->prevControlState, STATE_PREGAME);
+  controller_->setBikeId(7);
+  EXPECT_EQ(controller_->bikeController.bikeID, 7);
+
+  controller_->endGameButtons = controller_->endGameState = 0x20;
+  controller_->pauseButtons = 0x4;
+  controller_->sel2Frames = 3;
+  controller_->_previousAnalogData[0] = 90;
+  controller_->controllerLastDir = 2;
+  controller_->setState(STATE_ENDGAME);
+  EXPECT_EQ(controller_->controlState, STATE_ENDGAME);
+  EXPECT_EQ(controller_->prevControlState, STATE_PREGAME);
+  EXPECT_EQ(controller_->endGameButtons, 0u);
+  EXPECT_EQ(controller_->endGameState, 0u);
+  EXPECT_EQ(controller_->pauseButtons, 0x4u) << "only the new state's pair";
+  EXPECT_EQ(controller_->sel2Frames, 0u);
+  EXPECT_EQ(controller_->_previousAnalogData[0], 0);
+  EXPECT_EQ(controller_->controllerLastDir, 4u);
+
+  controller_->setState(STATE_CAPTURE);
+  EXPECT_EQ(controller_->pauseButtons, 0u) << "capture clears every pair";
+  EXPECT_EQ(controller_->prevControlState, STATE_ENDGAME);
+}
+
+TEST_F(RaceControllerTest, BeforeTheGateOnlyTheThrottleIsSent) {
+  EXPECT_EQ(sent(0), -1);
+  const std::vector<CPacket> press = call(kAccel | kLeft);
+  ASSERT_EQ(press.size(), 1u);
+  EXPECT_EQ(press[0]._action, 0x2);
+  EXPECT_EQ(press[0]._parms[4], 255);
+  EXPECT_EQ(sent(kAccel), -1) << "holding sends nothing more";
+  EXPECT_EQ(sent(kAccel | kRight, 100, 0), -1);
+  const std::vector<CPacket> release = call(0);
+  ASSERT_EQ(release.size(), 1u);
+  EXPECT_EQ(release[0]._action, 0);
+  EXPECT_EQ(release[0]._parms[4], 0);
+  EXPECT_EQ(sent(kAccel), 0x2);
+}
+
+TEST_F(RaceControllerTest, RidingTheLeftStickStandsForTheDirections) {
+  controller_->setState(STATE_BIKE);
+  struct Case {
+    uint32_t digital;
+    int x, y;
+    uint32_t flags;                 // the bike controller's controls
+    uint8_t up, down, left, right;  // its direction bytes
+  } const cases[] = {
+      {0, 60, 0, kRight, 0, 0, 0, 100},
+      {kLeft, 60, 0, kRight, 0, 0, 0, 100},  // the stick wins over the d-pad
+      {kRight, -30, 0, kLeft, 0, 0, 40, 0},
+      {kDown, 0, 11, kUp, 2, 0, 0, 0},
+      {0, 0, -127, kDown, 0, 0, 0, 0},  // (127 - 10) * 2 = 234
+      {kLeft | kUp, 10, -10, kLeft | kUp, 255, 0, 255, 0},
+      {kAccel, 0, 0, kAccel, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "digital " << c.digital << " stick " << c.x << ", " << c.y);
+    call(c.digital, c.x, c.y);
+    EXPECT_EQ(controller_->bikeController.controlFlags, c.flags);
+    EXPECT_EQ(controller_->bikeController.analogControl[PARM_UP], c.up);
+    EXPECT_EQ(controller_->bikeController.analogControl[PARM_LEFT], c.left);
+    EXPECT_EQ(controller_->bikeController.analogControl[PARM_RIGHT], c.right);
+    if (c.y == -127) {
+      EXPECT_EQ(controller_->bikeController.analogControl[PARM_DOWN], 234);
+    }
+  }
+  // The bytes are made afresh every call.
+  call(0, 60, 0);
+  call(0, 0, 0);
+  EXPECT_EQ(controller_->pressed[PARM_RIGHT], 0);
+  EXPECT_EQ(controller_->bikeController.controlFlags, 0u);
+}
+
+TEST_F(RaceControllerTest, RaceEndMenuADirectionLastsOneCall) {
+  controller_->setState(STATE_ENDGAME);
+  struct Case {
+    uint32_t control;
+    int action;
+  } const cases[] = {{kUp, 0x2}, {kDown, 0x4}, {kLeft, 0x8}, {kRight, 0x10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    EXPECT_EQ(sent(c.control), c.action);
+    EXPECT_EQ(sent(c.control), 0) << "held: the bit goes";
+    EXPECT_EQ(sent(c.control), -1);
+    EXPECT_EQ(sent(0), -1) << "released: nothing more";
+  }
+  // Confirm stays held while the button is.
+  EXPECT_EQ(sent(kAccel), 0x20);
+  EXPECT_EQ(sent(kAccel), -1);
+  EXPECT_EQ(sent(0), 0);
+  // Up and down together give up; right and left together give right.
+  EXPECT_EQ(sent(kUp | kDown | kLeft | kRight), 0x2 | 0x10);
+}
+
+TEST_F(RaceControllerTest, RaceEndMenuTheStickStepsOnceAndReArmsAtTheCentre) {
+  controller_->setState(STATE_ENDGAME);
+  EXPECT_EQ(sent(0, 100, 0), -1) << "100 is not past 100";
+  const std::vector<CPacket> step = call(0, 120, 0);
+  ASSERT_EQ(step.size(), 1u);
+  EXPECT_EQ(step[0]._action, 0x10);
+  EXPECT_EQ(step[0]._parms[3], 220);
+  EXPECT_EQ(controller_->controllerLastDir, 3u);
+  EXPECT_EQ(sent(0, 127, 0), -1) << "holding does not repeat";
+  EXPECT_EQ(sent(0, 60, 0), -1) << "not yet back inside 59";
+  EXPECT_EQ(sent(0, -120, 0), -1) << "a crossing the other way is refused while latched";
+  EXPECT_EQ(sent(0, 59, -59), 0) << "back at the centre: the step ends and the stick re-arms";
+  EXPECT_EQ(controller_->controllerLastDir, 4u);
+  EXPECT_EQ(sent(0, 0, 120), 0x2);
+  EXPECT_EQ(sent(0, 0, 0), 0);
+  EXPECT_EQ(sent(0, -101, 0), 0x8);
+  EXPECT_EQ(sent(0, 0, 0), 0);
+  EXPECT_EQ(sent(0, 0, -101), 0x4);
+}
+
+TEST_F(RaceControllerTest, DemoRaceAPausePressEndsIt) {
+  CDemoLoopManager manager;
+  controller_->setState(STATE_DEMOLOOP);
+  EXPECT_EQ(sent(kAccel | kLeft, 120, 0), -1) << "a demo race sends nothing";
+  EXPECT_EQ(manager.forceDemoBreak, 0u) << "other controls do not end it";
+  EXPECT_EQ(sent(kPause), -1);
+  EXPECT_EQ(manager.forceDemoBreak, 1u);
+  manager.forceDemoBreak = 0;
+  call(kPause);
+  EXPECT_EQ(manager.forceDemoBreak, 0u) << "only a new press";
+  call(0);
+  call(kPause);
+  EXPECT_EQ(manager.forceDemoBreak, 1u);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// The race screens' tests: bikes of the bike rig on flat ground (their model
+// is the race's), and player 1's race controller on the engine's virtual pads
+// in CQmGame::controller[0]. Teardown takes the controller away before the
+// rig checks the heap.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "driver_disc.h"
+#include "engine/input/control.h"
+#include "game/race/race_controller.h"
+#include "game/records/race_state.h"
+#include "platform/pad/libpad.h"
+#include "platform/pad/pad_source.h"
+#include "tests/game/bike/bike_rig.h"
+
+class ScreensTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    padSetSource(&source_);
+    ovControlInit();
+    rig_ = std::make_unique<bike_test::BikeRig>(bike_test::flatGround());
+    controller_ = new CQMGameController(0, 0);
+    CQmGame::controller[0] = controller_;
+  }
+  void TearDown() override {
+    CQmGame::controller[0] = nullptr;
+    delete controller_;
+    rig_.reset();
+    padSetSource(nullptr);
+  }
+  CModel& model() { return *rig_->world.model; }
+  // Racers: a human first, then computer riders.
+  void addRacers(int count) {
+    for (int i = 0; i < count; ++i) {
+      bike_test::RacerSetup setup;
+      setup.cpu = i > 0;
+      PhysBike* b = rig_->addBike(setup);
+      b->isCPU = setup.cpu ? 1 : 0;
+      CQmGame::bikeId[i] = rig_->ids.back();
+    }
+  }
+
+  DriverDisc drivers_;
+  ManualPadSource source_;
+  std::unique_ptr<bike_test::BikeRig> rig_;
+  CQMGameController* controller_ = nullptr;
+};
