@@ -54,6 +54,12 @@ bool inputOptionsStart(const InputOptions& options) {
       return false;
     }
     source = &g_script;
+  } else if (options.padScriptText != nullptr) {
+    if (!g_script.parse(options.padScriptText, options.padScriptTextName, &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return false;
+    }
+    source = &g_script;
   }
   padSetSource(source);
   if (options.cardFolder != nullptr && !mcInsert(0, options.cardFolder, &error)) {

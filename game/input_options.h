@@ -15,7 +15,10 @@ struct InputOptions {
   const char* padScript = nullptr;
   const char* padRecording = nullptr;
   const char* cardFolder = nullptr;
-  PadSource* livePads = nullptr;  // the window's pads, set by windowOptionsStart
+  // A pad script given as text (the program's own, e.g. --autoplay's), in place of --pads.
+  const char* padScriptText = nullptr;
+  const char* padScriptTextName = nullptr;  // names it in messages
+  PadSource* livePads = nullptr;            // the window's pads, set by windowOptionsStart
 };
 
 // The lines these options add to qmrace's --help.

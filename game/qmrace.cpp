@@ -1,8 +1,11 @@
 // qmrace: the game.
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
@@ -15,10 +18,14 @@
 #include "engine/start/engine_init.h"
 #include "game/demo_geometry.h"
 #include "game/display_options.h"
+#include "game/frontend/frontend.h"
 #include "game/input_options.h"
+#include "game/race/main_loop.h"
+#include "game/race/race.h"
 #include "game/sound_options.h"
 #include "game/window_options.h"
 #include "platform/cdvd/cdvd.h"
+#include "platform/host/host_backend.h"
 #include "platform/host/stop_signal.h"
 
 #ifndef QM_DEFAULT_DATA_DIR
@@ -36,10 +43,54 @@ const char kUsage[] =
     "  --data DIR   the folder that stands for the game disc (default " QM_DEFAULT_DATA_DIR
     ")\n"
     "  --headless   run without a window (default: a window when there is a display)\n"
-    "  --frames N   run N pictures, then stop (default 0: headless, none; in a window,\n"
-    "               until it is closed); a picture takes two vertical blanks (30 a\n"
-    "               second), after about 90 blanks of start-up\n"
+    "  --frames N   stop after N pictures, the front end's and the races' (default 0: no\n"
+    "               limit); a picture takes two vertical blanks (30 a second), after\n"
+    "               about 90 blanks of start-up\n"
     "  --help       show this text\n";
+
+// The race's options; the world and race settings are what the front end hands the race.
+const char kRaceUsage[] =
+    "  --races N    stop after N races have ended (0, the default: no limit; headless, a run\n"
+    "               needs --frames or --races)\n"
+    "  --results FILE  write a block of results for every race to FILE (docs/formats.md)\n"
+    "  --cpu-time S  the CPU seconds each picture reports to the detail levels, or 'measured'\n"
+    "               (default: measured in a window, 0 headless, so that a run repeats exactly)\n"
+    "  --attract    idle on the start screen: after 30 s the demo loop runs demo races\n"
+    "  --autoplay   headless only: a 60 s time race that pad 0 rides on a built-in pad script\n"
+    "  --world W    the track: a world file such as i04.bin, or its code i04 (default i04)\n"
+    "  --laps N     a lap race of N laps, 1-99 (default 3)\n"
+    "  --time S     a time race of S seconds, 1-3600, in place of laps\n"
+    "  --players N  human players, 1 or 2 (default 1)\n"
+    "  --cpu on|off  computer riders fill the field (default on; 1 and 0 also do)\n"
+    "  --rider R    player 1's rider, 0-8 (default 0)\n"
+    "  --bike B     player 1's bike, 0-11 (default 0)\n"
+    "  --difficulty D  the computer riders' difficulty, 0-2 (default 0)\n";
+
+// --autoplay's pad 0: cross (throttle) held from the start, a little steering on the way,
+// then, well after the 60 s finish, cross released and pressed again and again so that the
+// race-end menu confirms its first item.
+const char kAutoplayPads[] =
+    "# qmrace --autoplay\n"
+    "0 0 plug\n"
+    "0 0 press cross\n"
+    "700 0 lstick 104 128\n"
+    "760 0 lstick 128 128\n"
+    "1300 0 lstick 152 128\n"
+    "1360 0 lstick 128 128\n"
+    "2200 0 lstick 110 128\n"
+    "2240 0 lstick 128 128\n"
+    "3000 0 lstick 146 128\n"
+    "3040 0 lstick 128 128\n"
+    "4300 0 release cross\n"
+    "4400 0 press cross\n4410 0 release cross\n"
+    "4600 0 press cross\n4610 0 release cross\n"
+    "4800 0 press cross\n4810 0 release cross\n"
+    "5000 0 press cross\n5010 0 release cross\n"
+    "5200 0 press cross\n5210 0 release cross\n"
+    "5400 0 press cross\n5410 0 release cross\n"
+    "5600 0 press cross\n5610 0 release cross\n"
+    "5800 0 press cross\n5810 0 release cross\n"
+    "6000 0 press cross\n6010 0 release cross\n";
 
 // The disc of the current run, while its driver modules load.
 const char* g_bootingFrom = nullptr;
@@ -64,6 +115,169 @@ bool parseFrames(const char* text, int* frames) {
   return true;
 }
 
+// A whole number from `low` to `high`.
+bool parseWhole(const char* text, int low, int high, int* value) {
+  int parsed = 0;
+  if (!parseFrames(text, &parsed) || parsed < low || parsed > high) return false;
+  *value = parsed;
+  return true;
+}
+
+// A world file name ("i04.bin") or its code ("i04"), one of the demo loop's world table.
+bool parseWorld(const char* text, FrontendSettings* settings) {
+  char name[24];
+  const size_t length = std::strlen(text);
+  if (length == 0 || length + 5 > sizeof name) return false;
+  for (size_t i = 0; i <= length; ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+  if (std::strchr(name, '.') == nullptr) std::strcat(name, ".bin");
+  for (int w = 0; w < END_WORLD_ENUMS; ++w) {
+    const Worlds_Enum world = static_cast<Worlds_Enum>(w);
+    if (std::strcmp(name, CDemoLoopManager::getWorldString(world)) != 0) continue;
+    std::snprintf(settings->worldFile, sizeof settings->worldFile, "%s", name);
+    settings->trackType = CDemoLoopManager::getWorldType(world);
+    return true;
+  }
+  return false;
+}
+
+// --cpu-time: 'measured', or seconds from 0 to 1.
+bool parseCpuTime(const char* text, bool* measured, float* seconds) {
+  if (std::strcmp(text, "measured") == 0) {
+    *measured = true;
+    return true;
+  }
+  char* end = nullptr;
+  const float value = std::strtof(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(value) || value < 0.0f || value > 1.0f) return false;
+  *measured = false;
+  *seconds = value;
+  return true;
+}
+
+// What the race options chose besides the front end's settings.
+struct RaceOptions {
+  int races = 0;
+  const char* results = nullptr;
+  bool cpuTimeGiven = false;
+  bool cpuTimeMeasured = false;
+  float cpuTime = 0.0f;
+  bool autoplay = false;
+};
+
+// 1 when argv[*i] is one of the race options (its value consumed), 0 when it is not, -1 when its
+// value is missing or wrong (the reason on stderr; the caller adds the usage).
+int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendSettings* settings) {
+  const char* option = argv[*i];
+  if (std::strcmp(option, "--attract") == 0) {
+    settings->attract = true;
+    return 1;
+  }
+  if (std::strcmp(option, "--autoplay") == 0) {
+    race->autoplay = true;
+    return 1;
+  }
+  struct Valued {
+    const char* name;
+    const char* needs;
+  };
+  static const Valued valued[] = {{"--races", "a whole number"},
+                                  {"--results", "a file name"},
+                                  {"--cpu-time", "seconds from 0 to 1, or 'measured'"},
+                                  {"--world", "a world such as i04.bin or i04"},
+                                  {"--laps", "a number of laps from 1 to 99"},
+                                  {"--time", "a number of seconds from 1 to 3600"},
+                                  {"--players", "1 or 2"},
+                                  {"--cpu", "on, off, 1 or 0"},
+                                  {"--rider", "a rider from 0 to 8"},
+                                  {"--bike", "a bike from 0 to 11"},
+                                  {"--difficulty", "a difficulty from 0 to 2"}};
+  enum { kRaces, kResults, kCpuTime, kWorld, kLaps, kTime, kPlayers, kCpu, kRider, kBike, kDifficulty };
+  int which = -1;
+  for (int v = 0; v < static_cast<int>(std::size(valued)); ++v)
+    if (std::strcmp(option, valued[v].name) == 0) which = v;
+  if (which < 0) return 0;
+  const Valued* match = &valued[which];
+  if (*i + 1 == argc) {
+    std::fprintf(stderr, "qmrace: %s needs %s\n", option, match->needs);
+    return -1;
+  }
+  const char* value = argv[++*i];
+  bool ok = true;
+  int players = 0;
+  if (which == kRaces) {
+    ok = parseFrames(value, &race->races);
+  } else if (which == kResults) {
+    race->results = value;
+  } else if (which == kCpuTime) {
+    ok = parseCpuTime(value, &race->cpuTimeMeasured, &race->cpuTime);
+    race->cpuTimeGiven = true;
+  } else if (which == kWorld) {
+    ok = parseWorld(value, settings);
+    if (!ok) {
+      std::fprintf(stderr,
+                   "qmrace: --world: no world '%s' (the tracks are b01-b05, f01-f04, i02-i05, i07-i10, o01, o03-o09)\n",
+                   value);
+      return -1;
+    }
+  } else if (which == kLaps) {
+    ok = parseWhole(value, 1, 99, &settings->laps);
+    if (ok) settings->seconds = 0;
+  } else if (which == kTime) {
+    ok = parseWhole(value, 1, 3600, &settings->seconds);
+  } else if (which == kPlayers) {
+    ok = parseWhole(value, 1, 2, &players);
+    settings->players = players;
+  } else if (which == kCpu) {
+    if (std::strcmp(value, "on") == 0 || std::strcmp(value, "1") == 0) {
+      settings->cpuRiders = 1;
+    } else if (std::strcmp(value, "off") == 0 || std::strcmp(value, "0") == 0) {
+      settings->cpuRiders = 0;
+    } else {
+      ok = false;
+    }
+  } else if (which == kRider) {
+    ok = parseWhole(value, 0, 8, &settings->rider[0]);
+  } else if (which == kBike) {
+    ok = parseWhole(value, 0, 11, &settings->bike[0]);
+  } else if (which == kDifficulty) {
+    ok = parseWhole(value, 0, 2, &settings->difficulty);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "qmrace: %s needs %s, not '%s'\n", option, match->needs, value);
+    return -1;
+  }
+  return 1;
+}
+
+// The picture limit of the run, for the main loop's keepRunning.
+int g_frames = 0;
+
+// Headless without --frames a run goes on until its races are done or a signal stops it.
+bool keepRunningPicture(int picture) {
+  if (g_frames == 0 && !windowOptionsWindowed()) return !hostQuitRequested();
+  return windowKeepRunning(picture, g_frames);
+}
+
+// The start-up picture loop, kept for --demo-geometry (which draws over the whole screen and so
+// cannot share it with a race): the geometry demo and a line of text, frame by frame.
+int runDemoGeometry(int frames) {
+  if (!demoGeometryStart()) return 1;
+  _ov_view screen{};
+  for (int frame = 0; windowKeepRunning(frame, frames); ++frame) {
+    ovEngineBeginFrame();
+    ovControlMaintenance();
+    demoGeometryFrame(frame);
+    ovSoundMaintenance();
+    ovDisplayCreateView2D(&screen, 0, 0, static_cast<uint16_t>(ovDisplayGetXRes()),
+                          static_cast<uint16_t>(ovDisplayGetYRes()), kOvViewAspect, 0.3f);
+    ovDisplayActivateView(&screen);
+    x_printfxy(32, 32, "qmrace start-up");
+    ovEngineEndFrame();
+  }
+  demoGeometryStop();
+  return 0;
+}
+
 // The game's engine limits, then the engine (heap, display, DMA, pads, ...).
 void startEngine(int argc, char** argv) {
   ovEngineSetDMACountLimit(15000);
@@ -75,6 +289,42 @@ void startEngine(int argc, char** argv) {
   ovEngineSetMaxFPS(1);
 }
 
+// The console's start-up and then the game: the boot from the disc, the race settings' defaults,
+// the engine, the sound, then the main loop (or the geometry demo). The program's status.
+int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& race, int frames, bool demoGeometry) {
+  // The disc goes in before the console starts; the boot reads its modules from it.
+  cdvdSetHostFolder(dataFolder);
+  x_BuildHostPrefix();
+  static const bool explainerSet = std::atexit(explainFailedBoot) == 0;
+  g_bootingFrom = explainerSet ? dataFolder : nullptr;
+  x_HardwareBootSystem();
+  g_bootingFrom = nullptr;
+  mainLoopSetDefaults();
+
+  startEngine(argc, argv);
+  if (!soundStartUp()) return -1;
+  x_printf("Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n", static_cast<int>(x_TotalMemory() / 1024),
+           static_cast<int>(x_TotalMemoryFree() / 1024), static_cast<int>(x_LargestBlockFree() / 1024));
+  windowOptionsStartEngine();
+  if (demoGeometry) return runDemoGeometry(frames);
+  if (frames == 0 && race.races == 0 && !windowOptionsWindowed()) {
+    std::fputs(
+        "qmrace: no --frames or --races, so a headless run ends here (try --races 1 --autoplay --screenshot "
+        "shot.png)\n",
+        stderr);
+    return 0;
+  }
+  // A window's run plays as fast as the machine allows it; a headless one repeats exactly.
+  raceCpuTimeMeasured = race.cpuTimeGiven ? race.cpuTimeMeasured : windowOptionsWindowed();
+  raceFixedCpuTime = race.cpuTime;
+  g_frames = frames;
+  MainLoopOptions loop;
+  loop.keepRunning = keepRunningPicture;
+  loop.races = race.races;
+  loop.resultsPath = race.results;
+  return runMainLoop(loop);
+}
+
 }  // namespace
 
 int QMRACE_MAIN(int argc, char** argv) {
@@ -83,11 +333,14 @@ int QMRACE_MAIN(int argc, char** argv) {
   DisplayOptions display;
   SoundOptions sound;
   WindowOptions window;
+  RaceOptions race;
+  frontendSettings = FrontendSettings{};
   int frames = 0;
   bool demoGeometry = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
+      std::fputs(kRaceUsage, stdout);
       std::fputs(kInputOptionsUsage, stdout);
       std::fputs(kDisplayOptionsUsage, stdout);
       std::fputs(kSoundOptionsUsage, stdout);
@@ -95,6 +348,13 @@ int QMRACE_MAIN(int argc, char** argv) {
       return 0;
     }
     if (windowOptionsParse(argc, argv, &i, &window)) continue;
+    if (const int taken = raceOptionsParse(argc, argv, &i, &race, &frontendSettings)) {
+      if (taken < 0) {
+        std::fputs(kUsage, stderr);
+        return 2;
+      }
+      continue;
+    }
     if (const int taken = inputOptionsParse(argc, argv, &i, &input)) {
       if (taken < 0) return 2;
       continue;
@@ -130,59 +390,60 @@ int QMRACE_MAIN(int argc, char** argv) {
     std::fprintf(stderr, "qmrace: unknown option '%s'\n%s", argv[i], kUsage);
     return 2;
   }
+  if (race.autoplay) {
+    if (input.padScript != nullptr) {
+      std::fprintf(stderr, "qmrace: --autoplay rides on its own pad script; it takes no --pads\n%s", kUsage);
+      return 2;
+    }
+    input.padScriptText = kAutoplayPads;
+    input.padScriptTextName = "--autoplay";
+    frontendSettings.seconds = 60;
+  }
   std::error_code ec;
   if (!std::filesystem::is_directory(dataFolder, ec)) {
     std::fprintf(stderr, "qmrace: the data folder '%s' does not exist (build the 'data' target or pass --data DIR)\n",
                  dataFolder);
     return 2;
   }
+  // The results file holds this run's races only; one that cannot be written stops the run
+  // before it starts, as a picture that cannot be saved fails it.
+  if (race.results != nullptr) {
+    std::FILE* results = std::fopen(race.results, "w");
+    if (results == nullptr) {
+      std::fprintf(stderr, "qmrace: cannot write the results to '%s'\n", race.results);
+      return 1;
+    }
+    std::fclose(results);
+  }
 
   // Before SDL starts: it installs its own handlers only where there are none.
   hostCatchStopSignals();
   // The window first: its keyboard and controllers are the pads unless a script is given.
   windowOptionsStart(window, &input);
-  // Pads and card are hardware: they are in place before the console starts.
-  if (!inputOptionsStart(input)) return 2;
-  if (!displayOptionsStart(display)) return 2;
-  if (!soundOptionsStart(sound)) return 2;
-  windowOptionsStartSound();
-
-  // The disc goes in before the console starts; the boot reads its modules from it.
-  cdvdSetHostFolder(dataFolder);
-  x_BuildHostPrefix();
-  static const bool explainerSet = std::atexit(explainFailedBoot) == 0;
-  g_bootingFrom = explainerSet ? dataFolder : nullptr;
-  x_HardwareBootSystem();
-  g_bootingFrom = nullptr;
-
-  startEngine(argc, argv);
-  if (!soundStartUp()) return -1;
-  x_printf("Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n", static_cast<int>(x_TotalMemory() / 1024),
-           static_cast<int>(x_TotalMemoryFree() / 1024), static_cast<int>(x_LargestBlockFree() / 1024));
-  windowOptionsStartEngine();
-  // Until the game loop comes, a frame reads the pads and prints a line of text
-  // through the debug font into a full-screen 2D view.
-  _ov_view screen{};
-  if (demoGeometry && !demoGeometryStart()) return 1;
-  if (frames == 0 && !windowOptionsWindowed())
-    std::fputs("qmrace: no --frames, so a headless run ends here (try --frames 300 --screenshot shot.png)\n", stderr);
-  for (int frame = 0; windowKeepRunning(frame, frames); ++frame) {
-    ovEngineBeginFrame();
-    ovControlMaintenance();
-    if (demoGeometry) demoGeometryFrame(frame);
-    ovSoundMaintenance();
-    ovDisplayCreateView2D(&screen, 0, 0, static_cast<uint16_t>(ovDisplayGetXRes()),
-                          static_cast<uint16_t>(ovDisplayGetYRes()), kOvViewAspect, 0.3f);
-    ovDisplayActivateView(&screen);
-    x_printfxy(32, 32, "qmrace start-up");
-    ovEngineEndFrame();
+  if (race.autoplay && windowOptionsWindowed()) {
+    windowOptionsFinish();
+    std::fprintf(stderr, "qmrace: --autoplay runs headless only (add --headless, or play in the window)\n%s", kUsage);
+    return 2;
   }
-  if (demoGeometry) demoGeometryStop();
-  const bool pictureOk = displayOptionsFinish(display);
-  const bool soundOk = soundOptionsFinish(sound);
+  // Pads and card are hardware: they are in place before the console starts.
+  if (!inputOptionsStart(input)) {
+    windowOptionsFinish();
+    return 2;
+  }
+  int status = 0;
+  if (!displayOptionsStart(display) || !soundOptionsStart(sound)) {
+    status = 2;
+  } else {
+    windowOptionsStartSound();
+    status = runGame(argc, argv, dataFolder, race, frames, demoGeometry);
+  }
+  // Every way out finishes what was started: the picture, the sound file, the pad recording, the window.
+  const bool pictureOk = status == 2 || displayOptionsFinish(display);
+  const bool soundOk = status == 2 || soundOptionsFinish(sound);
   const bool padsOk = inputOptionsStop();
   const bool windowed = windowOptionsWindowed();
   windowOptionsFinish();
+  if (status != 0) return status;
   if (!padsOk || !pictureOk || !soundOk) return 1;
   // Stopped by a signal: the shell's status for it, headless; a window's Ctrl+C is its close button.
   const int signal = hostStopSignal();

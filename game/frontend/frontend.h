@@ -38,5 +38,8 @@ class CFrontend {
   int32_t screenId;
 };
 
+// A new run on a freshly started engine: the next front end loads its font again.
+void frontendStartRun();
+
 extern bool inCareer;
 extern _font* f_fe;  // the front end's font ("frontend\uni18.fnt"), also the demo loop's captions

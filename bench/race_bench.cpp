@@ -1,0 +1,128 @@
+// A whole race picture by picture: the generated indoor stadium ("i04.bin")
+// with the default options (one player, three laps, computer riders on: eight
+// racers), headless, on the build's data folder, built as the program builds
+// it (boot, engine and sound start-up, the common master file, CQmGame). The
+// race is run through its camera sweep and countdown untimed; the benchmark
+// times CQmGame::updateGame from the gate on, in batches of 30 pictures (a
+// second of race time: every view updated and rendered, two model steps, the
+// computer riders, sound). The player's pad is idle, so the human racer waits
+// at the gate while the seven computer riders race. A race that ends is built
+// again, untimed.
+//
+// Prints how many times faster than real time (30 pictures a second) the race
+// runs, and the milliseconds per picture.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "bench/ratio_reporter.h"
+#include "engine/base/device_table.h"
+#include "engine/files/boot.h"
+#include "engine/sound/sound.h"
+#include "engine/start/engine_init.h"
+#include "game/model/file_manager.h"
+#include "game/race/game_start.h"
+#include "game/race/main_loop.h"
+#include "game/race/race.h"
+#include "game/records/game_options.h"
+#include "game/records/race_state.h"
+#include "platform/cdvd/cdvd.h"
+#include "platform/iop/iop_memory.h"
+#include "platform/spu/amm_module.h"
+#include "platform/spu/sdr_remote.h"
+
+namespace {
+
+constexpr int kBatch = 30;           // pictures: one second of race time
+constexpr int kMaxCountdown = 1000;  // pictures to wait for the gate before giving up
+
+void* startConsole() {
+  cdvdSetHostFolder(QM_BENCH_DATA_DIR);
+  sdrRegisterModule();
+  ammRegisterModule();
+  x_BuildHostPrefix();
+  x_HardwareBootSystem();
+  mainLoopSetDefaults();
+  ovEngineSetDMACountLimit(15000);
+  ovEngineSetNonBonedViewMatrixLimit(200);
+  ovEngineSetBonedViewMatrixLimit(320);
+  ovEngineSetInstancedObjectLimit(300);
+  ovEngineSetPrimBufferLimit(0x80000);
+  ovEngineInit(0, nullptr);
+  ovSoundSetMaxSamples(120);
+  ovSoundSetSpeakerConfig(3);
+  ovSoundInit();
+  x_HardwareLoadModule("VDRN_AMM.IRX");
+  sceSdRemoteInit();
+  sceSdRemote(1, kSdRequestInit, 0);
+  sceSifInitIopHeap();
+  // The race's console lines would drown the figures.
+  x_DeviceTable()->FnPrint = [](const char*) {};
+  return CFileManager::getFileManager()->loadFile("COMMON\\qm02dat.bin");
+}
+
+// A race on the indoor stadium, run to its gate. Null when it cannot be built or never starts.
+std::unique_ptr<CQmGame> raceAtTheGate(void* commonMaster) {
+  std::snprintf(gameOptions.WorldFile, sizeof gameOptions.WorldFile, "%s", "i04.bin");
+  gameOptions.trackType = TRACKTYPE_INDOOR;
+  gameOptions.mainVolume = 1.0f;
+  gameOptions.soundVolume = gameOptions.engineVolume = gameOptions.musicVolume = 0.8f;
+  gameOptions.audioType = 1;
+  CDemoLoopManager::setDemoLoopState(DL_DISABLED);
+  raceCpuTimeMeasured = false;
+  raceFixedCpuTime = 0.0f;
+  auto race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
+  if (race->fault != nullptr) return nullptr;
+  for (int i = 0; i < kMaxCountdown; ++i) {
+    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) return race;
+    if (race->updateGame() != 0) break;
+  }
+  return nullptr;
+}
+
+void BM_RaceFromTheGate(benchmark::State& state) {
+  static void* commonMaster = startConsole();
+  if (commonMaster == nullptr) {
+    state.SkipWithError("no common master file: build the data target");
+    return;
+  }
+  std::unique_ptr<CQmGame> race = raceAtTheGate(commonMaster);
+  if (race == nullptr) {
+    state.SkipWithError("the race could not be built or never opened its gate");
+    return;
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) {
+      if (race->updateGame() == 0) continue;
+      state.PauseTiming();
+      race.reset();
+      race = raceAtTheGate(commonMaster);
+      state.ResumeTiming();
+      if (race == nullptr) {
+        state.SkipWithError("the race could not be built again");
+        return;
+      }
+    }
+  }
+  race.reset();
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_RaceFromTheGate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  x_Init();
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const double batch = reporter.time("BM_RaceFromTheGate/real_time");  // ms per 30 pictures
+  if (batch > 0.0) {
+    std::printf("race from the gate: %.2f times real time (30 pictures a second), %.2f ms a picture\n", 1000.0 / batch,
+                batch / kBatch);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
