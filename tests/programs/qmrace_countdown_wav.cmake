@@ -1,17 +1,64 @@
 cmake_minimum_required(VERSION 3.25)
-# The race's first sound is the start countdown: qmrace --headless --frames 140
-# --wav FILE records silence while the camera sweeps in and the first count
-# near blank 285 (about 85 blanks of start-up, then two a picture; the sweep
-# hands over near the race's 101st picture).
+# The start countdown as a new user hears it: qmrace --headless --world i04.bin
+# --frames 200 --wav FILE records silence while the camera sweeps in, then
+# three 880 Hz counts 0.5 s (30 blanks) apart and the 1,760 Hz go 0.5 s after
+# the third, each within 3 blanks. A demo race (--attract, built after 900
+# pictures of the idle start screen) plays none.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
-set(wav ${WORKDIR}/countdown.wav)
-execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --frames 140 --wav ${wav}
-  WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "qmrace: status ${status}\n${err}")
+
+function(onsets args out)
+  set(wav ${WORKDIR}/run.wav)
+  execute_process(COMMAND ${QMRACE} --headless --data ${DATA} ${args} --wav ${wav}
+    WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "qmrace ${args}: status ${status}\n${err}")
+  endif()
+  execute_process(COMMAND ${CHECK} ${wav} RESULT_VARIABLE status OUTPUT_VARIABLE text ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "wav_onsets: ${err}")
+  endif()
+  string(STRIP "${text}" text)
+  if(text STREQUAL "")
+    set(${out} "" PARENT_SCOPE)
+  else()
+    string(REPLACE "\n" ";" lines "${text}")
+    set(${out} "${lines}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+onsets("--world;i04.bin;--frames;200" race)
+list(LENGTH race count)
+if(NOT count EQUAL 4)
+  message(FATAL_ERROR "expected three counts and a go, heard (blank Hz): ${race}")
 endif()
-execute_process(COMMAND ${CHECK} ${wav} 270 300 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the countdown is not the first sound near blank 285: ${out}${err}")
+set(previous "")
+set(index 0)
+foreach(line ${race})
+  string(REPLACE " " ";" fields "${line}")
+  list(GET fields 0 blank)
+  list(GET fields 1 hz)
+  if(index LESS 3)
+    set(low 836)
+    set(high 924)
+  else()
+    set(low 1672)
+    set(high 1848)
+  endif()
+  if(hz LESS low OR hz GREATER high)
+    message(FATAL_ERROR "sound ${index} at blank ${blank} is ${hz} Hz, not ${low}-${high}: ${race}")
+  endif()
+  if(NOT previous STREQUAL "")
+    math(EXPR gap "${blank} - ${previous}")
+    if(gap LESS 27 OR gap GREATER 33)
+      message(FATAL_ERROR "sound ${index} comes ${gap} blanks after the one before, not 30 +- 3: ${race}")
+    endif()
+  endif()
+  set(previous ${blank})
+  math(EXPR index "${index} + 1")
+endforeach()
+
+onsets("--attract;--frames;1000" demo)
+if(NOT demo STREQUAL "")
+  message(FATAL_ERROR "a demo race counts down aloud: ${demo}")
 endif()
