@@ -89,6 +89,25 @@ TEST_F(ControlTest, ButtonsFollowThePadsButtonBytes) {
   EXPECT_EQ(ovControlGetPhysicalControlAnalogState(0, 20), 0);
 }
 
+// A button already held when the pads are opened again (a pad that stays
+// settled, so the first read finds it readable) is pressed from that read on,
+// not only after a release.
+TEST_F(ControlTest, AButtonHeldWhenThePadsOpenIsPressed) {
+  plugAnalog(0);
+  source_.pads[0].buttons = kPadCross;
+  source_.pads[0].pressures[6] = 255;
+  frame();
+  ASSERT_EQ(control(0, 6).currentDigitalState, 1);
+  ovControlInit();
+  frame();
+  EXPECT_EQ(ovControlGetPhysicalPadDigitalBits(0), 0x0040u);
+  EXPECT_EQ(control(0, 6).currentDigitalState, 1);
+  EXPECT_EQ(control(0, 5).currentDigitalState, 0);
+  source_.pads[0].buttons = 0;
+  frame();
+  EXPECT_EQ(control(0, 6).currentDigitalState, 0);
+}
+
 TEST_F(ControlTest, AStickOffCentreSetsItsBitAndAVirtualSlotOnIt) {
   plugAnalog(0);
   ovControlCreateVirtualPads(kGameSlots, 0, nullptr);
