@@ -17,6 +17,7 @@
 #include "game/race/race.h"
 #include "game/race/race_controller.h"
 #include "game/records/attributes.h"
+#include "game/records/track_bonus.h"
 #include "game/render/camera.h"
 #include "game/render/view_3d.h"
 #include "race_fixture.h"
@@ -375,6 +376,34 @@ TEST_F(RaceObject, EachRaceLoadsItsSoundsAndARestartKeepsThem) {
       EXPECT_GE(x_TotalMemoryFree(), level);  // the kept files and sounds went with it
     }
   }
+}
+
+}  // namespace
+}  // namespace race_test
+
+namespace race_test {
+namespace {
+
+std::vector<int> awardTypes() {
+  std::vector<int> types;
+  for (int i = 0; i < CTrackBonus::getNumTrackBonusAwards(); ++i) types.push_back(CTrackBonus::getTrackBonusType(i));
+  return types;
+}
+
+// Each race has its own track's awards, whatever raced before.
+TEST_F(RaceObject, ARaceOffersItsOwnTracksAwards) {
+  world("i04.bin", TRACKTYPE_INDOOR);
+  CTrackBonus::numTrackBonuses = 0;
+  build();
+  const std::vector<int> indoor = awardTypes();
+  world("b01.bin", TRACKTYPE_BAJA);
+  build();
+  const std::vector<int> baja = awardTypes();
+  world("i04.bin", TRACKTYPE_INDOOR);
+  build();
+  EXPECT_EQ(awardTypes(), indoor);
+  EXPECT_NE(baja, indoor);
+  EXPECT_FALSE(indoor.empty());
 }
 
 }  // namespace
