@@ -284,7 +284,6 @@ uint32_t CQmGame::initWorld() {
   qmHeightfield = addTerrainBody(model);
 
   WorldSubFile bonuses;
-  CTrackBonus::numTrackBonuses = 0;  // this track's awards only
   if (worldSubFile(masterFileWorld, kWorldLabelTrack, 2, bonuses))
     CTrackBonus::addTrackBonusBlock(bonuses.at, bonuses.length);
   return 1;
