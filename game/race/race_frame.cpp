@@ -154,6 +154,10 @@ void CQmGame::setPerformance(float cpuSeconds) {
 
 void CQmGame::checkGameOver() {
   if (gameEnd == nullptr || gameEnd->getGameEndInited()) return;
+  // The statistics' race time runs from the race's construction until the
+  // gate sets its start: a short time race would be over in the countdown,
+  // its end screen taking the pad before the gate hands it back to the bike.
+  if (gameStart == nullptr || !gameStart->gameStartData.gameStarted) return;
   for (uint32_t p = 0; p < numOfHumanRacers && p < numOfTotalRacers; ++p) {
     PhysBike* b = bike[p];
     if (b == nullptr) continue;

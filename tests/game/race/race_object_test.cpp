@@ -290,6 +290,11 @@ TEST_F(RaceObject, AFinishedPlayerIsHandedToTheComputerAndTheEndScreenStarts) {
   gameOptions.timeOrLap = 0;
   gameOptions.duration = 1;
   CQmGame& game = build();
+  // Before the gate nobody finishes, however long the countdown.
+  CQmGame::bike[0]->bikeStats.raceTime = 5.0f;
+  game.checkGameOver();
+  EXPECT_FALSE(game.gameEnd->getGameEndInited());
+  CQmGame::gameStart->gameStartData.gameStarted = 1;
   CQmGame::bike[0]->bikeStats.raceTime = 0.5f;
   run(1);
   EXPECT_FALSE(game.gameEnd->getGameEndInited());
