@@ -76,7 +76,7 @@ std::unique_ptr<CQmGame> raceAtTheGate(void* commonMaster) {
   auto race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
   if (race->fault != nullptr) return nullptr;
   for (int i = 0; i < kMaxCountdown; ++i) {
-    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStarted != 0) return race;
+    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) return race;
     if (race->updateGame() != 0) break;
   }
   return nullptr;

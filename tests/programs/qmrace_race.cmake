@@ -67,16 +67,19 @@ function(results_field text name var)
   set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/race_results.cmake)
+
+# Pad 0 goes in at the first blank; cross goes down a second later, before the race is built (a
+# button already down in the pad's first blank never reaches the bike).
 if(MODE STREQUAL "time10")
   confirm_presses(1500 3500 confirm)
-  file(WRITE ${WORKDIR}/ride.txt "0 0 plug\n0 0 press cross\n1400 0 release cross\n${confirm}")
+  file(WRITE ${WORKDIR}/ride.txt "0 0 plug\n60 0 press cross\n1400 0 release cross\n${confirm}")
   file(WRITE ${WORKDIR}/steer.txt
-       "0 0 plug\n0 0 press cross\n450 0 lstick 40 128\n520 0 lstick 128 128\n1400 0 release cross\n${confirm}")
+       "0 0 plug\n60 0 press cross\n450 0 lstick 40 128\n520 0 lstick 128 128\n1400 0 release cross\n${confirm}")
   set(args --time 10 --races 1)
   run_race(0 ${args} --pads ride.txt --results r1.txt --screenshot s1.png)
   expect_lines("${out}" "Init QM Game\n" "DInit QM Game\n" "Free Mem Before" "SOAK TEST COUNT = 1\n")
   file(READ ${WORKDIR}/r1.txt results)
-  include(${CMAKE_CURRENT_LIST_DIR}/race_results.cmake)
   check_time10_results("${results}")
   run_race(0 ${args} --pads ride.txt --results r2.txt --screenshot s2.png)
   foreach(pair "r1.txt;r2.txt" "s1.png;s2.png")
@@ -96,7 +99,7 @@ elseif(MODE STREQUAL "restart")
   # After the finish: left (to "Restart Race") and cross; the second race ends on the first item.
   confirm_presses(3600 6000 confirm)
   file(WRITE ${WORKDIR}/restart.txt
-       "0 0 plug\n0 0 press cross\n1400 0 release cross\n1500 0 press left\n1510 0 release left\n"
+       "0 0 plug\n60 0 press cross\n1400 0 release cross\n1500 0 press left\n1510 0 release left\n"
        "1600 0 press cross\n1610 0 release cross\n${confirm}")
   run_race(0 --time 10 --races 1 --pads restart.txt --results r.txt)
   count_of("${out}" "RESTART:[^\n]*\n" restarts)
@@ -135,13 +138,18 @@ elseif(MODE STREQUAL "attract")
   run_race(0 --attract --races 1 --pads start.txt --results demo.txt)
   expect_lines("${out}" "Init QM Game\n" "DInit QM Game\n" "Next front end screen 33\n" "SOAK TEST COUNT = 1\n")
   file(READ ${WORKDIR}/demo.txt results)
-  include(${CMAKE_CURRENT_LIST_DIR}/race_results.cmake)
   check_demo_results("${results}")
 elseif(MODE STREQUAL "countdown")
-  run_race(0 --frames ${COUNTDOWN_PICTURES} --screenshot card.png)
+  # Picture 110 is in the countdown; picture 60 in the camera sweep, before the cards.
+  run_race(0 --frames 110 --screenshot card.png)
   execute_process(COMMAND ${CHECK} ${WORKDIR}/card.png RESULT_VARIABLE status OUTPUT_VARIABLE o ERROR_VARIABLE e)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "no start card in the middle of the picture: ${o}${e}")
+  endif()
+  run_race(0 --frames 60 --screenshot sweep.png)
+  execute_process(COMMAND ${CHECK} ${WORKDIR}/sweep.png RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(status EQUAL 0)
+    message(FATAL_ERROR "the checker sees a start card before the countdown")
   endif()
 elseif(MODE STREQUAL "nomaster")
   file(COPY ${DATA}/ DESTINATION ${WORKDIR}/disc)
