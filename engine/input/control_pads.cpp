@@ -82,7 +82,11 @@ void updateControls(int pad) {
   _RAW_DATA& r = rawData[pad];
   __CONTROL* c = controlsOf(pad);
   physicalDigitalBits[pad] = r.currentDigital;
-  const uint16_t changed = static_cast<uint16_t>(r.currentDigital ^ r.previousDigital);
+  // The first read after the pads opened takes every button as it is: a button
+  // already held then is pressed, although the reset's "all pressed" word
+  // shows no change for it (it would otherwise stay unseen until released).
+  const bool firstRead = r.previousState == 0xFF;
+  const uint16_t changed = firstRead ? uint16_t{0xFFFF} : static_cast<uint16_t>(r.currentDigital ^ r.previousDigital);
   for (int i = 0; i < 16; ++i) {
     if ((changed >> i) & 1) {
       c[i].previousDigitalState = c[i].currentDigitalState;

@@ -44,8 +44,7 @@ PhysBike* bikeOf(int32_t id) {
 }  // namespace
 
 CGameStart::CGameStart(void* commonMasterFile, int* bikeIds, unsigned playerNum) : _playerNum(playerNum) {
-  if (CFileManager::fileManagerPtr == nullptr) CFileManager::getFileManager();
-  CFileManager* files = CFileManager::getFileManager();
+  CFileManager* files = CFileManager::getFileManager();  // made by the first user
   for (int i = 0; i < kCards; ++i) {
     const unsigned sub = kFirstCardSubFile + static_cast<unsigned>(i);
     void* image = commonMasterFile != nullptr ? files->loadSubFile(commonMasterFile, sub) : nullptr;

@@ -94,7 +94,7 @@ void keepChoiceInRange(int32_t& value, int32_t count, int32_t fallback, const ch
 }  // namespace
 
 void raceMemoryLine(const char* prefix) {
-  x_printf("%s Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n", prefix, static_cast<int>(x_TotalMemory() / 1024),
+  x_printf("%s %dk   Free Mem = %dk   Largest Free = %dk\n", prefix, static_cast<int>(x_TotalMemory() / 1024),
            static_cast<int>(x_TotalMemoryFree() / 1024), static_cast<int>(x_LargestBlockFree() / 1024));
 }
 
@@ -402,7 +402,7 @@ CQmGame::~CQmGame() {
   CSoundObject::clearParmCache();
   delete sndView;
   sndView = nullptr;
-  raceMemoryLine("Free Sound:");
+  raceMemoryLine("Free Sound: Used Mem=");
 
   delete qmHeightfield;
   qmHeightfield = nullptr;
@@ -432,19 +432,19 @@ CQmGame::~CQmGame() {
 
   soundFreeStores(keep);
   if (!keep) {
-    raceMemoryLine("Free MasterFile Before:");
+    raceMemoryLine("Free MasterFile Before: Used Mem=");
     if (masterFileWorld != nullptr) x_free(masterFileWorld);
     masterFileWorld = nullptr;
     masterFileWorldSize = 0;
-    raceMemoryLine("Free MasterFile After:");
+    raceMemoryLine("Free MasterFile After: Used Mem=");
     if (masterHiResBike != nullptr) {
       x_free(masterHiResBike);
-      raceMemoryLine("Free masterHiResBike:");
+      raceMemoryLine("Free masterHiResBike: Used Mem=");
     }
     masterHiResBike = nullptr;
     if (masterHiResRider != nullptr) {
       x_free(masterHiResRider);
-      raceMemoryLine("Free masterHiResRider:");
+      raceMemoryLine("Free masterHiResRider: Used Mem=");
     }
     masterHiResRider = nullptr;
   }

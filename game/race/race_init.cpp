@@ -380,8 +380,10 @@ uint32_t CQmGame::initRiderResources() {
   int32_t pairs[2 * kRiders], singles[kRiders];
   for (int i = 0; i < 2 * kRiders; ++i) pairs[i] = addTexture(common, kLabelRiderTextures2, i);
   for (int r = 0; r < kRiders; ++r) singles[r] = addTexture(common, kLabelRiderTextures1, r);
-  const int32_t detailed = addCommonGeometry(common, splitScreen ? 80 : 81);
+  // Split screen draws the middle level up close: the same geometry, made once.
+  const int32_t detailedOwn = splitScreen ? -1 : addCommonGeometry(common, 81);
   const int32_t mid = addCommonGeometry(common, 80);
+  const int32_t detailed = splitScreen ? mid : detailedOwn;
   const int32_t low = addCommonGeometry(common, 79);
   const int32_t shadow = addCommonGeometry(common, 82);
   const int32_t mesh = addCommonCollision(common, 74);

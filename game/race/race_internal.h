@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// "<prefix> Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n".
+// "<prefix> %dk   Free Mem = %dk   Largest Free = %dk\n" (prefix e.g. "Free Sound: Used Mem=").
 void raceMemoryLine(const char* prefix);
 // One step of the loading bar the front end left on screen (amount, then two of 0), when there is one.
 void raceStepProgressBar(int32_t amount);

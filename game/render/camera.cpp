@@ -1,7 +1,6 @@
 #include "game/render/camera.h"
 
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 #include "engine/frame/view.h"

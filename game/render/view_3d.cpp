@@ -1,9 +1,7 @@
 #include "game/render/view_3d.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
-#include <vector>
 
 #include "engine/base/device_table.h"
 #include "engine/frame/engine_state.h"

@@ -6,9 +6,15 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/random.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/prim.h"
+#include "engine/text/font.h"
+#include "game/frontend/frontend.h"
+#include "game/model/file_manager.h"
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
 #include "platform/kernel/perf_counter.h"
+#include "tests/game/race/screens_fixture.h"
 
 namespace {
 
@@ -215,6 +221,40 @@ TEST_F(DemoLoopTest, SwitchedOffTheLoopDoesNothingAndClearsDemoMode) {
   EXPECT_EQ(manager_->updateDemoLoopManager(), 0u);
   EXPECT_EQ(CDemoLoopManager::getDemoLoopState(), DL_DISABLED);
   EXPECT_EQ(manager_->currentTime, before);
+}
+
+TEST_F(DemoLoopTest, CaptionsShowInADemoRaceAndInTheCreditsOnly) {
+  ASSERT_TRUE(startEngineOnce());
+  WorldImage master(commonMasterImageBytes());
+  CFileManager files;
+  _font* font = ovFontCreateFromPointer("uni18.fnt", files.loadSubFile(master.data(), 152), 0, 0);
+  ASSERT_NE(font, nullptr);
+  f_fe = font;
+  // The bytes one update puts into the 2D primitive buffer.
+  auto drawn = [this] {
+    ovEngineBeginFrame();
+    const uint8_t* before = ovPrimBuild->ptr;
+    manager_->updateDemoLoopManager();
+    const long bytes = ovPrimBuild->ptr - before;
+    ovEngineEndFrame();
+    return bytes;
+  };
+  const long captions = 24 * static_cast<long>(kOvPrimQuadBytes);  // 24 letters, a quad each
+
+  EXPECT_EQ(drawn(), 0) << "front end";
+  advance(30.0);
+  EXPECT_EQ(drawn(), 0) << "the call that starts a demo race";
+  ASSERT_EQ(CDemoLoopManager::getDemoLoopState(), DL_IN_GAME);
+  EXPECT_GE(drawn(), captions) << "demo race";
+  manager_->loopCount = 4;
+  manager_->forceDemoLoopBreak();
+  EXPECT_EQ(drawn(), 0) << "the call that ends it";
+  ASSERT_EQ(CDemoLoopManager::getDemoLoopState(), DL_CREDITS);
+  EXPECT_GE(drawn(), captions) << "credits";
+
+  f_fe = nullptr;
+  EXPECT_EQ(drawn(), 0) << "no front-end font, no captions";
+  ovFontDestroy(font);
 }
 
 }  // namespace

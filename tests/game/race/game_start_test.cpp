@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/frame/prim.h"
-#include "engine/start/engine_init.h"
+#include "engine/frame/view.h"
 #include "game/model/file_manager.h"
 #include "game/model/resource_storage.h"
 #include "game/model/texture.h"
@@ -17,23 +17,11 @@
 #include "game/sound/sound_ids.h"
 #include "tests/game/model/console_capture.h"
 #include "tests/game/race/screens_fixture.h"
-#include "tools/qmbuild/common_master.h"
 
 namespace {
 
 // Sound ids nothing is loaded under: each trigger prints a line naming its id.
 constexpr int kCountL = 901, kCountR = 902, kGoL = 903, kGoR = 904;
-
-// The common master qmbuild writes, made once, in host memory.
-const std::vector<uint8_t>& masterBytes() {
-  static const std::vector<uint8_t> bytes = [] {
-    std::vector<uint8_t> out;
-    std::string error;
-    EXPECT_TRUE(commonMasterBytes(out, &error)) << error;
-    return out;
-  }();
-  return bytes;
-}
 
 // A started engine, four racers (player 1 first), the common master in the
 // engine heap, player 1's camera (in the model) and 3D view, and a start
@@ -41,14 +29,13 @@ const std::vector<uint8_t>& masterBytes() {
 class GameStartTest : public ScreensTest {
  protected:
   void SetUp() override {
-    static const bool engineStarted = [] { return ovEngineInit(0, nullptr) == 1; }();  // once per program
-    ASSERT_TRUE(engineStarted);
-    masterBytes();
+    ASSERT_TRUE(startEngineOnce());
+    commonMasterImageBytes();
     // What lasts for the whole program is made before the rig counts the heap.
     CFileManager::getFileManager();
     CResourceStorage<CTexture>::instance.data.reserve(16);
     ScreensTest::SetUp();
-    master_ = std::make_unique<WorldImage>(masterBytes());
+    master_ = std::make_unique<WorldImage>(commonMasterImageBytes());
     addRacers(4);
     camera_ = new CCamera();
     camera_->Mode = 1;
@@ -62,8 +49,10 @@ class GameStartTest : public ScreensTest {
     CQMSoundIDs::goLId = kGoL;
     CQMSoundIDs::goRId = kGoR;
     start_ = std::make_unique<CGameStart>(master_->data(), CQmGame::bikeId, 0);
+    savedView_ = ovDisplayGetActiveView();
   }
   void TearDown() override {
+    ovDisplaySetActiveView(savedView_);  // drawing made the player's view active; it goes now
     start_.reset();
     view_.reset();
     for (CTexture* t : CResourceStorage<CTexture>::instance.data) delete t;
@@ -92,6 +81,7 @@ class GameStartTest : public ScreensTest {
   CCamera* camera_ = nullptr;  // the model's
   std::unique_ptr<C3DView> view_;
   std::unique_ptr<CGameStart> start_;
+  _ov_view* savedView_ = nullptr;
 };
 
 TEST_F(GameStartTest, TheCardsComeFromTheCommonMaster) {

@@ -7,14 +7,36 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "driver_disc.h"
 #include "engine/input/control.h"
+#include "engine/start/engine_init.h"
 #include "game/race/race_controller.h"
 #include "game/records/race_state.h"
 #include "platform/pad/libpad.h"
 #include "platform/pad/pad_source.h"
 #include "tests/game/bike/bike_rig.h"
+#include "tools/qmbuild/common_master.h"
+
+// The engine started once for the whole program (a second start-up is not
+// what these tests are about), before any rig counts the heap.
+inline bool startEngineOnce() {
+  static const bool started = ovEngineInit(0, nullptr) == 1;
+  return started;
+}
+
+// The common master qmbuild writes, made once, in host memory.
+inline const std::vector<uint8_t>& commonMasterImageBytes() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(commonMasterBytes(out, &error)) << error;
+    return out;
+  }();
+  return bytes;
+}
 
 class ScreensTest : public ::testing::Test {
  protected:
