@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "engine/sound/sound.h"
+#include "game/sound/audio_memory_manager.h"
+#include "game/sound/mixer.h"
 #include "game/sound/sound_reader.h"
 
 namespace {
@@ -41,9 +44,21 @@ void CPS2SoundView::addMixer(CMixer* mixer) {
 }
 
 // Both run every picture: counted, not logged, so a long race keeps no growing log.
-void CPS2SoundView::render() { ++renders; }
+// The frame cycle of the engine's sample layer and the mixers runs for real:
+// sounds played outside the mixers (the start cards, the menus) reach the
+// sound processor through it.
+void CPS2SoundView::render() {
+  ++renders;
+  ovSoundMaintenance();
+  for (CMixer* m : mixers) m->mix();
+  if (auto* ps2 = dynamic_cast<CPS2AudioMemoryManager*>(amm)) ps2->cleanupRequests();
+}
 
-void CPS2SoundView::update(float /*time*/) { ++updates; }
+void CPS2SoundView::update(float /*time*/) {
+  ++updates;
+  for (CMixer* m : mixers) m->prepare();
+  if (auto* ps2 = dynamic_cast<CPS2AudioMemoryManager*>(amm)) ps2->processRequests();
+}
 
 void CPS2SoundView::setPlaylist(int count, const char* const* names) {
   playlist.clear();

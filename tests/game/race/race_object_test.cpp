@@ -349,3 +349,33 @@ TEST_F(RaceObject, AMissingWorldNamesTheFile) {
 
 }  // namespace
 }  // namespace race_test
+
+namespace race_test {
+namespace {
+
+// The soak's sound lines: each indoor race loads the 90 game sounds, the
+// stadium's and the track's (117 stored sounds, one envelope map) and frees
+// them at its end; a restart keeps them.
+TEST_F(RaceObject, EachRaceLoadsItsSoundsAndARestartKeepsThem) {
+  uint64_t level = 0;
+  for (int r = 0; r < 3; ++r) {
+    CQmGame& game = build();
+    EXPECT_EQ(printedWith("soundStorage Resource contains    117 objects"), 1) << r;
+    EXPECT_EQ(printedWith("envelopMap Resource contains      1 objects"), 1) << r;
+    if (r == 2) {
+      game.pauseModel->pauseObjData.restartGame = 1;
+      ASSERT_EQ(run(1), 2u);
+    }
+    race.reset();
+    if (r == 1) level = x_TotalMemoryFree();
+    if (r == 2) {
+      build(1);
+      EXPECT_EQ(printedWith("soundStorage Resource contains    117 objects"), 1);
+      race.reset();
+      EXPECT_GE(x_TotalMemoryFree(), level);  // the kept files and sounds went with it
+    }
+  }
+}
+
+}  // namespace
+}  // namespace race_test
