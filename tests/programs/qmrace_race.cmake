@@ -12,6 +12,8 @@ cmake_minimum_required(VERSION 3.25)
 #   attract    idle on the start screen: the demo race is built after 900
 #              pictures (30 s) and a press of start ends it; next, the start screen
 #   countdown  stopped in the countdown: a start card in the middle of the picture
+#   options    the world, length, players and computer riders of the command line
+#              reach the race
 #   nomaster   a disc without the common master file: one line naming it, status 1
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
@@ -151,6 +153,19 @@ elseif(MODE STREQUAL "countdown")
   execute_process(COMMAND ${CHECK} ${WORKDIR}/sweep.png RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
   if(status EQUAL 0)
     message(FATAL_ERROR "the checker sees a start card before the countdown")
+  endif()
+elseif(MODE STREQUAL "options")
+  # The front end's settings from the command line, as the race's results report them.
+  run_race(0 --world B01 --laps 2 --cpu off --rider 3 --bike 5 --frames 200 --results baja.txt)
+  expect_lines("${out}" "Frontend done, sending WorldFile b01.bin.\n")
+  file(READ ${WORKDIR}/baja.txt results)
+  if(NOT results MATCHES "^race\nworld\tb01.bin\ntype\tbaja\nlength\t2\tlaps\nracers\t1\n")
+    message(FATAL_ERROR "not a two-lap Baja race of one:\n${results}")
+  endif()
+  run_race(0 --world o03.bin --players 2 --time 30 --frames 200 --results two.txt)
+  file(READ ${WORKDIR}/two.txt results)
+  if(NOT results MATCHES "^race\nworld\to03.bin\ntype\toutdoor\nlength\t30\tseconds\nracers\t2\n")
+    message(FATAL_ERROR "not a 30 s outdoor race of two players:\n${results}")
   endif()
 elseif(MODE STREQUAL "nomaster")
   file(COPY ${DATA}/ DESTINATION ${WORKDIR}/disc)
