@@ -66,10 +66,9 @@ const char kRaceUsage[] =
     "  --bike B     player 1's bike, 0-11 (default 0)\n"
     "  --difficulty D  the computer riders' difficulty, 0-2 (default 0)\n";
 
-// --autoplay's pad 0: cross (throttle) held from a second into the run, before the race is built
-// (a button already down in the pad's first blank never reaches the bike), a little steering,
-// then, well after the 60 s finish, cross released and pressed again and again so that the
-// race-end menu confirms its first item.
+// --autoplay's pad 0: cross (throttle) held from a second into the run, before the race is built,
+// a little steering, then, well after the 60 s finish, cross released and pressed again and again
+// so that the race-end menu confirms its first item.
 const char kAutoplayPads[] =
     "# qmrace --autoplay\n"
     "0 0 plug\n"

@@ -71,8 +71,7 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/race_results.cmake)
 
-# Pad 0 goes in at the first blank; cross goes down a second later, before the race is built (a
-# button already down in the pad's first blank never reaches the bike).
+# Pad 0 goes in at the first blank; cross goes down a second later, before the race is built.
 if(MODE STREQUAL "time10")
   confirm_presses(1500 3500 confirm)
   file(WRITE ${WORKDIR}/ride.txt "0 0 plug\n60 0 press cross\n1400 0 release cross\n${confirm}")
