@@ -66,13 +66,13 @@ const char kRaceUsage[] =
     "  --bike B     player 1's bike, 0-11 (default 0)\n"
     "  --difficulty D  the computer riders' difficulty, 0-2 (default 0)\n";
 
-// --autoplay's pad 0: cross (throttle) held from the start, a little steering on the way,
-// then, well after the 60 s finish, cross released and pressed again and again so that the
-// race-end menu confirms its first item.
+// --autoplay's pad 0: cross (throttle) held from a second into the run, before the race is built,
+// a little steering, then, well after the 60 s finish, cross released and pressed again and again
+// so that the race-end menu confirms its first item.
 const char kAutoplayPads[] =
     "# qmrace --autoplay\n"
     "0 0 plug\n"
-    "0 0 press cross\n"
+    "60 0 press cross\n"
     "700 0 lstick 104 128\n"
     "760 0 lstick 128 128\n"
     "1300 0 lstick 152 128\n"
@@ -392,7 +392,7 @@ int QMRACE_MAIN(int argc, char** argv) {
   }
   if (race.autoplay) {
     if (input.padScript != nullptr) {
-      std::fprintf(stderr, "qmrace: --autoplay rides on its own pad script; it takes no --pads\n%s", kUsage);
+      std::fprintf(stderr, "qmrace: --autoplay rides on its own pad script and takes no --pads\n%s", kUsage);
       return 2;
     }
     input.padScriptText = kAutoplayPads;

@@ -1,19 +1,19 @@
 cmake_minimum_required(VERSION 3.25)
-# qmrace's first picture: three frames of the start-up line, saved with
-# --screenshot and recorded with --gs-capture; the text must show in white near
-# the top-left corner on the background colour, and qmgs must replay the
-# capture to the same PNG.
+# qmrace's first pictures: a race's first 110, through the camera sweep to the
+# countdown's first card, saved with --screenshot and recorded with
+# --gs-capture; the card must show in the middle of the picture, and qmgs must
+# replay the capture to the same PNG.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
-execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --frames 3 --screenshot ${WORKDIR}/out.png
+execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --frames 110 --screenshot ${WORKDIR}/out.png
                         --gs-capture ${WORKDIR}/run.qmgs
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "qmrace failed (${status}):\n${out}\n${err}")
 endif()
-execute_process(COMMAND ${CHECK} ${WORKDIR}/out.png 640 448 0 0 128 RESULT_VARIABLE status ERROR_VARIABLE err)
+execute_process(COMMAND ${CHECK} ${WORKDIR}/out.png RESULT_VARIABLE status ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "the screenshot is not white text on (0, 0, 128): ${err}")
+  message(FATAL_ERROR "the screenshot shows no start card: ${err}")
 endif()
 execute_process(COMMAND ${QMGS} ${WORKDIR}/run.qmgs --screen ${WORKDIR}/replay.png
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

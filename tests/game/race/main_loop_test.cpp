@@ -92,6 +92,27 @@ std::string diamonds() {
   return d + "\n";
 }
 
+// First of the tests: the engine keeps a font it has loaded for the rest of the process and hands it
+// out again by name, so once a test has read the font from the disc it never misses.
+TEST_F(MainLoopTest, WithoutTheFrontEndsFontTheRunGoesOnWithoutCaptions) {
+  // A disc with what the loop reads (the modules, the common master file) and no FRONTEND folder.
+  namespace fs = std::filesystem;
+  const fs::path data = QM_TEST_DATA_DIR;
+  const fs::path disc = fs::temp_directory_path() / "main_loop_test_no_font";
+  fs::remove_all(disc);
+  fs::create_directories(disc / "COMMON");
+  fs::copy(data / "SYSTEM", disc / "SYSTEM");
+  fs::copy(data / "COMMON" / "qm02dat.bin", disc / "COMMON" / "qm02dat.bin");
+  cdvdSetHostFolder(disc.string().c_str());
+  frontendSettings.attract = true;
+  raceScript().demoSwitchAfter = 3;
+  raceScript().races = {{2, 1}};
+  EXPECT_EQ(run(1), 0);
+  EXPECT_EQ(f_fe, nullptr);
+  EXPECT_EQ(raceScript().built.size(), 1u);
+  fs::remove_all(disc);
+}
+
 TEST_F(MainLoopTest, StartUpLoadsTheModuleBuildsTheStaticsAndOpensTheFirstFrontEndOnTheIndoorStadium) {
   raceScript().races = {{3, 1}};
   EXPECT_EQ(run(1), 0);
@@ -293,25 +314,6 @@ TEST_F(MainLoopTest, AttractModeIdlesAPictureAtATimeUntilTheDemoLoopStartsADemoR
   EXPECT_EQ(s.creditsDoneCalls, 10) << "the credits screen reports itself done while the credits are due";
   EXPECT_EQ(linesStartingWith({"Frontend done"}).size(), 2u) << "the demo race's front end and the credits'";
   EXPECT_EQ(count("Frontend done, sending WorldFile b03.bin.\n"), 2) << "the stopped one leaves the world alone too";
-}
-
-TEST_F(MainLoopTest, WithoutTheFrontEndsFontTheRunGoesOnWithoutCaptions) {
-  // A disc with what the loop reads (the modules, the common master file) and no FRONTEND folder.
-  namespace fs = std::filesystem;
-  const fs::path data = QM_TEST_DATA_DIR;
-  const fs::path disc = fs::temp_directory_path() / "main_loop_test_no_font";
-  fs::remove_all(disc);
-  fs::create_directories(disc / "COMMON");
-  fs::copy(data / "SYSTEM", disc / "SYSTEM");
-  fs::copy(data / "COMMON" / "qm02dat.bin", disc / "COMMON" / "qm02dat.bin");
-  cdvdSetHostFolder(disc.string().c_str());
-  frontendSettings.attract = true;
-  raceScript().demoSwitchAfter = 3;
-  raceScript().races = {{2, 1}};
-  EXPECT_EQ(run(1), 0);
-  EXPECT_EQ(f_fe, nullptr);
-  EXPECT_EQ(raceScript().built.size(), 1u);
-  fs::remove_all(disc);
 }
 
 }  // namespace

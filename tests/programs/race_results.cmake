@@ -1,0 +1,63 @@
+# Readers of qmrace's results file (docs/formats.md, "The results file") for qmrace_race.cmake.
+
+# The racer lines of the first block, as lists of their twelve fields (rank, racer, name, time,
+# gap, laps, lap times, fastest, stunt score, crashes, hole shot, way time), in `var`, one
+# racer a line joined by "|".
+function(race_racers text var)
+  string(REGEX MATCHALL "\nracer\t[^\n]*" lines "\n${text}")
+  set(racers "")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^\nracer\t" "" line "${line}")
+    string(REPLACE "\t" "," line "${line}")
+    list(APPEND racers "${line}")
+  endforeach()
+  set(${var} "${racers}" PARENT_SCOPE)
+endfunction()
+
+# The first block's `state` checksum.
+function(race_state text var)
+  if(NOT text MATCHES "\nstate\t([0-9a-f]+)\n")
+    message(FATAL_ERROR "the results have no state line:\n${text}")
+  endif()
+  set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
+# The 10 s race of pad 0: eight racers; racer 0 at least 10.0 s of race and furthest along the track.
+function(check_time10_results text)
+  if(NOT text MATCHES "^race\nworld\ti04.bin\ntype\tindoor\nlength\t10\tseconds\nracers\t8\ngameEndState\t0\n")
+    message(FATAL_ERROR "not a finished 10 s race of eight on i04.bin:\n${text}")
+  endif()
+  race_racers("${text}" racers)
+  list(LENGTH racers n)
+  if(NOT n EQUAL 8)
+    message(FATAL_ERROR "${n} racer lines, expected 8:\n${text}")
+  endif()
+  set(best "")
+  set(bestRacer "")
+  foreach(racer ${racers})
+    string(REPLACE "," ";" fields "${racer}")
+    list(GET fields 1 index)
+    list(GET fields 3 time)
+    list(GET fields 11 way)
+    if(index EQUAL 0)
+      set(ownTime ${time})
+    endif()
+    if(best STREQUAL "" OR way GREATER best)
+      set(best ${way})
+      set(bestRacer ${index})
+    endif()
+  endforeach()
+  if(NOT DEFINED ownTime OR ownTime LESS 10.0)
+    message(FATAL_ERROR "racer 0's time is '${ownTime}', expected at least 10.0:\n${text}")
+  endif()
+  if(NOT bestRacer EQUAL 0)
+    message(FATAL_ERROR "racer ${bestRacer}, not racer 0, has the largest way time:\n${text}")
+  endif()
+endfunction()
+
+# A demo race: built on a demo world of the first kind (indoor, never i02.bin), every racer a computer rider.
+function(check_demo_results text)
+  if(NOT text MATCHES "^race\nworld\ti(0[3-9]|10).bin\ntype\tindoor\n[^\n]*\nracers\t8\n")
+    message(FATAL_ERROR "not a demo race of eight on an indoor world other than i02.bin:\n${text}")
+  endif()
+endfunction()
