@@ -413,3 +413,19 @@ TEST_F(RaceObject, ARaceOffersItsOwnTracksAwards) {
 
 }  // namespace
 }  // namespace race_test
+
+namespace race_test {
+namespace {
+
+// The display stays off while the first four pictures build, and comes on with the fifth.
+TEST_F(RaceObject, TheDisplayComesOnWithTheFifthPicture) {
+  build();
+  EXPECT_EQ(ovDisplayVSyncNoUpdateEnabled, 1u);
+  run(4);
+  EXPECT_EQ(ovDisplayVSyncNoUpdateEnabled, 1u);
+  run(1);
+  EXPECT_EQ(ovDisplayVSyncNoUpdateEnabled, 0u);
+}
+
+}  // namespace
+}  // namespace race_test
