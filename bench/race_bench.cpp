@@ -45,12 +45,7 @@ void* startConsole() {
   x_BuildHostPrefix();
   x_HardwareBootSystem();
   mainLoopSetDefaults();
-  ovEngineSetDMACountLimit(15000);
-  ovEngineSetNonBonedViewMatrixLimit(200);
-  ovEngineSetBonedViewMatrixLimit(320);
-  ovEngineSetInstancedObjectLimit(300);
-  ovEngineSetPrimBufferLimit(0x80000);
-  ovEngineInit(0, nullptr);
+  mainLoopStartEngine(0, nullptr);
   ovSoundSetMaxSamples(120);
   ovSoundSetSpeakerConfig(3);
   ovSoundInit();

@@ -278,17 +278,6 @@ int runDemoGeometry(int frames) {
   return 0;
 }
 
-// The game's engine limits, then the engine (heap, display, DMA, pads, ...).
-void startEngine(int argc, char** argv) {
-  ovEngineSetDMACountLimit(15000);
-  ovEngineSetNonBonedViewMatrixLimit(200);
-  ovEngineSetBonedViewMatrixLimit(320);
-  ovEngineSetInstancedObjectLimit(300);
-  ovEngineSetPrimBufferLimit(0x80000);
-  ovEngineInit(argc, argv);
-  ovEngineSetMaxFPS(1);
-}
-
 // The console's start-up and then the game: the boot from the disc, the race settings' defaults,
 // the engine, the sound, then the main loop (or the geometry demo). The program's status.
 int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& race, int frames, bool demoGeometry) {
@@ -301,7 +290,7 @@ int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& ra
   g_bootingFrom = nullptr;
   mainLoopSetDefaults();
 
-  startEngine(argc, argv);
+  mainLoopStartEngine(argc, argv);
   if (!soundStartUp()) return -1;
   x_printf("Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n", static_cast<int>(x_TotalMemory() / 1024),
            static_cast<int>(x_TotalMemoryFree() / 1024), static_cast<int>(x_LargestBlockFree() / 1024));

@@ -5,6 +5,8 @@
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
 #include "engine/files/boot.h"
+#include "engine/frame/frame.h"
+#include "engine/start/engine_init.h"
 #include "game/frontend/frontend.h"
 #include "game/model/file_manager.h"
 #include "game/model/resource_storage.h"
@@ -228,3 +230,13 @@ int runMainLoop(const MainLoopOptions& options) {
 }
 
 int32_t mainLoopNextScreen() { return g_nextScreen; }
+
+void mainLoopStartEngine(int argc, char** argv) {
+  ovEngineSetDMACountLimit(15000);
+  ovEngineSetNonBonedViewMatrixLimit(200);
+  ovEngineSetBonedViewMatrixLimit(320);
+  ovEngineSetInstancedObjectLimit(300);
+  ovEngineSetPrimBufferLimit(0x80000);
+  ovEngineInit(argc, argv);
+  ovEngineSetMaxFPS(1);
+}

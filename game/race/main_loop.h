@@ -30,6 +30,10 @@ extern int32_t gameState;
 extern std::optional<CDemoLoopManager> DLManager;
 extern _progressBar* progressbar;
 
+// Step 3 of the start-up: the game's engine limits, then the engine (heap, display, DMA, pads,
+// ...) with the program's arguments; pictures paced to one per two blanks.
+void mainLoopStartEngine(int argc, char** argv);
+
 // Step 2 of the start-up: the race settings' defaults, before the engine starts (one player,
 // three laps, riders and bikes 0 and 1, difficulty 0, computer riders on).
 void mainLoopSetDefaults();

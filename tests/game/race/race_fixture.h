@@ -18,6 +18,7 @@
 #include "engine/sound/sound.h"
 #include "engine/start/engine_init.h"
 #include "game/model/file_manager.h"
+#include "game/race/main_loop.h"
 #include "game/race/pause.h"
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
@@ -93,12 +94,7 @@ class RaceTest : public ::testing::Test {
       cdvdSetHostFolder(QM_TEST_DATA_DIR);
       x_BuildHostPrefix();
       x_HardwareBootSystem();
-      ovEngineSetDMACountLimit(15000);
-      ovEngineSetNonBonedViewMatrixLimit(200);
-      ovEngineSetBonedViewMatrixLimit(320);
-      ovEngineSetInstancedObjectLimit(300);
-      ovEngineSetPrimBufferLimit(0x80000);
-      ovEngineInit(0, nullptr);
+      mainLoopStartEngine(0, nullptr);
       ovSoundSetMaxSamples(120);
       ovSoundSetSpeakerConfig(3);
       ovSoundInit();
