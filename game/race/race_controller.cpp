@@ -1,20 +1,29 @@
 // One human player's race input: the pad's virtual controls become packets
-// for the player's bike (riding and before the gate), for the race-end menu,
-// or end a demo race. Pausing, the free camera, the camera change, the
-// right-stick pan and screen capture come with the complete race controller;
-// until then enablePause does nothing and those states send nothing.
+// for the player's bike (riding and before the gate), for the free camera,
+// for the pause and race-end menus, or end a demo race. The controller never
+// acts on the objects it feeds, except the camera's mode, sub-mode and pan and
+// the pause object's switch, which it calls directly.
 #include "game/race/race_controller.h"
 
+#include "engine/frame/display_env.h"
+#include "engine/input/control.h"
+#include "game/model/model.h"
 #include "game/model/random.h"
+#include "game/race/pause.h"
 #include "game/records/race_state.h"
+#include "game/render/camera.h"
 
 namespace {
 
-constexpr uint32_t kPauseControl = 0x2000;  // virtual 13
-constexpr uint32_t kAccelControl = 0x100;   // virtual 8: accelerate, menu confirm
-constexpr int32_t kStickDeadZone = 10;      // riding: the stick acts outside +-10
-constexpr int32_t kMenuStickStep = 100;     // a menu step when the stick crosses +-100
-constexpr int32_t kMenuStickCentre = 59;    // and re-arms once both axes are back inside +-59
+constexpr uint32_t kPauseControl = 0x2000;      // virtual 13
+constexpr uint32_t kFreeCamControl = 0x1000;    // virtual 12
+constexpr uint32_t kCaptureControl = 0x100000;  // virtual 20
+constexpr uint32_t kCameraChangeHold = 6;       // calls the camera-change control is held before the sub-mode changes
+constexpr int32_t kFreeCamStick = 61;           // the free camera moves once a stick reaches +-61
+constexpr uint32_t kAccelControl = 0x100;       // virtual 8: accelerate, menu confirm
+constexpr int32_t kStickDeadZone = 10;          // riding: the stick acts outside +-10
+constexpr int32_t kMenuStickStep = 100;         // a menu step when the stick crosses +-100
+constexpr int32_t kMenuStickCentre = 59;        // and re-arms once both axes are back inside +-59
 constexpr uint32_t kNoDirection = 4;
 
 constexpr uint32_t bit(pauseActions a) { return 1u << a; }
@@ -22,6 +31,12 @@ constexpr uint32_t bit(pauseActions a) { return 1u << a; }
 unsigned char stickByte(int32_t value) {
   // (|value| - 10) * 2, as the bike and menus read it; a byte wraps as it does in the packet.
   return static_cast<unsigned char>(value > 0 ? (value - kStickDeadZone) * 2 : (-(value + kStickDeadZone)) * 2);
+}
+
+template <typename T>
+T* modelObject(int32_t id) {
+  CModel* model = CModel::modelPtr;
+  return model != nullptr ? dynamic_cast<T*>(model->getObject(id)) : nullptr;
 }
 
 }  // namespace
@@ -64,17 +79,40 @@ void CQMGameController::setState(controllerState s) {
 }
 
 void CQMGameController::enablePause() {
-  // The pause toggle comes with the pause menu; a race cannot be paused yet.
+  CPauseObj* pause = modelObject<CPauseObj>(pauseId);
+  if (pause == nullptr) return;
+  if (_activeObject != pauseId) {
+    // One player holds the pause; another's press waits until it is free.
+    if (pause->_playerNum != -1) return;
+    setState(STATE_PAUSED);
+    oldObjID = _activeObject;
+    _activeObject = pauseId;
+    pause->_playerNum = _padNumber;
+    pause->setPauseSwitch(static_cast<short>(oldObjID));
+  } else if (pause->_playerNum == _padNumber) {
+    _activeObject = oldObjID;
+    pause->setPauseSwitch(-1);
+    setState(prevControlState);
+  }
 }
 
 void CQMGameController::PadActionToInputActions(unsigned digital, int* analog, std::vector<CPacket>& packets) {
+  // A pad pulled out pauses a ridden race; the race end and a demo race go on.
+  const bool menuOrDemo = controlState == STATE_ENDGAME || controlState == STATE_DEMOLOOP;
+  if (!ovControlGetIsVirtualPadConnected(_padNumber) && !menuOrDemo && _activeObject != pauseId) enablePause();
+
   ++frameCounterForRand;
   _currentDigitalData = digital;
   for (int i = 0; i < 4; ++i) _currentAnalogData[i] = analog != nullptr ? analog[i] : 0;
 
+  if (newlyPressed(kPauseControl) && controlState != STATE_ENDGAME && controlState != STATE_DEMOLOOP) enablePause();
+
   switch (controlState) {
     case STATE_BIKE:
       processForBike(packets);
+      break;
+    case STATE_FREECAM:
+      processForCamera(packets);
       break;
     case STATE_DEMOLOOP:
       if (newlyPressed(kPauseControl) && CDemoLoopManager::DLManPtr != nullptr)
@@ -89,8 +127,8 @@ void CQMGameController::PadActionToInputActions(unsigned digital, int* analog, s
     case STATE_ENDGAME:
       processForEndGame(packets);
       break;
-    case STATE_FREECAM:
     case STATE_CAPTURE:
+      if (newlyPressed(kCaptureControl)) ovDisplayScreenDump();
       break;
   }
 
@@ -99,7 +137,32 @@ void CQMGameController::PadActionToInputActions(unsigned digital, int* analog, s
 }
 
 void CQMGameController::processForBike(std::vector<CPacket>& packets) {
+  CCamera* camera = modelObject<CCamera>(cameraId);
+  if (newlyPressed(kFreeCamControl)) {
+    // The bike keeps its last input until the free camera hands it back.
+    setState(STATE_FREECAM);
+    if (camera != nullptr) camera->SetMode(0);
+    _activeObject = cameraId;
+    return;
+  }
+
   for (unsigned char& p : pressed) p = 0;
+
+  // The camera-change control changes the follow camera's sub-mode once it has
+  // been held alone a moment; held with a stunt button it belongs to the stunt.
+  if (newlyPressed(kControlCamera)) {
+    sel2Frames = 1;
+  } else if (held(kControlCamera)) {
+    if ((_currentDigitalData & (kControlStuntA | kControlStuntB)) && sel2Frames <= kCameraChangeHold) sel2Frames = 0;
+    if (sel2Frames == kCameraChangeHold) {
+      if (camera != nullptr) camera->NextCameraSubMode();
+      sel2Frames = kCameraChangeHold + 1;
+    } else if (sel2Frames < kCameraChangeHold) {
+      ++sel2Frames;
+    }
+  } else if (released(kControlCamera)) {
+    sel2Frames = 0;
+  }
 
   // The left stick past its dead zone stands for the d-pad, with its strength.
   const int32_t x = _currentAnalogData[0], y = _currentAnalogData[1];
@@ -118,9 +181,97 @@ void CQMGameController::processForBike(std::vector<CPacket>& packets) {
     pressed[PARM_DOWN] = stickByte(y);
   }
 
+  // The right stick pans the camera: 3 right, 2 left, 0 up, 1 down.
+  if (camera != nullptr) {
+    const int32_t px = _currentAnalogData[2], py = _currentAnalogData[3];
+    if (px > kStickDeadZone)
+      camera->panCam(3, (px - kStickDeadZone) * 2);
+    else if (px < -kStickDeadZone)
+      camera->panCam(2, (-(px + kStickDeadZone)) * 2);
+    if (py > kStickDeadZone)
+      camera->panCam(0, (py - kStickDeadZone) * 2);
+    else if (py < -kStickDeadZone)
+      camera->panCam(1, (-(py + kStickDeadZone)) * 2);
+  }
+
   bikeController.controlFlags = _currentDigitalData;
   bikeController.DtoA(pressed);
   bikeController.fillPackets(packets);
+}
+
+void CQMGameController::processForCamera(std::vector<CPacket>& packets) {
+  struct Key {
+    uint32_t control, cameraBit;
+    int parm;  // -1: no byte
+  };
+  static constexpr Key kKeys[] = {
+      {0x1, 0x4, 0},    {0x2, 0x2, 1},     {0x4, 0x8, 2},     {0x8, 0x10, 3},    {0x10, 0x40, -1}, {0x20, 0x1000, -1},
+      {0x40, 0x20, -1}, {0x80, 0x800, -1}, {0x100, 0x400, 4}, {0x200, 0x200, 7}, {0x400, 0x80, 5}, {0x800, 0x100, 6},
+  };
+  const uint32_t before = cameraButtons;
+  for (const Key& k : kKeys) {
+    if (newlyPressed(k.control)) {
+      cameraButtons |= k.cameraBit;
+      if (k.parm >= 0) pressed[k.parm] = 255;
+    } else if (released(k.control)) {
+      cameraButtons &= ~k.cameraBit;
+      if (k.parm >= 0) pressed[k.parm] = 0;
+    }
+  }
+  if (newlyPressed(kControlRight)) {
+    // A player's timing stirs the race's random numbers.
+    UpdateRandom(static_cast<int32_t>(frameCounterForRand));
+    frameCounterForRand = 128;
+  }
+  if (newlyPressed(kFreeCamControl)) {
+    setState(STATE_BIKE);
+    if (CCamera* camera = modelObject<CCamera>(cameraId)) camera->SetMode(1);
+  }
+
+  // A stick that moved sets or clears its pair of camera bits.
+  struct Axis {
+    uint32_t positiveBit, negativeBit;
+    int positiveParm, negativeParm;
+  };
+  static constexpr Axis kAxes[] = {{0x10, 0x8, 3, 2}, {0x4, 0x2, 0, 1}, {0x100, 0x80, 7, 5}, {0x200, 0x400, 6, 4}};
+  bool changed = false;
+  for (int i = 0; i < 4; ++i) {
+    const int32_t v = _currentAnalogData[i];
+    if (v == _previousAnalogData[i]) continue;
+    changed = true;
+    const Axis& a = kAxes[i];
+    if (v >= kFreeCamStick) {
+      cameraButtons = (cameraButtons | a.positiveBit) & ~a.negativeBit;
+      pressed[a.positiveParm] = static_cast<unsigned char>((v - kStickDeadZone) * 2);
+    } else if (v <= -kFreeCamStick) {
+      cameraButtons = (cameraButtons | a.negativeBit) & ~a.positiveBit;
+      pressed[a.negativeParm] = static_cast<unsigned char>((-(v + kStickDeadZone)) * 2);
+    } else {
+      cameraButtons &= ~(a.positiveBit | a.negativeBit);
+      pressed[a.positiveParm] = pressed[a.negativeParm] = 0;
+    }
+  }
+
+  if (cameraButtons == before && !changed) return;
+  // One of each opposing pair, the first winning.
+  static constexpr uint32_t kPairs[][2] = {{0x8, 0x10},    {0x2, 0x4},   {0x80, 0x100},
+                                           {0x200, 0x400}, {0x20, 0x40}, {0x800, 0x1000}};
+  uint32_t word = 0;
+  for (const auto& pair : kPairs) {
+    if (cameraButtons & pair[0])
+      word |= pair[0];
+    else if (cameraButtons & pair[1])
+      word |= pair[1];
+  }
+  if (word == cameraState && !changed) return;
+  if (word == 0) {
+    // An empty set travels as action 1, which the camera reads as "let go".
+    const unsigned char none[10] = {};
+    packets.emplace_back(_activeObject, CPacket::PKT_ACTION, 1, none);
+  } else {
+    packets.emplace_back(_activeObject, CPacket::PKT_ACTION, static_cast<int>(word), pressed);
+  }
+  cameraState = word;
 }
 
 void CQMGameController::processForPreGame(std::vector<CPacket>& packets) {

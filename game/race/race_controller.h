@@ -1,8 +1,11 @@
 // CQMGameController: one human player's race input. Each half-step the race
 // calls ProcessInput, which hands the player's virtual pad to
-// PadActionToInputActions: the pause toggle, then by state the bike
-// controller's packets (riding), the bike's throttle before the gate, the
-// pause key in a demo race, the race-end menu's packets.
+// PadActionToInputActions: a pulled-out pad and the pause key pause (the
+// pause is held by one player, who alone resumes it), then by state the bike
+// controller's packets (riding, with the camera change and the right-stick
+// pan), the free camera's packets, the bike's throttle before the gate, the
+// pause key in a demo race, the pause and race-end menus' packets, and the
+// screen capture key.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +45,7 @@ class CQMGameController : public CController {
   void PadActionToInputActions(unsigned digital, int* analog, std::vector<CPacket>& packets) override;
 
   CBikeController bikeController;
-  uint32_t frameCounterForRand = 0;
+  uint32_t frameCounterForRand = 0;  // counts calls; starts at 0 so the random stir never reads stale memory
   int32_t oldObjID = -1;
   int32_t cameraId = -1, pauseId = -1, hudId = -1, endGameId = -1;
   controllerState controlState = STATE_PREGAME, prevControlState = STATE_PREGAME;
@@ -55,8 +58,11 @@ class CQMGameController : public CController {
 
  private:
   void processForBike(std::vector<CPacket>& packets);
+  void processForCamera(std::vector<CPacket>& packets);
   void processForPause(std::vector<CPacket>& packets);
   void processForEndGame(std::vector<CPacket>& packets);
   void processForPreGame(std::vector<CPacket>& packets);
   bool newlyPressed(uint32_t bit) const { return (_currentDigitalData & bit) && !(_previousDigitalData & bit); }
+  bool released(uint32_t bit) const { return !(_currentDigitalData & bit) && (_previousDigitalData & bit); }
+  bool held(uint32_t bit) const { return (_currentDigitalData & bit) && (_previousDigitalData & bit); }
 };

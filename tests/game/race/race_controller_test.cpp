@@ -6,9 +6,14 @@
 
 #include "driver_disc.h"
 #include "engine/input/control.h"
+#include "game/model/random.h"
+#include "game/race/pause.h"
 #include "game/records/race_state.h"
+#include "game/render/camera.h"
+#include "platform/kernel/vblank.h"
 #include "platform/pad/libpad.h"
 #include "platform/pad/pad_source.h"
+#include "tests/game/race/screens_fixture.h"
 
 namespace {
 
@@ -180,6 +185,238 @@ TEST_F(RaceControllerTest, DemoRaceAPausePressEndsIt) {
   call(0);
   call(kPause);
   EXPECT_EQ(manager.forceDemoBreak, 1u);
+}
+
+// The controller in a race's model: pad 0 plugged in, the player's camera and
+// the pause object in the table, the controller riding and addressed to its bike.
+class RaceControllerInModelTest : public ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    CQmGame::controller[0] = nullptr;
+    delete controller_;
+    source_.plug(0);
+    frame();
+    frame();
+    controller_ = new CQMGameController(0, 0);
+    CQmGame::controller[0] = controller_;
+    camera_ = new CCamera();
+    cameraId_ = model().addObject(camera_);
+    pause_ = new CPauseObj(hudIds_, 1);
+    CQmGame::pauseId = model().addObject(pause_);
+    controller_->cameraId = cameraId_;
+    controller_->pauseId = CQmGame::pauseId;
+    controller_->_activeObject = kBike;
+    controller_->setState(STATE_BIKE);
+  }
+  void TearDown() override {
+    CQmGame::pauseId = -1;
+    CPauseObj::pauseSwitch = CPauseObj::pauseDraw = 0;
+    ScreensTest::TearDown();
+  }
+  void frame() {
+    ovControlMaintenance();
+    kernelVblankPump();
+  }
+  std::vector<CPacket> call(CQMGameController& c, uint32_t digital, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
+    int analog[4] = {a0, a1, a2, a3};
+    std::vector<CPacket> packets;
+    c.PadActionToInputActions(digital, analog, packets);
+    return packets;
+  }
+  std::vector<CPacket> call(uint32_t digital, int a0 = 0, int a1 = 0, int a2 = 0, int a3 = 0) {
+    return call(*controller_, digital, a0, a1, a2, a3);
+  }
+  // The action word of the one packet a call sent (-1 for none, -2 for more).
+  int sent(uint32_t digital, int a0 = 0, int a1 = 0) {
+    const std::vector<CPacket> packets = call(digital, a0, a1);
+    if (packets.empty()) return -1;
+    if (packets.size() > 1) return -2;
+    return packets[0]._action;
+  }
+
+  static constexpr int32_t kBike = 3;
+  static constexpr uint32_t kStuntA = 0x20, kStuntB = 0x80, kCameraChange = 0x200, kFreeCam = 0x1000;
+  int hudIds_[2] = {-1, -1};
+  CCamera* camera_ = nullptr;
+  int32_t cameraId_ = -1;
+  CPauseObj* pause_ = nullptr;
+};
+
+TEST_F(RaceControllerInModelTest, CameraChangeHeldAloneChangesTheSubModeOnce) {
+  struct Case {
+    uint32_t with;
+    int changes;
+  } const cases[] = {{0, 1}, {kStuntA, 0}, {kStuntB, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.with);
+    camera_->subMode = 0;
+    call(0);
+    for (int i = 1; i <= 20; ++i) {
+      call(kCameraChange | c.with);
+      const int expected = c.changes != 0 && i >= 7 ? 1 : 0;
+      EXPECT_EQ(camera_->subMode, expected) << "call " << i << " counting the press";
+    }
+    call(0);
+    EXPECT_EQ(controller_->sel2Frames, 0u);
+  }
+}
+
+TEST_F(RaceControllerInModelTest, RightStickPansTheCamera) {
+  call(0, 0, 0, 40, 0);
+  call(0, 0, 0, 0, -40);
+  call(0, 0, 0, -11, 11);
+  call(0, 0, 0, 10, -10);
+  const std::vector<std::string> expected = {"panCam 3 60", "panCam 1 60", "panCam 2 2", "panCam 0 2"};
+  EXPECT_EQ(camera_->log, expected);
+}
+
+TEST_F(RaceControllerInModelTest, FreeCameraOnAndOff) {
+  call(kAccel);
+  EXPECT_TRUE(call(kAccel | kFreeCam).empty()) << "entering the free camera sends no bike packet";
+  EXPECT_EQ(controller_->controlState, STATE_FREECAM);
+  EXPECT_EQ(camera_->Mode, 0);
+  EXPECT_EQ(controller_->_activeObject, cameraId_);
+  call(0);
+  call(kFreeCam);
+  EXPECT_EQ(controller_->controlState, STATE_BIKE);
+  EXPECT_EQ(camera_->Mode, 1);
+  EXPECT_EQ(controller_->_activeObject, cameraId_) << "the camera stays addressed until the bike packets resume";
+}
+
+TEST_F(RaceControllerInModelTest, FreeCameraPacketsFollowTheControls) {
+  call(kFreeCam);
+  call(0);
+  std::vector<CPacket> p = call(kUp);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0]._affectedObject, cameraId_);
+  EXPECT_EQ(p[0]._action, 0x4);
+  EXPECT_EQ(p[0]._parms[0], 255);
+  EXPECT_TRUE(call(kUp).empty()) << "held: nothing new";
+  p = call(0);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0]._action, 1) << "an empty set travels as action 1";
+  EXPECT_EQ(p[0]._parms[0], 0);
+
+  p = call(0, 61);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0]._action, 0x10);
+  EXPECT_EQ(p[0]._parms[3], 102);
+  p = call(0, 60);
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0]._action, 1);
+  EXPECT_TRUE(call(0, 60).empty()) << "a still stick sends nothing";
+
+  EXPECT_EQ(sent(kLeft | kRight, 60), 0x8) << "left wins over right";
+  EXPECT_EQ(sent(kLeft | kRight | kAccel, 60), 0x8 | 0x400);
+}
+
+TEST_F(RaceControllerInModelTest, ThePauseBelongsToThePlayerWhoTookIt) {
+  CQMGameController second(1, 0);
+  second.pauseId = CQmGame::pauseId;
+  second._activeObject = 4;
+  second.setState(STATE_BIKE);
+
+  call(kPause);
+  EXPECT_EQ(controller_->controlState, STATE_PAUSED);
+  EXPECT_EQ(controller_->_activeObject, CQmGame::pauseId);
+  EXPECT_EQ(pause_->_playerNum, 0);
+  EXPECT_EQ(CPauseObj::pauseSwitch, 1);
+  EXPECT_EQ(pause_->pauseObjData.oldActionObjID, kBike);
+
+  call(second, kPause);
+  EXPECT_EQ(second.controlState, STATE_BIKE) << "player 2 can neither pause again nor resume";
+  EXPECT_EQ(second._activeObject, 4);
+  EXPECT_EQ(CPauseObj::pauseSwitch, 1);
+  EXPECT_EQ(pause_->_playerNum, 0);
+
+  call(0);
+  call(kPause);
+  EXPECT_EQ(controller_->controlState, STATE_BIKE);
+  EXPECT_EQ(controller_->_activeObject, kBike);
+  EXPECT_EQ(CPauseObj::pauseSwitch, 0);
+  EXPECT_EQ(pause_->_playerNum, -1);
+}
+
+TEST_F(RaceControllerInModelTest, APulledOutPadPausesARiddenRaceOnly) {
+  struct Case {
+    controllerState state;
+    bool pauses;
+  } const cases[] = {{STATE_BIKE, true}, {STATE_ENDGAME, false}, {STATE_DEMOLOOP, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    source_.plug(0);
+    frame();
+    frame();
+    controller_->setState(c.state);
+    call(0);
+    EXPECT_EQ(CPauseObj::pauseSwitch, 0);
+    source_.unplug(0);
+    frame();
+    ASSERT_FALSE(ovControlGetIsVirtualPadConnected(0));
+    call(0);
+    call(0);
+    EXPECT_EQ(CPauseObj::pauseSwitch, c.pauses ? 1 : 0);
+    EXPECT_EQ(controller_->controlState, c.pauses ? STATE_PAUSED : c.state) << "and stays paused, not toggled";
+    if (c.pauses) {
+      source_.plug(0);
+      frame();
+      frame();
+      call(kPause);
+      EXPECT_EQ(CPauseObj::pauseSwitch, 0);
+      EXPECT_EQ(controller_->controlState, c.state);
+      call(0);
+    }
+  }
+}
+
+TEST_F(RaceControllerInModelTest, PauseMenuStickAndDPadStepOnce) {
+  call(kPause);
+  call(0);
+  EXPECT_EQ(sent(0, 0, 101), 0x2);
+  EXPECT_EQ(sent(0, 0, 101), -1) << "held";
+  EXPECT_EQ(sent(0, 0, 50), 0);
+  EXPECT_EQ(sent(0, 0, 101), 0x2);
+  call(0);
+  EXPECT_EQ(sent(kDown), 0x4);
+  EXPECT_EQ(sent(kDown), 0);
+  EXPECT_EQ(sent(kDown), -1);
+}
+
+TEST_F(RaceControllerInModelTest, ANewRightPressInAMenuOrTheFreeCameraStirsTheRandomNumbers) {
+  struct Case {
+    controllerState state;
+  } const cases[] = {{STATE_PAUSED}, {STATE_ENDGAME}, {STATE_FREECAM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    ResetRandom();
+    UpdateRandom(5);
+    const RandomState expected = GetRandomState();
+    ResetRandom();
+    controller_->setState(c.state);
+    controller_->frameCounterForRand = 0;
+    for (int i = 0; i < 4; ++i) call(0);
+    call(kRight);
+    const RandomState got = GetRandomState();
+    EXPECT_EQ(got.randomizer, expected.randomizer);
+    EXPECT_EQ(got.randomNumber, expected.randomNumber);
+    EXPECT_EQ(got.ri0, expected.ri0);
+    EXPECT_EQ(controller_->frameCounterForRand, 128u);
+    call(kRight);
+    EXPECT_EQ(controller_->frameCounterForRand, 129u) << "held: no stir";
+    call(0);
+  }
+  ResetRandom();
+}
+
+TEST(RaceControllerCounter, StartsAtZero) {
+  DriverDisc drivers;
+  ManualPadSource source;
+  padSetSource(&source);
+  ovControlInit();
+  CQMGameController c(0, 0);
+  EXPECT_EQ(c.frameCounterForRand, 0u);
+  padSetSource(nullptr);
 }
 
 }  // namespace
