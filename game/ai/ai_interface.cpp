@@ -1,6 +1,9 @@
 #include "game/ai/ai_interface.h"
 
+#include "game/ai/ai_avoid_dm.h"
+#include "game/ai/ai_block_dm.h"
 #include "game/ai/ai_precalc.h"
+#include "game/ai/ai_preload_dm.h"
 #include "game/ai/ai_spline_dm.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/game_math.h"
@@ -32,7 +35,11 @@ IAIDecisionObserver* aiDecisionObserver = nullptr;
 
 void CAIInterface::setActiveObject(int bikeObjectId) {
   decisionMaker.reset();
+  // The load order is the tie-break order. The stunt module, third, is still to come.
   decisionMaker.loadModule(new CAISplineDM());
+  decisionMaker.loadModule(new CAIAvoidDM());
+  decisionMaker.loadModule(new CAIBlockDM());
+  decisionMaker.loadModule(new CAIPreLoadDM());
   bikeControl.initWithBikeID(bikeObjectId);
   decisionMaker.bikeID = bikeObjectId;
 }
