@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "game/model/random.h"
 #include "tests/game/ai/ai_race_rig.h"
 #include "tests/game/model/console_capture.h"
 
@@ -38,6 +41,30 @@ TEST(AiRace, ComputerRidersLeaveTheGridAndGainWayTimeAndLapsOnTheIndoorWorld) {
     SCOPED_TRACE(i);
     EXPECT_GE(race.rig.bikes[i]->curLap, 3);
     EXPECT_GT(race.ai[i]->processCalls, 0u);
+  }
+}
+
+// Every rider's position after 30 s of a level-2 race at stride 2.
+std::vector<qmVector3d> positionsAfter30s() {
+  // Made before the race: the rig counts the heap blocks it leaves behind.
+  std::vector<qmVector3d> out(AiRaceRig::kRacers);
+  ResetRandom();
+  AiRaceRig race("i04", 2);
+  CQmGame::performance = PERFORMANCE_SLOW;
+  for (int k = 0; k < 30 * 30; ++k) race.picture();
+  for (size_t i = 0; i < out.size(); ++i) out[i] = race.rig.bikes[i]->position;
+  return out;
+}
+
+TEST(AiRace, TwoRunsEndInBitIdenticalPositions) {
+  ConsoleCapture console;
+  const std::vector<qmVector3d> first = positionsAfter30s();
+  const std::vector<qmVector3d> second = positionsAfter30s();
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::memcmp(&first[i], &second[i], sizeof(qmVector3d)), 0);
+    EXPECT_GT(first[i].x * first[i].x + first[i].z * first[i].z, 0.0f);
   }
 }
 
