@@ -1,5 +1,10 @@
 #include "game/ai/ai_interface.h"
 
+#include "game/ai/ai_avoid_dm.h"
+#include "game/ai/ai_block_dm.h"
+#include "game/ai/ai_precalc.h"
+#include "game/ai/ai_preload_dm.h"
+#include "game/ai/ai_spline_dm.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/game_math.h"
 #include "game/model/model.h"
@@ -18,12 +23,6 @@ constexpr float kStartStretch = 5000.0f;
 // The loop-connect time taken when the waypoint spline is not valid.
 constexpr float kNoLoopConnectTime = 0.1f;
 
-PhysBike* bikeOf(int32_t id) {
-  CModel* model = CModel::modelPtr;
-  if (model == nullptr || id < 0) return nullptr;
-  return dynamic_cast<PhysBike*>(model->getObject(id));
-}
-
 float loopConnectTime(const CSplineManager& splines) {
   const CQMSpline& way = splines.arraySpline[WayPoint];
   if (!way.m_bSplineValid) return kNoLoopConnectTime;
@@ -32,14 +31,28 @@ float loopConnectTime(const CSplineManager& splines) {
 
 }  // namespace
 
-void CAIInterface::setActiveObject(int bikeObjectId) { activeObject = bikeObjectId; }
+IAIDecisionObserver* aiDecisionObserver = nullptr;
 
-void CAIInterface::setDifficulty(int level) { difficulty = level; }
+void CAIInterface::setActiveObject(int bikeObjectId) {
+  decisionMaker.reset();
+  // The load order is the tie-break order. The stunt module, third, is still to come.
+  decisionMaker.loadModule(new CAISplineDM());
+  decisionMaker.loadModule(new CAIAvoidDM());
+  decisionMaker.loadModule(new CAIBlockDM());
+  decisionMaker.loadModule(new CAIPreLoadDM());
+  bikeControl.initWithBikeID(bikeObjectId);
+  decisionMaker.bikeID = bikeObjectId;
+}
 
-void CAIInterface::setChaseTarget(int bikeObjectId) { chaseTarget = bikeObjectId; }
+void CAIInterface::setDifficulty(int level) {
+  decisionMaker.difficulty = static_cast<int16_t>(level);
+  decisionMaker.useDifficulty = static_cast<int16_t>(level);
+}
+
+void CAIInterface::setChaseTarget(int bikeObjectId) { decisionMaker.chaseID = bikeObjectId; }
 
 void CAIInterface::startPos(float wayTime, float sideOffset) {
-  PhysBike* bike = bikeOf(activeObject);
+  PhysBike* bike = aiBikeAt(decisionMaker.bikeID);
   if (bike == nullptr) return;
   bike->curWayTime = wayTime;
   CSplineManager* splines = CSplineManager::getSplineManager();
@@ -55,9 +68,14 @@ void CAIInterface::startPos(float wayTime, float sideOffset) {
   bike->setStartPos(point + side * sideOffset, dir);
 }
 
-void CAIInterface::processAI(std::vector<CPacket>& /*packets*/, int frames) {
+void CAIInterface::processAI(std::vector<CPacket>& packets, int frames) {
   ++processCalls;
   lastFrames = frames;
+  CAIControlPacket orders = freshControlPacket();
+  decisionMaker.createOrders(orders, frames);
+  const int sent = bikeControl.TranslateAndAppend(orders, packets, decisionMaker.bAltLine != 0, frames);
+  if (aiDecisionObserver != nullptr)
+    aiDecisionObserver->onDecision({decisionMaker.bikeID, decisionMaker.lastWinner, orders, sent});
 }
 
 void CAIInterface::advanceWayPos(PhysBike& bike) {
@@ -81,16 +99,4 @@ void CAIInterface::advanceWayPos(PhysBike& bike) {
     bLapped = 1;
   }
   if (tNew < tOld) bLapped = 0;
-}
-
-CAIBikeIter* CAIBikeIter::instance = nullptr;
-
-CAIBikeIter* CAIBikeIter::getInstance() {
-  if (instance == nullptr) instance = new CAIBikeIter();
-  return instance;
-}
-
-void CAIBikeIter::destroy() {
-  delete instance;
-  instance = nullptr;
 }

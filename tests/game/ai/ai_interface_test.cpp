@@ -244,7 +244,8 @@ TEST_F(IndoorTrack, FacingBackAlongTheLineRaisesTheWarningAndFacingOnClearsIt) {
   EXPECT_EQ(bike->trackToHudWrongWay, 4u);
 }
 
-TEST(AIStep, ProcessAICountsItsCallsKeepsTheStrideAndAddsNoPacket) {
+TEST(AIStep, ProcessAIWithoutABikeCountsItsCallsKeepsTheStrideAndSendsNothing) {
+  ConsoleCapture console;
   CAIInterface ai;
   std::vector<CPacket> packets;
   ai.processAI(packets, 1);
@@ -255,16 +256,17 @@ TEST(AIStep, ProcessAICountsItsCallsKeepsTheStrideAndAddsNoPacket) {
   EXPECT_TRUE(packets.empty());
 }
 
-TEST(AISetters, TheySimplyStore) {
+TEST(AISetters, TheyStoreInTheDecisionMaker) {
   CAIInterface ai;
-  EXPECT_EQ(ai.activeObject, -1);
-  EXPECT_EQ(ai.chaseTarget, -1);
+  EXPECT_EQ(ai.decisionMaker.bikeID, -1);
+  EXPECT_EQ(ai.decisionMaker.chaseID, -1);
   ai.setActiveObject(7);
   ai.setChaseTarget(3);
-  ai.setDifficulty(2);
-  EXPECT_EQ(ai.activeObject, 7);
-  EXPECT_EQ(ai.chaseTarget, 3);
-  EXPECT_EQ(ai.difficulty, 2);
+  ai.setDifficulty(3);
+  EXPECT_EQ(ai.decisionMaker.bikeID, 7);
+  EXPECT_EQ(ai.decisionMaker.chaseID, 3);
+  EXPECT_EQ(ai.decisionMaker.difficulty, 3);
+  EXPECT_EQ(ai.decisionMaker.useDifficulty, 3);
   // Bound to no bike (no model, or not a bike there): placing it does nothing.
   ai.startPos(0.1f, 300.0f);
 }
@@ -272,16 +274,16 @@ TEST(AISetters, TheySimplyStore) {
 TEST(AIBikeList, MadeOnFirstUseAndEmptyAgainAfterDestroy) {
   CAIBikeIter* list = CAIBikeIter::getInstance();
   EXPECT_EQ(CAIBikeIter::getInstance(), list);
-  EXPECT_TRUE(list->bikes.empty());
+  EXPECT_TRUE(list->bikeVector.empty());
   auto* a = reinterpret_cast<PhysBike*>(0x10);
   auto* b = reinterpret_cast<PhysBike*>(0x20);
   list->addBike(a);
   list->addBike(b);
-  ASSERT_EQ(CAIBikeIter::getInstance()->bikes.size(), 2u);
-  EXPECT_EQ(CAIBikeIter::getInstance()->bikes[0], a);
-  EXPECT_EQ(CAIBikeIter::getInstance()->bikes[1], b);
+  ASSERT_EQ(CAIBikeIter::getInstance()->bikeVector.size(), 2u);
+  EXPECT_EQ(CAIBikeIter::getInstance()->bikeVector[0], a);
+  EXPECT_EQ(CAIBikeIter::getInstance()->bikeVector[1], b);
   CAIBikeIter::destroy();
-  EXPECT_TRUE(CAIBikeIter::getInstance()->bikes.empty());
+  EXPECT_TRUE(CAIBikeIter::getInstance()->bikeVector.empty());
   CAIBikeIter::destroy();
   CAIBikeIter::destroy();  // twice is harmless
 }

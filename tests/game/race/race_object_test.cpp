@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/base/heap.h"
 #include "game/ai/ai_interface.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/model.h"
@@ -100,7 +101,7 @@ TEST_F(RaceObject, DifficultyBecomesTheComputerRidersLevel) {
     gameOptions.difficulty = difficulty[k];
     CQmGame& game = build();
     for (uint32_t i = 0; i < CQmGame::numOfTotalRacers; ++i) {
-      EXPECT_EQ(game.control[i]->difficulty, level[k]) << k;
+      EXPECT_EQ(game.control[i]->decisionMaker.difficulty, level[k]) << k;
     }
   }
 }
@@ -324,22 +325,32 @@ TEST_F(RaceObject, AChoiceOutsideTheTablesBecomesThePlayersDefault) {
   }
 }
 
+// What the engine heap's used blocks were asked for, over all its heaps.
+int64_t heapBytesHeld() {
+  int64_t total = 0;
+  for (int32_t amount : x_HeapState()->HeapAmount) total += amount;
+  return total;
+}
+
 TEST_F(RaceObject, ARaceGivesBackWhatItTookAndAnEndedDemoKeepsNothing) {
   // The first race makes what lives for the run (file manager, timers); the next ones must leave the heap as found.
+  // Measured in bytes asked for: the free total also moves with the padding of blocks placed differently.
+  for (int warm = 0; warm < 2; ++warm) {
+    build();
+    run(10);
+    race.reset();
+  }
+  const int64_t level = heapBytesHeld();
   build();
   run(10);
   race.reset();
-  const uint64_t level = x_TotalMemoryFree();
-  build();
-  run(10);
-  race.reset();
-  EXPECT_EQ(x_TotalMemoryFree(), level);
+  EXPECT_EQ(heapBytesHeld(), level);
   // A demo race ended by the demo loop with the restart byte set: not restarted, so nothing is kept.
   CQmGame& demo = build();
   demo.pauseModel->pauseObjData.restartGame = 1;
   demo.lastResult = 1;
   race.reset();
-  EXPECT_EQ(x_TotalMemoryFree(), level);
+  EXPECT_EQ(heapBytesHeld(), level);
   EXPECT_EQ(CQmGame::masterFileWorld, nullptr);
   EXPECT_EQ(CQmGame::pAmm, nullptr);
 }

@@ -1,0 +1,212 @@
+#include "game/ai/ai_precalc.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/device_table.h"
+#include "game/ai/ai_bike_iter.h"
+#include "game/bike/phys_bike.h"
+#include "game/model/model.h"
+#include "game/world/spline_manager.h"
+#include "game/world/terrain_type.h"
+#include "physics/vehicle/default_wheels.h"
+
+namespace {
+
+constexpr int kFirstCheckpointType = 128;
+constexpr float kCheckpointSpeed = 80.0f;
+constexpr float kFallbackSpeed = 100.0f;
+constexpr float kNearReach = 1000.0f;  // horizontal distance of the near look-ahead
+constexpr float kFarScale = 2.5f;
+
+float horizontalDistance(const qmVector3d& a, const qmVector3d& b) {
+  const float dx = b.x - a.x, dz = b.z - a.z;
+  return std::sqrt(dx * dx + dz * dz);
+}
+
+qmVector3d withLength(const qmVector3d& v, float length) {
+  const float l = std::sqrt(v * v);
+  return l > 0.0f ? v * (length / l) : v;
+}
+
+SplineType lineFor(int difficulty) {
+  if (difficulty == 3) return AdvOne;
+  if (difficulty == 2) return MedOne;
+  return BegOne;
+}
+
+}  // namespace
+
+PhysBike* aiBikeAt(int bikeID) {
+  CModel* model = CModel::modelPtr;
+  if (model == nullptr || bikeID < 0) return nullptr;
+  return dynamic_cast<PhysBike*>(model->getObject(bikeID));
+}
+
+CAIPreCalc::basicBikeInfo aiBikeSnapshot(const PhysBike& bike) {
+  CAIPreCalc::basicBikeInfo info;
+  info.bikePos = bike.position;
+  info.bikeVel = bike.linearVelocity * 100.0f;
+  info.bikeFor = bike.forwardDir;
+  info.lapNum = bike.curLap;
+  return info;
+}
+
+float CAIPreCalc::airHeight() const {
+  float r = 0.0f;
+  if (pBike != nullptr && pBike->m_wheels != nullptr && pBike->m_wheels->m_wheelsRadius.size() > 1)
+    r = pBike->m_wheels->m_wheelsRadius[1];
+  return 5.0f + 100.0f * r;
+}
+
+void CAIPreCalc::setBike(int bikeID) {
+  myBikeID = bikeID;
+  pModel = CModel::modelPtr;
+  pBike = aiBikeAt(bikeID);
+  otherBikeCount = 0;
+  curOtherBike = 0;
+  if (pBike == nullptr) {
+    bikeInfo = basicBikeInfo{};
+    return;
+  }
+  bikeIter = CAIBikeIter::getInstance();
+  curWayTime = pBike->curWayTime;
+  bikeInfo = aiBikeSnapshot(*pBike);
+  terrTypeStorage = CTerrainType::getInstance()->getTypeAtPoint(bikeInfo.bikePos.x, bikeInfo.bikePos.z);
+  aboveGround = pBike->getDistToGround();
+  if (!(aboveGround > airHeight())) ticksToLand = 0;
+  if (pBike->preLoadReportState == PRELOAD_PRE_WINDOW) preFlags |= kPreLoadWindow;
+  if (pBike->powerSlideBreakAway != 0) preFlags |= kSlideBreakAway;
+
+  // The snapshot has room for seven rivals, as many as a race of eight has;
+  // a longer list keeps the first seven.
+  bool dropped = false;
+  for (PhysBike* other = bikeIter->getFirstBike(); other != nullptr; other = bikeIter->getNextBike()) {
+    if (other == pBike) continue;
+    if (otherBikeCount == kMaxRivals) {
+      dropped = true;
+      continue;
+    }
+    otherBikes[otherBikeCount++] = aiBikeSnapshot(*other);
+  }
+  if (dropped) x_printf("AI: more than %d rivals for bike %d, the rest are not looked at\n", kMaxRivals, bikeID);
+  fillSplineData();
+}
+
+bool CAIPreCalc::firstBike(basicBikeInfo& info) {
+  curOtherBike = 0;
+  if (otherBikeCount <= 0) return false;
+  info = otherBikes[0];
+  return true;
+}
+
+bool CAIPreCalc::nextBike(basicBikeInfo& info) {
+  if (curOtherBike + 1 >= otherBikeCount) {
+    curOtherBike = otherBikeCount;
+    return false;
+  }
+  info = otherBikes[++curOtherBike];
+  return true;
+}
+
+float CAIPreCalc::relBikePos(int otherBikeID) {
+  PhysBike* other = aiBikeAt(otherBikeID);
+  if (other == nullptr || pBike == nullptr) return 0.0f;
+  CSplineManager* splines = CSplineManager::getSplineManager();
+  const float theirs = static_cast<float>(other->curLap) + splines->wayTimeToPercent(other->curWayTime);
+  const float mine = static_cast<float>(pBike->curLap) + splines->wayTimeToPercent(pBike->curWayTime);
+  return theirs - mine;
+}
+
+void CAIPreCalc::setBikeStability(float rel) {
+  if (pBike == nullptr) return;
+  float scale;
+  switch (difficulty) {
+    case 1:
+      scale = std::clamp(1.0f + 5.0f * rel, 0.5f, 2.0f);
+      break;
+    case 3:
+      scale = std::clamp(rel > 0.0f ? 1.0f + 10.0f * rel : 1.0f + rel, 0.8f, 5.0f);
+      break;
+    default:
+      scale = std::clamp(rel > 0.0f ? 1.0f + 5.0f * rel : 1.0f + 4.0f * rel, 0.6f, 2.2f);
+      break;
+  }
+  pBike->cpuCrashScale = scale;
+}
+
+uint32_t CAIPreCalc::getLandTime() {
+  ticksToLand = 0;
+  if (pBike == nullptr) return 0;
+  const float t = 60.0f * pBike->getTimeToLand();
+  ticksToLand = t > 0.0f && std::isfinite(t) ? static_cast<uint32_t>(t) : 0u;
+  return ticksToLand;
+}
+
+void CAIPreCalc::fillSplineData() {
+  CSplineManager* splines = CSplineManager::getSplineManager();
+  splineReturnInfo& out = splineData;
+  const qmVector3d& bikePos = bikeInfo.bikePos;
+  const auto fallback = [&] {
+    out.forwardNearPos = out.forwardFarPos = bikePos;
+    out.NearVel = withLength(bikeInfo.bikeVel, kFallbackSpeed);
+    out.FarVel = out.NearVel;
+    out.AtVel = out.NearVel;
+  };
+
+  qmVector3d p, d;
+  const bool haveWay = splines->getPoint(curWayTime, WayPoint, p, d);
+  if (haveWay && CTerrainType::getInstance()->getTypeAtPoint(p.x, p.z) >= kFirstCheckpointType) {
+    // On a checkpoint: head straight for the way point so it is not missed.
+    out.forwardNearPos = out.forwardFarPos = p;
+    const qmVector3d toPoint = p - bikePos;
+    out.NearVel = std::sqrt(toPoint * toPoint) > 0.01f ? withLength(toPoint, kCheckpointSpeed) : d;
+    out.FarVel = out.AtVel = out.NearVel;
+    return;
+  }
+
+  SplineType line = (preFlags & kAltLine) != 0 ? WayPoint : lineFor(difficulty);
+  // A point on the line at offset o; a line that fails hands over to the way-point line.
+  const auto lineAt = [&](float o, qmVector3d& pos, qmVector3d& dir) {
+    if (splines->getControlledPoint(curWayTime, o, line, pos, dir)) return true;
+    if (line == WayPoint) return false;
+    line = WayPoint;
+    return splines->getControlledPoint(curWayTime, o, line, pos, dir);
+  };
+
+  qmVector3d a, atDir;
+  if (!lineAt(0.0f, a, atDir)) {
+    if (!haveWay) return fallback();
+    a = p;
+    atDir = d;
+  }
+  out.AtVel = atDir;
+
+  float o = kNearReach;
+  float best = 1000000.0f;
+  qmVector3d q, dq;
+  bool haveNear = false;
+  for (;;) {
+    qmVector3d tq, tdq;
+    if (!lineAt(o, tq, tdq)) {
+      if (!haveNear) return fallback();
+      break;
+    }
+    q = tq;
+    dq = tdq;
+    haveNear = true;
+    const float dist = horizontalDistance(a, q);
+    const float err = std::fabs(dist - kNearReach);
+    if (!(err < best)) break;
+    best = err - 10.0f;
+    o *= dist > 0.0f ? std::clamp(kNearReach / dist, 0.75f, 1.25f) : 1.25f;
+    if (dist >= 800.0f && dist <= 1200.0f) break;
+  }
+  out.forwardNearPos = q;
+  out.NearVel = dq;
+  o *= kFarScale;
+  if (!lineAt(o, out.forwardFarPos, out.FarVel)) {
+    out.forwardFarPos = q;
+    out.FarVel = dq;
+  }
+}

@@ -1,0 +1,79 @@
+// CAIPreCalc: what every decision module of one decision reads, gathered once:
+// the rider's bike, a snapshot of up to seven rivals, the ground type and
+// height under the bike, and the near and far look-ahead on the rider's
+// racing line. It also sets the rider's crash scale from the catch-up lead
+// (setBikeStability) and measures race progress between bikes (relBikePos).
+#pragma once
+
+#include <cstdint>
+
+#include "game/model/game_math.h"
+
+class CModel;
+class PhysBike;
+class CAIBikeIter;
+
+class CAIPreCalc {
+ public:
+  struct basicBikeInfo {
+    qmVector3d bikePos{0.0f, 0.0f, 0.0f};
+    qmVector3d bikeVel{0.0f, 0.0f, 0.0f};  // speed units: linear velocity x 100
+    qmVector3d bikeFor{0.0f, 0.0f, 0.0f};
+    int32_t lapNum = 0;
+  };
+  // Line directions are not normalised: their length is the speed the line asks for there.
+  struct splineReturnInfo {
+    qmVector3d forwardNearPos{0.0f, 0.0f, 0.0f};
+    qmVector3d forwardFarPos{0.0f, 0.0f, 0.0f};
+    qmVector3d AtVel{0.0f, 0.0f, 0.0f};
+    qmVector3d NearVel{0.0f, 0.0f, 0.0f};
+    qmVector3d FarVel{0.0f, 0.0f, 0.0f};
+  };
+
+  static constexpr int kMaxRivals = 7;
+  // preFlags
+  static constexpr uint32_t kAltLine = 0x1;
+  static constexpr uint32_t kPreLoadWindow = 0x2;
+  static constexpr uint32_t kSlideBreakAway = 0x4;
+
+  CAIPreCalc() = default;
+
+  // Fills the snapshot for the bike at object index `bikeID` (zeros when there is none).
+  void setBike(int bikeID);
+  bool firstBike(basicBikeInfo& info);
+  bool nextBike(basicBikeInfo& info);
+  // The other bike's lead over this rider, in laps (positive: it is ahead).
+  float relBikePos(int otherBikeID);
+  // Sets the rider's crash scale from the chase target's lead.
+  void setBikeStability(float rel);
+  uint32_t getLandTime();
+  // Height above the ground beyond which the bike counts as in the air:
+  // 5 + 100 x the radius of its second wheel.
+  float airHeight() const;
+  bool inAir() const { return aboveGround > airHeight(); }
+
+  int32_t myBikeID = -1;
+  CModel* pModel = nullptr;
+  PhysBike* pBike = nullptr;
+  float curWayTime = 0.0f;
+  int32_t terrTypeStorage = 0;
+  int32_t curOtherBike = 0;
+  int32_t otherBikeCount = 0;
+  float aboveGround = 0.0f;
+  basicBikeInfo bikeInfo;
+  basicBikeInfo otherBikes[kMaxRivals];
+  splineReturnInfo splineData;
+  CAIBikeIter* bikeIter = nullptr;
+  int32_t difficulty = 2;
+  uint32_t preFlags = 0;
+  uint32_t ticksToLand = 0;
+  int32_t numFrames = 1;
+
+ private:
+  void fillSplineData();
+};
+
+// The snapshot of one bike.
+CAIPreCalc::basicBikeInfo aiBikeSnapshot(const PhysBike& bike);
+// The PhysBike at a model object index, or null.
+PhysBike* aiBikeAt(int bikeID);

@@ -1,0 +1,196 @@
+// The avoidance, blocking and pre-load modules on hand-built
+// pre-computations: the rider at the origin heading +z.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "game/ai/ai_avoid_dm.h"
+#include "game/ai/ai_block_dm.h"
+#include "game/ai/ai_precalc.h"
+#include "game/ai/ai_preload_dm.h"
+#include "game/model/random.h"
+
+namespace {
+
+CAIPreCalc riderAt(float speed, int difficulty = 2) {
+  CAIPreCalc pre;
+  pre.bikeInfo.bikeFor = qmVector3d(0.0f, 0.0f, 1.0f);
+  pre.bikeInfo.bikeVel = qmVector3d(0.0f, 0.0f, speed);
+  pre.difficulty = difficulty;
+  return pre;
+}
+
+void addRival(CAIPreCalc& pre, qmVector3d pos, qmVector3d vel) {
+  CAIPreCalc::basicBikeInfo& b = pre.otherBikes[pre.otherBikeCount++];
+  b.bikePos = pos;
+  b.bikeVel = vel;
+  b.bikeFor = qmVector3d(0.0f, 0.0f, 1.0f);
+}
+
+// A packet a module must leave alone when it does not act.
+CAIControlPacket marked() {
+  CAIControlPacket p;
+  p.moveVec = qmVector3d(0.25f, 0.0f, 0.75f);
+  p.speed = 77;
+  p.tolerance = 0.3f;
+  p.aiFlags = 0x400;
+  return p;
+}
+
+void expectUntouched(const CAIControlPacket& p) {
+  const CAIControlPacket m = marked();
+  EXPECT_EQ(p.speed, m.speed);
+  EXPECT_EQ(p.aiFlags, m.aiFlags);
+  EXPECT_EQ(p.tolerance, m.tolerance);
+  EXPECT_EQ(p.moveVec.x, m.moveVec.x);
+}
+
+TEST(AvoidModule, ARivalAbeamIsAvoidedAwayFromItOnTheAlternativeLine) {
+  CAIPreCalc pre = riderAt(1000.0f);
+  addRival(pre, {100.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1000.0f});
+  CAIAvoidDM m;
+  CAIControlPacket p = marked();
+  EXPECT_FLOAT_EQ(m.createOrders(p, pre), 6.0f);
+  EXPECT_EQ(p.speed, 16);
+  EXPECT_EQ(p.aiFlags & kAiAltLine, kAiAltLine);
+  EXPECT_LT(p.moveVec.x, 0.0f);  // away from the rival on +x
+}
+
+TEST(AvoidModule, StrongThreatsOnBothSidesHoldTheHeadingAtHalfSpeed) {
+  CAIPreCalc pre = riderAt(1000.0f);
+  addRival(pre, {100.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1000.0f});
+  addRival(pre, {-100.0f, 0.0f, 50.0f}, {0.0f, 0.0f, 1000.0f});
+  CAIAvoidDM m;
+  CAIControlPacket p = marked();
+  EXPECT_FLOAT_EQ(m.createOrders(p, pre), 6.0f);
+  EXPECT_EQ(p.speed, 50);
+  EXPECT_EQ(p.moveVec.z, 1.0f);
+  EXPECT_EQ(p.aiFlags, 0x400u);  // nothing else changed
+}
+
+TEST(AvoidModule, IgnoredRivalsAndRidersThatCannotAvoidLeaveThePacket) {
+  struct Case {
+    const char* what;
+    float speed;
+    bool rival;
+    qmVector3d pos;
+    float aboveGround;
+    float priority;
+  };
+  const std::vector<Case> cases = {
+      {"250 behind", 1000.0f, true, {0.0f, 0.0f, -250.0f}, 0.0f, -1.0f},
+      {"300 aside", 1000.0f, true, {300.0f, 0.0f, 0.0f}, 0.0f, -1.0f},
+      {"lone", 1000.0f, false, {}, 0.0f, -1.0f},
+      {"still", 0.0f, true, {100.0f, 0.0f, 0.0f}, 0.0f, -1.0f},
+      {"aloft", 1000.0f, true, {100.0f, 0.0f, 0.0f}, 400.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAIPreCalc pre = riderAt(c.speed);
+    pre.aboveGround = c.aboveGround;
+    if (c.rival) addRival(pre, c.pos, {0.0f, 0.0f, 1000.0f});
+    CAIAvoidDM m;
+    CAIControlPacket p = marked();
+    EXPECT_LE(m.createOrders(p, pre), c.priority);
+    expectUntouched(p);
+  }
+}
+
+TEST(AvoidModule, WhoReachesTheCrossingFirstSetsTheSpeed) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<qmVector3d, qmVector3d>> rivals;
+    int32_t speed;
+  };
+  // The rider at 1000 along +z; rivals cutting across its line at z = 300.
+  const std::vector<Case> cases = {
+      {"rider first", {{{-250.0f, 0.0f, 200.0f}, {700.0f, 0.0f, 200.0f}}}, 100},
+      {"rival first", {{{-120.0f, 0.0f, 250.0f}, {1000.0f, 0.0f, 200.0f}}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAIPreCalc pre = riderAt(1000.0f);
+    for (const auto& [pos, vel] : c.rivals) addRival(pre, pos, vel);
+    CAIAvoidDM m;
+    CAIControlPacket p = marked();
+    EXPECT_GT(m.createOrders(p, pre), 0.0f);
+    EXPECT_EQ(p.speed, c.speed);
+  }
+}
+
+TEST(BlockModule, AFastRivalFromBehindOnOneSideIsBlocked) {
+  CAIPreCalc pre = riderAt(1700.0f);
+  addRival(pre, {200.0f, 0.0f, -400.0f}, {0.0f, 0.0f, 1600.0f});
+  CAIBlockDM m;
+  CAIControlPacket p = marked();
+  EXPECT_NEAR(m.createOrders(p, pre), 1.6f, 1e-5f);
+  EXPECT_EQ(p.speed, 100);
+  EXPECT_FLOAT_EQ(p.tolerance, 0.001f);
+  EXPECT_FLOAT_EQ(p.moveVec.x, 200.0f);
+  EXPECT_FLOAT_EQ(p.moveVec.z, -400.0f + 800.0f + 1000.0f);
+}
+
+TEST(BlockModule, SlowFarOutpacedFasterOrCrossingRivalsAreNotBlocked) {
+  struct Case {
+    const char* what;
+    float riderSpeed;
+    qmVector3d vel;
+  };
+  const std::vector<Case> cases = {
+      {"w 1500", 1700.0f, {0.0f, 0.0f, 1500.0f}},
+      {"rider 500 faster", 2100.0f, {0.0f, 0.0f, 1600.0f}},
+      {"rival faster", 1700.0f, {0.0f, 0.0f, 1800.0f}},
+      {"crossing over", 1700.0f, {-1000.0f, 0.0f, 1600.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAIPreCalc pre = riderAt(c.riderSpeed);
+    addRival(pre, {200.0f, 0.0f, -400.0f}, c.vel);
+    CAIBlockDM m;
+    CAIControlPacket p = marked();
+    EXPECT_EQ(m.createOrders(p, pre), 0.0f);
+    expectUntouched(p);
+  }
+}
+
+TEST(PreLoadModule, TheHardestRiderBidsThreeForFourDecisionsThenNothing) {
+  CAIPreCalc pre = riderAt(1500.0f, 3);
+  pre.terrTypeStorage = 122;
+  CAIPreLoadDM m;
+  std::vector<float> bids;
+  for (int k = 0; k < 6; ++k) {
+    CAIControlPacket p = marked();
+    bids.push_back(m.createOrders(p, pre));
+    EXPECT_EQ(p.aiFlags & kAiPreLoad, kAiPreLoad);
+    EXPECT_EQ(p.speed, 100);
+  }
+  EXPECT_EQ(bids, (std::vector<float>{3.0f, 3.0f, 3.0f, 3.0f, 0.0f, 0.0f}));
+}
+
+TEST(PreLoadModule, SlowRidersGiveNoOrdersAndLeavingTheGroundDrawsAgain) {
+  ResetRandom();
+  CAIPreCalc pre = riderAt(1500.0f, 1);
+  pre.terrTypeStorage = 122;
+  CAIPreLoadDM m;
+  CAIControlPacket p = marked();
+  const float first = m.createOrders(p, pre);
+  EXPECT_GE(first, 0.0f);
+  EXPECT_LE(first, 3.0f);
+  // Too slow: no orders, bid 0, the draw kept.
+  CAIPreCalc slow = riderAt(900.0f, 1);
+  slow.terrTypeStorage = 122;
+  CAIControlPacket q = marked();
+  EXPECT_EQ(m.createOrders(q, slow), 0.0f);
+  expectUntouched(q);
+  EXPECT_EQ(m.assignedPriority, 1);
+  // Off the marked ground for one decision: the next stretch draws anew.
+  CAIPreCalc off = riderAt(1500.0f, 1);
+  EXPECT_EQ(m.createOrders(q, off), 0.0f);
+  EXPECT_EQ(m.assignedPriority, 0);
+  m.createOrders(q, pre);
+  EXPECT_EQ(m.assignedPriority, 1);
+  EXPECT_EQ(m.aiCallCount, 0);
+}
+
+}  // namespace
