@@ -14,6 +14,7 @@
 #include "game/model/resource_storage.h"
 #include "game/model/texture.h"
 #include "game/race/race_controller.h"
+#include "game/race/screen_draw.h"
 #include "game/records/race_state.h"
 #include "game/records/race_stats.h"
 #include "game/render/camera.h"
@@ -132,29 +133,7 @@ void CGameStart::render(C3DView* view) {
   if (t >= kCardsEnd || view == nullptr) return;
 
   ovDisplayActivateView(&view->_view2d);
-  CTexture* texture = CResourceStorage<CTexture>::instance.get(gameStartData.cardFramesID[card]);
-  if (texture == nullptr) return;
-  gameStartData.startCardTex = ovTextureLoadTextureMem(&texture->fsBitmap);
-  if (gameStartData.startCardTex == nullptr) return;
-  ovDisplaySetActiveTexture(gameStartData.startCardTex);
-  ovRenderContextEnable(kOvRenderAlpha | kOvRenderTexture);
-
   const float halfWidth = card >= kGoCard ? 96.0f : 64.0f, halfHeight = 32.0f;
-  const float xs[4] = {-halfWidth, halfWidth, halfWidth, -halfWidth};
-  const float ys[4] = {-halfHeight, -halfHeight, halfHeight, halfHeight};
-  const float ss[4] = {0.0f, 1.0f, 1.0f, 0.0f};
-  const float ts[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-  _ov_quad quad{};
-  _ov_vertex* vertices[4] = {&quad.v1, &quad.v2, &quad.v3, &quad.v4};
-  for (int i = 0; i < 4; ++i) {
-    _ov_vertex& v = *vertices[i];
-    v.x = xs[i];
-    v.y = ys[i];
-    v.w = 1.0f;
-    v.s = ss[i];
-    v.t = ts[i];
-    v.q = 1.0f;
-    v.r = v.g = v.b = v.a = 128;
-  }
-  ovPrimDrawQuad(&quad);
+  gameStartData.startCardTex = drawScreenImage(gameStartData.cardFramesID[card], -halfWidth, -halfHeight, halfWidth,
+                                               halfHeight, ScreenColour{128, 128, 128, 128});
 }

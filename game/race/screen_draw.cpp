@@ -33,11 +33,12 @@ _font* loadScreenFont(void* commonMaster, unsigned sub, const char* name, const 
   return font;
 }
 
-void drawScreenImage(int32_t textureId, float x0, float y0, float x1, float y1, ScreenColour colour, float z) {
+const ov_texture_handle* drawScreenImage(int32_t textureId, float x0, float y0, float x1, float y1, ScreenColour colour,
+                                         float z) {
   CTexture* texture = CResourceStorage<CTexture>::instance.get(textureId);
-  if (texture == nullptr) return;
+  if (texture == nullptr) return nullptr;
   const ov_texture_handle* handle = ovTextureLoadTextureMem(&texture->fsBitmap);
-  if (handle == nullptr) return;
+  if (handle == nullptr) return nullptr;
   ovDisplaySetActiveTexture(handle);
   ovRenderContextEnable(kOvRenderAlpha | kOvRenderTexture);
   const float xs[4] = {x0, x1, x1, x0};
@@ -61,6 +62,7 @@ void drawScreenImage(int32_t textureId, float x0, float y0, float x1, float y1, 
     v.a = colour.a;
   }
   ovPrimDrawQuad(&quad);
+  return handle;
 }
 
 void printScreenText(_font* font, int32_t x, int32_t y, const char* text) {

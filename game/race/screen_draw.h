@@ -13,6 +13,8 @@ int32_t loadScreenTexture(void* commonMaster, unsigned sub, const char* owner);
 // Font `name` from common master sub-file `sub`, spacing 0; null with a line when missing.
 _font* loadScreenFont(void* commonMaster, unsigned sub, const char* name, const char* owner);
 
+struct ov_texture_handle;
+
 struct ScreenColour {
   uint32_t r, g, b, a;
 };
@@ -20,7 +22,9 @@ struct ScreenColour {
 // Texture `textureId` on (x0,y0) (x1,y0) (x1,y1) (x0,y1) with texture
 // coordinates (0,0) (1,0) (1,1) (0,1), alpha and texturing on; nothing for an
 // id that names no texture.
-void drawScreenImage(int32_t textureId, float x0, float y0, float x1, float y1, ScreenColour colour, float z = 0.0f);
+// Returns the texture handle it drew with, or null when nothing was drawn.
+const ov_texture_handle* drawScreenImage(int32_t textureId, float x0, float y0, float x1, float y1, ScreenColour colour,
+                                         float z = 0.0f);
 
 // Prints text as written (never taken as a format); nothing for a null font or text.
 void printScreenText(_font* font, int32_t x, int32_t y, const char* text);
