@@ -459,9 +459,7 @@ CQmGame::~CQmGame() {
   Framecounter = 0;
   const char stars[] = "*****************************************************************\n";
   x_printf("%s", stars);
-  x_printf("Used Mem Leaving Game = %dk   Free Mem = %dk   Largest Free = %dk\n",
-           static_cast<int>(x_TotalMemory() / 1024), static_cast<int>(x_TotalMemoryFree() / 1024),
-           static_cast<int>(x_LargestBlockFree() / 1024));
+  raceMemoryLine("Used Mem Leaving Game =");
   x_printf("Free Mem Before %dk, Free Mem After %dk, Free Mem Lost %dk\n", static_cast<int>(freeMemBefore),
            static_cast<int>(freeMemAfter), static_cast<int>(freeMemBefore) - static_cast<int>(freeMemAfter));
   x_printf("%s", stars);
