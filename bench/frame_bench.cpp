@@ -62,14 +62,15 @@ BENCHMARK(BM_EmptyPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_DemoGeometryPicture(benchmark::State& state) {
   startConsole();
-  if (!demoGeometryStart()) {
+  // Loaded once: the last frame's display list may still point into the blocks when a run ends.
+  static const bool loaded = demoGeometryStart();
+  if (!loaded) {
     state.SkipWithError("no geometry blocks: build the data target");
     return;
   }
   int frame = 0;
   for (int i = 0; i < 4; ++i) picture(true, frame++);
   for (auto _ : state) picture(true, frame++);
-  demoGeometryStop();
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DemoGeometryPicture)->Unit(benchmark::kMicrosecond);
