@@ -21,6 +21,7 @@
 #include "game/demo_geometry.h"
 #include "game/race/main_loop.h"
 #include "platform/cdvd/cdvd.h"
+#include "platform/gs/display.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ bool startConsole() {
     x_HardwareBootSystem();
     mainLoopSetDefaults();
     mainLoopStartEngine(0, nullptr);
+    // Headless: nobody looks at the picture.
+    gsDisplaySetWatched(false);
     x_DeviceTable()->FnPrint = [](const char*) {};
     return true;
   }();

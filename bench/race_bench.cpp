@@ -29,6 +29,7 @@
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
 #include "platform/cdvd/cdvd.h"
+#include "platform/gs/display.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
@@ -46,6 +47,7 @@ void* startConsole() {
   x_HardwareBootSystem();
   mainLoopSetDefaults();
   mainLoopStartEngine(0, nullptr);
+  gsDisplaySetWatched(false);  // headless, as qmrace runs it
   ovSoundSetMaxSamples(120);
   ovSoundSetSpeakerConfig(3);
   ovSoundInit();

@@ -25,6 +25,7 @@
 #include "game/sound_options.h"
 #include "game/window_options.h"
 #include "platform/cdvd/cdvd.h"
+#include "platform/gs/display.h"
 #include "platform/host/host_backend.h"
 #include "platform/host/stop_signal.h"
 
@@ -281,6 +282,8 @@ int runDemoGeometry(int frames) {
 // The console's start-up and then the game: the boot from the disc, the race settings' defaults,
 // the engine, the sound, then the main loop (or the geometry demo). The program's status.
 int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& race, int frames, bool demoGeometry) {
+  // Headless, the picture is read out only when asked for (--screenshot).
+  gsDisplaySetWatched(windowOptionsWindowed());
   // The disc goes in before the console starts; the boot reads its modules from it.
   cdvdSetHostFolder(dataFolder);
   x_BuildHostPrefix();

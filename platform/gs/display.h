@@ -10,6 +10,13 @@
 // from its top-left corner; rows and columns a smaller put misses keep their
 // contents. Write DISPFBn before DISPLAYn, as the console's library does.
 // The picture holds the stored alpha (CT24 reads 0x80, CT16 0x80 or 0).
+// Reading out costs a pass over the buffer, so it happens only for someone
+// who looks: while the display is watched (the default: a window, a tool)
+// each put reads out at once; unwatched (headless) a put is only remembered,
+// and the remembered puts are read out, in order, when the picture is asked
+// for or the watch is turned on. Unwatched, the picture is thus what the put
+// buffer holds when it is looked at, which is the same while nothing draws
+// into a buffer on show (the engine draws into the other one).
 // CSR reads back FIELD (bit 13) as the vertical-blank scheduler set it.
 // Interlacing, the merge circuit, PMODE's blending and BGCOLOR are not
 // modelled: the picture is what the last put showed.
@@ -49,4 +56,8 @@ uint64_t gsPrivilegedRead(uint32_t offset);
 void gsDisplaySetField(uint32_t field);
 // The picture: 640 x 448 pixels of R, G, B, A bytes, row by row.
 const uint8_t* gsDisplayPicture();
+// Whether each put reads out at once (kept by gsDisplayReset; true at start).
+void gsDisplaySetWatched(bool watched);
+// Read-outs done since the last reset: one per put converted into the picture.
+uint64_t gsDisplayReadOuts();
 void gsDisplayReset();

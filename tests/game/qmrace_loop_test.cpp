@@ -15,6 +15,7 @@
 
 #include "../platform/host/fake_clock.h"
 #include "game/window_options.h"
+#include "platform/gs/capture.h"
 #include "platform/gs/display.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/png_file.h"
@@ -173,6 +174,54 @@ TEST(QmraceLoop, CtrlCInAWindowEndsTheRunAsClosingItWould) {
   EXPECT_GT(file.size(), 44u);
   std::vector<uint8_t> rgba(kPictureBytes);
   EXPECT_TRUE(gsReadPng(shot.c_str(), rgba.data(), kGsScreenWidth, kGsScreenHeight));
+  std::filesystem::remove_all(dir);
+}
+
+// Headless, nobody looks at the picture unless a file asks for it: a run
+// without --screenshot reads nothing out; a run with it reads out only the
+// last puts, when it saves them, and saves the picture a replay of the same
+// run's GS capture shows with every put read out at once.
+TEST(QmraceLoop, HeadlessRunsReadThePictureOutOnlyWhenAskedFor) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qmrace_loop_picture_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string data = QM_TEST_DATA_DIR;
+  std::string shot = (dir / "shot.png").string(), capture = (dir / "run.qmgs").string();
+  auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"qmrace", "--headless", "--data",
+                                     data,     "--frames",   "110"};  // to the first start card
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    const int status = qmraceMain(static_cast<int>(argv.size()), argv.data());
+    testing::internal::GetCapturedStdout();
+    return status;
+  };
+
+  // Read-outs a run does (the counter runs on from the tests before).
+  auto readOuts = [&](std::vector<std::string> extra) {
+    const uint64_t before = gsDisplayReadOuts();
+    EXPECT_EQ(run(extra), 0);
+    return gsDisplayReadOuts() - before;
+  };
+  EXPECT_EQ(readOuts({}), 0u) << "no picture asked for, none read out";
+  const uint64_t forTheFile = readOuts({"--screenshot", shot});
+  EXPECT_GE(forTheFile, 1u);
+  EXPECT_LE(forTheFile, 2u) << "the last field or two, once, for the file";
+  EXPECT_EQ(readOuts({"--gs-capture", capture}), 0u);
+
+  gsDisplaySetWatched(true);
+  ASSERT_TRUE(gsReplay(capture.c_str()));
+  std::vector<uint8_t> saved(kPictureBytes);
+  ASSERT_TRUE(gsReadPng(shot.c_str(), saved.data(), kGsScreenWidth, kGsScreenHeight));
+  const uint8_t* replayed = readScreen();
+  size_t differing = 0;
+  for (size_t p = 0; p < kPictureBytes; p += 4) differing += std::memcmp(&saved[p], &replayed[p], 3) != 0;
+  EXPECT_EQ(differing, 0u);
+  size_t unlikeTheCorner = 0;
+  for (size_t p = 0; p < kPictureBytes; p += 4) unlikeTheCorner += std::memcmp(&saved[p], &saved[0], 3) != 0;
+  EXPECT_GT(unlikeTheCorner, 1000u) << "the picture shows more than the background";
   std::filesystem::remove_all(dir);
 }
 
