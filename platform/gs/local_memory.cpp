@@ -1,5 +1,8 @@
 #include "platform/gs/local_memory.h"
 
+#include <cstring>
+#include <memory>
+
 alignas(64) uint8_t g_gsMemory[kGsMemoryBytes];
 
 namespace {
@@ -119,15 +122,60 @@ void gsWritePixel(uint32_t psm, uint32_t unit, uint32_t value) {
   }
 }
 
+namespace {
+
+// A format's tables for a buffer at block 0, one per format and width, built
+// on first use and kept: a buffer at another base adds the same units to
+// every row, so switching buffers costs a copy, not a rebuild.
+struct BaseTables {
+  uint32_t col[kGsCoordLimit];
+  uint32_t row[kGsCoordLimit];
+};
+constexpr uint32_t kFormats = 5;  // CT32, CT24, CT16, T8, T4
+constexpr uint32_t kWidths = 64;  // FBW, TBW and BW are six bits
+
+uint32_t formatIndex(const GsFormat& f) {
+  if (&f == &kCt32) return 0;
+  if (&f == &kCt24) return 1;
+  if (&f == &kCt16) return 2;
+  return &f == &kT8 ? 3 : 4;
+}
+
+void buildBaseTables(BaseTables& t, const GsFormat& f, uint32_t width) {
+  const Units u = unitsOf(f);
+  const uint32_t ppr = pagesPerRow(f, width);
+  for (uint32_t i = 0; i < kGsCoordLimit; ++i) {
+    t.col[i] = colUnits(f, u, i);
+    t.row[i] = rowUnits(f, u, 0, ppr, i);
+  }
+}
+
+// Widths beyond six bits (host rectangles only) share one slot rebuilt on demand.
+const BaseTables& baseTables(const GsFormat& f, uint32_t width) {
+  static std::unique_ptr<BaseTables> built[kFormats][kWidths];
+  static BaseTables wide;
+  if (width >= kWidths) {
+    buildBaseTables(wide, f, width);
+    return wide;
+  }
+  std::unique_ptr<BaseTables>& slot = built[formatIndex(f)][width];
+  if (slot == nullptr) {
+    slot = std::make_unique<BaseTables>();
+    buildBaseTables(*slot, f, width);
+  }
+  return *slot;
+}
+
+}  // namespace
+
 void gsSwizzleFor(GsSwizzle& table, uint32_t baseBlock, uint32_t width, uint32_t psm) {
   if (table.valid && table.base == baseBlock && table.width == width && table.psm == psm) return;
   const GsFormat& f = *gsFormat(psm);
   const Units u = unitsOf(f);
-  const uint32_t ppr = pagesPerRow(f, width);
-  for (uint32_t i = 0; i < kGsCoordLimit; ++i) {
-    table.col[i] = colUnits(f, u, i);
-    table.row[i] = rowUnits(f, u, baseBlock, ppr, i);
-  }
+  const BaseTables& t = baseTables(f, width);
+  const uint32_t offset = u.block * (baseBlock % kGsBlockCount);
+  std::memcpy(table.col, t.col, sizeof table.col);
+  for (uint32_t i = 0; i < kGsCoordLimit; ++i) table.row[i] = t.row[i] + offset;
   table.valid = true;
   table.base = baseBlock;
   table.width = width;
