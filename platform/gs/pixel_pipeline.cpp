@@ -159,23 +159,38 @@ bool gsBuildDrawContext(GsDrawContext& c, uint32_t prim) {
 
 namespace {
 
+// 16-bit words of a run through a host pointer; the type may alias the byte arena.
+using GsHalf = uint16_t __attribute__((may_alias));
+
+// Pixels x0..x1 of row y of a 32- or 16-bit buffer, one block row at a time:
+// a block row's pixels lie side by side, so each run needs one table look-up.
+template <typename Word, typename Op>
+GS_HOT void forRuns(const GsSwizzle& t, uint32_t y, uint32_t x0, uint32_t x1, Op op) {
+  constexpr uint32_t kRun = sizeof(Word) == 4 ? 8 : 16;  // block width of CT32/CT24 and CT16
+  const uint32_t row = t.row[y & (kGsCoordLimit - 1)];
+  for (uint32_t x = x0; x <= x1;) {
+    uint32_t n = kRun - (x & (kRun - 1));
+    if (n > x1 - x + 1) n = x1 - x + 1;
+    Word* p = reinterpret_cast<Word*>(gsMem() + ((row + t.col[x & (kGsCoordLimit - 1)]) & t.mask));
+    for (uint32_t k = 0; k < n; ++k) p[k] = op(p[k]);
+    x += n;
+  }
+}
+
 void writeDepthSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1, uint32_t z) {
   if (!c.depthWrite) return;
   const GsSwizzle& d = *c.depth;
-  const uint32_t zrow = d.row[y & (kGsCoordLimit - 1)];
   const uint32_t zv = z > c.depthMax ? c.depthMax : z;
+  using Word = uint32_t __attribute__((may_alias));
   switch (c.depthBits) {
     case 32:
-      for (uint32_t x = x0; x <= x1; ++x) gsStore32((zrow + d.col[x]) & d.mask, zv);
+      forRuns<Word>(d, y, x0, x1, [zv](uint32_t) { return zv; });
       break;
     case 24:
-      for (uint32_t x = x0; x <= x1; ++x) {
-        const uint32_t a = (zrow + d.col[x]) & d.mask;
-        gsStore32(a, (gsLoad32(a) & 0xFF000000u) | zv);
-      }
+      forRuns<Word>(d, y, x0, x1, [zv](uint32_t old) { return (old & 0xFF000000u) | zv; });
       break;
     default:
-      for (uint32_t x = x0; x <= x1; ++x) gsStore16((zrow + d.col[x]) & d.mask, zv);
+      forRuns<GsHalf>(d, y, x0, x1, [zv](uint16_t) { return static_cast<uint16_t>(zv); });
       break;
   }
 }
@@ -276,20 +291,17 @@ uint32_t gsFillSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1
   if (x0 > x1) return 0;
   if (c.fba) rgba |= 0x80000000u;
   const GsSwizzle& f = *c.frame;
-  const uint32_t row = f.row[y & (kGsCoordLimit - 1)];
   switch (c.frameBits) {
     case 32:
-      for (uint32_t x = x0; x <= x1; ++x) gsStore32((row + f.col[x]) & f.mask, rgba);
+      forRuns<GsWord>(f, y, x0, x1, [rgba](uint32_t) { return rgba; });
       break;
     case 24:
-      for (uint32_t x = x0; x <= x1; ++x) {
-        const uint32_t a = (row + f.col[x]) & f.mask;
-        gsStore32(a, (gsLoad32(a) & 0xFF000000u) | (rgba & 0xFFFFFF));
-      }
+      forRuns<GsWord>(f, y, x0, x1, [rgba](uint32_t old) { return (old & 0xFF000000u) | (rgba & 0xFFFFFF); });
       break;
     default: {
-      const uint32_t v = (rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 | (rgba >> 31) << 15;
-      for (uint32_t x = x0; x <= x1; ++x) gsStore16((row + f.col[x]) & f.mask, v);
+      const uint16_t v = static_cast<uint16_t>((rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 |
+                                               (rgba >> 31) << 15);
+      forRuns<GsHalf>(f, y, x0, x1, [v](uint16_t) { return v; });
       break;
     }
   }
