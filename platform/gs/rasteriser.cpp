@@ -39,6 +39,7 @@ Vertex& queued(uint32_t k) { return g_store[g_order[k]]; }
 GsDrawContext g_context;
 bool g_contextOk = false;
 bool g_contextBuilt = false;
+bool g_exactTriangles = false;
 
 int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
   int64_t q = a / b;
@@ -114,7 +115,7 @@ struct Interp {
     q += dqy + 1 + static_cast<uint64_t>(borrow);
   }
   // n pixels across at once (0 <= n < 2048); short skips just step.
-  void skipX(int64_t n, double inv) {
+  GS_HOT void skipX(int64_t n, double inv) {
     if (n <= 16) {
       for (int64_t i = 0; i < n; ++i) stepX();
       return;
@@ -318,13 +319,288 @@ Edge edgeOf(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
   return {ax, ay, dx, dy, topLeft ? 0 : 1};
 }
 
+// floor(n / d) and ceil(n / d) for n >= 0, d > 0 (both below 2^52) from a
+// reciprocal, corrected to the exact value: no division per row.
+GS_HOT int64_t floorQuot(int64_t n, int64_t d, double inv) {
+  int64_t k = static_cast<int64_t>(static_cast<double>(n) * inv);
+  while (k * d > n) --k;
+  while ((k + 1) * d <= n) ++k;
+  return k;
+}
+GS_HOT int64_t ceilQuot(int64_t n, int64_t d, double inv) { return floorQuot(n + d - 1, d, inv); }
+
+// The covered pixels of one row as offsets [first, last] from the box's left
+// column, from each edge's function w at that column and its step s across
+// (inv: 1 / |s|); first > last when none. Equal to walking the row pixel by
+// pixel: each edge's inside test w + k s >= bias holds over one run of k.
+struct Span {
+  int64_t first, last;
+};
+GS_HOT Span spanOf(const int64_t* w, const int64_t* s, const double* inv, const Edge* e, int64_t lastOffset) {
+  Span span{0, lastOffset};
+  for (int i = 0; i < 3; ++i) {
+    const int64_t need = e[i].bias - w[i];  // k s >= need
+    if (s[i] > 0) {
+      if (need > 0) {
+        const int64_t k = ceilQuot(need, s[i], inv[i]);
+        if (k > span.first) span.first = k;
+      }
+    } else if (s[i] < 0) {
+      if (need > 0) return {1, 0};
+      const int64_t k = floorQuot(-need, -s[i], inv[i]);
+      if (k < span.last) span.last = k;
+    } else if (need > 0) {
+      return {1, 0};
+    }
+  }
+  return span;
+}
+
+// An attribute stepped in 32 bits: Interp's quotient modulo 2^32 and its
+// remainder, for denominators below 2^31 (remainders and steps then fit).
+struct Step32 {
+  uint32_t q, dqx, dqy;  // steps of the quotient across and down
+  int32_t r, drx, dry, den;
+
+  static Step32 of(const Interp& i) {
+    return {static_cast<uint32_t>(i.q), static_cast<uint32_t>(i.dqx), static_cast<uint32_t>(i.dqy),
+            static_cast<int32_t>(i.r),  static_cast<int32_t>(i.drx),  static_cast<int32_t>(i.dry),
+            static_cast<int32_t>(i.den)};
+  }
+  GS_HOT static void step(uint32_t& q, int32_t& r, uint32_t dq, int32_t dr, int32_t den) {
+    r += dr - den;
+    const int32_t borrow = r >> 31;  // -1 when no carry
+    r += den & borrow;
+    q += dq + 1 + static_cast<uint32_t>(borrow);
+  }
+  GS_HOT void stepX() { step(q, r, dqx, drx, den); }
+  GS_HOT void stepY() { step(q, r, dqy, dry, den); }
+  // n pixels across (0 <= n < 2048).
+  GS_HOT void skipX(int64_t n) {
+    if (n <= 16) {
+      for (int64_t i = 0; i < n; ++i) stepX();
+      return;
+    }
+    const int64_t total = int64_t{r} + n * drx, carry = total / den;  // total >= 0
+    q += static_cast<uint32_t>(n) * dqx + static_cast<uint32_t>(carry);
+    r = static_cast<int32_t>(total - carry * den);
+  }
+};
+
+// Four of them in one vector (the compiler's portable vector types): red,
+// green, blue and alpha of a Gouraud triangle.
+struct Step32x4 {
+  using U = uint32_t __attribute__((vector_size(16)));
+  using S = int32_t __attribute__((vector_size(16)));
+  U q, dqx, dqy;
+  S r, drx, dry, den;
+
+  static Step32x4 of(const Interp& r, const Interp& g, const Interp& b, const Interp& a) {
+    const Step32 s[4] = {Step32::of(r), Step32::of(g), Step32::of(b), Step32::of(a)};
+    return {U{s[0].q, s[1].q, s[2].q, s[3].q},         U{s[0].dqx, s[1].dqx, s[2].dqx, s[3].dqx},
+            U{s[0].dqy, s[1].dqy, s[2].dqy, s[3].dqy}, S{s[0].r, s[1].r, s[2].r, s[3].r},
+            S{s[0].drx, s[1].drx, s[2].drx, s[3].drx}, S{s[0].dry, s[1].dry, s[2].dry, s[3].dry},
+            S{s[0].den, s[1].den, s[2].den, s[3].den}};
+  }
+  GS_HOT void step(const U& dq, const S& dr) {
+    r += dr - den;
+    const S borrow = r >> 31;
+    r += den & borrow;
+    q += dq + 1 + reinterpret_cast<const U&>(borrow);
+  }
+  GS_HOT void stepX() { step(dqx, drx); }
+  GS_HOT void stepY() { step(dqy, dry); }
+  GS_HOT void skipX(int64_t n) {
+    if (n <= 16) {
+      for (int64_t i = 0; i < n; ++i) stepX();
+      return;
+    }
+    for (int k = 0; k < 4; ++k) {
+      Step32 one{q[k], dqx[k], dqy[k], r[k], drx[k], dry[k], den[k]};
+      one.skipX(n);
+      q[k] = one.q;
+      r[k] = one.r;
+    }
+  }
+  // Each channel lies in 0-255 inside the triangle.
+  GS_HOT uint32_t rgba() const { return q[0] | q[1] << 8 | q[2] << 16 | q[3] << 24; }
+};
+
+// A triangle's rows as the span loops take them: the box, the edges and
+// their functions at the box's left column of the current row, and the
+// attributes there.
+struct Rows {
+  int64_t px0, px1, py0, py1;
+  Edge e[3];
+  int64_t w[3];
+  int64_t sx[3];
+  double invSx[3];
+  double inv;  // 1 / area
+  Interp z, r, g, b, a;
+  bool gouraud;
+  uint32_t flatRgba;  // colour of a flat triangle
+};
+
+// Where every span can go through one loop chosen for its context: no
+// texture, fog, blending, alpha tests or frame mask, and the depth test off,
+// ALWAYS, GEQUAL or GREATER. Any other context shades pixel by pixel.
+bool spanKernelFits(const GsDrawContext& c) {
+  return !c.textured && !c.fogged && !c.blended && !c.alphaTest && !(c.destAlphaTest && c.frameBits != 24) &&
+         c.frameKeep == (c.frameBits == 24 ? 0xFF000000u : 0) && (!c.depthTest || c.depthFunc != 0);
+}
+
+// The rows of a triangle in such a context, with the depth test and both
+// writes free of a branch per pixel: a pixel that fails writes back what it
+// read. Frame32 covers CT32 and CT24 (whose top byte is kept), Depth32 Z32
+// and Z24 (likewise); Depth false: the depth buffer is neither tested nor
+// written. The attributes live in locals so that the byte stores into local
+// memory cannot alias them.
+template <bool Frame32, bool Depth, bool Depth32>
+[[gnu::noinline]] uint32_t kernelRows(const GsDrawContext& c, const Rows& t) {
+  const GsSwizzle& fb = *c.frame;
+  const uint32_t fmask = fb.mask;
+  const uint32_t fkeep = c.frameBits == 24 ? 0xFF000000u : 0;
+  const uint32_t fbaBit = c.fba ? 0x80000000u : 0;
+  const GsSwizzle* zb = c.depth;
+  const uint32_t zmask = Depth ? zb->mask : 0;
+  const uint32_t zmax = c.depthMax;
+  const uint32_t zkeep = c.depthBits == 24 ? 0xFF000000u : 0;
+  // pass = z + ge > old, or always.
+  const uint64_t ge = c.depthFunc == 2 ? 1 : 0;
+  const bool always = !c.depthTest || c.depthFunc == 1;
+  const bool zwrite = c.depthWrite;
+  const bool gouraud = t.gouraud;
+  const uint32_t flatRgba = t.flatRgba | fbaBit;
+  const Edge e[3] = {t.e[0], t.e[1], t.e[2]};
+  const int64_t sx[3] = {t.sx[0], t.sx[1], t.sx[2]};
+  const double invSx[3] = {t.invSx[0], t.invSx[1], t.invSx[2]};
+  int64_t w[3] = {t.w[0], t.w[1], t.w[2]};
+  const double inv = t.inv;
+  // The depth test and the writes of one pixel; whether it passed.
+  auto shade = [&](uint32_t x, uint32_t frow, uint32_t zrow, uint32_t zv, uint32_t rgba)
+      __attribute__((always_inline)) {
+    if (zv > zmax) zv = zmax;
+    bool pass = true;
+    if constexpr (Depth) {
+      const uint32_t za = (zrow + zb->col[x]) & zmask;
+      if constexpr (Depth32) {
+        const uint32_t oldWord = gsLoad32(za);
+        pass = always | (uint64_t{zv} + ge > (oldWord & zmax));
+        gsStore32(za, (pass & zwrite) ? (oldWord & zkeep) | zv : oldWord);
+      } else {
+        const uint32_t oldWord = gsLoad16(za);
+        pass = always | (uint64_t{zv} + ge > oldWord);
+        gsStore16(za, (pass & zwrite) ? zv : oldWord);
+      }
+    }
+    const uint32_t fa = (frow + fb.col[x]) & fmask;
+    if constexpr (Frame32) {
+      const uint32_t old = gsLoad32(fa);
+      gsStore32(fa, pass ? (old & fkeep) | (rgba & ~fkeep) : old);
+    } else {
+      const uint32_t old = gsLoad16(fa);
+      const uint32_t v = (rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 | (rgba >> 31) << 15;
+      gsStore16(fa, pass ? v : old);
+    }
+    return pass;
+  };
+  uint32_t written = 0;
+  // With the area below 2^31 every remainder and step fits 32 bits, and the
+  // quotients are read modulo 2^32 (inside the triangle depth and colour
+  // fit), so the four colour channels step together in one 32-bit vector.
+  if (t.z.den < (int64_t{1} << 31)) {
+    Step32 zRow = Step32::of(t.z);
+    Step32x4 cRow = Step32x4::of(t.r, t.g, t.b, t.a);
+    for (int64_t py = t.py0; py <= t.py1; ++py) {
+      const Span span = spanOf(w, sx, invSx, e, t.px1 - t.px0);
+      if (span.first <= span.last) {
+        const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
+        const uint32_t frow = fb.row[y], zrow = Depth ? zb->row[y] : 0;
+        const uint32_t x0 = static_cast<uint32_t>(t.px0 + span.first), x1 = static_cast<uint32_t>(t.px0 + span.last);
+        Step32 z = zRow;
+        z.skipX(span.first);
+        if (gouraud) {
+          Step32x4 colour = cRow;
+          colour.skipX(span.first);
+          for (uint32_t x = x0; x <= x1; ++x) {
+            written += shade(x, frow, zrow, z.q, colour.rgba() | fbaBit) ? 1 : 0;
+            z.stepX();
+            colour.stepX();
+          }
+        } else {
+          for (uint32_t x = x0; x <= x1; ++x) {
+            written += shade(x, frow, zrow, z.q, flatRgba) ? 1 : 0;
+            z.stepX();
+          }
+        }
+      }
+      for (int i = 0; i < 3; ++i) w[i] += e[i].stepY();
+      zRow.stepY();
+      if (gouraud) cRow.stepY();
+    }
+    return written;
+  }
+  Interp rowZ = t.z, rowR = t.r, rowG = t.g, rowB = t.b, rowA = t.a;
+  for (int64_t py = t.py0; py <= t.py1; ++py) {
+    const Span span = spanOf(w, sx, invSx, e, t.px1 - t.px0);
+    if (span.first <= span.last) {
+      Interp z = rowZ, r = rowR, g = rowG, b = rowB, a = rowA;
+      z.skipX(span.first, inv);
+      if (gouraud) {
+        r.skipX(span.first, inv);
+        g.skipX(span.first, inv);
+        b.skipX(span.first, inv);
+        a.skipX(span.first, inv);
+      }
+      const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
+      const uint32_t frow = fb.row[y], zrow = Depth ? zb->row[y] : 0;
+      const uint32_t x0 = static_cast<uint32_t>(t.px0 + span.first), x1 = static_cast<uint32_t>(t.px0 + span.last);
+      for (uint32_t x = x0; x <= x1; ++x) {
+        uint32_t rgba = flatRgba;
+        if (gouraud) {
+          rgba = static_cast<uint32_t>(r.value()) | static_cast<uint32_t>(g.value()) << 8 |
+                 static_cast<uint32_t>(b.value()) << 16 | static_cast<uint32_t>(a.value()) << 24 | fbaBit;
+          r.stepX();
+          g.stepX();
+          b.stepX();
+          a.stepX();
+        }
+        written += shade(x, frow, zrow, static_cast<uint32_t>(z.value()), rgba) ? 1 : 0;
+        z.stepX();
+      }
+    }
+    for (int i = 0; i < 3; ++i) w[i] += e[i].stepY();
+    rowZ.stepY();
+    if (gouraud) {
+      rowR.stepY();
+      rowG.stepY();
+      rowB.stepY();
+      rowA.stepY();
+    }
+  }
+  return written;
+}
+
+using KernelRowsFn = uint32_t (*)(const GsDrawContext&, const Rows&);
+
+KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
+  const bool frame32 = c.frameBits != 16;
+  const bool depth = c.depthTest || c.depthWrite;
+  const bool depth32 = c.depthBits != 16;
+  if (!depth) return frame32 ? kernelRows<true, false, false> : kernelRows<false, false, false>;
+  if (frame32) return depth32 ? kernelRows<true, true, true> : kernelRows<true, true, false>;
+  return depth32 ? kernelRows<false, true, true> : kernelRows<false, true, false>;
+}
+
 // The pixel centres of a triangle's bounding box inside the scissor.
 struct PixelBox {
   int64_t px0, px1, py0, py1;
 };
 
 [[gnu::noinline]] uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
-                                         PixelBox box);
+                                        PixelBox box);
+[[gnu::noinline]] uint32_t fillTriangleExact(const GsDrawContext& c, const Vertex* pa, const Vertex* pb,
+                                             const Vertex* pc, PixelBox box);
 
 // Refuses a triangle whose box misses the scissor before any setup: the
 // common case for geometry off screen, and cheap enough to stay inline.
@@ -334,17 +610,174 @@ inline uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Ver
   const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
   auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
   auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
-  PixelBox box{ceilDiv16(minOf(xa, xb, xc) - 8), floorDiv16(maxOf(xa, xb, xc) - 8),
-               ceilDiv16(minOf(ya, yb, yc) - 8), floorDiv16(maxOf(ya, yb, yc) - 8)};
+  PixelBox box{ceilDiv16(minOf(xa, xb, xc) - 8), floorDiv16(maxOf(xa, xb, xc) - 8), ceilDiv16(minOf(ya, yb, yc) - 8),
+               floorDiv16(maxOf(ya, yb, yc) - 8)};
   if (box.px0 < c.scissorX0) box.px0 = c.scissorX0;
   if (box.px1 > c.scissorX1) box.px1 = c.scissorX1;
   if (box.py0 < c.scissorY0) box.py0 = c.scissorY0;
   if (box.py1 > c.scissorY1) box.py1 = c.scissorY1;
   if (box.px0 > box.px1 || box.py0 > box.py1) return 0;
-  return fillTriangle(c, pa, pb, pc, box);
+  return g_exactTriangles ? fillTriangleExact(c, pa, pb, pc, box) : fillTriangle(c, pa, pb, pc, box);
 }
 
 uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc, PixelBox box) {
+  const Vertex& flat = *pc;
+  int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
+  int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
+  int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
+  const int64_t px0 = box.px0, px1 = box.px1, py0 = box.py0, py1 = box.py1;
+  int64_t area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
+  if (area == 0) return 0;
+  if (area < 0) {
+    std::swap(pb, pc);
+    std::swap(xb, xc);
+    std::swap(yb, yc);
+    area = -area;
+  }
+  // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
+  const Edge e[3] = {edgeOf(xb, yb, xc, yc), edgeOf(xc, yc, xa, ya), edgeOf(xa, ya, xb, yb)};
+  const Vertex* vtx[3] = {pa, pb, pc};
+
+  const bool uv = c.textured && c.uvCoords;
+  const bool stq = c.textured && !c.uvCoords;
+  const bool gouraud = c.gouraud;
+  const double inv = 1.0 / static_cast<double>(area);
+  const int64_t cy0 = 16 * py0 + 8;
+  const int64_t w0[3] = {e[0].at(px0, cy0), e[1].at(px0, cy0), e[2].at(px0, cy0)};
+  auto interp = [&](Interp& it, auto attr) {
+    __int128 num = 0;
+    int64_t sx = 0, sy = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t a = static_cast<int64_t>(attr(*vtx[i]));
+      num += static_cast<__int128>(w0[i]) * a;
+      sx += e[i].stepX() * a;
+      sy += e[i].stepY() * a;
+    }
+    it.start(num, sx, sy, area, inv);
+  };
+  Interp iz, ir, ig, ib, ia, ifog, iu, iv;
+  interp(iz, [](const Vertex& v) { return v.z; });
+  if (gouraud) {
+    interp(ir, [](const Vertex& v) { return v.r; });
+    interp(ig, [](const Vertex& v) { return v.g; });
+    interp(ib, [](const Vertex& v) { return v.b; });
+    interp(ia, [](const Vertex& v) { return v.a; });
+    if (c.fogged) interp(ifog, [](const Vertex& v) { return v.fog; });
+  }
+  if (uv) {
+    interp(iu, [](const Vertex& v) { return v.u; });
+    interp(iv, [](const Vertex& v) { return v.v; });
+  }
+  double stepS = 0, stepT = 0, stepQ = 0;
+  for (int i = 0; i < 3; ++i) {
+    stepS += static_cast<double>(e[i].stepX()) * vtx[i]->s;
+    stepT += static_cast<double>(e[i].stepX()) * vtx[i]->t;
+    stepQ += static_cast<double>(e[i].stepX()) * vtx[i]->q;
+  }
+
+  GsFragment f = fragmentOf(c, flat);
+  int64_t rowW[3] = {w0[0], w0[1], w0[2]};
+  const int64_t sx[3] = {e[0].stepX(), e[1].stepX(), e[2].stepX()};
+  double invSx[3];
+  for (int i = 0; i < 3; ++i) invSx[i] = sx[i] != 0 ? 1.0 / static_cast<double>(sx[i] < 0 ? -sx[i] : sx[i]) : 0.0;
+  if (spanKernelFits(c)) {
+    Rows t{px0,
+           px1,
+           py0,
+           py1,
+           {e[0], e[1], e[2]},
+           {w0[0], w0[1], w0[2]},
+           {sx[0], sx[1], sx[2]},
+           {invSx[0], invSx[1], invSx[2]},
+           inv,
+           iz,
+           ir,
+           ig,
+           ib,
+           ia,
+           gouraud,
+           f.r | f.g << 8 | f.b << 16 | f.a << 24};
+    return kernelRowsFor(c)(c, t);
+  }
+  uint32_t written = 0;
+  for (int64_t py = py0; py <= py1; ++py) {
+    const Span span = spanOf(rowW, sx, invSx, e, px1 - px0);
+    if (span.first <= span.last) {
+      const int64_t skip = span.first;
+      Interp z = iz, r = ir, g = ig, b = ib, a = ia, fog = ifog, u = iu, v = iv;
+      z.skipX(skip, inv);
+      if (gouraud) {
+        r.skipX(skip, inv);
+        g.skipX(skip, inv);
+        b.skipX(skip, inv);
+        a.skipX(skip, inv);
+        if (c.fogged) fog.skipX(skip, inv);
+      }
+      const int64_t spanStart = px0 + span.first, spanEnd = px0 + span.last;
+      if (uv) {
+        u.skipX(skip, inv);
+        v.skipX(skip, inv);
+      }
+      double rowS = 0, rowT = 0, rowQ = 0;
+      if (stq) {
+        for (int i = 0; i < 3; ++i) {
+          const double w = static_cast<double>(rowW[i] + skip * sx[i]);
+          rowS += w * vtx[i]->s;
+          rowT += w * vtx[i]->t;
+          rowQ += w * vtx[i]->q;
+        }
+      }
+      for (int64_t px = spanStart; px <= spanEnd; ++px) {
+        f.z = static_cast<uint32_t>(z.value());
+        z.stepX();
+        if (gouraud) {
+          f.r = static_cast<uint32_t>(r.value());
+          f.g = static_cast<uint32_t>(g.value());
+          f.b = static_cast<uint32_t>(b.value());
+          f.a = static_cast<uint32_t>(a.value());
+          r.stepX();
+          g.stepX();
+          b.stepX();
+          a.stepX();
+          if (c.fogged) {
+            f.fog = static_cast<uint32_t>(fog.value());
+            fog.stepX();
+          }
+        }
+        if (uv) {
+          f.u16 = static_cast<int32_t>(u.value());
+          f.v16 = static_cast<int32_t>(v.value());
+          u.stepX();
+          v.stepX();
+        } else if (stq) {
+          const double k = static_cast<double>(px - spanStart);
+          const double q = (rowQ + stepQ * k) * inv;
+          f.u16 = stqToFixed((rowS + stepS * k) * inv, q, c.texture.width);
+          f.v16 = stqToFixed((rowT + stepT * k) * inv, q, c.texture.height);
+        }
+        if (gsShadeFragment(c, static_cast<uint32_t>(px), static_cast<uint32_t>(py), f)) ++written;
+      }
+    }
+    for (int i = 0; i < 3; ++i) rowW[i] += e[i].stepY();
+    iz.stepY();
+    if (gouraud) {
+      ir.stepY();
+      ig.stepY();
+      ib.stepY();
+      ia.stepY();
+      if (c.fogged) ifog.stepY();
+    }
+    if (uv) {
+      iu.stepY();
+      iv.stepY();
+    }
+  }
+  return written;
+}
+
+// The reference: each row walked from the box's left edge, each pixel through
+// the general pipeline.
+uint32_t fillTriangleExact(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc, PixelBox box) {
   const Vertex& flat = *pc;
   int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
   int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
@@ -600,6 +1033,8 @@ void gsVertexKick(uint32_t address) {
 }
 
 void gsVertexQueueRestart() { g_queued = 0; }
+
+void gsRasteriserSetExact(bool exact) { g_exactTriangles = exact; }
 
 void gsRasteriserReset() {
   g_queued = 0;

@@ -24,4 +24,10 @@
 void gsVertexKick(uint32_t address);
 // PRIM was written: the queue starts empty.
 void gsVertexQueueRestart();
+// Triangles through the reference path: each row walked from the bounding
+// box's edge, each pixel through the general pipeline. Off by default, when
+// rows go span by span through one loop chosen for the draw context; both
+// write the same bytes and count the same pixels. For observers of single
+// pixels and as the tests' reference. Kept by gsRasteriserReset.
+void gsRasteriserSetExact(bool exact);
 void gsRasteriserReset();

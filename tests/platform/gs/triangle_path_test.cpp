@@ -1,0 +1,258 @@
+// The triangle fill against its reference: the same seeded primitives drawn
+// once through the pixel-by-pixel path (gsRasteriserSetExact(true)) and once
+// through the span path must leave every byte of local memory and every
+// primitive's pixel count the same.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/gs/rasteriser.h"
+#include "tests/platform/gs/gs_test_support.h"
+
+namespace {
+
+using namespace gstest;
+
+constexpr uint32_t kFramePage = 0, kDepthPage = 16, kTexturePage = 40, kClutBlock = 64 * 32;
+constexpr uint32_t kSide = 128;                 // frame and depth: 128 x 128 pixels, two units wide
+constexpr uint32_t kOrigin = 2048 - kSide / 2;  // XYOFFSET puts the frame's corner here, give or take
+
+// One batch: a drawing context and the primitives drawn in it.
+struct Batch {
+  std::vector<std::pair<uint32_t, uint64_t>> setup;  // register writes before the primitives
+  Packet primitives;
+};
+
+uint32_t pick(std::mt19937& rng, uint32_t n) { return static_cast<uint32_t>(rng() % n); }
+
+// A vertex's 12.4 coordinates for one of the shapes below, near `centre` (12.4).
+struct Shape {
+  int32_t x[3], y[3];
+};
+
+int32_t clamp16(int64_t v) { return static_cast<int32_t>(v < 0 ? 0 : (v > 0xFFFF ? 0xFFFF : v)); }
+
+Shape shapeOf(std::mt19937& rng, uint32_t kind) {
+  const int32_t cx = static_cast<int32_t>(kOrigin * 16 + pick(rng, (kSide + 32) * 16)) - 16 * 16;
+  const int32_t cy = static_cast<int32_t>(kOrigin * 16 + pick(rng, (kSide + 32) * 16)) - 16 * 16;
+  auto around = [&](int32_t reach) {
+    Shape s;
+    for (int i = 0; i < 3; ++i) {
+      s.x[i] = clamp16(cx + static_cast<int32_t>(pick(rng, 2 * reach + 1)) - reach);
+      s.y[i] = clamp16(cy + static_cast<int32_t>(pick(rng, 2 * reach + 1)) - reach);
+    }
+    return s;
+  };
+  switch (kind) {
+    case 0:  // small: a few pixels
+      return around(6 * 16);
+    case 1:  // medium
+      return around(40 * 16);
+    case 2: {  // steep: tall and narrow, or wide and flat
+      Shape s = around(3 * 16);
+      const int32_t reach = static_cast<int32_t>(pick(rng, 200 * 16));
+      for (int i = 0; i < 3; ++i) {
+        if (pick(rng, 2) != 0) {
+          s.y[i] = clamp16(cy + (i == 0 ? -reach : (i == 1 ? reach : 0)));
+        } else {
+          s.x[i] = clamp16(cx + (i == 0 ? -reach : (i == 1 ? reach : 0)));
+        }
+      }
+      return s;
+    }
+    case 3: {  // thin: two vertices a sixteenth or two apart
+      Shape s = around(60 * 16);
+      s.x[1] = clamp16(s.x[0] + static_cast<int32_t>(pick(rng, 5)) - 2);
+      s.y[1] = clamp16(s.y[0] + static_cast<int32_t>(pick(rng, 5)) - 2);
+      return s;
+    }
+    case 4: {  // huge: anywhere on the coordinate plane
+      Shape s;
+      for (int i = 0; i < 3; ++i) {
+        s.x[i] = static_cast<int32_t>(pick(rng, 0x10000));
+        s.y[i] = static_cast<int32_t>(pick(rng, 0x10000));
+      }
+      return s;
+    }
+    case 5: {  // off screen or across its edges: far from the frame
+      Shape s = around(50 * 16);
+      const int32_t shift = static_cast<int32_t>(pick(rng, 2)) != 0 ? 150 * 16 : -150 * 16;
+      for (int i = 0; i < 3; ++i) (pick(rng, 2) != 0 ? s.x[i] : s.y[i]) = clamp16(s.x[i] + shift);
+      return s;
+    }
+    case 6: {  // degenerate: collinear or repeated vertices
+      Shape s = around(30 * 16);
+      if (pick(rng, 2) != 0) {
+        s.x[2] = s.x[0];
+        s.y[2] = s.y[0];
+      } else {
+        s.x[2] = clamp16(2 * s.x[1] - s.x[0]);
+        s.y[2] = clamp16(2 * s.y[1] - s.y[0]);
+      }
+      return s;
+    }
+    default:  // sub-pixel: inside a pixel or two
+      return around(12);
+  }
+}
+
+uint32_t depthOf(std::mt19937& rng) {
+  switch (pick(rng, 4)) {
+    case 0:
+      return static_cast<uint32_t>(rng());  // beyond Z24 and Z16: saturates
+    case 1:
+      return pick(rng, 0x10000);
+    case 2:
+      return 0xFFFFFFFFu - pick(rng, 4);
+    default:
+      return pick(rng, 0x1000000);
+  }
+}
+
+// A context as the engine sets them up, and then some: every depth test,
+// blend, alpha test and frame format, textured or not.
+Batch batchOf(uint32_t seed, uint32_t triangles) {
+  std::mt19937 rng(seed);
+  Batch b;
+  static constexpr uint32_t kFrames[] = {PSMCT32, PSMCT32, PSMCT24, PSMCT16};
+  static constexpr uint32_t kDepths[] = {PSMZ32, PSMZ24, PSMZ24, PSMZ16};
+  const uint32_t framePsm = kFrames[pick(rng, 4)];
+  const uint32_t fbmsk = pick(rng, 8) == 0 ? static_cast<uint32_t>(rng()) : 0;
+  b.setup.push_back({GS_FRAME_1, frame(kFramePage, kSide / 64, framePsm, fbmsk)});
+  b.setup.push_back({GS_ZBUF_1, zbuf(kDepthPage, kDepths[pick(rng, 4)], pick(rng, 4) == 0)});
+  b.setup.push_back({GS_XYOFFSET_1, xyoffset(kOrigin * 16 + pick(rng, 33) - 16, kOrigin * 16 + pick(rng, 33) - 16)});
+  if (pick(rng, 4) == 0) {
+    const uint32_t x0 = pick(rng, kSide), y0 = pick(rng, kSide);
+    b.setup.push_back({GS_SCISSOR_1, scissor(x0, x0 + pick(rng, kSide - x0), y0, y0 + pick(rng, kSide - y0))});
+  } else {
+    b.setup.push_back({GS_SCISSOR_1, scissor(0, kSide - 1, 0, kSide - 1)});
+  }
+  PixelTests t;
+  t.zte = pick(rng, 6) != 0 ? 1 : 0;
+  t.ztst = pick(rng, 8) == 0 ? pick(rng, 2) : 2 + pick(rng, 2);  // mostly GEQUAL and GREATER
+  if (pick(rng, 4) == 0) {
+    t.ate = 1;
+    t.atst = pick(rng, 8);
+    t.aref = pick(rng, 256);
+    t.afail = pick(rng, 4);
+  }
+  if (pick(rng, 8) == 0) {
+    t.date = 1;
+    t.datm = pick(rng, 2);
+  }
+  b.setup.push_back({GS_TEST_1, testReg(t)});
+  b.setup.push_back({GS_ALPHA_1, alpha(pick(rng, 3), pick(rng, 3), pick(rng, 3), pick(rng, 3), pick(rng, 256))});
+  b.setup.push_back({GS_PABE, pick(rng, 4) == 0 ? 1u : 0u});
+  b.setup.push_back({GS_COLCLAMP, pick(rng, 4) != 0 ? 1u : 0u});
+  b.setup.push_back({GS_FBA_1, pick(rng, 6) == 0 ? 1u : 0u});
+  b.setup.push_back({GS_FOGCOL, static_cast<uint32_t>(rng()) & 0xFFFFFF});
+  // A 64 x 64 texture in one of three formats, any wrap, filter and function.
+  static constexpr uint32_t kTextures[] = {PSMCT32, PSMCT16, PSMT8};
+  Tex0 tex;
+  tex.tbp = kTexturePage * 32;
+  tex.tbw = 1;
+  tex.psm = kTextures[pick(rng, 3)];
+  tex.tw = tex.th = 6;
+  tex.tcc = pick(rng, 2);
+  tex.tfx = pick(rng, 4);
+  tex.cbp = kClutBlock;
+  tex.cld = 1;
+  b.setup.push_back({GS_TEX0_1, tex0(tex)});
+  b.setup.push_back({GS_TEX1_1, tex1(pick(rng, 2) != 0)});
+  b.setup.push_back({GS_CLAMP_1, clampReg(pick(rng, 4), pick(rng, 4), 3, 60, 5, 50)});
+  b.setup.push_back({GS_TEXA, texa(pick(rng, 256), pick(rng, 2) != 0, pick(rng, 256))});
+
+  // PRIM per run of triangles: shading, texturing (UV or STQ), fog and blend as the context's draw.
+  const uint32_t mode = pick(rng, 4);  // 0 flat, 1 Gouraud, 2 textured UV, 3 textured STQ
+  uint32_t prim = kTri | (mode != 0 ? kIip : 0);
+  if (mode >= 2) prim |= kTme | (mode == 2 ? kFst : 0);
+  if (pick(rng, 6) == 0) prim |= kFge;
+  if (pick(rng, 3) == 0) prim |= kAbe;
+  b.primitives.tag(1, 0, 1, 0xE, false).qw(prim, GS_PRIM);
+  for (uint32_t i = 0; i < triangles; ++i) {
+    // Mostly small and medium, as a race draws them; every kind in each batch's share.
+    const uint32_t roll = pick(rng, 100);
+    const uint32_t kind = roll < 30   ? 0
+                          : roll < 55 ? 1
+                          : roll < 65 ? 2
+                          : roll < 75 ? 3
+                          : roll < 77 ? 4
+                          : roll < 85 ? 5
+                          : roll < 92 ? 6
+                                      : 7;
+    const Shape s = shapeOf(rng, kind);
+    b.primitives.tag(12, 0, 1, 0xE, i + 1 == triangles);
+    for (int v = 0; v < 3; ++v) {
+      const uint32_t colour = static_cast<uint32_t>(rng());
+      const float q = 0.25f + static_cast<float>(pick(rng, 1000)) / 250.0f;
+      b.primitives.qw(rgbaq(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF, colour >> 24, q), GS_RGBAQ);
+      b.primitives.qw(st((static_cast<float>(pick(rng, 3000)) - 1000.0f) / 1000.0f * q,
+                         (static_cast<float>(pick(rng, 3000)) - 1000.0f) / 1000.0f * q),
+                      GS_ST);
+      b.primitives.qw(uv(pick(rng, 0x4000), pick(rng, 0x4000)) & (pick(rng, 2) != 0 ? 0x3FFF3FFFu : 0x0FFF0FFFu),
+                      GS_UV);
+      b.primitives.qw(xyz(static_cast<uint32_t>(s.x[v]), static_cast<uint32_t>(s.y[v]), depthOf(rng)) |
+                          uint64_t{pick(rng, 256)} << 56,
+                      pick(rng, 2) != 0 ? GS_XYZ2 : GS_XYZF2);
+    }
+  }
+  return b;
+}
+
+// Frame, depth, texture and palette filled from the seed.
+void fillMemory(uint32_t seed) {
+  std::mt19937 rng(seed ^ 0x5EEDu);
+  std::vector<uint32_t> words(kSide * kSide);
+  for (uint32_t& w : words) w = static_cast<uint32_t>(rng());
+  ASSERT_TRUE(
+      gsWriteRect(GsRect{kFramePage * 32, kSide / 64, PSMCT32, 0, 0, kSide, kSide}, words.data(), words.size() * 4));
+  for (uint32_t& w : words) w = static_cast<uint32_t>(rng()) >> pick(rng, 12);
+  ASSERT_TRUE(
+      gsWriteRect(GsRect{kDepthPage * 32, kSide / 64, PSMCT32, 0, 0, kSide, kSide}, words.data(), words.size() * 4));
+  for (uint32_t& w : words) w = static_cast<uint32_t>(rng());
+  ASSERT_TRUE(gsWriteRect(GsRect{kTexturePage * 32, 1, PSMCT32, 0, 0, 64, 64}, words.data(), 64 * 64 * 4));
+  ASSERT_TRUE(gsWriteRect(GsRect{kClutBlock, 1, PSMCT32, 0, 0, 16, 16}, words.data(), 16 * 16 * 4));
+}
+
+struct Outcome {
+  std::vector<uint8_t> memory;
+  std::vector<uint32_t> pixels;  // per primitive
+};
+
+Outcome drawBatch(const Batch& b, uint32_t seed, bool exact) {
+  gsReset();
+  fillMemory(seed);
+  Packet regs;
+  regs.tag(static_cast<uint32_t>(b.setup.size()), 0, 1, 0xE, true);
+  for (const auto& [reg, value] : b.setup) regs.qw(value, reg);
+  regs.put();
+  gsRasteriserSetExact(exact);
+  gsLogClear();
+  gsLogEnable(true);
+  b.primitives.put();
+  gsLogEnable(false);
+  gsRasteriserSetExact(false);
+  Outcome out;
+  out.memory.assign(gsLocalMemory(), gsLocalMemory() + kGsMemoryBytes);
+  for (uint32_t i = 0; i < gsLogCount(); ++i) out.pixels.push_back(gsLogEntries()[i].pixels);
+  gsLogClear();
+  return out;
+}
+
+TEST(GsTrianglePath, EqualsTheExactPathOnASeededTable) {
+  constexpr uint32_t kBatches = 250, kPerBatch = 400;  // 100,000 triangles
+  uint64_t pixels = 0;
+  for (uint32_t seed = 1; seed <= kBatches; ++seed) {
+    const Batch b = batchOf(seed, kPerBatch);
+    const Outcome exact = drawBatch(b, seed, true);
+    const Outcome fast = drawBatch(b, seed, false);
+    ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
+    ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed;
+    for (uint32_t n : exact.pixels) pixels += n;
+  }
+  EXPECT_GT(pixels, 1000000u);  // the table draws, not just refuses
+}
+
+}  // namespace
