@@ -1,5 +1,7 @@
 #include "platform/gs/rasteriser.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -324,7 +326,7 @@ struct PixelBox {
 };
 
 [[gnu::noinline]] uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
-                                         PixelBox box);
+                                        PixelBox box);
 
 // Refuses a triangle whose box misses the scissor before any setup: the
 // common case for geometry off screen, and cheap enough to stay inline.
@@ -334,8 +336,8 @@ inline uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Ver
   const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
   auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
   auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
-  PixelBox box{ceilDiv16(minOf(xa, xb, xc) - 8), floorDiv16(maxOf(xa, xb, xc) - 8),
-               ceilDiv16(minOf(ya, yb, yc) - 8), floorDiv16(maxOf(ya, yb, yc) - 8)};
+  PixelBox box{ceilDiv16(minOf(xa, xb, xc) - 8), floorDiv16(maxOf(xa, xb, xc) - 8), ceilDiv16(minOf(ya, yb, yc) - 8),
+               floorDiv16(maxOf(ya, yb, yc) - 8)};
   if (box.px0 < c.scissorX0) box.px0 = c.scissorX0;
   if (box.px1 > c.scissorX1) box.px1 = c.scissorX1;
   if (box.py0 < c.scissorY0) box.py0 = c.scissorY0;
@@ -519,6 +521,23 @@ uint32_t effectivePrim() {
   return (prim & 7) | (gsBits(r.reg[GS_PRMODE], 0, 11) & ~7u);
 }
 
+// The window pixels the primitive's vertices fall on, for the draw log.
+GsLogBox windowBox(const GsDrawContext& c, uint32_t prim, const Vertex* v0, const Vertex* v1, const Vertex* v2) {
+  const Vertex* vs[3] = {v0, v1, v2};
+  const uint32_t type = prim & 7;
+  const int n = type == kPoint ? 1 : (type == kLine || type == kLineStrip || type == kSprite) ? 2 : 3;
+  GsLogBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int i = 0; i < n; ++i) {
+    const auto px = static_cast<int32_t>(floorDiv(vs[i]->x - c.offsetX, 16));
+    const auto py = static_cast<int32_t>(floorDiv(vs[i]->y - c.offsetY, 16));
+    box.x0 = std::min(box.x0, px);
+    box.y0 = std::min(box.y0, py);
+    box.x1 = std::max(box.x1, px);
+    box.y1 = std::max(box.y1, py);
+  }
+  return box;
+}
+
 void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
   GsRegisterFile& r = gsRegs();
   if (r.changed || !g_contextBuilt || g_context.prim != prim) {
@@ -543,7 +562,7 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
       written = drawTriangle(g_context, a, b, c);
       break;
   }
-  gsLogPrimitive(prim, g_context.context + 1, g_context.tex0, written);
+  if (gsLogEnabled()) gsLogPrimitive(g_context, prim, windowBox(g_context, prim, a, b, c), written);
 }
 
 }  // namespace
