@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "platform/gs/capture.h"
+#include "platform/gs/pixel_pipeline.h"
 #include "platform/gs/registers.h"
+#include "platform/gs/writer_map.h"
 
 namespace {
 
@@ -44,24 +46,36 @@ void gsLogClear() {
   g_dropped = 0;
 }
 
+uint32_t gsLogProgram() { return g_program; }
+
 uint32_t gsLogCount() { return g_count; }
 uint64_t gsLogDropped() { return g_dropped; }
 const GsLogEntry* gsLogEntries() { return g_entries; }
 
 void gsLogSetPath(uint32_t path) { g_path = path; }
 
-void gsLogPrimitive(uint32_t prim, uint32_t context, uint64_t tex0, uint32_t pixels) {
+void gsLogPrimitive(const GsDrawContext& c, uint32_t prim, GsLogBox box, uint32_t pixels) {
   if (!g_on) return;
   GsLogEntry* e = next();
   if (e == nullptr) return;
+  const uint64_t tex0 = c.tex0;
   e->kind = kGsLogPrimitive;
   e->prim = prim;
-  e->context = static_cast<uint8_t>(context);
+  e->context = static_cast<uint8_t>(c.context + 1);
   // TEX0: TBP0 bits 0-13, PSM 20-25, CBP 37-50.
   e->base = gsBits(tex0, 0, 14);
   e->psm = static_cast<uint8_t>(gsBits(tex0, 20, 6));
   e->cbp = gsBits(tex0, 37, 14);
   e->pixels = pixels;
+  e->tag = gsDrawTag();
+  e->boxX0 = box.x0;
+  e->boxY0 = box.y0;
+  e->boxX1 = box.x1;
+  e->boxY1 = box.y1;
+  e->scissorX0 = static_cast<uint16_t>(c.scissorX0);
+  e->scissorY0 = static_cast<uint16_t>(c.scissorY0);
+  e->scissorX1 = static_cast<uint16_t>(c.scissorX1);
+  e->scissorY1 = static_cast<uint16_t>(c.scissorY1);
 }
 
 void gsLogTransfer(uint32_t base, uint32_t psm, uint32_t width, uint32_t height) {
@@ -85,8 +99,9 @@ int gsLogFormat(const GsLogEntry& e, char* out, int outSize) {
   } else {
     n = std::snprintf(out, static_cast<size_t>(outSize),
                       "primitive path %u chain %u program %u prim 0x%03X context %u tbp0 0x%04X psm 0x%02X "
-                      "cbp 0x%04X pixels %u",
-                      e.path, e.chain, e.program, e.prim, e.context, e.base, e.psm, e.cbp, e.pixels);
+                      "cbp 0x%04X pixels %u tag %u box %d,%d-%d,%d scissor %u,%u-%u,%u",
+                      e.path, e.chain, e.program, e.prim, e.context, e.base, e.psm, e.cbp, e.pixels, e.tag, e.boxX0,
+                      e.boxY0, e.boxX1, e.boxY1, e.scissorX0, e.scissorY0, e.scissorX1, e.scissorY1);
   }
   if (n < 0) return 0;
   return n < outSize ? n : outSize - 1;

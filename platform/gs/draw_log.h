@@ -4,7 +4,9 @@
 // primitive drawn (one entry per point, line, triangle or sprite) records the
 // path it arrived on, the chain number and VU1 program id that the layers
 // above set with gsLogSetSource, PRIM, the drawing context, TEX0's base,
-// format and palette pointer, and the pixels it wrote; every host-to-local
+// format and palette pointer, the pixels it wrote, its window bounding box
+// (the vertices' pixels, before the scissor), the context's scissor and the
+// draw tag current when it was drawn (writer_map.h); every host-to-local
 // transfer records its destination base, format and size. Entries live in a
 // fixed static table; entries beyond its capacity are counted, not kept.
 #pragma once
@@ -26,6 +28,11 @@ struct GsLogEntry {
   uint32_t pixels;   // pixels written (primitives)
   uint32_t width;    // transfer rectangle (transfers)
   uint32_t height;
+  uint32_t tag;  // draw tag (primitives)
+  // Window pixels of the vertices, inclusive (primitives): floor((XY - XYOFFSET) / 16).
+  int32_t boxX0, boxY0, boxX1, boxY1;
+  // The drawing context's scissor, inclusive (primitives).
+  uint16_t scissorX0, scissorY0, scissorX1, scissorY1;
 };
 
 constexpr uint32_t kGsLogCapacity = 1u << 16;
@@ -34,6 +41,8 @@ void gsLogEnable(bool on);
 bool gsLogEnabled();
 // The chain number and program id recorded with everything drawn from now on.
 void gsLogSetSource(uint32_t chain, uint32_t program);
+// The VU1 program id last set by gsLogSetSource (kept while the log is off).
+uint32_t gsLogProgram();
 void gsLogClear();
 uint32_t gsLogCount();
 // Entries that did not fit in the table since the last clear.
@@ -44,5 +53,9 @@ int gsLogFormat(const GsLogEntry& entry, char* out, int outSize);
 
 // Recording, called by the GS itself.
 void gsLogSetPath(uint32_t path);
-void gsLogPrimitive(uint32_t prim, uint32_t context, uint64_t tex0, uint32_t pixels);
+struct GsLogBox {
+  int32_t x0, y0, x1, y1;
+};
+struct GsDrawContext;
+void gsLogPrimitive(const GsDrawContext& c, uint32_t prim, GsLogBox box, uint32_t pixels);
 void gsLogTransfer(uint32_t base, uint32_t psm, uint32_t width, uint32_t height);

@@ -6,6 +6,7 @@
 #include "platform/gs/gif_parser.h"
 #include "platform/gs/png_file.h"
 #include "platform/gs/rasteriser.h"
+#include "platform/gs/writer_map.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ void gsReset() {
   gsDiagnosticsReset();
   gsLogClear();
   gsLogSetSource(0, 0);
+  gsSetDrawTag(0);
+  gsWriterMapClear();
   for (uint32_t i = 0; i < 4; ++i) gifStreamReset(g_streams[i], i);
 }
 

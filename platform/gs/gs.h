@@ -14,7 +14,8 @@
 // everything put is done when the call returns. One thread.
 //
 // The door, in the order a frame core uses it:
-//   gsReset()                                  power-on state; memory cleared
+//   gsReset()                                  power-on state; memory cleared (the
+//                                              writer map stays on, cleared)
 //   gsPathPut(path, data, bytes)               GIF data on PATH1/2/3, in any pieces
 //   gsPathEnd(path)                            that path's transfer is over (reports an unfinished packet)
 //   gsPut(packet, bytes)                       one whole GIF packet, as the library's put functions send

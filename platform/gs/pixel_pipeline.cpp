@@ -49,7 +49,8 @@ bool setupFrame(GsDrawContext& c, uint64_t frame) {
       return false;
   }
   GsSwizzle& table = g_frameTables[c.context];
-  gsSwizzleFor(table, gsBits(frame, 0, 9) * 32, gsBits(frame, 16, 6), layout);
+  c.frameBase = gsBits(frame, 0, 9) * 32;
+  gsSwizzleFor(table, c.frameBase, gsBits(frame, 16, 6), layout);
   c.frame = &table;
   return true;
 }
@@ -237,6 +238,7 @@ uint32_t gsCopySpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1
     u += n;
   }
   writeDepthSpan(c, y, x0, x1, z);
+  if (g_gsWriterMapOn) gsWriterMapNoteSpan(c, y, x0, x1);
   return x1 - x0 + 1;
 }
 
@@ -284,6 +286,7 @@ uint32_t gsFilterSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t 
     u += n;
   }
   writeDepthSpan(c, y, x0, x1, z);
+  if (g_gsWriterMapOn) gsWriterMapNoteSpan(c, y, x0, x1);
   return x1 - x0 + 1;
 }
 
@@ -306,5 +309,6 @@ uint32_t gsFillSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1
     }
   }
   writeDepthSpan(c, y, x0, x1, z);
+  if (g_gsWriterMapOn) gsWriterMapNoteSpan(c, y, x0, x1);
   return x1 - x0 + 1;
 }

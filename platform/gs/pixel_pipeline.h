@@ -17,6 +17,7 @@
 
 #include "platform/gs/local_memory.h"
 #include "platform/gs/texture_sampling.h"
+#include "platform/gs/writer_map.h"
 
 struct GsDrawContext {
   uint32_t prim;     // PRIM type and attributes as used (PRMODE applied)
@@ -42,6 +43,7 @@ struct GsDrawContext {
   uint32_t frameKeep;       // stored bits a write keeps (FBMSK, and CT24's top byte)
   uint32_t frameAlphaBits;  // stored bits that hold alpha (0 for CT24)
   const GsSwizzle* frame;
+  uint32_t frameBase;  // FRAME's FBP × 32, in blocks
   // Depth buffer.
   uint32_t depthBits;  // 32, 24 or 16
   uint32_t depthMax;
@@ -209,5 +211,6 @@ GS_HOT bool gsShadeFragment(const GsDrawContext& c, uint32_t x, uint32_t y, GsFr
   } else {
     gsStore32(fa, value);
   }
+  gsWriterMapNote(c, x, y);
   return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/gs/rasteriser.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -680,7 +682,8 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   const int64_t sx[3] = {e[0].stepX(), e[1].stepX(), e[2].stepX()};
   double invSx[3];
   for (int i = 0; i < 3; ++i) invSx[i] = sx[i] != 0 ? 1.0 / static_cast<double>(sx[i] < 0 ? -sx[i] : sx[i]) : 0.0;
-  if (spanKernelFits(c)) {
+  // The writer map notes each pixel as the general pipeline writes it.
+  if (spanKernelFits(c) && !g_gsWriterMapOn) {
     Rows t{px0,
            px1,
            py0,
@@ -952,6 +955,23 @@ uint32_t effectivePrim() {
   return (prim & 7) | (gsBits(r.reg[GS_PRMODE], 0, 11) & ~7u);
 }
 
+// The window pixels the primitive's vertices fall on, for the draw log.
+GsLogBox windowBox(const GsDrawContext& c, uint32_t prim, const Vertex* v0, const Vertex* v1, const Vertex* v2) {
+  const Vertex* vs[3] = {v0, v1, v2};
+  const uint32_t type = prim & 7;
+  const int n = type == kPoint ? 1 : (type == kLine || type == kLineStrip || type == kSprite) ? 2 : 3;
+  GsLogBox box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int i = 0; i < n; ++i) {
+    const auto px = static_cast<int32_t>(floorDiv(vs[i]->x - c.offsetX, 16));
+    const auto py = static_cast<int32_t>(floorDiv(vs[i]->y - c.offsetY, 16));
+    box.x0 = std::min(box.x0, px);
+    box.y0 = std::min(box.y0, py);
+    box.x1 = std::max(box.x1, px);
+    box.y1 = std::max(box.y1, py);
+  }
+  return box;
+}
+
 void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
   GsRegisterFile& r = gsRegs();
   if (r.changed || !g_contextBuilt || g_context.prim != prim) {
@@ -976,7 +996,7 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
       written = drawTriangle(g_context, a, b, c);
       break;
   }
-  gsLogPrimitive(prim, g_context.context + 1, g_context.tex0, written);
+  if (gsLogEnabled()) gsLogPrimitive(g_context, prim, windowBox(g_context, prim, a, b, c), written);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/gs/writer_map.h"
 #include "tests/platform/gs/gs_test_support.h"
 
 namespace {
@@ -72,7 +74,50 @@ TEST_F(GsDrawLog, NamesPathChainProgramAndPixels) {
   char line[200];
   gsLogFormat(prim, line, sizeof line);
   EXPECT_EQ(std::string(line),
-            "primitive path 1 chain 12 program 7 prim 0x316 context 2 tbp0 0x1234 psm 0x14 cbp 0x0300 pixels 15");
+            "primitive path 1 chain 12 program 7 prim 0x316 context 2 tbp0 0x1234 psm 0x14 cbp 0x0300 pixels 15 tag 0 "
+            "box 0,0-5,3 scissor 0,0-63,63");
+}
+
+// The box is where the vertices fall in the window, before the scissor cuts
+// anything; the scissor and tag are the ones in force at the draw.
+TEST_F(GsDrawLog, RecordsWindowBoxScissorAndTag) {
+  gsLogEnable(true);
+  drawInto(0, 40, 1);
+  writeRegs({{GS_XYOFFSET_1, xyoffset(100 * 16, 50 * 16)}, {GS_SCISSOR_1, scissor(2, 20, 3, 30)}});
+  struct Case {
+    uint32_t prim;
+    int32_t x0, y0, x1, y1;  // window pixels of the first and last vertex
+    uint32_t tag;
+  };
+  const Case cases[] = {
+      {kSprite, 10, 4, 40, 12, 7},
+      {kSprite, -5, -2, 1, 1, 0x1003},  // partly left of and above the window
+      {kLine, 30, 25, 6, 9, 1},         // drawn right to left, bottom to top
+  };
+  for (const Case& k : cases) {
+    gsSetDrawTag(k.tag);
+    writeRegs({{GS_PRIM, k.prim},
+               {GS_RGBAQ, rgbaq(255, 0, 0, 128)},
+               {GS_XYZ2, xyz(uint32_t(k.x0 + 100) * 16 + 3, uint32_t(k.y0 + 50) * 16 + 15, 0)},
+               {GS_XYZ2, xyz(uint32_t(k.x1 + 100) * 16, uint32_t(k.y1 + 50) * 16 + 8, 0)}});
+  }
+  ASSERT_EQ(gsLogCount(), 3u);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const GsLogEntry& e = gsLogEntries()[i];
+    const Case& k = cases[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(e.tag, k.tag);
+    EXPECT_EQ(e.boxX0, std::min(k.x0, k.x1));
+    EXPECT_EQ(e.boxY0, std::min(k.y0, k.y1));
+    EXPECT_EQ(e.boxX1, std::max(k.x0, k.x1));
+    EXPECT_EQ(e.boxY1, std::max(k.y0, k.y1));
+    EXPECT_EQ(e.scissorX0, 2);
+    EXPECT_EQ(e.scissorY0, 3);
+    EXPECT_EQ(e.scissorX1, 20);
+    EXPECT_EQ(e.scissorY1, 30);
+  }
+  // The second sprite's pixels inside the scissor: x 2..0, none.
+  EXPECT_EQ(gsLogEntries()[1].pixels, 0u);
 }
 
 }  // namespace
