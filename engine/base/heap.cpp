@@ -372,6 +372,14 @@ bool indexFind(const HeapFreeIndex* x, uint32_t* outBlock, uint32_t* outUser, ui
   return false;
 }
 
+// The size the index holds for the free block at `addr`; 0 when it holds none.
+uint32_t indexedSize(const HeapFreeIndex* x, uint32_t addr) {
+  if (x->slots == nullptr) return 0;
+  for (uint32_t s = slotOf(x, addr); x->slots[s].addr != 0; s = (s + 1) & x->slotMask)
+    if (x->slots[s].addr == addr) return x->nodes[x->slots[s].node].size;
+  return 0;
+}
+
 // Finds or makes the index of a heap record; null when no memory is left for it.
 HeapFreeIndex* indexFor(const x_heap* h) {
   HeapFreeIndex* x = g_indexes;
@@ -760,6 +768,13 @@ const char* heapValidate(const x_heap* h) {
     if (h->FreeTail[c].prev != back) return "free list tail link broken";
   }
   if (listed != freeBlocks) return "a free block is missing from the free lists";
+
+  if (const HeapFreeIndex* x = h->freeIndex; x != nullptr && x->usable) {
+    if (x->blockCount != static_cast<uint32_t>(freeBlocks)) return "the free-block index holds a different count";
+    for (uint32_t cur = h->GlobalHead; cur; cur = blk(cur)->globalNext)
+      if (blk(cur)->state == kStateFree && indexedSize(x, cur) != static_cast<uint32_t>(blk(cur)->BSize))
+        return "a free block is missing from the index or has the wrong size there";
+  }
 
   listed = 0;
   for (int i = 0; i < kHeapIndexCount; ++i) {

@@ -89,7 +89,7 @@ void heapDumpInfo(x_heap* h, const char* fileName);
 // Whether `p` lies inside memory donated to the heap.
 bool heapContains(const x_heap* h, const void* p);
 int heapUsedBlockCount(const x_heap* h);
-// Walks every list and reports the first broken invariant; null when sound.
+// Walks every list and the free-block index and reports the first broken invariant; null when sound.
 const char* heapValidate(const x_heap* h);
 
 // Free class of a block size: floor(log2 n) capped at 20; 0 and 1 are class 0.
