@@ -42,20 +42,27 @@ Mix makeMix(int live) {
   return mix;
 }
 
+// One region for every run, mapped once: like the C library's arena, which
+// keeps the memory earlier runs touched, later runs find their pages present
+// and time the allocator rather than the kernel's first-touch page faults.
 struct EngineHeap {
-  x_heap* heap;
-  void* region;
-  EngineHeap() {
-    region = lowMap(kRegionBytes);
-    if (region == nullptr) {
-      std::fprintf(stderr, "heap_bench: no low memory for the region\n");
-      std::exit(1);
-    }
-    heap = static_cast<x_heap*>(region);
-    heapInit(heap);
-    heapDonateBlock(heap, static_cast<char*>(region) + 4096, static_cast<int>(kRegionBytes - 4096));
+  static void* region() {
+    static void* const mapped = [] {
+      void* r = lowMap(kRegionBytes);
+      if (r == nullptr) {
+        std::fprintf(stderr, "heap_bench: no low memory for the region\n");
+        std::exit(1);
+      }
+      return r;
+    }();
+    return mapped;
   }
-  ~EngineHeap() { lowUnmap(region, kRegionBytes); }
+  x_heap* heap;
+  EngineHeap() {
+    heap = static_cast<x_heap*>(region());
+    heapInit(heap);
+    heapDonateBlock(heap, static_cast<char*>(region()) + 4096, static_cast<int>(kRegionBytes - 4096));
+  }
   void* allocate(int size) { return heapAlloc(heap, 0, size, 4); }
   void release(void* p) { heapFree(heap, p); }
 };

@@ -1,7 +1,11 @@
 #include "engine/base/heap.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/base/device_table.h"
 #include "platform/kernel/bus.h"
@@ -78,8 +82,327 @@ void InitBlock(uint32_t block, int32_t size, uint32_t start) {
   b->heapIndex = 0;
 }
 
+// --- index of free blocks ---
+//
+// The free-class lists in the region stay exactly as they are (the report and
+// heapValidate read them), but searching them for the best fit walks every
+// block of a class, one cache miss each. The index keeps the same free blocks
+// in host memory, outside the region: one list per exact size, most recently
+// inserted first (the order the class lists give blocks of equal size), with a
+// two-level bitmap over sizes below 64 KiB and a sorted table of the larger
+// sizes. It finds the block the walk would: the smallest fitting size, and
+// among blocks of that size the front one that fits. Its memory comes from the
+// C library, never from the heap it describes. When that memory runs out the
+// index is dropped and the heap walks its lists as before.
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr uint32_t kSmallBins = 4096;  // sizes 0 to 65,520 in steps of 16
+constexpr uint32_t kBinWords = kSmallBins / 64;
+static_assert(kBinWords <= 64, "one summary word covers every bitmap word");
+
+}  // namespace
+
+struct HeapFreeIndex {
+  struct Node {
+    uint32_t addr;
+    uint32_t size;
+    uint32_t prev;  // node ids within the size's list; kNone at the ends
+    uint32_t next;
+  };
+  struct Slot {  // address -> node, open addressing; addr 0 is empty
+    uint32_t addr;
+    uint32_t node;
+  };
+  struct LargeBin {
+    uint32_t size;
+    uint32_t head;
+  };
+
+  const x_heap* owner;
+  HeapFreeIndex* nextIndex;  // every index ever made, so re-initialised records reuse theirs
+  bool usable;
+
+  Node* nodes;
+  uint32_t nodeCapacity;
+  uint32_t nodeCount;  // ids below this have been handed out at least once
+  uint32_t spareNode;  // list of released ids through Node::next
+
+  Slot* slots;
+  uint32_t slotMask;  // capacity - 1; capacity is a power of two
+  uint32_t blockCount;
+
+  uint32_t smallHead[kSmallBins];
+  uint64_t smallBits[kBinWords];
+  uint64_t smallSummary;
+
+  LargeBin* large;  // ascending size, no empty lists
+  uint32_t largeCount;
+  uint32_t largeCapacity;
+};
+
+namespace {
+
+HeapFreeIndex* g_indexes = nullptr;
+
+inline uint32_t slotOf(const HeapFreeIndex* x, uint32_t addr) { return ((addr >> 4) * 0x9E3779B1u) & x->slotMask; }
+
+void releaseStorage(HeapFreeIndex* x) {
+  std::free(x->nodes);
+  std::free(x->slots);
+  std::free(x->large);
+  x->nodes = nullptr;
+  x->slots = nullptr;
+  x->large = nullptr;
+  x->nodeCapacity = x->nodeCount = 0;
+  x->slotMask = 0;
+  x->largeCount = x->largeCapacity = 0;
+}
+
+void clearIndex(HeapFreeIndex* x) {
+  x->usable = true;
+  x->nodeCount = 0;
+  x->spareNode = kNone;
+  x->blockCount = 0;
+  if (x->slots) std::memset(x->slots, 0, (size_t{x->slotMask} + 1) * sizeof(HeapFreeIndex::Slot));
+  for (uint32_t& head : x->smallHead) head = kNone;
+  std::memset(x->smallBits, 0, sizeof x->smallBits);
+  x->smallSummary = 0;
+  x->largeCount = 0;
+}
+
+// Gives up on the index after its memory ran out; the heap walks its lists from now on.
+void dropIndex(HeapFreeIndex* x) {
+  releaseStorage(x);
+  x->usable = false;
+}
+
+bool growSlots(HeapFreeIndex* x) {
+  const uint32_t oldCapacity = x->slots ? x->slotMask + 1 : 0;
+  const uint32_t capacity = oldCapacity ? oldCapacity * 2 : 1024;
+  auto* slots = static_cast<HeapFreeIndex::Slot*>(std::calloc(capacity, sizeof(HeapFreeIndex::Slot)));
+  if (slots == nullptr) return false;
+  HeapFreeIndex::Slot* old = x->slots;
+  x->slots = slots;
+  x->slotMask = capacity - 1;
+  for (uint32_t i = 0; i < oldCapacity; ++i) {
+    if (old[i].addr == 0) continue;
+    uint32_t s = slotOf(x, old[i].addr);
+    while (slots[s].addr != 0) s = (s + 1) & x->slotMask;
+    slots[s] = old[i];
+  }
+  std::free(old);
+  return true;
+}
+
+uint32_t takeNode(HeapFreeIndex* x) {
+  if (x->spareNode != kNone) {
+    const uint32_t id = x->spareNode;
+    x->spareNode = x->nodes[id].next;
+    return id;
+  }
+  if (x->nodeCount == x->nodeCapacity) {
+    const uint32_t capacity = x->nodeCapacity ? x->nodeCapacity * 2 : 1024;
+    void* grown = std::realloc(x->nodes, size_t{capacity} * sizeof(HeapFreeIndex::Node));
+    if (grown == nullptr) return kNone;
+    x->nodes = static_cast<HeapFreeIndex::Node*>(grown);
+    x->nodeCapacity = capacity;
+  }
+  return x->nodeCount++;
+}
+
+// The head of the list for `size`: a small bin or an entry of the large table.
+uint32_t* listHead(HeapFreeIndex* x, uint32_t size, bool create) {
+  const uint32_t bin = size >> 4;
+  if (bin < kSmallBins) return &x->smallHead[bin];
+  HeapFreeIndex::LargeBin* end = x->large + x->largeCount;
+  HeapFreeIndex::LargeBin* at =
+      std::lower_bound(x->large, end, size, [](const HeapFreeIndex::LargeBin& b, uint32_t s) { return b.size < s; });
+  if (at != end && at->size == size) return &at->head;
+  if (!create) return nullptr;
+  if (x->largeCount == x->largeCapacity) {
+    const uint32_t capacity = x->largeCapacity ? x->largeCapacity * 2 : 64;
+    void* grown = std::realloc(x->large, size_t{capacity} * sizeof(HeapFreeIndex::LargeBin));
+    if (grown == nullptr) return nullptr;
+    const ptrdiff_t offset = at - x->large;
+    x->large = static_cast<HeapFreeIndex::LargeBin*>(grown);
+    x->largeCapacity = capacity;
+    at = x->large + offset;
+    end = x->large + x->largeCount;
+  }
+  std::memmove(at + 1, at, static_cast<size_t>(end - at) * sizeof *at);
+  at->size = size;
+  at->head = kNone;
+  ++x->largeCount;
+  return &at->head;
+}
+
+void markSmallBin(HeapFreeIndex* x, uint32_t bin, bool nonEmpty) {
+  const uint32_t word = bin >> 6;
+  const uint64_t bit = uint64_t{1} << (bin & 63);
+  if (nonEmpty) {
+    x->smallBits[word] |= bit;
+    x->smallSummary |= uint64_t{1} << word;
+  } else {
+    x->smallBits[word] &= ~bit;
+    if (x->smallBits[word] == 0) x->smallSummary &= ~(uint64_t{1} << word);
+  }
+}
+
+void indexInsert(x_heap* h, uint32_t addr, uint32_t size) {
+  HeapFreeIndex* x = h->freeIndex;
+  if (x == nullptr || !x->usable) return;
+  if ((x->blockCount + 1) * 2 > (x->slots ? x->slotMask + 1 : 0) && !growSlots(x)) return dropIndex(x);
+  const uint32_t id = takeNode(x);
+  uint32_t* head = id == kNone ? nullptr : listHead(x, size, true);
+  if (head == nullptr) return dropIndex(x);
+  HeapFreeIndex::Node& n = x->nodes[id];
+  n.addr = addr;
+  n.size = size;
+  n.prev = kNone;
+  n.next = *head;
+  if (*head != kNone) x->nodes[*head].prev = id;
+  *head = id;
+  if ((size >> 4) < kSmallBins) markSmallBin(x, size >> 4, true);
+  uint32_t s = slotOf(x, addr);
+  while (x->slots[s].addr != 0) s = (s + 1) & x->slotMask;
+  x->slots[s] = {addr, id};
+  ++x->blockCount;
+}
+
+void indexRemove(x_heap* h, uint32_t addr) {
+  HeapFreeIndex* x = h->freeIndex;
+  if (x == nullptr || !x->usable) return;
+  uint32_t s = slotOf(x, addr);
+  while (x->slots[s].addr != addr) {
+    if (x->slots[s].addr == 0) return;  // not indexed: nothing to do
+    s = (s + 1) & x->slotMask;
+  }
+  const uint32_t id = x->slots[s].node;
+  // Backward-shift deletion keeps every probe run unbroken without tombstones.
+  for (uint32_t hole = s, next = (s + 1) & x->slotMask;; next = (next + 1) & x->slotMask) {
+    const uint32_t a = x->slots[next].addr;
+    if (a == 0) {
+      x->slots[hole].addr = 0;
+      break;
+    }
+    const uint32_t home = slotOf(x, a);
+    // The entry at `next` may move into the hole when its home is not in (hole, next].
+    if (((next - home) & x->slotMask) >= ((next - hole) & x->slotMask)) {
+      x->slots[hole] = x->slots[next];
+      hole = next;
+    }
+  }
+  --x->blockCount;
+
+  HeapFreeIndex::Node& n = x->nodes[id];
+  if (n.next != kNone) x->nodes[n.next].prev = n.prev;
+  if (n.prev != kNone) {
+    x->nodes[n.prev].next = n.next;
+  } else {
+    const uint32_t bin = n.size >> 4;
+    if (bin < kSmallBins) {
+      x->smallHead[bin] = n.next;
+      if (n.next == kNone) markSmallBin(x, bin, false);
+    } else {
+      HeapFreeIndex::LargeBin* end = x->large + x->largeCount;
+      HeapFreeIndex::LargeBin* at = std::lower_bound(
+          x->large, end, n.size, [](const HeapFreeIndex::LargeBin& b, uint32_t sz) { return b.size < sz; });
+      at->head = n.next;
+      if (n.next == kNone) {
+        std::memmove(at, at + 1, static_cast<size_t>(end - at - 1) * sizeof *at);
+        --x->largeCount;
+      }
+    }
+  }
+  n.next = x->spareNode;
+  x->spareNode = id;
+}
+
+// The first block of the list starting at `id` that holds `s16` bytes at the
+// alignment; every block of at least `sureSize` bytes does.
+uint32_t firstFit(const HeapFreeIndex* x, uint32_t id, uint32_t size, uint32_t sureSize, uint32_t s16, uint32_t align,
+                  uint32_t* user) {
+  for (; id != kNone; id = x->nodes[id].next) {
+    const HeapFreeIndex::Node& n = x->nodes[id];
+    const uint64_t u = (uint64_t{n.addr} + kHeader + align - 1) & ~uint64_t{align - 1};
+    if (size >= sureSize || u + s16 <= uint64_t{n.addr} + size) {
+      *user = static_cast<uint32_t>(u);
+      return n.addr;
+    }
+  }
+  return 0;
+}
+
+// The walk's answer from the index: sizes upwards from the smallest that can
+// hold the request, the front fitting block of the first size with one.
+bool indexFind(const HeapFreeIndex* x, uint32_t* outBlock, uint32_t* outUser, uint32_t s16, int alignShift) {
+  const uint32_t align = 1u << alignShift;
+  const uint64_t need = uint64_t{s16} + kHeader;
+  const uint64_t sure = need + align - 16;  // front waste is at most align - 16
+  const uint32_t sureSize = sure > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(sure);
+  uint32_t bin = static_cast<uint32_t>((need + 15) >> 4);
+  while (bin < kSmallBins) {
+    uint32_t word = bin >> 6;
+    uint64_t bits = x->smallBits[word] & (~uint64_t{0} << (bin & 63));
+    if (bits == 0) {
+      const uint64_t words = word + 1 < 64 ? x->smallSummary & (~uint64_t{0} << (word + 1)) : 0;
+      if (words == 0) break;
+      word = static_cast<uint32_t>(std::countr_zero(words));
+      bits = x->smallBits[word];
+    }
+    bin = word * 64 + static_cast<uint32_t>(std::countr_zero(bits));
+    const uint32_t block = firstFit(x, x->smallHead[bin], bin << 4, sureSize, s16, align, outUser);
+    if (block != 0) {
+      *outBlock = block;
+      return true;
+    }
+    ++bin;
+  }
+  const uint64_t from = need > uint64_t{kSmallBins} << 4 ? need : uint64_t{kSmallBins} << 4;
+  const HeapFreeIndex::LargeBin* first = x->large;
+  const HeapFreeIndex::LargeBin* end = first + x->largeCount;
+  const auto below = [](const HeapFreeIndex::LargeBin& b, uint64_t sz) { return b.size < sz; };
+  for (const HeapFreeIndex::LargeBin* at = std::lower_bound(first, end, from, below); at != end; ++at) {
+    const uint32_t block = firstFit(x, at->head, at->size, sureSize, s16, align, outUser);
+    if (block != 0) {
+      *outBlock = block;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The size the index holds for the free block at `addr`; 0 when it holds none.
+uint32_t indexedSize(const HeapFreeIndex* x, uint32_t addr) {
+  if (x->slots == nullptr) return 0;
+  for (uint32_t s = slotOf(x, addr); x->slots[s].addr != 0; s = (s + 1) & x->slotMask)
+    if (x->slots[s].addr == addr) return x->nodes[x->slots[s].node].size;
+  return 0;
+}
+
+// Finds or makes the index of a heap record; null when no memory is left for it.
+HeapFreeIndex* indexFor(const x_heap* h) {
+  HeapFreeIndex* x = g_indexes;
+  while (x != nullptr && x->owner != h) x = x->nextIndex;
+  if (x == nullptr) {
+    x = static_cast<HeapFreeIndex*>(std::calloc(1, sizeof(HeapFreeIndex)));
+    if (x == nullptr) return nullptr;
+    x->owner = h;
+    x->nextIndex = g_indexes;
+    g_indexes = x;
+  }
+  clearIndex(x);
+  return x;
+}
+
 void InsertFreeBlockIntoTable(x_heap* h, uint32_t block) {
   LinkLocalBlock(&h->FreeHead[CompFreeHash(blk(block)->BSize)], block);
+  indexInsert(h, block, static_cast<uint32_t>(blk(block)->BSize));
+}
+
+void UnlinkFreeBlock(x_heap* h, uint32_t block) {
+  UnlinkLocalBlock(block);
+  indexRemove(h, block);
 }
 
 // Points the address-order neighbours of `block` (already holding its links) at it.
@@ -92,13 +415,13 @@ void adoptGlobalLinks(x_heap* h, uint32_t block) {
   if (b->globalNext) blk(b->globalNext)->globalPrev = block;
 }
 
-uint32_t MergeNeighboringFrees(uint32_t block) {
+uint32_t MergeNeighboringFrees(x_heap* h, uint32_t block) {
   const uint32_t p = blk(block)->globalPrev;
   const uint32_t n = blk(block)->globalNext;
   if (p) {
     _mem_block* pb = blk(p);
     if (pb->state == kStateFree && pb->start + static_cast<uint32_t>(pb->BSize) == blk(block)->start) {
-      UnlinkLocalBlock(p);
+      UnlinkFreeBlock(h, p);
       pb->globalNext = n;
       if (n) blk(n)->globalPrev = p;
       pb->BSize += blk(block)->BSize;
@@ -110,7 +433,7 @@ uint32_t MergeNeighboringFrees(uint32_t block) {
     _mem_block* nb = blk(n);
     _mem_block* b = blk(block);
     if (nb->state == kStateFree && nb->start == b->start + static_cast<uint32_t>(b->BSize)) {
-      UnlinkLocalBlock(n);
+      UnlinkFreeBlock(h, n);
       b->globalNext = nb->globalNext;
       if (b->globalNext) blk(b->globalNext)->globalPrev = block;
       b->BSize += nb->BSize;
@@ -122,8 +445,11 @@ uint32_t MergeNeighboringFrees(uint32_t block) {
 
 // Best fit: the smallest fitting block, the lowest class and the front of its list
 // winning ties. Every block of a class is smaller than every block of the next
-// class, so the scan ends with the first class that holds a fit.
+// class, so the scan ends with the first class that holds a fit. The index gives
+// the same block without the walk; the walk stays for a heap whose index is gone.
 bool FindAlignedMemory(const x_heap* h, uint32_t* outBlock, uint32_t* outUser, uint32_t s16, int alignShift) {
+  if (h->freeIndex != nullptr && h->freeIndex->usable)
+    return indexFind(h->freeIndex, outBlock, outUser, s16, alignShift);
   const uint32_t align = 1u << alignShift;
   uint32_t best = 0;
   uint32_t bestUser = 0;
@@ -155,7 +481,7 @@ uint32_t AllocateBlock(x_heap* h, uint32_t block, uint32_t user, int size, int h
   const uint32_t frontGap = header - old.start;
   const uint32_t rearGap = blockEnd - (user + s16);
 
-  UnlinkLocalBlock(block);
+  UnlinkFreeBlock(h, block);
   poison(block, kHeader);
   unpoison(header, kHeader);
 
@@ -214,13 +540,12 @@ void FreeBlock(x_heap* h, uint32_t block) {
   blk(old.start)->globalPrev = old.globalPrev;
   adoptGlobalLinks(h, old.start);
   ++h->NumFrees;
-  InsertFreeBlockIntoTable(h, MergeNeighboringFrees(old.start));
+  InsertFreeBlockIntoTable(h, MergeNeighboringFrees(h, old.start));
 }
 
 // --- heap report ---
 
-const char kRule[] =
-    "---------------------------------------------------------------------------------------------\n";
+const char kRule[] = "---------------------------------------------------------------------------------------------\n";
 static_assert(sizeof(kRule) == 93 + 2, "the rule is 93 hyphens and a newline");
 
 void writeReport(const x_heap* h, void* f) {
@@ -288,6 +613,7 @@ void heapInit(x_heap* h) {
   h->regionHigh = 0;
   h->donatedBytes = 0;
   h->reporting = 0;
+  h->freeIndex = indexFor(h);
 }
 
 void heapDonateBlock(x_heap* h, void* memory, int size) {
@@ -317,7 +643,7 @@ void heapDonateBlock(x_heap* h, void* memory, int size) {
   if (h->regionLow == 0 || s < h->regionLow) h->regionLow = s;
   if (static_cast<uint32_t>(end) > h->regionHigh) h->regionHigh = static_cast<uint32_t>(end);
   h->donatedBytes += static_cast<uint32_t>(n);
-  InsertFreeBlockIntoTable(h, MergeNeighboringFrees(s));
+  InsertFreeBlockIntoTable(h, MergeNeighboringFrees(h, s));
 }
 
 void* heapAlloc(x_heap* h, int heap, int size, int alignShift) {
@@ -414,7 +740,8 @@ const char* heapValidate(const x_heap* h) {
       ++freeBlocks;
     } else {
       if (b->heapIndex >= kHeapIndexCount) return "used block with a bad heap index";
-      if (b->USize < 0 || cur + kHeader + roundUp16(static_cast<uint32_t>(b->USize)) > b->start + static_cast<uint32_t>(b->BSize))
+      if (b->USize < 0 ||
+          cur + kHeader + roundUp16(static_cast<uint32_t>(b->USize)) > b->start + static_cast<uint32_t>(b->BSize))
         return "used block smaller than its request";
       amount[b->heapIndex] += b->USize;
       ++usedBlocks;
@@ -441,6 +768,13 @@ const char* heapValidate(const x_heap* h) {
     if (h->FreeTail[c].prev != back) return "free list tail link broken";
   }
   if (listed != freeBlocks) return "a free block is missing from the free lists";
+
+  if (const HeapFreeIndex* x = h->freeIndex; x != nullptr && x->usable) {
+    if (x->blockCount != static_cast<uint32_t>(freeBlocks)) return "the free-block index holds a different count";
+    for (uint32_t cur = h->GlobalHead; cur; cur = blk(cur)->globalNext)
+      if (blk(cur)->state == kStateFree && indexedSize(x, cur) != static_cast<uint32_t>(blk(cur)->BSize))
+        return "a free block is missing from the index or has the wrong size there";
+  }
 
   listed = 0;
   for (int i = 0; i < kHeapIndexCount; ++i) {

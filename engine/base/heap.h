@@ -44,6 +44,10 @@ constexpr int kMemBlockHeaderBytes = 32;
 // The region the program's heap takes from the platform at start-up.
 constexpr uint32_t kHeapRegionBytes = 256u << 20;
 
+// Host-side index of a heap's free blocks (heap.cpp); bookkeeping of the
+// allocator only, never part of the region or of the heap report.
+struct HeapFreeIndex;
+
 // Value returned for a zero-byte request; x_free ignores it.
 constexpr uint32_t kZeroSizeAllocation = 0xFFFFFFF0u;
 
@@ -61,11 +65,13 @@ struct x_heap {
   uint32_t regionHigh;         // one past the highest byte donated
   uint32_t donatedBytes;       // bytes accepted by donations
   int reporting;               // a heap report is being written
+  HeapFreeIndex* freeIndex;    // made by heapInit; null or unusable: best fit walks the free lists
 };
 
 // --- Heap records (private heaps; the x_ functions below use the program's) ---
 
-// Empties every list and counter. The record must lie in low memory.
+// Empties every list and counter, and the record's free-block index (one per
+// record address, kept for the program's life). The record must lie in low memory.
 void heapInit(x_heap* h);
 // Adds [memory, memory + size) as one free block; regions under 1,024 bytes are ignored.
 void heapDonateBlock(x_heap* h, void* memory, int size);
@@ -83,7 +89,7 @@ void heapDumpInfo(x_heap* h, const char* fileName);
 // Whether `p` lies inside memory donated to the heap.
 bool heapContains(const x_heap* h, const void* p);
 int heapUsedBlockCount(const x_heap* h);
-// Walks every list and reports the first broken invariant; null when sound.
+// Walks every list and the free-block index and reports the first broken invariant; null when sound.
 const char* heapValidate(const x_heap* h);
 
 // Free class of a block size: floor(log2 n) capped at 20; 0 and 1 are class 0.

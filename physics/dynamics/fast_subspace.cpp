@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "physics/collide/detector/detector_interface.h"
 #include "physics/dynamics/entity_collection.h"
@@ -28,10 +29,6 @@ int detectionTimer() {
 
 // Collidables hand their entity out as the rigid body it is.
 RigidBody* bodyOf(const Collidable* c) { return c != nullptr ? static_cast<RigidBody*>(c->m_entity) : nullptr; }
-
-bool contains(const std::vector<RigidBody*>& bodies, const Entity* e) {
-  return std::find(bodies.begin(), bodies.end(), e) != bodies.end();
-}
 
 bool onList(const std::vector<CollidablePair>& list, const CollidablePair& pair) {
   return std::any_of(list.begin(), list.end(), [&pair](const CollidablePair& p) { return p.sameAs(pair); });
@@ -96,10 +93,13 @@ void FastSubspace::tryStep(float target) {
 }
 
 void FastSubspace::collectBodies(const std::vector<CollidablePair>& pairs, std::vector<RigidBody*>& bodies) {
+  // Membership through a hash set: a pile lists hundreds of bodies, and a
+  // search of the list for each pair would grow with the square of them.
+  std::unordered_set<const RigidBody*> listed(bodies.begin(), bodies.end());
   for (const CollidablePair& p : pairs) {
     for (const Collidable* c : {p.objectA, p.objectB}) {
       RigidBody* body = bodyOf(c);
-      if (body == nullptr || body->isFixed() || body->isPinned() || contains(bodies, body)) continue;
+      if (body == nullptr || body->isFixed() || body->isPinned() || !listed.insert(body).second) continue;
       bodies.push_back(body);
     }
   }
@@ -112,6 +112,7 @@ void FastSubspace::resolveInterpenetrations() {
   std::vector<RigidBody*> bodies;
   collectBodies(pairs, bodies);
   std::vector<RigidBody*> allBodies = bodies;
+  std::unordered_set<const RigidBody*> repaired(allBodies.begin(), allBodies.end());  // allBodies' members
   std::vector<CollidablePair> newPairs;
   std::vector<CollisionDetails> contacts;
   std::vector<CollidablePair> phantoms;
@@ -134,7 +135,7 @@ void FastSubspace::resolveInterpenetrations() {
       bodies.clear();
       collectBodies(pairs, bodies);
       for (RigidBody* body : bodies)
-        if (!contains(allBodies, body)) allBodies.push_back(body);
+        if (repaired.insert(body).second) allBodies.push_back(body);
     }
   }
 
@@ -144,8 +145,8 @@ void FastSubspace::resolveInterpenetrations() {
     detector->collideSet(allBodies, pairs, contacts, phantoms);
   }
 
-  const auto touchesRepaired = [&allBodies](const Collidable* a, const Collidable* b) {
-    return contains(allBodies, bodyOf(a)) || contains(allBodies, bodyOf(b));
+  const auto touchesRepaired = [&repaired](const Collidable* a, const Collidable* b) {
+    return repaired.count(bodyOf(a)) != 0 || repaired.count(bodyOf(b)) != 0;
   };
   std::vector<CollisionDetails>& contactList = detector->getRRCollisionList();
   removeUnordered(contactList, [&](const CollisionDetails& c) { return touchesRepaired(c.m_objectA, c.m_objectB); });

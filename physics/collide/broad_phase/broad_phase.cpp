@@ -143,6 +143,16 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
   refreshInactiveExtents();
   std::vector<Collidable*> members(set);
   std::sort(members.begin(), members.end());
+  // The awake extents date from the pass's sweep and their bodies may have
+  // moved since: the box test reads the live boxes. A set of more than a few
+  // bodies reads each of them many times over (every band it falls in), so
+  // they are copied once into one array; nothing in the sweep moves a body.
+  const std::size_t awake = m_activeExtents.size();
+  const bool copyBoxes = extents.size() * 8 >= awake;
+  if (copyBoxes) {
+    m_liveBoxes.resize(awake);
+    for (std::size_t j = 0; j < awake; ++j) m_liveBoxes[j] = m_activeExtents[j].m_collidable->m_AABB;
+  }
   std::size_t active = 0;
   std::size_t inactive = 0;
   std::size_t fixed = 0;
@@ -150,14 +160,12 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
     const SweepExtent& e = extents[i];
     for (std::size_t j = i + 1; j < extents.size() && extents[j].m_min <= e.m_max; ++j)
       possible(e.m_collidable, extents[j].m_collidable);
-    while (active < m_activeExtents.size() && m_activeExtents[active].m_max < e.m_min) ++active;
-    // The awake extents date from the pass's sweep and their bodies may have
-    // moved since: the box test reads the live boxes, and it runs before the
-    // membership search because it rejects far more.
-    for (std::size_t j = active; j < m_activeExtents.size() && m_activeExtents[j].m_min <= e.m_max; ++j) {
+    while (active < awake && m_activeExtents[active].m_max < e.m_min) ++active;
+    // The box test runs before the membership search because it rejects far more.
+    for (std::size_t j = active; j < awake && m_activeExtents[j].m_min <= e.m_max; ++j) {
       Collidable* other = m_activeExtents[j].m_collidable;
-      if (boxesOverlap(e.m_collidable->m_AABB, other->m_AABB) && !inSet(members, other))
-        possible(e.m_collidable, other);
+      const AABB& otherBox = copyBoxes ? m_liveBoxes[j] : other->m_AABB;
+      if (boxesOverlap(e.m_box, otherBox) && !inSet(members, other)) possible(e.m_collidable, other);
     }
     const auto offer = [this, &e](Collidable* other) { possible(e.m_collidable, other); };
     walkSorted(m_inactiveExtents, inactive, e, offer);

@@ -108,16 +108,16 @@ class InternalCollide : public PhysObject {
   void firePhantomEvents();
 
   // Narrow phase (pair_routines.cpp; A has the higher shape code). Each only appends.
-  void ImplicitGeometric(PlanarPrimitive* a, GeometricPrimitive* b, PairList& interpenetrations,
-                         PairList& phantoms, ContactList& contacts);
-  void CXGeometricImplicit(GeometricPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations,
-                           PairList& phantoms, ContactList& contacts);
+  void ImplicitGeometric(PlanarPrimitive* a, GeometricPrimitive* b, PairList& interpenetrations, PairList& phantoms,
+                         ContactList& contacts);
+  void CXGeometricImplicit(GeometricPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations, PairList& phantoms,
+                           ContactList& contacts);
   void CXGeometricCXGeometric(GeometricPrimitive* a, GeometricPrimitive* b, PairList& interpenetrations,
                               PairList& phantoms, ContactList& contacts);
   void FastCXGeometricHeightField(GeometricPrimitive* a, HeightFieldPrimitive* b, PairList& interpenetrations,
                                   PairList& phantoms, ContactList& contacts);
-  void CXImplicitImplicit(CXImplicitPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations,
-                          PairList& phantoms, ContactList& contacts);
+  void CXImplicitImplicit(CXImplicitPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations, PairList& phantoms,
+                          ContactList& contacts);
   void CXImplicitCXGeometric(CXImplicitPrimitive* a, GeometricPrimitive* b, PairList& interpenetrations,
                              PairList& phantoms, ContactList& contacts);
   void CXImplicitCXImplicit(CXImplicitPrimitive* a, CXImplicitPrimitive* b, PairList& interpenetrations,
@@ -153,6 +153,7 @@ class InternalCollide : public PhysObject {
   std::vector<SweepExtent> m_activeExtents;
   std::vector<SweepExtent> m_inactiveExtents;
   std::vector<SweepExtent> m_fixedExtents;
+  std::vector<AABB> m_liveBoxes;  // the set sweep's copy of the awake extents' live boxes
   CacheManager<int64_t, GJKCache> m_GJKCacheManager;
   CacheManager<int64_t, ManifoldCache> m_manifoldCacheManager;
   std::vector<float> m_fastHFDistances;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -211,13 +212,13 @@ TEST_F(PrivateHeap, FreeingAFreeBlockIsRefused) {
 
 TEST_F(PrivateHeap, AlignedRequestsKeepSmallFrontGapsAsWaste) {
   donate(8192);
-  alloc(48);                 // next free block starts 80 bytes in: 16 mod 64
-  void* p = alloc(100, 6);   // user address rounds up to 64: 16 bytes of front waste
+  alloc(48);                // next free block starts 80 bytes in: 16 mod 64
+  void* p = alloc(100, 6);  // user address rounds up to 64: 16 bytes of front waste
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(busAddr(p) % 64, 0u);
   EXPECT_EQ(header(p)->start, busAddr(p) - 48);
   expectValid();
-  void* q = alloc(100, 8);   // a large front gap becomes a free block
+  void* q = alloc(100, 8);  // a large front gap becomes a free block
   EXPECT_EQ(busAddr(q) % 256, 0u);
   EXPECT_EQ(header(q)->start, busAddr(q) - 32);
   expectValid();
@@ -280,22 +281,21 @@ TEST_F(ReportTest, FailedAllocationWritesTheReportAndLeavesTheHeapAlone) {
                 "B.. | 0x%8.8X |     144 |     100 | AAAAAAAA |  0 |\n"
                 "... | 0x%8.8X |    3952 |       0 | FFFFFFFF | 11 |\n",
                 regionAddr(), regionAddr() + 144);
-  const std::string expected = "\nB: Break   F: Front waste   R: Rear waste   HI: Heap Index\n" + rule +
-                               "\nTotal Allocated Memory : 144 \nTotal Free Memory      : 3952 \n\n"
-                               "                       /----------------------------------\\\n"
-                               "                       |       BLOCKS IN GLOBAL HEAP      |\n" +
-                               rule +
-                               "BFR |  Address   |  BSize  |  USize  |  State   | HI | SeqNum | LNum | FileName\n" +
-                               rule + rows + rule;
+  const std::string expected =
+      "\nB: Break   F: Front waste   R: Rear waste   HI: Heap Index\n" + rule +
+      "\nTotal Allocated Memory : 144 \nTotal Free Memory      : 3952 \n\n"
+      "                       /----------------------------------\\\n"
+      "                       |       BLOCKS IN GLOBAL HEAP      |\n" +
+      rule + "BFR |  Address   |  BSize  |  USize  |  State   | HI | SeqNum | LNum | FileName\n" + rule + rows + rule;
   EXPECT_EQ(ReportDevice::text, expected);
   EXPECT_EQ(ReportDevice::opens, 1);
 }
 
 TEST_F(ReportTest, RowsFlagBreaksFrontAndRearWaste) {
   donate(4096, 4096);
-  donate(4096, 16384);     // a second region: its first block starts a break
-  alloc(48);               // leaves the next free block at 16 mod 64
-  void* f = alloc(100, 6); // user address rounds up to 64: 16 bytes of front waste
+  donate(4096, 16384);      // a second region: its first block starts a break
+  alloc(48);                // leaves the next free block at 16 mod 64
+  void* f = alloc(100, 6);  // user address rounds up to 64: 16 bytes of front waste
   heapDumpInfo(heap_, "memfail.txt");
   char frontRow[64];
   std::snprintf(frontRow, sizeof frontRow, ".F. | 0x%8.8X |", busAddr(f) - 48);
@@ -381,6 +381,154 @@ TEST_F(PrivateHeap, RandomSequenceKeepsEveryInvariant) {
   EXPECT_EQ(heapTotalMemoryFree(heap_), regionBytes);
   EXPECT_EQ(heapLargestBlockFree(heap_), regionBytes);
   expectValid();
+}
+
+// The plain best-fit walk over the free lists held in the region: from the
+// request's class upwards, the smallest fitting block, the lowest class and the
+// front of its list winning ties. Gives the user address the heap must return,
+// 0 when nothing fits.
+uint32_t walkBestFit(const x_heap* h, int size, int alignShift) {
+  const uint32_t s16 = (static_cast<uint32_t>(size) + 15u) & ~15u;
+  const uint64_t align = uint64_t{1} << alignShift;
+  for (int c = CompFreeHash(static_cast<int>(s16 + 32)); c < kFreeClassCount; ++c) {
+    uint32_t bestUser = 0;
+    int32_t bestSize = 0;
+    const uint32_t tail = busAddr(&h->FreeTail[c]);
+    for (uint32_t cur = h->FreeHead[c].next; cur != tail; cur = busPtrAs<_mem_block>(cur)->next) {
+      const _mem_block* b = busPtrAs<_mem_block>(cur);
+      const uint64_t user = (uint64_t{cur} + 32 + align - 1) & ~(align - 1);
+      if (b->BSize - 32 < static_cast<int32_t>(s16) || user + s16 > uint64_t{b->start} + uint32_t(b->BSize)) continue;
+      if (bestUser == 0 || b->BSize < bestSize) {
+        bestUser = static_cast<uint32_t>(user);
+        bestSize = b->BSize;
+      }
+    }
+    if (bestUser != 0) return bestUser;
+  }
+  return 0;
+}
+
+// FNV-1a over what a run of the heap shows the outside: addresses, totals,
+// reports. The mapping lands anywhere, so addresses enter as offsets from `base`.
+struct Digest {
+  uint32_t base = 0;
+  uint64_t value = 1469598103934665603ull;
+  void add(const void* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      value ^= static_cast<const unsigned char*>(data)[i];
+      value *= 1099511628211ull;
+    }
+  }
+  void add(uint32_t v) { add(&v, sizeof v); }
+  void addAddress(uint32_t a) { add(a == 0 || a == kZeroSizeAllocation ? a : a - base); }
+  // A report with each "0x%8.8X" address replaced by its offset.
+  void addReport(const std::string& text) {
+    std::string s;
+    for (size_t i = 0; i < text.size();) {
+      if (text.compare(i, 2, "0x") == 0 && i + 10 <= text.size()) {
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "+%08X",
+                      static_cast<uint32_t>(std::stoul(text.substr(i + 2, 8), nullptr, 16)) - base);
+        s += offset;
+        i += 10;
+      } else {
+        s += text[i++];
+      }
+    }
+    add(s);
+  }
+  void add(const std::string& s) { add(s.data(), s.size()); }
+};
+
+// A 100,000-step seeded mix of allocations (odd and round sizes, 16- to
+// 1,024-byte alignment) and frees on a 4 MiB region, then allocation until the
+// region is exhausted. Every address the heap returns must be the one the
+// plain walk picks; addresses, totals and every report must match what the
+// heap produced before its free blocks were indexed (the recorded digest).
+TEST_F(ReportTest, IndexedBestFitMatchesThePlainWalkOverALongMix) {
+  const uint32_t regionBytes = 4u << 20;
+  donate(regionBytes);
+  std::mt19937 rng(36);
+  Digest digest;
+  digest.base = regionAddr();
+  std::vector<void*> live;
+  int failures = 0;
+  auto allocate = [&](int size, int shift) {
+    const uint32_t expected = size == 0 ? kZeroSizeAllocation : walkBestFit(heap_, size, shift);
+    void* p = alloc(size, shift);
+    const uint32_t got = p == nullptr ? 0 : p == busMarker(kZeroSizeAllocation) ? kZeroSizeAllocation : busAddr(p);
+    EXPECT_EQ(got, expected) << "size " << size << " alignment " << (1 << shift);
+    digest.addAddress(got);
+    if (p == nullptr) {
+      ++failures;
+      digest.addReport(ReportDevice::text);
+    } else if (size != 0) {
+      live.push_back(p);
+    }
+    return p != nullptr;
+  };
+  auto drawSize = [&] {
+    switch (rng() % 16) {
+      case 0:
+        return static_cast<int>(rng() % 65536);  // large, odd
+      case 1:
+        return static_cast<int>(16 * (rng() % 512));  // round, up to 8 KiB
+      case 2:
+        return 0;
+      default:
+        return static_cast<int>(rng() % 600 + 1);
+    }
+  };
+  auto drawShift = [&] {
+    const uint32_t r = rng() % 10;
+    return r < 6 ? 4 : static_cast<int>(r);  // 16 most often, else 64 to 1,024
+  };
+  auto addTotals = [&] {
+    digest.add(heapTotalMemory(heap_));
+    digest.add(heapTotalMemoryFree(heap_));
+    digest.add(heapLargestBlockFree(heap_));
+    digest.add(static_cast<uint32_t>(heapUsedBlockCount(heap_)));
+    digest.add(static_cast<uint32_t>(heap_->HeapAmount[0]));
+  };
+
+  for (int step = 0; step < 100000; ++step) {
+    const uint32_t allocPercent = live.size() < 1500 ? 60 : 45;
+    if (live.empty() || rng() % 100 < allocPercent) {
+      allocate(drawSize(), drawShift());
+    } else {
+      const size_t i = rng() % live.size();
+      release(live[i]);
+      live[i] = live.back();
+      live.pop_back();
+    }
+    if (step % 1000 == 999) {
+      const char* problem = heapValidate(heap_);
+      ASSERT_EQ(problem, nullptr) << "step " << step << ": " << problem;
+      addTotals();
+    }
+    if (HasFailure()) FAIL() << "step " << step;
+  }
+  const int failuresInMix = failures;
+
+  // Exhaust the region: random requests until not even 16 bytes fit.
+  while (allocate(drawSize(), drawShift()) || allocate(1, 4)) {
+  }
+  ASSERT_EQ(heapValidate(heap_), nullptr);
+  addTotals();
+  heapDumpInfo(heap_, "memfail.txt");
+  digest.addReport(ReportDevice::text);
+
+  while (!live.empty()) {
+    const size_t i = rng() % live.size();
+    release(live[i]);
+    live[i] = live.back();
+    live.pop_back();
+  }
+  EXPECT_EQ(heapTotalMemoryFree(heap_), regionBytes);
+  EXPECT_EQ(heapValidate(heap_), nullptr);
+
+  EXPECT_GT(failuresInMix, 0) << "the mix should also meet failed requests";
+  EXPECT_EQ(digest.value, 0xb9b3d4d66c0a7c3bull) << std::hex << digest.value;
 }
 
 TEST(ProgramHeap, IsCreatedOnceBelow2GB) {
