@@ -397,8 +397,8 @@ struct Step32x4 {
   U q, dqx, dqy;
   S r, drx, dry, den;
 
-  static Step32x4 of(const Interp& r, const Interp& g, const Interp& b, const Interp& a) {
-    const Step32 s[4] = {Step32::of(r), Step32::of(g), Step32::of(b), Step32::of(a)};
+  static Step32x4 of(const Step32& r, const Step32& g, const Step32& b, const Step32& a) {
+    const Step32 s[4] = {r, g, b, a};
     return {U{s[0].q, s[1].q, s[2].q, s[3].q},         U{s[0].dqx, s[1].dqx, s[2].dqx, s[3].dqx},
             U{s[0].dqy, s[1].dqy, s[2].dqy, s[3].dqy}, S{s[0].r, s[1].r, s[2].r, s[3].r},
             S{s[0].drx, s[1].drx, s[2].drx, s[3].drx}, S{s[0].dry, s[1].dry, s[2].dry, s[3].dry},
@@ -428,19 +428,62 @@ struct Step32x4 {
   GS_HOT uint32_t rgba() const { return q[0] | q[1] << 8 | q[2] << 16 | q[3] << 24; }
 };
 
-// A triangle's rows as the span loops take them: the box, the edges and
-// their functions at the box's left column of the current row, and the
-// attributes there.
-struct Rows {
+// The pixel centres of a triangle's bounding box inside the scissor.
+struct PixelBox {
   int64_t px0, px1, py0, py1;
-  Edge e[3];
-  int64_t w[3];
-  int64_t sx[3];
-  double invSx[3];
-  double inv;  // 1 / area
-  Interp z, r, g, b, a;
-  bool gouraud;
-  uint32_t flatRgba;  // colour of a flat triangle
+};
+
+// floor(n / d) and its remainder in [0, d), for d > 0. Numerators below 2^52
+// come from the reciprocal: the truncated product lies within two of the
+// quotient and one correction each way is taken without a branch (the loops
+// after them do not run for such numerators). Larger ones divide.
+struct Div64 {
+  int64_t q, r;
+};
+GS_HOT Div64 divFloor(int64_t n, int64_t d, double inv) {
+  constexpr int64_t kExactDouble = int64_t{1} << 52;
+  if (n <= -kExactDouble || n >= kExactDouble) {
+    const int64_t q = floorDiv(n, d);
+    return {q, n - q * d};
+  }
+  int64_t q = static_cast<int64_t>(static_cast<double>(n) * inv);
+  int64_t r = n - q * d;
+  const int64_t under = r >> 63;  // -1 when the product overshot
+  r += d & under;
+  q += under;
+  const int64_t over = ~((r - d) >> 63);  // -1 when r >= d
+  r -= d & over;
+  q -= over;
+  while (r < 0) r += d, --q;
+  while (r >= d) r -= d, ++q;
+  return {q, r};
+}
+
+// floor(M / d) for one row, M moving by a constant from row to row, stepped
+// exactly by quotient and remainder: where an edge's inside test starts or
+// stops holding along the row. A neutral walker (dq 0, dr 0, d 1) stays put.
+struct EdgeWalk {
+  int64_t q = 0, r = 0, dq = 0, dr = 0, d = 1;
+
+  GS_HOT void step() {
+    r += dr - d;
+    const int64_t borrow = r >> 63;  // -1 when no carry
+    r += d & borrow;
+    q += dq + 1 + borrow;
+  }
+};
+
+// A triangle set up for the span loops: rows clipped to where its horizontal
+// edge (if any) lets pixels through, the box's columns, the walkers that
+// bound each row's span as offsets from the box's left column (first: the
+// largest of `lower`, last: the smallest of `upper`), and depth and colour at
+// the box's left column of its first row.
+struct SpanSetup {
+  int64_t px0, px1, py0, py1;
+  EdgeWalk lower[2], upper[2];
+  Step32 z;
+  Step32x4 colour;
+  uint32_t flatRgba;
 };
 
 // Where every span can go through one loop chosen for its context: no
@@ -451,153 +494,215 @@ bool spanKernelFits(const GsDrawContext& c) {
          c.frameKeep == (c.frameBits == 24 ? 0xFF000000u : 0) && (!c.depthTest || c.depthFunc != 0);
 }
 
-// The rows of a triangle in such a context, with the depth test and both
-// writes free of a branch per pixel: a pixel that fails writes back what it
-// read. Frame32 covers CT32 and CT24 (whose top byte is kept), Depth32 Z32
-// and Z24 (likewise); Depth false: the depth buffer is neither tested nor
-// written. The attributes live in locals so that the byte stores into local
+// An attribute's quotient and remainder by the area at the first pixel and
+// its steps across and down, for Step32: |start| may need 128 bits (depth
+// times a far corner's edge function), the steps fit 64.
+Step32 stepOf(__int128 start, int64_t stepX, int64_t stepY, int64_t area, double inv) {
+  constexpr int64_t kExactDouble = int64_t{1} << 52;
+  Div64 at;
+  if (start > -kExactDouble && start < kExactDouble) {
+    at = divFloor(static_cast<int64_t>(start), area, inv);
+  } else {
+    __int128 q = start / area;
+    if (start % area != 0 && start < 0) --q;
+    at = {static_cast<int64_t>(static_cast<uint64_t>(q)), static_cast<int64_t>(start - q * area)};
+  }
+  const Div64 x = divFloor(stepX, area, inv), y = divFloor(stepY, area, inv);
+  return {static_cast<uint32_t>(at.q), static_cast<uint32_t>(x.q), static_cast<uint32_t>(y.q),
+          static_cast<int32_t>(at.r),  static_cast<int32_t>(x.r),  static_cast<int32_t>(y.r),
+          static_cast<int32_t>(area)};
+}
+
+// Asks for the frame and depth lines of the box's first rows, so that they
+// arrive while the triangle is set up: triangles land anywhere in buffers
+// larger than the cache, and each row of a small one needs lines of its own.
+void prefetchRows(const GsDrawContext& c, const PixelBox& box) {
+  constexpr int64_t kRows = 16;
+  const GsSwizzle& fb = *c.frame;
+  const GsSwizzle* zb = (c.depthTest || c.depthWrite) ? c.depth : nullptr;
+  const uint32_t x0 = static_cast<uint32_t>(box.px0), x1 = static_cast<uint32_t>(box.px1);
+  const int64_t last = std::min(box.py1, box.py0 + kRows - 1);
+  for (int64_t py = box.py0; py <= last; ++py) {
+    const uint32_t y = static_cast<uint32_t>(py);
+    __builtin_prefetch(gsMem() + fb.at(x0, y), 1);
+    __builtin_prefetch(gsMem() + fb.at(x1, y), 1);
+    if (zb != nullptr) {
+      __builtin_prefetch(gsMem() + zb->at(x0, y), 1);
+      __builtin_prefetch(gsMem() + zb->at(x1, y), 1);
+    }
+  }
+}
+
+// Sets up `t` for a triangle of area below 2^31 (edges e, vertices vtx as in
+// fillTriangle); false when no row is left.
+bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t area, const PixelBox& box,
+                bool gouraud, uint32_t flatRgba) {
+  t.px0 = box.px0;
+  t.px1 = box.px1;
+  t.py0 = box.py0;
+  t.py1 = box.py1;
+  // A horizontal edge's inside test holds for whole rows: above or below a line.
+  for (int i = 0; i < 3; ++i) {
+    if (e[i].dy != 0) continue;
+    const int64_t w = e[i].at(t.px0, 16 * box.py0 + 8), down = 16 * e[i].dx;  // w + k down >= bias
+    if (down > 0) {
+      t.py0 = std::max(t.py0, box.py0 + ceilDiv(e[i].bias - w, down));
+    } else {
+      t.py1 = std::min(t.py1, box.py0 + floorDiv(w - e[i].bias, -down));
+    }
+  }
+  if (t.py0 > t.py1) return false;
+  const int64_t cy0 = 16 * t.py0 + 8;
+  const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
+  int lowers = 0, uppers = 0;
+  t.lower[0] = t.lower[1] = EdgeWalk{INT64_MIN / 4, 0, 0, 0, 1};
+  t.upper[0] = t.upper[1] = EdgeWalk{INT64_MAX / 4, 0, 0, 0, 1};
+  for (int i = 0; i < 3; ++i) {
+    const int64_t s = e[i].stepX(), down = e[i].stepY();
+    if (s == 0) continue;
+    // Inside where w + k s >= bias: k >= ceil((bias - w) / s) for s > 0,
+    // k <= floor((w - bias) / -s) for s < 0.
+    const int64_t d = s > 0 ? s : -s;
+    const double inv = 1.0 / static_cast<double>(d);
+    const int64_t m = s > 0 ? e[i].bias - w0[i] + s - 1 : w0[i] - e[i].bias;
+    const int64_t dm = s > 0 ? -down : down;
+    const Div64 at = divFloor(m, d, inv), step = divFloor(dm, d, inv);
+    EdgeWalk& walk = s > 0 ? t.lower[lowers++] : t.upper[uppers++];
+    walk = EdgeWalk{at.q, at.r, step.q, step.r, d};
+  }
+  const double inv = 1.0 / static_cast<double>(area);
+  auto attribute = [&](auto value) {
+    __int128 start = 0;
+    int64_t sx = 0, sy = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t a = static_cast<int64_t>(value(*vtx[i]));
+      start += static_cast<__int128>(w0[i]) * a;
+      sx += e[i].stepX() * a;
+      sy += e[i].stepY() * a;
+    }
+    return stepOf(start, sx, sy, area, inv);
+  };
+  t.z = attribute([](const Vertex& v) { return v.z; });
+  if (gouraud) {
+    t.colour = Step32x4::of(attribute([](const Vertex& v) { return v.r; }),
+                            attribute([](const Vertex& v) { return v.g; }),
+                            attribute([](const Vertex& v) { return v.b; }),
+                            attribute([](const Vertex& v) { return v.a; }));
+  } else {
+    t.colour = Step32x4::of(t.z, t.z, t.z, t.z);  // unused
+  }
+  t.flatRgba = flatRgba;
+  return true;
+}
+
+// The rows of a set-up triangle in a context that fits the span loops, with
+// the depth test and both writes free of a branch per pixel: a pixel that
+// fails writes back what it read. Each span goes by block rows (8 pixels of
+// a 32-bit buffer, 16 of a 16-bit one lie side by side), one table look-up
+// per buffer a run. Frame32 covers CT32 and CT24 (whose top byte is kept);
+// DepthBits 32 covers Z32 and Z24 (likewise), 0 a depth buffer neither tested
+// nor written. The attributes live in locals so that the stores into local
 // memory cannot alias them.
-template <bool Frame32, bool Depth, bool Depth32>
-[[gnu::noinline]] uint32_t kernelRows(const GsDrawContext& c, const Rows& t) {
+// A stored pixel of 32 or 16 bits through a host pointer; it may alias the byte arena.
+template <bool Wide>
+struct StoredWord {
+  using Type = uint16_t __attribute__((may_alias));
+};
+template <>
+struct StoredWord<true> {
+  using Type = uint32_t __attribute__((may_alias));
+};
+
+template <bool Frame32, int DepthBits, bool Gouraud>
+[[gnu::noinline]] uint32_t kernelRows(const GsDrawContext& c, const SpanSetup& t) {
+  using FrameWord = typename StoredWord<Frame32>::Type;
+  using DepthWord = typename StoredWord<DepthBits != 16>::Type;
+  constexpr uint32_t kRun = (Frame32 || DepthBits == 32) ? 8 : 16;
   const GsSwizzle& fb = *c.frame;
   const uint32_t fmask = fb.mask;
   const uint32_t fkeep = c.frameBits == 24 ? 0xFF000000u : 0;
   const uint32_t fbaBit = c.fba ? 0x80000000u : 0;
   const GsSwizzle* zb = c.depth;
-  const uint32_t zmask = Depth ? zb->mask : 0;
+  const uint32_t zmask = DepthBits != 0 ? zb->mask : 0;
   const uint32_t zmax = c.depthMax;
   const uint32_t zkeep = c.depthBits == 24 ? 0xFF000000u : 0;
   // pass = z + ge > old, or always.
   const uint64_t ge = c.depthFunc == 2 ? 1 : 0;
   const bool always = !c.depthTest || c.depthFunc == 1;
-  const bool zwrite = c.depthWrite;
-  const bool gouraud = t.gouraud;
+  const uint32_t zwrite = c.depthWrite ? ~0u : 0u;
   const uint32_t flatRgba = t.flatRgba | fbaBit;
-  const Edge e[3] = {t.e[0], t.e[1], t.e[2]};
-  const int64_t sx[3] = {t.sx[0], t.sx[1], t.sx[2]};
-  const double invSx[3] = {t.invSx[0], t.invSx[1], t.invSx[2]};
-  int64_t w[3] = {t.w[0], t.w[1], t.w[2]};
-  const double inv = t.inv;
-  // The depth test and the writes of one pixel; whether it passed.
-  auto shade = [&](uint32_t x, uint32_t frow, uint32_t zrow, uint32_t zv, uint32_t rgba)
-      __attribute__((always_inline)) {
-    if (zv > zmax) zv = zmax;
-    bool pass = true;
-    if constexpr (Depth) {
-      const uint32_t za = (zrow + zb->col[x]) & zmask;
-      if constexpr (Depth32) {
-        const uint32_t oldWord = gsLoad32(za);
-        pass = always | (uint64_t{zv} + ge > (oldWord & zmax));
-        gsStore32(za, (pass & zwrite) ? (oldWord & zkeep) | zv : oldWord);
-      } else {
-        const uint32_t oldWord = gsLoad16(za);
-        pass = always | (uint64_t{zv} + ge > oldWord);
-        gsStore16(za, (pass & zwrite) ? zv : oldWord);
-      }
-    }
-    const uint32_t fa = (frow + fb.col[x]) & fmask;
-    if constexpr (Frame32) {
-      const uint32_t old = gsLoad32(fa);
-      gsStore32(fa, pass ? (old & fkeep) | (rgba & ~fkeep) : old);
-    } else {
-      const uint32_t old = gsLoad16(fa);
-      const uint32_t v = (rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 | (rgba >> 31) << 15;
-      gsStore16(fa, pass ? v : old);
-    }
-    return pass;
-  };
+  EdgeWalk lower[2] = {t.lower[0], t.lower[1]}, upper[2] = {t.upper[0], t.upper[1]};
+  Step32 zRow = t.z;
+  Step32x4 cRow = t.colour;
+  const int64_t lastOffset = t.px1 - t.px0;
   uint32_t written = 0;
-  // With the area below 2^31 every remainder and step fits 32 bits, and the
-  // quotients are read modulo 2^32 (inside the triangle depth and colour
-  // fit), so the four colour channels step together in one 32-bit vector.
-  if (t.z.den < (int64_t{1} << 31)) {
-    Step32 zRow = Step32::of(t.z);
-    Step32x4 cRow = Step32x4::of(t.r, t.g, t.b, t.a);
-    for (int64_t py = t.py0; py <= t.py1; ++py) {
-      const Span span = spanOf(w, sx, invSx, e, t.px1 - t.px0);
-      if (span.first <= span.last) {
-        const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
-        const uint32_t frow = fb.row[y], zrow = Depth ? zb->row[y] : 0;
-        const uint32_t x0 = static_cast<uint32_t>(t.px0 + span.first), x1 = static_cast<uint32_t>(t.px0 + span.last);
-        Step32 z = zRow;
-        z.skipX(span.first);
-        if (gouraud) {
-          Step32x4 colour = cRow;
-          colour.skipX(span.first);
-          for (uint32_t x = x0; x <= x1; ++x) {
-            written += shade(x, frow, zrow, z.q, colour.rgba() | fbaBit) ? 1 : 0;
+  for (int64_t py = t.py0; py <= t.py1; ++py) {
+    const int64_t first = std::max({int64_t{0}, lower[0].q, lower[1].q});
+    const int64_t last = std::min({lastOffset, upper[0].q, upper[1].q});
+    if (first <= last) {
+      const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
+      const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
+      const uint32_t x1 = static_cast<uint32_t>(t.px0 + last);
+      Step32 z = zRow;
+      Step32x4 colour = cRow;
+      if (DepthBits != 0) z.skipX(first);
+      if (Gouraud) colour.skipX(first);
+      for (uint32_t x = static_cast<uint32_t>(t.px0 + first); x <= x1;) {
+        const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
+        FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
+        DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
+        for (uint32_t k = 0; k < n; ++k) {
+          // All ones when the pixel passes; the writes select by mask, not by branch.
+          uint32_t pass = ~0u;
+          if constexpr (DepthBits != 0) {
+            const uint32_t zv = z.q > zmax ? zmax : z.q;
+            const uint32_t old = zp[k];
+            pass = always | (uint64_t{zv} + ge > (old & zmax)) ? ~0u : 0u;
+            const uint32_t take = pass & zwrite;
+            zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
             z.stepX();
+          }
+          uint32_t rgba = flatRgba;
+          if constexpr (Gouraud) {
+            rgba = colour.rgba() | fbaBit;
             colour.stepX();
           }
-        } else {
-          for (uint32_t x = x0; x <= x1; ++x) {
-            written += shade(x, frow, zrow, z.q, flatRgba) ? 1 : 0;
-            z.stepX();
+          const uint32_t old = fp[k];
+          if constexpr (Frame32) {
+            const uint32_t take = pass & ~fkeep;
+            fp[k] = (old & ~take) | (rgba & take);
+          } else {
+            const uint32_t v = (rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 | (rgba >> 31) << 15;
+            fp[k] = static_cast<FrameWord>((old & ~pass) | (v & pass));
           }
+          written += pass & 1;
         }
-      }
-      for (int i = 0; i < 3; ++i) w[i] += e[i].stepY();
-      zRow.stepY();
-      if (gouraud) cRow.stepY();
-    }
-    return written;
-  }
-  Interp rowZ = t.z, rowR = t.r, rowG = t.g, rowB = t.b, rowA = t.a;
-  for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const Span span = spanOf(w, sx, invSx, e, t.px1 - t.px0);
-    if (span.first <= span.last) {
-      Interp z = rowZ, r = rowR, g = rowG, b = rowB, a = rowA;
-      z.skipX(span.first, inv);
-      if (gouraud) {
-        r.skipX(span.first, inv);
-        g.skipX(span.first, inv);
-        b.skipX(span.first, inv);
-        a.skipX(span.first, inv);
-      }
-      const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
-      const uint32_t frow = fb.row[y], zrow = Depth ? zb->row[y] : 0;
-      const uint32_t x0 = static_cast<uint32_t>(t.px0 + span.first), x1 = static_cast<uint32_t>(t.px0 + span.last);
-      for (uint32_t x = x0; x <= x1; ++x) {
-        uint32_t rgba = flatRgba;
-        if (gouraud) {
-          rgba = static_cast<uint32_t>(r.value()) | static_cast<uint32_t>(g.value()) << 8 |
-                 static_cast<uint32_t>(b.value()) << 16 | static_cast<uint32_t>(a.value()) << 24 | fbaBit;
-          r.stepX();
-          g.stepX();
-          b.stepX();
-          a.stepX();
-        }
-        written += shade(x, frow, zrow, static_cast<uint32_t>(z.value()), rgba) ? 1 : 0;
-        z.stepX();
+        x += n;
       }
     }
-    for (int i = 0; i < 3; ++i) w[i] += e[i].stepY();
-    rowZ.stepY();
-    if (gouraud) {
-      rowR.stepY();
-      rowG.stepY();
-      rowB.stepY();
-      rowA.stepY();
-    }
+    for (EdgeWalk& w : lower) w.step();
+    for (EdgeWalk& w : upper) w.step();
+    if (DepthBits != 0) zRow.stepY();
+    if (Gouraud) cRow.stepY();
   }
   return written;
 }
 
-using KernelRowsFn = uint32_t (*)(const GsDrawContext&, const Rows&);
+using KernelRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&);
 
-KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
+template <bool Gouraud>
+KernelRowsFn kernelRowsShaded(const GsDrawContext& c) {
   const bool frame32 = c.frameBits != 16;
-  const bool depth = c.depthTest || c.depthWrite;
-  const bool depth32 = c.depthBits != 16;
-  if (!depth) return frame32 ? kernelRows<true, false, false> : kernelRows<false, false, false>;
-  if (frame32) return depth32 ? kernelRows<true, true, true> : kernelRows<true, true, false>;
-  return depth32 ? kernelRows<false, true, true> : kernelRows<false, true, false>;
+  if (!c.depthTest && !c.depthWrite)
+    return frame32 ? kernelRows<true, 0, Gouraud> : kernelRows<false, 0, Gouraud>;
+  if (frame32) return c.depthBits != 16 ? kernelRows<true, 32, Gouraud> : kernelRows<true, 16, Gouraud>;
+  return c.depthBits != 16 ? kernelRows<false, 32, Gouraud> : kernelRows<false, 16, Gouraud>;
 }
 
-// The pixel centres of a triangle's bounding box inside the scissor.
-struct PixelBox {
-  int64_t px0, px1, py0, py1;
-};
+KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
+  return c.gouraud ? kernelRowsShaded<true>(c) : kernelRowsShaded<false>(c);
+}
+
 
 [[gnu::noinline]] uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
                                         PixelBox box);
@@ -639,6 +744,13 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
   const Edge e[3] = {edgeOf(xb, yb, xc, yc), edgeOf(xc, yc, xa, ya), edgeOf(xa, ya, xb, yb)};
   const Vertex* vtx[3] = {pa, pb, pc};
+  // The writer map notes each pixel as the general pipeline writes it.
+  if (area < (int64_t{1} << 31) && spanKernelFits(c) && !g_gsWriterMapOn) {
+    prefetchRows(c, box);
+    SpanSetup t;
+    if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
+    return kernelRowsFor(c)(c, t);
+  }
 
   const bool uv = c.textured && c.uvCoords;
   const bool stq = c.textured && !c.uvCoords;
@@ -682,26 +794,6 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   const int64_t sx[3] = {e[0].stepX(), e[1].stepX(), e[2].stepX()};
   double invSx[3];
   for (int i = 0; i < 3; ++i) invSx[i] = sx[i] != 0 ? 1.0 / static_cast<double>(sx[i] < 0 ? -sx[i] : sx[i]) : 0.0;
-  // The writer map notes each pixel as the general pipeline writes it.
-  if (spanKernelFits(c) && !g_gsWriterMapOn) {
-    Rows t{px0,
-           px1,
-           py0,
-           py1,
-           {e[0], e[1], e[2]},
-           {w0[0], w0[1], w0[2]},
-           {sx[0], sx[1], sx[2]},
-           {invSx[0], invSx[1], invSx[2]},
-           inv,
-           iz,
-           ir,
-           ig,
-           ib,
-           ia,
-           gouraud,
-           f.r | f.g << 8 | f.b << 16 | f.a << 24};
-    return kernelRowsFor(c)(c, t);
-  }
   uint32_t written = 0;
   for (int64_t py = py0; py <= py1; ++py) {
     const Span span = spanOf(rowW, sx, invSx, e, px1 - px0);

@@ -93,8 +93,21 @@ Shape shapeOf(std::mt19937& rng, uint32_t kind) {
       }
       return s;
     }
-    default:  // sub-pixel: inside a pixel or two
+    case 7:  // sub-pixel: inside a pixel or two
       return around(12);
+    default: {  // right-angled: a horizontal and a vertical edge, often through pixel centres (the top-left rule decides)
+      Shape s = around(20 * 16);
+      const bool onCentres = pick(rng, 2) != 0;
+      for (int i = 0; i < 3; ++i) {
+        if (onCentres) {
+          s.x[i] = (s.x[i] & ~15) | 8;
+          s.y[i] = (s.y[i] & ~15) | 8;
+        }
+      }
+      s.y[1] = s.y[0];  // horizontal edge 0-1
+      s.x[2] = pick(rng, 2) != 0 ? s.x[0] : s.x[1];  // vertical edge to 2
+      return s;
+    }
   }
 }
 
@@ -174,14 +187,15 @@ Batch batchOf(uint32_t seed, uint32_t triangles) {
   for (uint32_t i = 0; i < triangles; ++i) {
     // Mostly small and medium, as a race draws them; every kind in each batch's share.
     const uint32_t roll = pick(rng, 100);
-    const uint32_t kind = roll < 30   ? 0
-                          : roll < 55 ? 1
-                          : roll < 65 ? 2
-                          : roll < 75 ? 3
-                          : roll < 77 ? 4
-                          : roll < 85 ? 5
-                          : roll < 92 ? 6
-                                      : 7;
+    const uint32_t kind = roll < 25   ? 0
+                          : roll < 50 ? 1
+                          : roll < 60 ? 2
+                          : roll < 70 ? 3
+                          : roll < 72 ? 4
+                          : roll < 80 ? 5
+                          : roll < 87 ? 6
+                          : roll < 93 ? 7
+                                      : 8;
     const Shape s = shapeOf(rng, kind);
     b.primitives.tag(12, 0, 1, 0xE, i + 1 == triangles);
     for (int v = 0; v < 3; ++v) {
