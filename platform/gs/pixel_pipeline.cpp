@@ -312,3 +312,109 @@ uint32_t gsFillSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1
   if (g_gsWriterMapOn) gsWriterMapNoteSpan(c, y, x0, x1);
   return x1 - x0 + 1;
 }
+
+namespace {
+
+// The units a buffer's rows y0..y1 may touch, from the first page row's start
+// to the last page row's end, without wrapping the arena; false when they wrap.
+struct UnitRange {
+  uint32_t lo, hi;  // [lo, hi)
+};
+bool pageRowsOf(const GsSwizzle& t, uint32_t y0, uint32_t y1, UnitRange& out) {
+  const GsFormat& f = *gsFormat(t.psm);
+  const uint32_t pageRow = (64 * t.width + f.pageWidth - 1) / f.pageWidth * kGsPageBytes;
+  const uint64_t lo = uint64_t{t.base % kGsBlockCount} * kGsBlockBytes + uint64_t{y0 / f.pageHeight} * pageRow;
+  const uint64_t hi = uint64_t{t.base % kGsBlockCount} * kGsBlockBytes + uint64_t{y1 / f.pageHeight + 1} * pageRow;
+  if (hi > kGsMemoryBytes) return false;
+  out = {static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)};
+  return true;
+}
+
+// One whole block of a buffer: its 256 bytes lie together from the address
+// of its top-left pixel.
+template <typename Word, typename Op>
+GS_HOT void fillBlock(uint32_t unit, Op op) {
+  Word* p = reinterpret_cast<Word*>(gsMem() + unit);
+  for (uint32_t k = 0; k < kGsBlockBytes / sizeof(Word); ++k) p[k] = op(p[k]);
+}
+
+// The whole blocks of rows [by0, by1) x columns [bx0, bx1) (in blocks) of a
+// buffer with blocks bw x bh pixels.
+template <typename Word, typename Op>
+void fillBlocks(const GsSwizzle& t, uint32_t bw, uint32_t bh, uint32_t bx0, uint32_t bx1, uint32_t by0, uint32_t by1,
+                Op op) {
+  for (uint32_t by = by0; by < by1; ++by) {
+    const uint32_t row = t.row[by * bh];
+    for (uint32_t bx = bx0; bx < bx1; ++bx) fillBlock<Word>((row + t.col[bx * bw]) & t.mask, op);
+  }
+}
+
+void fillFrameBlocks(const GsDrawContext& c, uint32_t bx0, uint32_t bx1, uint32_t by0, uint32_t by1, uint32_t rgba) {
+  const GsSwizzle& f = *c.frame;
+  switch (c.frameBits) {
+    case 32:
+      fillBlocks<GsWord>(f, 8, 8, bx0, bx1, by0, by1, [rgba](uint32_t) { return rgba; });
+      break;
+    case 24:
+      fillBlocks<GsWord>(f, 8, 8, bx0, bx1, by0, by1,
+                         [rgba](uint32_t old) { return (old & 0xFF000000u) | (rgba & 0xFFFFFF); });
+      break;
+    default: {
+      const uint16_t v = static_cast<uint16_t>((rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 |
+                                               (rgba >> 31) << 15);
+      fillBlocks<GsHalf>(f, 16, 8, bx0 / 2, bx1 / 2, by0, by1, [v](uint16_t) { return v; });
+      break;
+    }
+  }
+}
+
+void fillDepthBlocks(const GsDrawContext& c, uint32_t bx0, uint32_t bx1, uint32_t by0, uint32_t by1, uint32_t z) {
+  if (!c.depthWrite) return;
+  const GsSwizzle& d = *c.depth;
+  const uint32_t zv = z > c.depthMax ? c.depthMax : z;
+  switch (c.depthBits) {
+    case 32:
+      fillBlocks<GsWord>(d, 8, 8, bx0, bx1, by0, by1, [zv](uint32_t) { return zv; });
+      break;
+    case 24:
+      fillBlocks<GsWord>(d, 8, 8, bx0, bx1, by0, by1, [zv](uint32_t old) { return (old & 0xFF000000u) | zv; });
+      break;
+    default:
+      fillBlocks<GsHalf>(d, 16, 8, bx0 / 2, bx1 / 2, by0, by1,
+                         [zv](uint16_t) { return static_cast<uint16_t>(zv); });
+      break;
+  }
+}
+
+}  // namespace
+
+uint32_t gsFillRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t rgba,
+                    uint32_t z) {
+  if (x0 > x1 || y0 > y1) return 0;
+  // Whole blocks in 16 x 8 pixel steps fit the blocks of every 32- and 16-bit
+  // format. Row by row and block by block write the same bytes as long as the
+  // frame and depth buffers keep apart (each pixel is then written once) and
+  // nobody watches the spans.
+  const uint32_t bx0 = (x0 + 15) / 16 * 2, bx1 = (x1 + 1) / 16 * 2;  // in 8-pixel columns
+  const uint32_t by0 = (y0 + 7) / 8, by1 = (y1 + 1) / 8;
+  bool blocks = bx0 < bx1 && by0 < by1 && !g_gsWriterMapOn;
+  if (blocks && c.depthWrite) {
+    UnitRange f, d;
+    blocks = pageRowsOf(*c.frame, y0, y1, f) && pageRowsOf(*c.depth, y0, y1, d) && (f.hi <= d.lo || d.hi <= f.lo);
+  }
+  if (!blocks) {
+    uint32_t written = 0;
+    for (uint32_t y = y0; y <= y1; ++y) written += gsFillSpan(c, y, x0, x1, rgba, z);
+    return written;
+  }
+  const uint32_t xa = bx0 * 8, xb = bx1 * 8, ya = by0 * 8, yb = by1 * 8;  // the blocks: [xa, xb) x [ya, yb)
+  for (uint32_t y = y0; y < ya; ++y) gsFillSpan(c, y, x0, x1, rgba, z);
+  for (uint32_t y = ya; y < yb; ++y) {
+    if (x0 < xa) gsFillSpan(c, y, x0, xa - 1, rgba, z);
+    if (xb <= x1) gsFillSpan(c, y, xb, x1, rgba, z);
+  }
+  for (uint32_t y = yb; y <= y1; ++y) gsFillSpan(c, y, x0, x1, rgba, z);
+  fillFrameBlocks(c, bx0, bx1, by0, by1, c.fba ? rgba | 0x80000000u : rgba);
+  fillDepthBlocks(c, bx0, bx1, by0, by1, z);
+  return (x1 - x0 + 1) * (y1 - y0 + 1);
+}

@@ -80,6 +80,12 @@ bool gsBuildDrawContext(GsDrawContext& c, uint32_t prim);
 // pixels written.
 uint32_t gsFillSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1, uint32_t rgba, uint32_t z);
 
+// Fills the rectangle x0..x1 × y0..y1 (inclusive, inside the scissor) as
+// gsFillSpan fills each of its rows, whole 256-byte blocks at a time where
+// the rectangle covers them. Returns the pixels written.
+uint32_t gsFillRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t rgba,
+                    uint32_t z);
+
 // For sprites that map one texel to one pixel in a plain 32-bit frame with a
 // 32-bit texture whose texels reach the frame unchanged: pixels x0..x1 of row
 // y take texels (u0.., v) (gsCopySpan), or the bilinear blend of texels

@@ -246,11 +246,8 @@ uint32_t drawSprite(const GsDrawContext& c, const Vertex& v0, const Vertex& v1) 
   uint32_t written = 0;
   if (c.plain && !c.textured) {
     const uint32_t rgba = f.r | f.g << 8 | f.b << 16 | f.a << 24;
-    for (int64_t py = py0; py <= py1; ++py) {
-      written +=
-          gsFillSpan(c, static_cast<uint32_t>(py), static_cast<uint32_t>(px0), static_cast<uint32_t>(px1), rgba, f.z);
-    }
-    return written;
+    return gsFillRect(c, static_cast<uint32_t>(px0), static_cast<uint32_t>(py0), static_cast<uint32_t>(px1),
+                      static_cast<uint32_t>(py1), rgba, f.z);
   }
   const bool uv = c.textured && c.uvCoords;
   const bool stq = c.textured && !c.uvCoords;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "tests/platform/gs/gs_test_support.h"
@@ -172,6 +173,44 @@ TEST_F(GsPixels, SixteenBitFrameWithFbaAndMask) {
   uint16_t after = 0;
   ASSERT_TRUE(gsReadRect(GsRect{kFramePage * 32, 1, PSMCT16, 0, 0, 1, 1}, &after, 2));
   EXPECT_EQ(after, 0x8000 | 0x10 << 10 | 0x1F << 5 | 0x1F);  // FBA sets the alpha bit; red masked
+}
+
+// A filled rectangle, block by block where it can, against the same
+// rectangle filled row by row: every byte of local memory and the pixel count
+// the same, over seeded rectangles in every frame and depth format, with the
+// two buffers apart, overlapping or the same.
+TEST(GsFillRect, EqualsItsRowsOnASeededTable) {
+  static constexpr uint32_t kFrames[] = {PSMCT32, PSMCT24, PSMCT16};
+  static constexpr uint32_t kDepths[] = {PSMZ32, PSMZ24, PSMZ16};
+  constexpr uint32_t kArenaBytes = 2u << 20;  // what the buffers below can reach
+  std::mt19937 rng(36);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  for (int round = 0; round < 300; ++round) {
+    gsReset();
+    const uint32_t fbp = pick(64), fbw = 1 + pick(4);
+    const uint32_t zbp = pick(3) == 0 ? fbp + pick(4) : 100 + pick(64);  // sometimes on top of the frame
+    writeRegs({{GS_FRAME_1, frame(fbp, fbw, kFrames[pick(3)])},
+               {GS_ZBUF_1, zbuf(zbp, kDepths[pick(3)], pick(4) == 0)},
+               {GS_FBA_1, pick(4) == 0 ? 1u : 0u},
+               {GS_TEST_1, testReg(PixelTests{.zte = 1, .ztst = 1})}});
+    GsDrawContext c;
+    ASSERT_TRUE(gsBuildDrawContext(c, kSprite));
+    const uint32_t x0 = pick(64 * fbw), y0 = pick(200);
+    const uint32_t x1 = x0 + pick(64 * fbw + 40 - x0), y1 = y0 + pick(120);
+    const uint32_t rgba = static_cast<uint32_t>(rng()), z = static_cast<uint32_t>(rng()) >> pick(16);
+    std::vector<uint8_t> start(kArenaBytes);
+    for (uint8_t& b : start) b = static_cast<uint8_t>(rng());
+
+    std::memcpy(gsMem(), start.data(), kArenaBytes);
+    uint32_t rowPixels = 0;
+    for (uint32_t y = y0; y <= y1; ++y) rowPixels += gsFillSpan(c, y, x0, x1, rgba, z);
+    const std::vector<uint8_t> rows(gsMem(), gsMem() + kArenaBytes);
+
+    std::memcpy(gsMem(), start.data(), kArenaBytes);
+    const uint32_t rectPixels = gsFillRect(c, x0, y0, x1, y1, rgba, z);
+    ASSERT_EQ(rectPixels, rowPixels) << "round " << round;
+    ASSERT_TRUE(std::memcmp(rows.data(), gsMem(), kArenaBytes) == 0) << "round " << round;
+  }
 }
 
 }  // namespace
