@@ -2,16 +2,16 @@
 // a full-screen textured sprite (nearest and bilinear) against memcpy of its
 // bytes, 10,000 depth-tested Gouraud triangles of about 30 pixels and a
 // full-screen clear against memset of the bytes they write. The closing
-// table gives pixels per second and each case's time over its baseline.
+// table gives pixels per second and each case's time over its baseline
+// (medians with --benchmark_repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "platform/gs/gs.h"
 
 namespace {
@@ -210,34 +210,23 @@ void BM_MemsetClearBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetClearBytes)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration so the closing table can divide them.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      seconds_[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations);
-    }
-  }
-  void summary() const {
-    std::printf("\n%-34s %14s %12s %8s\n", "case", "pixels/s", "baseline", "ratio");
-    row("textured sprite, nearest", "BM_TexturedSprite/0", "BM_MemcpySprite", kScreenPixels);
-    row("textured sprite, bilinear", "BM_TexturedSprite/1", "BM_MemcpySprite", kScreenPixels);
-    row("textured sprite, bilinear half px", "BM_TexturedSprite/2", "BM_MemcpySprite", kScreenPixels);
-    row("Gouraud triangles (covered px)", "BM_GouraudTriangles", "BM_MemsetTriangleBytes", triangleCounts().covered);
-    row("full-screen clear", "BM_Clear", "BM_MemsetClearBytes", kScreenPixels);
-  }
-
- private:
-  void row(const char* what, const std::string& gs, const std::string& base, uint64_t pixels) const {
-    const auto a = seconds_.find(gs), b = seconds_.find(base);
-    if (a == seconds_.end() || b == seconds_.end()) return;
-    std::printf("%-34s %14.3e %12s %8.1f\n", what, static_cast<double>(pixels) / a->second,
-                base == "BM_MemcpySprite" ? "memcpy" : "memset", a->second / b->second);
-  }
-  std::map<std::string, double> seconds_;
-};
+// The closing table: each case's pixels per second and its time over its
+// baseline, from the medians when the runs are repeated.
+void summary(const RatioReporter& reporter) {
+  std::printf("\n%-34s %14s %12s %8s\n", "case", "pixels/s", "baseline", "ratio");
+  auto row = [&](const char* what, const char* gs, const char* base, uint64_t pixels) {
+    const double a = reporter.time(gs), b = reporter.time(base);
+    if (a <= 0.0 || b <= 0.0) return;
+    // Times are in the benchmarks' unit (microseconds).
+    std::printf("%-34s %14.3e %12s %8.1f\n", what, static_cast<double>(pixels) / (a * 1e-6),
+                std::strcmp(base, "BM_MemcpySprite") == 0 ? "memcpy" : "memset", a / b);
+  };
+  row("textured sprite, nearest", "BM_TexturedSprite/0", "BM_MemcpySprite", kScreenPixels);
+  row("textured sprite, bilinear", "BM_TexturedSprite/1", "BM_MemcpySprite", kScreenPixels);
+  row("textured sprite, bilinear half px", "BM_TexturedSprite/2", "BM_MemcpySprite", kScreenPixels);
+  row("Gouraud triangles (covered px)", "BM_GouraudTriangles", "BM_MemsetTriangleBytes", triangleCounts().covered);
+  row("full-screen clear", "BM_Clear", "BM_MemsetClearBytes", kScreenPixels);
+}
 
 }  // namespace
 
@@ -246,7 +235,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.summary();
+  summary(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -224,6 +224,8 @@ GS_HOT uint32_t blend2(uint32_t c0, uint32_t c1, uint32_t f) {
 // type may alias the byte arena.
 using GsWord = uint32_t __attribute__((may_alias));
 GS_HOT GsWord* words(uint32_t unit) { return reinterpret_cast<GsWord*>(gsMem() + unit); }
+// Whether two block rows (eight words) share no word.
+GS_HOT bool apart(const GsWord* a, const GsWord* b) { return a + 8 <= b || b + 8 <= a; }
 
 uint32_t gsCopySpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1, uint32_t u0, uint32_t v, uint32_t z) {
   if (x0 > x1) return 0;
@@ -233,7 +235,11 @@ uint32_t gsCopySpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1
     const uint32_t n = minOf(minOf(runLeft(x), runLeft(u)), x1 - x + 1);
     GsWord* out = words(rowStart(f, outRow, x));
     const GsWord* in = words(rowStart(t, inRow, u));
-    for (uint32_t k = 0; k < n; ++k) out[k] = in[k];
+    if (n == 8 && apart(out, in)) {
+      std::memcpy(out, in, 32);
+    } else {  // a frame copied from itself keeps the pixel-by-pixel order
+      for (uint32_t k = 0; k < n; ++k) out[k] = in[k];
+    }
     x += n;
     u += n;
   }
@@ -245,10 +251,16 @@ uint32_t gsCopySpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1
 // n pixels of two-texel blends. A whole block row goes byte by byte through
 // copies, which the compiler turns into 16-bit vector arithmetic: every
 // channel's weighted sum stays below 4096.
-GS_HOT bool apart(const GsWord* a, const GsWord* b) { return a + 8 <= b || b + 8 <= a; }
 
 // A frame drawn from itself keeps the pixel-by-pixel order of reads and writes.
 GS_HOT void blendRun(GsWord* out, const GsWord* p0, const GsWord* p1, uint32_t f, uint32_t n) {
+  if (f == 8) {  // halfway: each channel is floor((a + b) / 2), the carry-free byte average
+    for (uint32_t k = 0; k < n; ++k) {
+      const uint32_t a = p0[k], b = p1[k];
+      out[k] = (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu);
+    }
+    return;
+  }
   if (n != 8 || !apart(out, p0) || !apart(out, p1)) {
     for (uint32_t k = 0; k < n; ++k) out[k] = blend2(p0[k], p1[k], f);
     return;
@@ -272,14 +284,14 @@ uint32_t gsFilterSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t 
     const uint32_t n = minOf(minOf(runLeft(x), runLeft(u)), minOf(runLeft(u + du), x1 - x + 1));
     GsWord* out = words(rowStart(f, outRow, x));
     const GsWord* top = words(rowStart(t, topRow, u));
-    const GsWord* bottom = words(rowStart(t, bottomRow, u));
-    const GsWord* topRight = words(rowStart(t, topRow, u + du));
-    const GsWord* bottomRight = words(rowStart(t, bottomRow, u + du));
     if (fu == 0) {  // one column: rows v and v + 1 only
-      blendRun(out, top, bottom, fv, n);
+      blendRun(out, top, words(rowStart(t, bottomRow, u)), fv, n);
     } else if (fv == 0) {  // one row: columns u and u + 1 only
-      blendRun(out, top, topRight, fu, n);
+      blendRun(out, top, words(rowStart(t, topRow, u + du)), fu, n);
     } else {
+      const GsWord* bottom = words(rowStart(t, bottomRow, u));
+      const GsWord* topRight = words(rowStart(t, topRow, u + du));
+      const GsWord* bottomRight = words(rowStart(t, bottomRow, u + du));
       for (uint32_t k = 0; k < n; ++k) out[k] = gsBlend4(top[k], topRight[k], bottom[k], bottomRight[k], fu, fv);
     }
     x += n;
