@@ -1,6 +1,7 @@
 #include "platform/gs/transfer.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "platform/gs/diagnostics.h"
 #include "platform/gs/draw_log.h"
@@ -27,6 +28,31 @@ void advance(GsTransfer& t) {
 void putPixel(GsTransfer& t, uint32_t value) {
   gsWritePixel(t.rect.psm, g_writeTable.at(t.rect.x + t.cx, t.rect.y + t.cy), value);
   advance(t);
+}
+
+// n whole pixels of host data (n > 0, within the current row) written in
+// order, as putPixel writes them, with the row's table entry looked up once.
+template <uint32_t PixelBytes>
+void putRow(GsTransfer& t, const uint8_t* p, uint32_t n) {
+  const GsSwizzle& table = g_writeTable;
+  const uint32_t row = table.row[(t.rect.y + t.cy) & (kGsCoordLimit - 1)];
+  const uint32_t x0 = t.rect.x + t.cx;
+  uint8_t* mem = gsMem();
+  for (uint32_t k = 0; k < n; ++k, p += PixelBytes) {
+    const uint32_t unit = (row + table.col[(x0 + k) & (kGsCoordLimit - 1)]) & table.mask;
+    if constexpr (PixelBytes == 3) {  // CT24/Z24: the stored word keeps its top byte
+      mem[unit] = p[0];
+      mem[unit + 1] = p[1];
+      mem[unit + 2] = p[2];
+    } else {
+      std::memcpy(mem + unit, p, PixelBytes);
+    }
+  }
+  t.cx += n;
+  if (t.cx == t.rect.w) {
+    t.cx = 0;
+    ++t.cy;
+  }
 }
 
 }  // namespace
@@ -65,10 +91,24 @@ uint64_t gsTransferWrite(GsTransfer& t, const uint8_t* data, uint64_t bytes) {
   const uint32_t pixelBytes = t.hostBits / 8;
   while (p < end && !gsTransferDone(t)) {
     if (t.partialBytes == 0 && end - p >= static_cast<ptrdiff_t>(pixelBytes)) {
-      uint32_t v = 0;
-      for (uint32_t i = 0; i < pixelBytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-      p += pixelBytes;
-      putPixel(t, v);
+      // Whole pixels to the end of the data or of the row.
+      const uint64_t whole = static_cast<uint64_t>(end - p) / pixelBytes;
+      const uint32_t n = static_cast<uint32_t>(whole < t.rect.w - t.cx ? whole : t.rect.w - t.cx);
+      switch (pixelBytes) {
+        case 4:
+          putRow<4>(t, p, n);
+          break;
+        case 3:
+          putRow<3>(t, p, n);
+          break;
+        case 2:
+          putRow<2>(t, p, n);
+          break;
+        default:
+          putRow<1>(t, p, n);
+          break;
+      }
+      p += uint64_t{n} * pixelBytes;
       continue;
     }
     t.partial |= static_cast<uint32_t>(*p++) << (8 * t.partialBytes);
