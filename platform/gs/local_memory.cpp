@@ -1,7 +1,6 @@
 #include "platform/gs/local_memory.h"
 
 #include <cstring>
-#include <memory>
 
 alignas(64) uint8_t g_gsMemory[kGsMemoryBytes];
 
@@ -150,20 +149,24 @@ void buildBaseTables(BaseTables& t, const GsFormat& f, uint32_t width) {
   }
 }
 
-// Widths beyond six bits (host rectangles only) share one slot rebuilt on demand.
+// Widths beyond six bits (host rectangles only) share one slot rebuilt on
+// demand. The tables are the stand-in's own bookkeeping, not console memory:
+// static storage (pages the system hands out on first touch), never the
+// engine heap, whose report must not change with what the GS has drawn.
 const BaseTables& baseTables(const GsFormat& f, uint32_t width) {
-  static std::unique_ptr<BaseTables> built[kFormats][kWidths];
+  static BaseTables built[kFormats][kWidths];
+  static bool ready[kFormats][kWidths];
   static BaseTables wide;
   if (width >= kWidths) {
     buildBaseTables(wide, f, width);
     return wide;
   }
-  std::unique_ptr<BaseTables>& slot = built[formatIndex(f)][width];
-  if (slot == nullptr) {
-    slot = std::make_unique<BaseTables>();
-    buildBaseTables(*slot, f, width);
+  const uint32_t i = formatIndex(f);
+  if (!ready[i][width]) {
+    buildBaseTables(built[i][width], f, width);
+    ready[i][width] = true;
   }
-  return *slot;
+  return built[i][width];
 }
 
 }  // namespace
