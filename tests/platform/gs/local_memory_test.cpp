@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/gs/gs_test_support.h"
@@ -200,6 +201,22 @@ TEST(GsLocalMemory, DepthFormatsShareTheColourLayout) {
     for (uint32_t x = 0; x < 64; ++x) {
       const bool cleared = x >= 8 && x < 40 && y >= 8 && y < 24;
       ASSERT_EQ(depth[y * 64 + x] & 0xFFFFFF, cleared ? 0u : 0x123456u) << x << "," << y;
+    }
+  }
+}
+
+// The tables are built once per format and width and shared between bases:
+// each base must still see its own addresses, in every format and width.
+TEST(GsLocalMemory, SharedAddressTablesServeEveryBaseFormatAndWidth) {
+  static GsSwizzle table;
+  for (int pass = 0; pass < 2; ++pass) {  // built, then reused
+    for (uint32_t psm : {PSMCT32, PSMCT24, PSMCT16, PSMT8, PSMT4, PSMZ32, PSMZ24, PSMZ16}) {
+      for (uint32_t width = 0; width < 64; ++width) {
+        const uint32_t base = 7 * width + 5 * static_cast<uint32_t>(pass);
+        gsSwizzleFor(table, base, width, psm);
+        for (const auto& [x, y] : {std::pair{0u, 0u}, {5u, 9u}, {131u, 77u}, {2047u, 2047u}})
+          ASSERT_EQ(table.at(x, y), gsPixelAddress(base, width, psm, x, y)) << psm << " " << width << " " << x;
+      }
     }
   }
 }
