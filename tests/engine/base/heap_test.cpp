@@ -408,6 +408,24 @@ uint32_t walkBestFit(const x_heap* h, int size, int alignShift) {
   return 0;
 }
 
+// A report with each "0x%8.8X" address replaced by its offset from `base`:
+// two heaps on different mappings then give the same text for the same blocks.
+std::string rebased(const std::string& text, uint32_t base) {
+  std::string s;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, 2, "0x") == 0 && i + 10 <= text.size()) {
+      char offset[16];
+      std::snprintf(offset, sizeof offset, "+%08X",
+                    static_cast<uint32_t>(std::stoul(text.substr(i + 2, 8), nullptr, 16)) - base);
+      s += offset;
+      i += 10;
+    } else {
+      s += text[i++];
+    }
+  }
+  return s;
+}
+
 // FNV-1a over what a run of the heap shows the outside: addresses, totals,
 // reports. The mapping lands anywhere, so addresses enter as offsets from `base`.
 struct Digest {
@@ -421,51 +439,81 @@ struct Digest {
   }
   void add(uint32_t v) { add(&v, sizeof v); }
   void addAddress(uint32_t a) { add(a == 0 || a == kZeroSizeAllocation ? a : a - base); }
-  // A report with each "0x%8.8X" address replaced by its offset.
-  void addReport(const std::string& text) {
-    std::string s;
-    for (size_t i = 0; i < text.size();) {
-      if (text.compare(i, 2, "0x") == 0 && i + 10 <= text.size()) {
-        char offset[16];
-        std::snprintf(offset, sizeof offset, "+%08X",
-                      static_cast<uint32_t>(std::stoul(text.substr(i + 2, 8), nullptr, 16)) - base);
-        s += offset;
-        i += 10;
-      } else {
-        s += text[i++];
-      }
-    }
-    add(s);
-  }
+  void addReport(const std::string& text) { add(rebased(text, base)); }
   void add(const std::string& s) { add(s.data(), s.size()); }
+};
+
+// The same heap without its free-block index, on a mapping of its own: it
+// searches by walking its free lists, as every heap did before the index.
+struct WalkingTwin {
+  static constexpr size_t kMapBytes = 8u << 20;
+  unsigned char* map = static_cast<unsigned char*>(lowMap(kMapBytes));
+  x_heap* heap = nullptr;
+  uint32_t base = 0;
+  explicit WalkingTwin(uint32_t regionBytes) {
+    if (map == nullptr) return;
+    heap = reinterpret_cast<x_heap*>(map);
+    heapInit(heap);
+    heap->freeIndex = nullptr;
+    heapDonateBlock(heap, map + 4096, static_cast<int>(regionBytes));
+    base = busAddr(map + 4096);
+  }
+  ~WalkingTwin() {
+    if (map != nullptr) lowUnmap(map, kMapBytes);
+  }
+  WalkingTwin(const WalkingTwin&) = delete;
+  WalkingTwin& operator=(const WalkingTwin&) = delete;
 };
 
 // A 100,000-step seeded mix of allocations (odd and round sizes, 16- to
 // 1,024-byte alignment) and frees on a 4 MiB region, then allocation until the
 // region is exhausted. Every address the heap returns must be the one the
-// plain walk picks; addresses, totals and every report must match what the
-// heap produced before its free blocks were indexed (the recorded digest).
+// plain walk picks, and the walking twin must return the same offsets, write
+// the same reports and show the same totals; addresses, totals and every
+// report must also match what the heap produced before its free blocks were
+// indexed (the recorded digest).
 TEST_F(ReportTest, IndexedBestFitMatchesThePlainWalkOverALongMix) {
   const uint32_t regionBytes = 4u << 20;
   donate(regionBytes);
+  WalkingTwin twin(regionBytes);
+  ASSERT_NE(twin.heap, nullptr);
+  const uint32_t base = regionAddr();
   std::mt19937 rng(36);
   Digest digest;
-  digest.base = regionAddr();
-  std::vector<void*> live;
+  digest.base = base;
+  struct Live {
+    void* p;
+    void* twin;
+  };
+  std::vector<Live> live;
   int failures = 0;
+  const auto offset = [](void* p, uint32_t from) -> uint32_t {
+    if (p == nullptr || p == busMarker(kZeroSizeAllocation)) return p == nullptr ? 0 : kZeroSizeAllocation;
+    return busAddr(p) - from;
+  };
   auto allocate = [&](int size, int shift) {
     const uint32_t expected = size == 0 ? kZeroSizeAllocation : walkBestFit(heap_, size, shift);
     void* p = alloc(size, shift);
     const uint32_t got = p == nullptr ? 0 : p == busMarker(kZeroSizeAllocation) ? kZeroSizeAllocation : busAddr(p);
     EXPECT_EQ(got, expected) << "size " << size << " alignment " << (1 << shift);
     digest.addAddress(got);
+    const std::string report = p == nullptr ? rebased(ReportDevice::text, base) : std::string();
+    void* q = heapAlloc(twin.heap, 0, size, shift);
+    EXPECT_EQ(offset(p, base), offset(q, twin.base)) << "size " << size << " alignment " << (1 << shift);
     if (p == nullptr) {
       ++failures;
-      digest.addReport(ReportDevice::text);
+      digest.add(report);
+      EXPECT_EQ(report, q == nullptr ? rebased(ReportDevice::text, twin.base) : std::string());
     } else if (size != 0) {
-      live.push_back(p);
+      live.push_back({p, q});
     }
     return p != nullptr;
+  };
+  auto releaseAt = [&](size_t i) {
+    release(live[i].p);
+    heapFree(twin.heap, live[i].twin);
+    live[i] = live.back();
+    live.pop_back();
   };
   auto drawSize = [&] {
     switch (rng() % 16) {
@@ -489,18 +537,21 @@ TEST_F(ReportTest, IndexedBestFitMatchesThePlainWalkOverALongMix) {
     digest.add(heapLargestBlockFree(heap_));
     digest.add(static_cast<uint32_t>(heapUsedBlockCount(heap_)));
     digest.add(static_cast<uint32_t>(heap_->HeapAmount[0]));
+    EXPECT_EQ(heapTotalMemory(heap_), heapTotalMemory(twin.heap));
+    EXPECT_EQ(heapTotalMemoryFree(heap_), heapTotalMemoryFree(twin.heap));
+    EXPECT_EQ(heapLargestBlockFree(heap_), heapLargestBlockFree(twin.heap));
+    EXPECT_EQ(heapUsedBlockCount(heap_), heapUsedBlockCount(twin.heap));
+    EXPECT_EQ(heap_->HeapAmount[0], twin.heap->HeapAmount[0]);
+    EXPECT_EQ(heap_->NumAllocs, twin.heap->NumAllocs);
+    EXPECT_EQ(heap_->NumFrees, twin.heap->NumFrees);
   };
 
   for (int step = 0; step < 100000; ++step) {
     const uint32_t allocPercent = live.size() < 1500 ? 60 : 45;
-    if (live.empty() || rng() % 100 < allocPercent) {
+    if (live.empty() || rng() % 100 < allocPercent)
       allocate(drawSize(), drawShift());
-    } else {
-      const size_t i = rng() % live.size();
-      release(live[i]);
-      live[i] = live.back();
-      live.pop_back();
-    }
+    else
+      releaseAt(rng() % live.size());
     if (step % 1000 == 999) {
       const char* problem = heapValidate(heap_);
       ASSERT_EQ(problem, nullptr) << "step " << step << ": " << problem;
@@ -514,18 +565,18 @@ TEST_F(ReportTest, IndexedBestFitMatchesThePlainWalkOverALongMix) {
   while (allocate(drawSize(), drawShift()) || allocate(1, 4)) {
   }
   ASSERT_EQ(heapValidate(heap_), nullptr);
+  ASSERT_EQ(heapValidate(twin.heap), nullptr);
   addTotals();
   heapDumpInfo(heap_, "memfail.txt");
   digest.addReport(ReportDevice::text);
+  const std::string exhausted = rebased(ReportDevice::text, base);
+  heapDumpInfo(twin.heap, "memfail.txt");
+  EXPECT_EQ(exhausted, rebased(ReportDevice::text, twin.base));
 
-  while (!live.empty()) {
-    const size_t i = rng() % live.size();
-    release(live[i]);
-    live[i] = live.back();
-    live.pop_back();
-  }
+  while (!live.empty()) releaseAt(rng() % live.size());
   EXPECT_EQ(heapTotalMemoryFree(heap_), regionBytes);
   EXPECT_EQ(heapValidate(heap_), nullptr);
+  EXPECT_EQ(heapTotalMemoryFree(twin.heap), regionBytes);
 
   EXPECT_GT(failuresInMix, 0) << "the mix should also meet failed requests";
   EXPECT_EQ(digest.value, 0xb9b3d4d66c0a7c3bull) << std::hex << digest.value;
