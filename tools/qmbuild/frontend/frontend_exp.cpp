@@ -30,7 +30,7 @@ using qmbuild::fail;
 enum Font : int8_t { kMenu = 0, kHigh = 1, kTitle = 2, kSmall = 3 };
 enum Align : uint16_t { kLeft = 0, kCentre = 1, kRight = 2 };
 
-constexpr uint32_t kOpaque = 0x80000000u;
+constexpr uint32_t kOpaque = 0xFF000000u;  // scaled by the context alpha (0x80) / 255: opaque
 constexpr int16_t kWidth = 640, kHeight = 448;
 
 // Shared state of one build: the resource, its strings and the sprites made so far.
@@ -83,7 +83,7 @@ class Screen {
     root.h = kHeight;
     b_.res.addScreen(id, root);
     // Backdrop: deep blue at the top to near black at the bottom; then the title with a rule under it.
-    rect(0, -1, 0, 0, kWidth, kHeight, 0x00142850, 0x00142850, 0x00040810, 0x00040810);
+    rect(0, -1, 0, 0, kWidth, kHeight, 0x000C1C40, 0x000C1C40, 0x00020408, 0x00020408);
     text(0, -1, 0, 22, kWidth, title, kTitle, kTitle, kCentre);
     rect(0, -1, 120, 60, 400, 2, 0x00FF8C14, 0x00FF8C14, 0x00FF8C14, 0x00FF8C14);
   }

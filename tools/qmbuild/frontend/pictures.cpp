@@ -94,7 +94,7 @@ constexpr uint8_t kHues[10][3] = {{230, 40, 40},  {40, 120, 230}, {250, 200, 30}
 bool barSprite(UiSprite& out, std::string*) {
   Canvas c(128, 32);
   std::vector<uint32_t> palette(16);
-  for (int i = 0; i < 16; ++i) palette[size_t(i)] = colour(255, 140, 20, uint8_t(i * 17));
+  for (int i = 0; i < 16; ++i) palette[size_t(i)] = colour(200, 80, 10, uint8_t(i * 17));
   for (int y = 0; y < 32; ++y) {
     const double ay = 1.0 - std::pow(std::abs(y + 0.5 - 16.0) / 16.0, 3.0);
     for (int x = 0; x < 128; ++x) {
@@ -127,17 +127,17 @@ bool trackSprite(const std::string& code, UiSprite& out, std::string* error) {
   auto px = [&](double x) { return ox + x * scale; };
   auto py = [&](double z) { return oz - z * scale; };
 
-  static constexpr uint8_t kKindColour[4][3] = {{230, 180, 90}, {200, 120, 70}, {120, 200, 90}, {110, 170, 240}};
+  static constexpr uint8_t kKindColour[4][3] = {{220, 170, 120}, {200, 120, 70}, {120, 200, 90}, {110, 170, 240}};
   const uint8_t* kc = kKindColour[int(kind->type) & 3];
   std::vector<uint32_t> palette = {colour(0, 0, 0, 0),     colour(16, 24, 40),   colour(70, 90, 120),
-                                   colour(kc[0], kc[1], kc[2]), colour(255, 255, 255), colour(255, 220, 0)};
+                                   colour(kc[0], kc[1], kc[2]), colour(255, 255, 255)};
   Canvas c(128, 128);
   c.fill(0, 0, 128, 128, 1);
   c.fill(0, 0, 128, 2, 2), c.fill(0, 126, 128, 128, 2), c.fill(0, 0, 2, 128, 2), c.fill(126, 0, 128, 128, 2);
   for (size_t i = 1; i < points.size(); ++i)
     c.line(px(points[i - 1].first), py(points[i - 1].second), px(points[i].first), py(points[i].second), 3.0, 3);
   c.disc(px(points[0].first), py(points[0].second), 4.0, 4);
-  if (!c.textCentred(code, 20, 64, 100, 5, error)) return false;
+  if (!c.textCentred(code, 20, 64, 100, 4, error)) return false;
   out = c.sprite(palette);
   return true;
 }
