@@ -4,6 +4,7 @@
 // the same on every build.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -229,6 +230,20 @@ TEST_F(FrontendScreensDrawn, EveryScreenDrawsApartAndOnlyTheFocusedLabelShowsThe
     EXPECT_GT(inside, 20) << "screen " << ids.screen;
     EXPECT_EQ(outside, 0) << "screen " << ids.screen;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// For the program test of qmbuild --check-frontend.
+TEST(FrontendExpRules, WritesACopyMissingOneId) {
+  std::vector<uint8_t> copy = builtFile();
+  patch<int16_t>(copy, nodeAt(copy, 1470) + 12, -1);
+  FILE* out = std::fopen(QM_FE_EXP_DIR "/missing_1470.exp", "wb");
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(std::fwrite(copy.data(), 1, copy.size(), out), copy.size());
+  std::fclose(out);
 }
 
 }  // namespace
