@@ -162,6 +162,30 @@ TEST(FrontendExpRules, EachBreachIsRefusedWithALineNamingIt) {
   }
 }
 
+// The indoor screen's eight track pictures made 512 x 512 (each still inside the sprite data, so the
+// library's own check passes): together they overflow the texture ring.
+TEST(FrontendExpRules, SpritesShownTogetherMustFitTheTextureRing) {
+  std::vector<uint8_t> copy = builtFile();
+  const size_t table = word(copy, kSmSpriteTable), data = word(copy, kSmSpriteData), end = word(copy, kSmFontData);
+  for (int k = 0; k < 8; ++k) {
+    int32_t sprite;
+    std::memcpy(&sprite, &copy[nodeAt(copy, 1383 + 3 * k) + sizeof(_smdlhdr)], 4);
+    const size_t row = table + size_t(sprite) * sizeof(_sm_sprite_row);
+    _sm_sprite_row r;
+    std::memcpy(&r, &copy[row], sizeof r);
+    ASSERT_EQ(r.bitsPerPixel, 4);
+    ASSERT_LE(data + size_t(r.pixelOffset) + 512 * 512 / 2, end) << "the grown picture stays in the section";
+    r.width = r.height = 512;
+    // Its palette moves to just after the grown pixels, where another picture's bytes lie.
+    r.paletteOffset = r.pixelOffset + 512 * 512 / 2;
+    std::memcpy(&copy[row], &r, sizeof r);
+  }
+  std::vector<std::string> faults;
+  EXPECT_FALSE(fedata::checkFrontendExp(copy, faults));
+  EXPECT_TRUE(anyLineHas(faults, "screen 29 (Indoor): its sprites and the fonts take")) << faults.front();
+  EXPECT_FALSE(anyLineHas(faults, "screen 27 (Baja): its sprites")) << "screens without those pictures fit";
+}
+
 TEST(FrontendExpRules, ADamagedCopyIsRefusedByTheLibrarysCheckFirst) {
   std::vector<uint8_t> copy(builtFile().begin(), builtFile().begin() + 200);
   std::vector<std::string> faults;
