@@ -413,6 +413,18 @@ void simpleScreens(Build& b) {
 
 // --- Career screens: their lists and the nodes their handlers name ---------------
 
+// A career file list: four slot items (their names are drawn beside them by the screen) and a fifth item.
+void careerFiles(Build& b, int screen, int firstId, int firstSlot, const std::string& last, int lastLinks) {
+  Screen s(b, screen, "CAREER FILES");
+  std::vector<int> items;
+  for (int i = 0; i < 5; ++i)
+    items.push_back(s.button(0, int16_t(firstId + i), 30, int16_t(124 + 52 * i), 120,
+                             i < 4 ? "SLOT " + std::to_string(firstSlot + i) : last, kLeft));
+  s.node(items[4]).linkScreen = lastLinks;
+  s.chain(items, false);
+  s.focus(items[0]);
+}
+
 void careerScreens(Build& b) {
   {
     Screen s(b, 2, "STANDINGS");
@@ -498,25 +510,8 @@ void careerScreens(Build& b) {
     }
     s.focus(nodes[0]);
   }
-  {
-    Screen s(b, 10, "CAREER FILES");
-    std::vector<int> items;
-    for (int i = 0; i < 5; ++i)
-      items.push_back(s.button(0, int16_t(400 + i), 30, int16_t(124 + 52 * i), 120,
-                               i < 4 ? "SLOT " + std::to_string(i + 1) : "BACK", kLeft));
-    s.chain(items, false);
-    s.focus(items[0]);
-  }
-  {
-    Screen s(b, 9, "CAREER FILES");
-    std::vector<int> items;
-    for (int i = 0; i < 5; ++i)
-      items.push_back(s.button(0, int16_t(410 + i), 30, int16_t(124 + 52 * i), 120,
-                               i < 4 ? "SLOT " + std::to_string(i + 5) : "SLOTS 1-4", kLeft));
-    s.node(items[4]).linkScreen = 10;
-    s.chain(items, false);
-    s.focus(items[0]);
-  }
+  careerFiles(b, 10, 400, 1, "BACK", 0);
+  careerFiles(b, 9, 410, 5, "SLOTS 1-4", 10);
   {
     Screen s(b, 11, "TROPHY CASE");
     const int trophies[12] = {518, 523, 528, 516, 521, 526, 517, 522, 527, 519, 524, 529};
