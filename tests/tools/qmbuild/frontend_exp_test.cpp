@@ -88,6 +88,8 @@ TEST(FrontendExpRules, EachBreachIsRefusedWithALineNamingIt) {
        "screen 17 (Audio): node 671 is missing"},
       {"a controller panel entry without its id", [](auto& f) { patch<int16_t>(f, nodeAt(f, 984) + 12, -1); },
        "screen 18 (Control): node 984 is missing"},
+      {"a bar with its item's id", [](auto& f) { patch<int16_t>(f, nodeAt(f, 1475) + 12, 1476); },
+       "screen 32 (Mainmenu): node 1476 is given twice"},
       {"an item that is not linkable",
        [](auto& f) { patch<uint16_t>(f, nodeAt(f, 1473) + 18, kSmVisible); },
        "node 1473 is not a linkable button"},

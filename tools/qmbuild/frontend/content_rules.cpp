@@ -195,8 +195,8 @@ class Checker {
     if (row.size >= kMaxBlockBytes) fault(where(s) + ": its block is " + std::to_string(row.size) + " bytes, not under 64 KB");
     const uint64_t base = uint64_t(word(kSmScreenData)) + uint64_t(uint32_t(first.offset));
     const std::vector<Node> nodes = walk(uint64_t(word(kSmScreenData)) + uint64_t(uint32_t(row.offset)), base);
-    const ScreenIds* ids = screenIdsOf(s);
-    if (ids == nullptr) {
+    const ScreenIds* table = screenIdsOf(s);
+    if (table == nullptr) {
       if (nodes.size() > 1) fault(where(s) + ": has nodes but no screen uses this id");
       return;
     }
@@ -204,9 +204,14 @@ class Checker {
       fault(where(s) + ": is bare");
       return;
     }
-    for (int id : ids->named)
+    for (int id : table->named)
       if (byId(nodes, id) == nullptr) fault(where(s) + ": node " + std::to_string(id) + " is missing");
-    items(s, *ids, nodes);
+    // A search by id finds the first node that has it: a second would never be reached.
+    std::set<int> ids;
+    for (const Node& n : nodes)
+      if (n.id >= 0 && n.type != kSmScreen && !ids.insert(n.id).second)
+        fault(where(s) + ": node " + std::to_string(n.id) + " is given twice");
+    items(s, *table, nodes);
     links(s, nodes);
     texts(s, nodes);
     sprites(s, nodes);

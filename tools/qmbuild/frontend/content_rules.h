@@ -2,7 +2,8 @@
 // own validator (which runs first):
 //   - version 0x20010312, 35 screens (0 and 12-16 bare, every other id a
 //     screen), each block under 64 KB, the file under 2 MB;
-//   - every node id of screen_ids.h on its screen; the items are buttons
+//   - every node id of screen_ids.h on its screen, and no id twice on one
+//     screen (a search by id finds only the first); the items are buttons
 //     (type 9, linkable) whose first child is a text, linked up/down in item
 //     order (wrapping only where the handler's index wraps); every link of a
 //     linkable node and every screen's saved focus lands on such a button;
