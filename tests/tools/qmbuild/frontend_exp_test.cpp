@@ -127,6 +127,8 @@ TEST(FrontendExpRules, EachBreachIsRefusedWithALineNamingIt) {
        "the pictures of nodes 1260 and 1263 are alike"},
       {"a second main-menu item as bright as the first", [](auto& f) { f[nodeAt(f, 1473) + 16] = 255; },
        "node 1473 has alpha 255, not 127"},
+      {"a dimmed item on a screen whose handlers never brighten it",
+       [](auto& f) { f[nodeAt(f, 240) + 16] = 127; }, "screen 5 (CareerPreRace): node 240 has alpha 127, not 255"},
       {"an item out of the column", [](auto& f) { patch<int16_t>(f, nodeAt(f, 1444) + 20, 50); },
        "node 1444 is out of the items' column"},
       {"a rider named apart from the game's table",

@@ -244,10 +244,12 @@ class Checker {
       if (i > 0 && (found[i]->x != found[0]->x || found[i]->y <= found[i - 1]->y))
         fault(where(s) + ": node " + std::to_string(found[i]->id) + " is out of the items' column");
     }
+    // Where the handlers dim, item 0 starts bright and the rest dimmed; elsewhere nothing would
+    // brighten a dimmed item when the focus reaches it, so every item is bright.
     static const std::set<int> dimming = {19, 26, 27, 28, 29, 30, 31, 32};
-    if (dimming.count(s) != 0) {
+    {
       for (size_t i = 0; i < found.size(); ++i) {
-        const int want = i == 0 ? 255 : 127;
+        const int want = i == 0 || dimming.count(s) == 0 ? 255 : 127;
         if (found[i]->alpha != want)
           fault(where(s) + ": node " + std::to_string(found[i]->id) + " has alpha " + std::to_string(found[i]->alpha) +
                 ", not " + std::to_string(want));

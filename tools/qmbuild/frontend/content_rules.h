@@ -17,8 +17,8 @@
 //     game's rider table's;
 //   - the look: each screen has a title in the largest font; its items share a
 //     column, top to bottom; on the menus that dim, the first item and its bar
-//     are bright (alpha 255) and the others dimmed (127); every text lies
-//     inside 640 x 448.
+//     are bright (alpha 255) and the others dimmed (127), on the others every
+//     item is bright; every text lies inside 640 x 448.
 // Each breach is one line naming the screen and the node id or font.
 #pragma once
 

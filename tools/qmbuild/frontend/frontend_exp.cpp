@@ -141,13 +141,15 @@ class Screen {
   void focus(int index) { node(0).savedFocus = index; }
 
   // The menu pattern: `ids` items in a centred column from y0, each with its bar (`bars`, -1 none) behind it.
+  // Items after the first start dimmed when the screen's handlers brighten the highlighted one (`dims`).
   std::vector<int> menu(const std::vector<int>& ids, const std::vector<int>& bars,
-                        const std::vector<std::string>& labels, int16_t y0, int16_t step, bool wrap = false) {
+                        const std::vector<std::string>& labels, int16_t y0, int16_t step, bool dims = true,
+                        bool wrap = false) {
     const int bar = b_.sprite("bar", makeBar, 0);
     std::vector<int> items;
     for (size_t i = 0; i < ids.size(); ++i) {
       const int16_t y = int16_t(y0 + step * int(i));
-      const uint8_t alpha = i == 0 ? 255 : 127;
+      const uint8_t alpha = i == 0 || !dims ? 255 : 127;
       if (i < bars.size() && bar >= 0) sprite(0, int16_t(bars[i]), 170, int16_t(y - 4), 300, 40, bar, alpha);
       items.push_back(button(0, int16_t(ids[i]), 200, y, 240, labels[i], kCentre, alpha));
     }
@@ -461,7 +463,7 @@ void careerScreens(Build& b) {
     s.menu({238, 240, 250, 242, 244, 246, 248, 252, 253}, {},
            {"RIDER", "BIKE", "STANDINGS", "SERIES INFO", "SERIES", "MAIN MENU", "START RACE", "TEST: WIN",
             "TEST: LAST PLACE"},
-           76, 38, true);
+           76, 38, false, true);
   }
   {
     Screen s(b, 6, "SERIES");
