@@ -445,17 +445,20 @@ void careerScreens(Build& b) {
       if (sprite < 0) return;
       s.sprite(0, int16_t(201 + k), 40, 90, 160, 160, sprite, shown(k == 0));
     }
-    const int spend = s.button(0, 113, 240, 90, 360, "SPEND ABILITY POINTS", kLeft);
-    s.focus(spend);
+    // The skills are the items (113-116), Up and Down wrapping over them; 113 is focused while points are left.
+    s.text(0, -1, 240, 96, 360, "UP / DOWN: SKILL   LEFT / RIGHT: POINTS", kSmall, kSmall, kLeft);
+    std::vector<int> items;
     for (int k = 0; k < 4; ++k) {
       const int16_t y = int16_t(140 + 36 * k);
-      s.text(0, -1, 252, y, 200, skills[k], kMenu, kMenu, kLeft);
+      items.push_back(s.button(0, int16_t(113 + k), 240, int16_t(y - 5), 220, skills[k], kLeft));
       for (int level = 1; level <= 5; ++level)
         s.text(0, int16_t(firstMark[k] + 2 * (level - 1)), 470, y, 100, "LEVEL " + std::to_string(level), kMenu, kMenu,
                kLeft, shown(level == 1));
     }
+    s.chain(items, true);
+    s.focus(items[0]);
     for (int p = 0; p <= 12; ++p)
-      s.text(0, int16_t(175 + 2 * p), 252, 300, 340, "POINTS LEFT: " + std::to_string(p), kHigh, kHigh, kLeft,
+      s.text(0, int16_t(175 + 2 * p), 252, 300, 340, "POINTS LEFT: " + std::to_string(p), kMenu, kMenu, kLeft,
              shown(p == 0));
   }
   {
@@ -469,6 +472,8 @@ void careerScreens(Build& b) {
     Screen s(b, 6, "SERIES");
     const int locked[12] = {263, 264, 265, 272, 273, 274, 281, 282, 283, 290, 291, 292};
     const int won[12] = {266, 267, 268, 275, 276, 277, 284, 285, 286, 294, 293, 295};
+    // The cursor box lies under the series names.
+    s.rect(0, 298, 60, 84, 170, 56, 0x00C85010, 0x00C85010, 0x00C85010, 0x00C85010, 140);
     const char* const kinds[4] = {"BAJA", "INDOOR", "OUTDOOR", "FREESTYLE"};
     for (int i = 0; i < 12; ++i) {
       const int16_t x = int16_t(70 + 180 * (i % 3)), y = int16_t(90 + 70 * (i / 3));
@@ -476,7 +481,6 @@ void careerScreens(Build& b) {
       s.text(0, int16_t(locked[i]), x, int16_t(y + 26), 160, "LOCKED", kSmall, kSmall, kLeft, 0);
       s.text(0, int16_t(won[i]), x, int16_t(y + 26), 160, "WON", kSmall, kSmall, kLeft, 0);
     }
-    s.rect(0, 298, 60, 84, 170, 56, 0x00FF8C14, 0x00FF8C14, 0x00FF8C14, 0x00FF8C14, 90);
     s.text(0, 297, 0, 380, kWidth, "BACK", kMenu, kHigh, kCentre);
   }
   riderScreen(b, 7, "CAREER RIDER", 336, 334, 3);
@@ -523,6 +527,7 @@ void careerScreens(Build& b) {
     for (int i = 0; i < 12; ++i) {
       const int16_t x = int16_t(110 + 150 * (i % 3)), y = int16_t(80 + 70 * (i / 3));
       if (i % 3 == 0) s.text(0, -1, 10, int16_t(y + 16), 100, kinds[i / 3], kSmall, kSmall, kLeft);
+      s.rect(0, -1, int16_t(x + 34), int16_t(y - 4), 76, 72, 0x00243048, 0x00243048, 0x00101828, 0x00101828);
       s.sprite(0, int16_t(trophies[i]), int16_t(x + 40), y, 64, 64, cup, 0);
     }
     s.text(0, 537, 0, 360, kWidth, "EVERY SERIES WON!", kHigh, kHigh, kCentre, 0);

@@ -58,7 +58,7 @@ const std::vector<ScreenIds>& screenIds() {
       {1, "Credits", {}, false, {}},
       {2, "CareerStandings", {}, false, {42, 43, 44, 45}},
       {3, "CareerBikeChoice", {}, false, bikeIds(71)},
-      {4, "CareerRiderView", {113}, false,
+      {4, "CareerRiderView", {113, 114, 115, 116}, true,
        join({idRange(119, 5, 2), idRange(133, 5, 2), idRange(147, 5, 2), idRange(161, 5, 2), idRange(175, 13, 2),
              idRange(201, 10, 1)})},
       {5, "CareerPreRace", {238, 240, 250, 242, 244, 246, 248, 252, 253}, true, {}},
