@@ -1,10 +1,9 @@
 #include "tools/qmbuild/frontend/frontend_files.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "engine/base/device_table.h"
 #include "engine/base/heap.h"
 #include "engine/files/graphics_file.h"
 #include "tools/qmbuild/disc_read_back.h"
@@ -24,13 +23,17 @@ bool made(bool ok, const char* name, const std::string& error) {
   return ok;
 }
 
-bool readHost(const std::string& root, const std::string& discName, std::vector<uint8_t>& out) {
-  std::ifstream in(DataFolder::hostPath(root, discName), std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "qmbuild: %s cannot be read back\n", discName.c_str());
+// The whole file through the engine's loader; false, with a line on stderr, when it cannot be read.
+bool loadWhole(const char* name, std::vector<uint8_t>& out) {
+  int length = 0;
+  void* block = x_LoadFileLength(name, &length);
+  if (block == nullptr) {
+    std::fprintf(stderr, "qmbuild: %s cannot be read back\n", name);
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const auto* bytes = static_cast<const uint8_t*>(block);
+  out.assign(bytes, bytes + length);
+  x_free(block);
   return true;
 }
 
@@ -50,8 +53,10 @@ bool writeFrontendFiles(DataFolder& folder) {
 }
 
 bool verifyFrontendFiles(const std::string& root) {
+  // Read through the disc device under the names the game uses, whose case differs from the folder's.
+  const DiscReadBack disc(root, DiscReadBack::Quiet::kDisc);
   std::vector<uint8_t> exp;
-  if (!readHost(root, kExpName, exp)) return false;
+  if (!loadWhole(kGameExpName, exp)) return false;
   std::string error;
   if (!uiLoadResourceBack(exp, &error)) return made(false, kExpName, error);
   std::vector<std::string> faults;
@@ -63,11 +68,11 @@ bool verifyFrontendFiles(const std::string& root) {
   if (!made(menuSoundFiles(sounds, &error), "FRONTEND\\SOUND", error)) return false;
   for (const MenuSoundFile& s : sounds) {
     std::vector<uint8_t> bytes;
-    if (!readHost(root, s.discName, bytes)) return false;
-    if (!validateSampleFile(bytes.data(), bytes.size(), &error)) return made(false, s.discName.c_str(), error);
+    if (!loadWhole(s.discName.c_str(), bytes)) return false;
+    if (bytes != s.bytes || !validateSampleFile(bytes.data(), bytes.size(), &error))
+      return made(false, s.discName.c_str(), error.empty() ? "reads back changed" : error);
   }
-  const DiscReadBack disc(root, DiscReadBack::Quiet::kDisc);
-  for (const char* name : {kLoadScreenName, kLoadBarName}) {
+  for (const char* name : {kGameLoadScreenName, kGameLoadBarName}) {
     _FS_BITMAP loaded{};
     if (!fsLoadBitmap(&loaded, name)) return made(false, name, "does not load back as a bitmap");
     x_free(fsBitmapPixels(&loaded));
