@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <set>
 #include <string>
@@ -9,6 +12,8 @@
 
 #include "engine/sound/sound.h"
 #include "platform/spu/adpcm.h"
+#include "tools/qmbuild/data_folder.h"
+#include "tools/qmbuild/frontend/frontend_files.h"
 #include "tools/qmbuild/frontend/loading_screen.h"
 #include "tools/qmbuild/frontend/menu_sounds.h"
 #include "tools/qmbuild/graphics_file_writer.h"
@@ -127,6 +132,31 @@ TEST(LoadingScreen, TheBarIsA32BitOrangeBand) {
   const size_t middle = 64 + (8 * 32 + 16) * 4;
   EXPECT_EQ(bar[middle], 255);
   EXPECT_EQ(bar[middle + 3], 0x80) << "opaque";
+}
+
+// The folder qmbuild writes reads back under the game's names; a missing sound or a cut
+// screen file fails the check with a line naming the file.
+TEST(FrontendFolder, ReadsBackAndRefusesAMissingOrCutFile) {
+  const std::string root = ::testing::TempDir() + "frontend_files";
+  std::filesystem::remove_all(root);
+  DataFolder folder(root);
+  ASSERT_TRUE(fedata::writeFrontendFiles(folder));
+  EXPECT_TRUE(fedata::verifyFrontendFiles(root));
+
+  const std::string sound = DataFolder::hostPath(root, "FRONTEND\\SOUND\\move_l.snd");
+  const std::string kept = sound + ".kept";
+  std::filesystem::rename(sound, kept);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(fedata::verifyFrontendFiles(root));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("move_l.snd"), std::string::npos);
+  std::filesystem::rename(kept, sound);
+
+  const std::string exp = DataFolder::hostPath(root, fedata::kExpName);
+  std::filesystem::resize_file(exp, 1000);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(fedata::verifyFrontendFiles(root));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("FE_game.exp"), std::string::npos);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace
