@@ -106,16 +106,28 @@ TEST(LoadingScreen, TheStretchedPictureFramesTheBarsRectangle) {
   std::vector<uint8_t> screen;
   std::string error;
   ASSERT_TRUE(fedata::loadingScreenFile(screen, &error)) << error;
-  EXPECT_EQ(read32(screen, 0), 256u);
+  EXPECT_EQ(read32(screen, 0), 512u);
   EXPECT_EQ(read32(screen, 4), 256u);
   EXPECT_EQ(screen[12], 8) << "8 bits a pixel, never 24";
-  // The bar's rectangle (248, 170) 198 x 10: dark inside, the orange frame just around it.
-  const GfxColour inside = screenColour(screen, 248 + 99, 175);
-  EXPECT_LT(inside.r, 60);
-  for (const auto& [x, y] : {std::pair{244, 175}, std::pair{450, 175}, std::pair{347, 167}, std::pair{347, 184}}) {
-    const GfxColour frame = screenColour(screen, x, y);
-    EXPECT_EQ(frame.r, 255) << x << "," << y;
-    EXPECT_EQ(frame.g, 140) << x << "," << y;
+  // The bar's rectangle (248, 170) 198 x 10: dark all over, and the orange frame within 6 pixels of each side.
+  for (int y = 170; y < 180; ++y)
+    for (int x = 248; x < 446; ++x) ASSERT_LT(screenColour(screen, x, y).r, 60) << x << "," << y;
+  auto frame = [&](int x, int y) {
+    const GfxColour c = screenColour(screen, x, y);
+    return c.r == 255 && c.g == 140 && c.b == 20;
+  };
+  auto framed = [&](int x0, int y0, int dx, int dy) {
+    for (int d = 1; d <= 6; ++d)
+      if (frame(x0 + dx * d, y0 + dy * d)) return true;
+    return false;
+  };
+  for (const int y : {170, 175, 179}) {
+    EXPECT_TRUE(framed(248, y, -1, 0)) << "left of row " << y;
+    EXPECT_TRUE(framed(445, y, 1, 0)) << "right of row " << y;
+  }
+  for (const int x : {248, 347, 445}) {
+    EXPECT_TRUE(framed(x, 170, 0, -1)) << "above column " << x;
+    EXPECT_TRUE(framed(x, 179, 0, 1)) << "below column " << x;
   }
   // The corners of the screen show the backdrop, not the frame.
   EXPECT_LT(screenColour(screen, 0, 0).r, 40);

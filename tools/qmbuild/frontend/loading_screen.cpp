@@ -10,8 +10,8 @@ namespace fedata {
 
 namespace {
 
-constexpr uint32_t kSide = 256;
-constexpr double kScaleX = 640.0 / kSide, kScaleY = 448.0 / kSide;
+constexpr uint32_t kWide = 512, kHigh = 256;
+constexpr double kScaleX = 640.0 / kWide, kScaleY = 448.0 / kHigh;
 
 // Screen pixels to the bitmap's.
 int texX(double x) { return int(std::lround(x / kScaleX)); }
@@ -24,12 +24,12 @@ bool putText(std::vector<uint8_t>& px, const std::string& text, uint32_t height,
   // Narrower than high by the stretch's ratio, so the stretched letters have the face's own shape.
   const uint32_t width = uint32_t(std::lround(height * kScaleY / kScaleX));
   if (!fontRenderText("DejaVuSans-Bold.ttf", width, height, text, t, error)) return false;
-  const int x0 = int(kSide / 2) - int(t.width) / 2, y0 = texY(screenY);
+  const int x0 = int(kWide / 2) - int(t.width) / 2, y0 = texY(screenY);
   for (uint32_t r = 0; r < t.height; ++r)
     for (uint32_t c = 0; c < t.width; ++c) {
       const int x = x0 + int(c), y = y0 + int(r);
-      if (x >= 0 && y >= 0 && x < int(kSide) && y < int(kSide) && t.coverage[size_t(r) * t.width + c] >= 128)
-        px[size_t(y) * kSide + size_t(x)] = kText;
+      if (x >= 0 && y >= 0 && x < int(kWide) && y < int(kHigh) && t.coverage[size_t(r) * t.width + c] >= 128)
+        px[size_t(y) * kWide + size_t(x)] = kText;
     }
   return true;
 }
@@ -43,18 +43,18 @@ bool loadingScreenFile(std::vector<uint8_t>& out, std::string* error) {
   palette[kText] = {255, 255, 255, 255};
   palette[kFrame] = {255, 140, 20, 255};
   palette[kTrack] = {30, 36, 48, 255};
-  std::vector<uint8_t> px(size_t(kSide) * kSide);
-  for (uint32_t y = 0; y < kSide; ++y)
-    for (uint32_t x = 0; x < kSide; ++x) px[size_t(y) * kSide + x] = uint8_t(y / 2);
+  std::vector<uint8_t> px(size_t(kWide) * kHigh);
+  for (uint32_t y = 0; y < kHigh; ++y)
+    for (uint32_t x = 0; x < kWide; ++x) px[size_t(y) * kWide + x] = uint8_t(y / 2);
   // The bar's frame: a border around (248, 170)-(446, 180) on the screen and the dark track inside it.
   const int left = texX(248) - 2, right = texX(248 + 198) + 2, top = texY(170) - 2, bottom = texY(180) + 2;
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x) {
       const bool edge = y == top || y == bottom || x == left || x == right;
-      px[size_t(y) * kSide + size_t(x)] = edge ? kFrame : kTrack;
+      px[size_t(y) * kWide + size_t(x)] = edge ? kFrame : kTrack;
     }
   if (!putText(px, "LOADING", 20, 118, error) || !putText(px, "GET READY TO RACE", 10, 210, error)) return false;
-  return gfxWriteIndexed(kSide, kSide, 8, px, palette, {"LOADSCRN", 0}, out, error);
+  return gfxWriteIndexed(kWide, kHigh, 8, px, palette, {"LOADSCRN", 0}, out, error);
 }
 
 bool loadingBarFile(std::vector<uint8_t>& out, std::string* error) {
