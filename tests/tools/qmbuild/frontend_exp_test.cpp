@@ -138,6 +138,19 @@ TEST(FrontendExpRules, EachBreachIsRefusedWithALineNamingIt) {
          patch<int32_t>(f, nodeAt(f, 1147) + sizeof(_smdlhdr) + 8, other);
        },
        "screen 24 (RiderP1): node 1147 does not name rider 0"},
+      {"a bike panel showing another level",
+       [](auto& f) {
+         // Bike 2's panel (1114): its first filled bar is the group's second child.
+         uint32_t child, next;
+         std::memcpy(&child, &f[nodeAt(f, 1114) + 8], 4);
+         int32_t firstBlock;
+         std::memcpy(&firstBlock, &f[word(f, kSmScreenTable)], 4);
+         const size_t base = word(f, kSmScreenData) + size_t(firstBlock);
+         std::memcpy(&next, &f[base + child + 4], 4);   // the label's next: the bar's track
+         std::memcpy(&next, &f[base + next + 4], 4);    // the track's next: the filled bar
+         patch<int16_t>(f, base + next + 24, 150);
+       },
+       "screen 23 (P1BikeChoice): node 1114 does not show bike 2's levels"},
       {"a title-less screen",
        [](auto& f) {
          // Screen 31's title is its first text: point it at an empty string (the last one, "").

@@ -34,6 +34,7 @@ struct Node {
   int32_t sprite = -1;
   _sm_text_body text{};
   bool underButton = false;
+  uint32_t parentAt = 0;  // file offset of the parent node, 0 for the screen node
 };
 
 template <typename T>
@@ -135,8 +136,9 @@ class Checker {
       uint32_t at;
       int ox, oy;
       bool underButton;
+      uint32_t parentAt;
     };
-    std::vector<Item> stack = {{uint32_t(blockStart), 0, 0, false}};
+    std::vector<Item> stack = {{uint32_t(blockStart), 0, 0, false, 0}};
     while (!stack.empty()) {
       const Item it = stack.back();
       stack.pop_back();
@@ -153,6 +155,7 @@ class Checker {
       n.w = h.w;
       n.h = h.h;
       n.underButton = it.underButton;
+      n.parentAt = it.parentAt;
       auto ref = [&](uint32_t r) { return r == 0 ? 0u : uint32_t(base + r); };
       n.firstChild = ref(h.pChildren);
       if (n.firstChild != 0) n.firstChildType = readAt<_smdlhdr>(f_, n.firstChild).Type;
@@ -166,9 +169,9 @@ class Checker {
       if (h.Type == kSmText) n.text = readAt<_sm_text_body>(f_, body);
       nodes.push_back(n);
       // Siblings after children, so the list keeps depth-first order.
-      if (h.pNext != 0 && !nodes.empty() && h.Type != kSmScreen) stack.push_back({ref(h.pNext), it.ox, it.oy, it.underButton});
+      if (h.pNext != 0 && h.Type != kSmScreen) stack.push_back({ref(h.pNext), it.ox, it.oy, it.underButton, it.parentAt});
       if (h.pChildren != 0)
-        stack.push_back({ref(h.pChildren), n.x, n.y, it.underButton || h.Type == kSmButton});
+        stack.push_back({ref(h.pChildren), n.x, n.y, it.underButton || h.Type == kSmButton, it.at});
     }
     return nodes;
   }
@@ -214,6 +217,7 @@ class Checker {
     items(s, *table, nodes);
     links(s, nodes);
     texts(s, nodes);
+    bikePanels(s, nodes);
     sprites(s, nodes);
   }
 
@@ -305,6 +309,28 @@ class Checker {
           fault(where(s) + ": node " + std::to_string(n->id) + " does not name rider " + std::to_string(k) + " (" + want +
                 ")");
       }
+    }
+  }
+
+  // The bike screens' panels show the bike table's four levels (acceleration, top speed, traction,
+  // suspension) as the widths of their filled bars, 50 pixels a level.
+  void bikePanels(int s, const std::vector<Node>& nodes) {
+    static const std::map<int, int> panels = {{23, 1106}, {21, 1008}, {3, 72}};
+    const auto p = panels.find(s);
+    if (p == panels.end()) return;
+    for (int k = 0; k < 10; ++k) {
+      const Node* panel = byId(nodes, p->second + 4 * k);
+      if (panel == nullptr) continue;
+      std::vector<const Node*> rects;
+      for (const Node& n : nodes)
+        if (n.parentAt == panel->at && n.type == kSmShadedRect) rects.push_back(&n);
+      const _QmBikeAttributes& a = qmBikeAttributes[k];
+      const int levels[4] = {a.acceleration, a.topspeed, a.traction, a.suspension};
+      bool kept = rects.size() == 8;
+      for (size_t r = 0; kept && r < 4; ++r) kept = rects[2 * r + 1]->w == 50 * levels[r];
+      if (!kept)
+        fault(where(s) + ": node " + std::to_string(panel->id) + " does not show bike " + std::to_string(k) +
+              "'s levels from the bike table");
     }
   }
 

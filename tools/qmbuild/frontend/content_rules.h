@@ -14,7 +14,7 @@
 //   - no 24-bit sprite; the distinct sprites of a screen and the fonts' bitmaps
 //     together fit the 2,944-block texture ring;
 //   - each track screen's pictures differ from each other; rider names are the
-//     game's rider table's;
+//     game's rider table's, and the bike panels' bars its bike table's levels;
 //   - the look: each screen has a title in the largest font; its items share a
 //     column, top to bottom; on the menus that dim, the first item and its bar
 //     are bright (alpha 255) and the others dimmed (127), on the others every
