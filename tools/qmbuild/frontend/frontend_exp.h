@@ -3,9 +3,10 @@
 //
 // Screens 1-11 and 17-34 (0 and 12-16 bare) carry every node id the
 // screen procedures look up (screen_ids.h) and follow one look: a dark
-// backdrop, a title at the top, items in a centred column with a highlight
-// bar behind each, the first item bright and the rest dimmed; labels in the
-// white menu font, the highlighted button's label in the yellow one. The file
+// backdrop, a title at the top, items in a column (with a highlight bar behind
+// each on the menus whose handlers dim: the first item bright, the rest
+// dimmed); labels in the white menu font, the focused button's label in the
+// yellow one. The file
 // is checked by the library's validator and by the content rules
 // (content_rules.h) before it is handed out.
 #pragma once
