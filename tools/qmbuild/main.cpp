@@ -1,6 +1,8 @@
 // qmbuild: writes every data file the game reads into a folder that stands for the disc.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "tools/qmbuild/common_master.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/font_writer.h"
+#include "tools/qmbuild/frontend/content_rules.h"
+#include "tools/qmbuild/frontend/frontend_files.h"
 #include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/sample_bitmaps.h"
 #include "tools/qmbuild/sample_sounds.h"
@@ -28,6 +32,9 @@ const char kUsage[] =
     "  --out DIR   write the game's data folder to DIR (created when missing)\n"
     "  --help      show this text\n"
     "  --check-exp FILE  check a screen resource file: \"OK\" and status 0, or one line per error and status 1\n"
+    "  --check-frontend FILE  check the front end's screen file: the library's check and its content rules\n"
+    "                  (node ids, buttons and links, fonts, sprites, look): \"OK\" and status 0, or one line per\n"
+    "                  breach and status 1\n"
     "  --validate DIR  load a data folder through the game's readers: \"OK\" and status 0, or one line per\n"
     "                  refusal (file and rule) and status 1\n"
     "  --map TRACK FILE  draw track TRACK (b01, i04, o01, f01 or an alias) from above into the PNG FILE\n";
@@ -45,6 +52,20 @@ int main(int argc, char** argv) {
       std::vector<std::string> lines;
       const bool ok = uiCheckResourceFile(argv[i + 1], &lines);
       for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+      if (ok) std::printf("OK\n");
+      return ok ? 0 : 1;
+    }
+    if (std::strcmp(argv[i], "--check-frontend") == 0 && i + 1 < argc) {
+      x_Init();
+      std::ifstream in(argv[i + 1], std::ios::binary);
+      if (!in) {
+        std::printf("%s: cannot be read\n", argv[i + 1]);
+        return 1;
+      }
+      const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::vector<std::string> faults;
+      const bool ok = fedata::checkFrontendExp(file, faults);
+      for (const std::string& line : faults) std::printf("%s: %s\n", argv[i + 1], line.c_str());
       if (ok) std::printf("OK\n");
       return ok ? 0 : 1;
     }
@@ -86,6 +107,7 @@ int main(int argc, char** argv) {
   if (!writeSampleSounds(folder)) return 1;
   if (!writeAudioFiles(folder) || !verifyAudioFiles(out)) return 1;
   if (!writeLooseFonts(folder) || !verifyLooseFonts(out)) return 1;
+  if (!fedata::writeFrontendFiles(folder) || !fedata::verifyFrontendFiles(out)) return 1;
   // Debugging models: a lit cube and a tile for the instanced grid, checked through the engine's own fix-up.
   for (const auto& [name, mesh] : {std::pair<const char*, GeoMesh>{"DEBUG\\CUBE.GEO", geoCubeMesh(60)},
                                    std::pair<const char*, GeoMesh>{"DEBUG\\GRID.GEO", geoTileMesh(20)}}) {
