@@ -28,6 +28,9 @@ struct Stream {
   uint64_t dataBytes = 0;    // frames x channels x 2
   uint64_t readBytes = 0;    // stream bytes read into the ring
   uint64_t position = 0;     // play position in source frames, 32.32 fixed point
+  // Joining: the previous song's last frame stands before frame 0 until the position passes 1.
+  bool bridging = false;
+  int32_t bridgeLeft = 0, bridgeRight = 0;
 };
 
 struct Player {
@@ -108,7 +111,7 @@ bool openEntry(int32_t e) {
     return false;
   }
   if (file.size < kHeaderBytes) {
-    faultLine("astm: %s: %u bytes, shorter than the header", name.c_str(), file.size);
+    faultLine("astm: %s: shorter than the header (%u bytes)", name.c_str(), file.size);
     return false;
   }
   uint8_t header[kCdSectorBytes];
@@ -305,33 +308,59 @@ void astmMixInto(int16_t* mix, int frames) {
   if (g.paused || g.silent || g.names.empty()) return;
   const int32_t n = static_cast<int32_t>(g.names.size());
   int failures = 0;
-  for (int i = 0; i < frames; ++i) {
-    if (!g.stream.open) return;
-    while ((g.stream.position >> 32) >= g.stream.frames) {
-      // The song is over: the next entry starts at once, carrying the fraction over.
-      const uint64_t carry = g.stream.position - (uint64_t{g.stream.frames} << 32);
-      startFrom((g.entry + 1) % n);
-      if (g.silent) return;
-      g.stream.position = carry;
+  // A read error moves on to the next entry; when every entry failed in this mix, silence until the list
+  // changes rather than a busy loop.
+  auto readFailed = [&]() {
+    faultLine("astm: %s: a read failed", g.names[static_cast<size_t>(g.entry)].c_str());
+    if (++failures >= n) {
+      g.stream = Stream{};
+      g.silent = true;
+      return;
     }
+    startFrom((g.entry + 1) % n);
+  };
+  for (int i = 0; i < frames; ++i) {
+    if (g.silent || !g.stream.open) return;
     Stream& s = g.stream;
-    const uint64_t f = s.position >> 32;
-    if (!fill(f)) {
-      faultLine("astm: %s: a read failed", g.names[static_cast<size_t>(g.entry)].c_str());
-      if (++failures >= n) {
-        // Every entry failed in this mix: silence until the list changes, not a busy loop.
-        g.stream = Stream{};
-        g.silent = true;
-        return;
+    uint64_t f = s.position >> 32;
+    if (s.bridging && f >= 1) {
+      s.position -= uint64_t{1} << 32;
+      s.bridging = false;
+      f = s.position >> 32;
+    }
+    if (!s.bridging && f + 1 >= s.frames) {
+      // The song's last frame: the next entry starts at once and its first frame follows this one.
+      if (!fill(s.frames - 1)) {
+        readFailed();
+        --i;
+        continue;
       }
+      int32_t left, right;
+      frameAt(s.frames - 1, &left, &right);
+      const uint64_t carry = s.position - (uint64_t{s.frames - 1} << 32);
       startFrom((g.entry + 1) % n);
       if (g.silent) return;
+      g.stream.bridging = true;
+      g.stream.bridgeLeft = left;
+      g.stream.bridgeRight = right;
+      g.stream.position = carry;
+      --i;
+      continue;
+    }
+    if (!fill(f)) {
+      readFailed();
       --i;
       continue;
     }
     int32_t l0, r0, l1, r1;
-    frameAt(f, &l0, &r0);
-    frameAt(f + 1 < s.frames ? f + 1 : f, &l1, &r1);
+    if (s.bridging) {
+      l0 = s.bridgeLeft;
+      r0 = s.bridgeRight;
+      frameAt(0, &l1, &r1);
+    } else {
+      frameAt(f, &l0, &r0);
+      frameAt(f + 1, &l1, &r1);
+    }
     const int64_t frac = static_cast<int64_t>(s.position & 0xFFFFFFFFu);
     const int32_t l = static_cast<int32_t>(l0 + ((static_cast<int64_t>(l1 - l0) * frac) >> 32));
     const int32_t r = static_cast<int32_t>(r0 + ((static_cast<int64_t>(r1 - r0) * frac) >> 32));
