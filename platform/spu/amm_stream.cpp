@@ -44,6 +44,7 @@ struct Player {
   int32_t entry = -1;
   Stream stream;
   bool silent = true;  // no entry could be opened: nothing plays until the list changes
+  bool looping = false;  // a one-entry list starting its song again
   uint64_t maxAhead = 0;
   int32_t starts = 0;
   std::vector<HostString, HostAllocator<HostString>> log;
@@ -151,12 +152,15 @@ bool openEntry(int32_t e) {
   g.stream.frames = frames;
   g.stream.dataBytes = uint64_t{frames} * channels * 2;
   logLine("astm play %d %s", e, name.c_str());
+  // The development console hears of each new song; a one-entry list looping does not repeat it.
+  if (!g.looping) std::printf("AMM: playing %s\n", name.c_str());
   return true;
 }
 
 // Plays entry `first` or, failing that, the ones after it (wrapping); silent when none opens.
 void startFrom(int32_t first) {
   const int32_t n = static_cast<int32_t>(g.names.size());
+  g.looping = n == 1 && !g.silent && g.stream.open && g.entry == first;
   g.stream = Stream{};
   g.silent = true;
   for (int32_t k = 0; k < n; ++k) {
