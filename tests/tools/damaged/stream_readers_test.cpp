@@ -37,7 +37,7 @@ class DamagedStreamTest : public GameSoundTest {
 
 TEST_F(DamagedStreamTest, AStreamPlaysOrIsSkippedWithItsLine) {
   // The head of a generated song, two-thirds of a second.
-  const qmbuild::MusicStream& song = qmbuild::makeMusicStreams()[0];
+  const qmbuild::MusicStream song = qmbuild::makeMusicStreams()[0];
   std::vector<int16_t> head(song.samples.begin(), song.samples.begin() + 2 * 15000);
   std::vector<uint8_t> good;
   std::string error;
@@ -48,7 +48,7 @@ TEST_F(DamagedStreamTest, AStreamPlaysOrIsSkippedWithItsLine) {
   const uint32_t table = sceSifAllocIopHeap(2 * 64);
   char names[2][64] = {"cdrom0:\\AUDIO\\D.STM", "cdrom0:\\AUDIO\\G.STM"};
   ASSERT_TRUE(iopMemoryWrite(table, names, sizeof names));
-  _astmPlaylist info{};
+  static _astmPlaylist info{};  // the player writes here: a console address
   int copies = 0, refused = 0;
   damage::forEachDamagedCopy(good, 44, 2048, 120, [&](const damage::Copy& c) {
     SCOPED_TRACE(c.name);
