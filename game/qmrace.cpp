@@ -65,7 +65,8 @@ const char kRaceUsage[] =
     "  --cpu on|off  computer riders fill the field (default on; 1 and 0 also do)\n"
     "  --rider R    player 1's rider, 0-8 (default 0)\n"
     "  --bike B     player 1's bike, 0-11 (default 0)\n"
-    "  --difficulty D  the computer riders' difficulty, 0-2 (default 0)\n";
+    "  --difficulty D  the computer riders' difficulty, 0-2 (default 0)\n"
+    "  --volumes S,E,M  the sound-effects, engine and music volumes, each 0-1 (default 0.8,0.8,0.8)\n";
 
 // --autoplay's pad 0: cross (throttle) held from a second into the run, before the race is built,
 // a little steering, then, well after the 60 s finish, cross released and pressed again and again
@@ -165,6 +166,23 @@ struct RaceOptions {
   bool autoplay = false;
 };
 
+// --volumes S,E,M: three numbers from 0 to 1 separated by commas.
+bool parseVolumes(const char* value, FrontendSettings* settings) {
+  float v[3];
+  const char* p = value;
+  for (int k = 0; k < 3; ++k) {
+    char* end = nullptr;
+    v[k] = std::strtof(p, &end);
+    if (end == p || !(v[k] >= 0.0f && v[k] <= 1.0f)) return false;
+    if (*end != (k < 2 ? ',' : '\0')) return false;
+    p = end + 1;
+  }
+  settings->soundVolume = v[0];
+  settings->engineVolume = v[1];
+  settings->musicVolume = v[2];
+  return true;
+}
+
 // 1 when argv[*i] is one of the race options (its value consumed), 0 when it is not, -1 when its
 // value is missing or wrong (the reason on stderr; the caller adds the usage).
 int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendSettings* settings) {
@@ -191,8 +209,9 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
                                   {"--cpu", "on, off, 1 or 0"},
                                   {"--rider", "a rider from 0 to 8"},
                                   {"--bike", "a bike from 0 to 11"},
-                                  {"--difficulty", "a difficulty from 0 to 2"}};
-  enum { kRaces, kResults, kCpuTime, kWorld, kLaps, kTime, kPlayers, kCpu, kRider, kBike, kDifficulty };
+                                  {"--difficulty", "a difficulty from 0 to 2"},
+                                  {"--volumes", "three volumes from 0 to 1, as S,E,M"}};
+  enum { kRaces, kResults, kCpuTime, kWorld, kLaps, kTime, kPlayers, kCpu, kRider, kBike, kDifficulty, kVolumes };
   int which = -1;
   for (int v = 0; v < static_cast<int>(std::size(valued)); ++v)
     if (std::strcmp(option, valued[v].name) == 0) which = v;
@@ -242,6 +261,8 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
     ok = parseWhole(value, 0, 11, &settings->bike[0]);
   } else if (which == kDifficulty) {
     ok = parseWhole(value, 0, 2, &settings->difficulty);
+  } else if (which == kVolumes) {
+    ok = parseVolumes(value, settings);
   }
   if (!ok) {
     std::fprintf(stderr, "qmrace: %s needs %s, not '%s'\n", option, match->needs, value);

@@ -90,6 +90,9 @@ CFrontend::~CFrontend() {
     options->bike[p] = s.bike[p];
   }
   options->difficulty = s.difficulty;
+  options->soundVolume = s.soundVolume;
+  options->engineVolume = s.engineVolume;
+  options->musicVolume = s.musicVolume;
   options->isCareer = 0;
   x_printf("Frontend done, sending WorldFile %s.\n", options->WorldFile);
 }

@@ -22,6 +22,7 @@ struct FrontendSettings {
   int32_t bike[2] = {0, 1};
   int32_t difficulty = 0;
   bool attract = false;  // idle on the start screen: the demo loop runs
+  float soundVolume = 0.8f, engineVolume = 0.8f, musicVolume = 0.8f;  // the audio screen's, 0-1
 };
 extern FrontendSettings frontendSettings;
 

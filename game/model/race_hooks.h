@@ -19,6 +19,7 @@ struct CRaceHooks {
   CDynamicObject* bike[8] = {};                // the racers' bikes, human racers first; not owned
   int32_t numOfHumanRacers = 0;
   int32_t gameOptions = 0;  // the race options' feature switch bits; bit 0: static track objects near human riders
+  const uint32_t* gameStarted = nullptr;  // the start sequence's flag, 0 before the start; null reads as started
 };
 
 extern CRaceHooks raceHooks;

@@ -39,6 +39,7 @@
 #include "game/sound/audio_memory_manager.h"
 #include "game/sound/mixer.h"
 #include "game/sound/sound_loading.h"
+#include "game/sound/race_sounds.h"
 #include "game/sound/sound_view.h"
 #include "game/world/qm_heightfield.h"
 #include "game/world/ramps.h"
@@ -274,7 +275,10 @@ void CQmGame::buildTrackAndRacers() {
     }
     auto* start = new CGameStart(masterFileCommonObjects, trackList, p);
     view[p]->insertObject(start);
-    if (p == 0) gameStart = start;
+    if (p == 0) {
+      gameStart = start;
+      raceHooks.gameStarted = &start->gameStartData.gameStarted;  // the engines rev on the grid until the start
+    }
     initHud(camera, p);
     if (p == 0) {
       pauseModel = new CPauseObj(hudId, numOfHumanRacers);
@@ -400,6 +404,9 @@ CQmGame::~CQmGame() {
   delete pcmMixer;
   pcmMixer = nullptr;
   CSoundObject::clearParmCache();
+  raceHooks.gameStarted = nullptr;
+  ambientSoundView = nullptr;
+  CWorldView::ambientSoundHook = nullptr;
   delete sndView;
   sndView = nullptr;
   raceMemoryLine("Free Sound: Used Mem=");

@@ -27,7 +27,9 @@
 #include "game/sound/mixer.h"
 #include "game/sound/sound_factory.h"
 #include "game/sound/sound_ids.h"
+#include "game/sound/race_sounds.h"
 #include "game/sound/sound_loading.h"
+#include "game/sound/sound_settings.h"
 #include "game/sound/sound_view.h"
 #include "game/sound/stereo_sound_reader.h"
 #include "game/world/complex_static_rigid_object.h"
@@ -53,11 +55,6 @@ constexpr unsigned kWorldLabelImages = 2;
 constexpr unsigned kWorldLabelArena = 7;
 
 _Info arenaInfo{};  // the arena's object info: hit sound 1
-
-const char* const kRaceMusic[9] = {
-    "cdrom0:\\AUDIO\\QUARLEN.STM", "cdrom0:\\AUDIO\\FERNOLD.STM",  "cdrom0:\\AUDIO\\PAVRINE.STM",
-    "cdrom0:\\AUDIO\\TROMVEL.STM", "cdrom0:\\AUDIO\\ZEK.STM",      "cdrom0:\\AUDIO\\KESTRAVO.STM",
-    "cdrom0:\\AUDIO\\GORVAN.STM",  "cdrom0:\\AUDIO\\DUSTBOWL.STM", "cdrom0:\\AUDIO\\PLINDOR.STM"};
 
 struct Drawing {
   uint32_t terrainLod1, terrainLod2, terrainFar, objectLod1, objectLod2, objectFar;
@@ -151,69 +148,38 @@ uint32_t CQmGame::initSound(uint32_t restart) {
   sndView->_cameraID = cameraId[0];
   soundLoadTrackSounds(*fileManager, *pAmm, gameOptions->WorldFile, gameOptions->trackType == TRACKTYPE_INDOOR, keep);
 
-  // Mixing values.
-  int32_t limits[3] = {0, 0, 0};
-  if (void* file = x_fopen("AUDIO\\sound.txt", "rb")) {
-    char text[257] = {};
-    const int got = x_fread(text, 1, 256, file);
-    x_fclose(file);
-    text[got > 0 ? got : 0] = '\0';
-    std::sscanf(text, "%f %f %f %f %f %f %f %f %f %f %d %d %d", &musicVol, &sfxVol, &engineVol, &checkpointVol,
-                &collisionVol, &landingVol, &announcerVol, &crowdVol, &announcerFreq, &crowdFreq, &limits[0],
-                &limits[1], &limits[2]);
-    musicVol *= gameOptions->musicVolume;
-    sfxVol *= gameOptions->soundVolume;
-    checkpointVol *= gameOptions->soundVolume;
-    collisionVol *= gameOptions->soundVolume;
-    landingVol *= gameOptions->soundVolume;
-    announcerVol *= gameOptions->soundVolume;
-    crowdVol *= gameOptions->soundVolume;
-    engineVol *= gameOptions->engineVolume;
+  // Mixing values: "AUDIO\sound.txt" over the defaults, times the player's volumes.
+  SoundSettings settings;
+  const bool read = soundSettingsLoad(settings);
+  soundSettingsScale(settings, gameOptions->soundVolume, gameOptions->engineVolume, gameOptions->musicVolume);
+  musicVol = settings.musicVol;
+  sfxVol = settings.sfxVol;
+  engineVol = settings.engineVol;
+  checkpointVol = settings.checkpointVol;
+  collisionVol = settings.collisionVol;
+  landingVol = settings.landingVol;
+  announcerVol = settings.announcerVol;
+  crowdVol = settings.crowdVol;
+  announcerFreq = settings.announcerFreq;
+  crowdFreq = settings.crowdFreq;
+  if (read)
     sndView->setVolume(musicVol, sfxVol);
-  } else {
+  else
     sndView->setVolume(0.2f, 0.8f);
-  }
   ovSoundSetMasterVolume(1.0f);
   if (gameOptions->audioType == 0) {
     ovSoundSetSpeakerConfig(0);
   } else if (gameOptions->audioType == 1 || gameOptions->audioType == 2) {
     ovSoundSetSpeakerConfig(3);
   }
-  for (int k = 0; k < 3; ++k) pcmMixer->soundGroupLimits[k + 1] = limits[k];
+  for (int k = 0; k < 3; ++k) pcmMixer->soundGroupLimits[k + 1] = settings.limits[k];
 
-  // The stadium's announcer and crowd.
+  // Track objects' ambience goes into this view; the stadium has its announcer and crowd.
+  ambientSoundView = sndView;
+  CWorldView::ambientSoundHook = addAmbientSound;
   if (gameOptions->trackType == TRACKTYPE_INDOOR) {
     std::srand(static_cast<unsigned>(globalTime));
-    auto* announcer = new CRandomSound(-2, 3, -1);
-    auto* voices = new CComplexSoundReader();
-    for (int id : {CQMSoundIDs::announcer_1Id, CQMSoundIDs::announcer_2Id, CQMSoundIDs::announcer_3Id,
-                   CQMSoundIDs::announcer_4Id, CQMSoundIDs::announcer_6Id, CQMSoundIDs::announcer_7Id,
-                   CQMSoundIDs::announcer_8Id})
-      if (CSoundReader* r = CSoundFactory::getReader(id)) voices->addSound(r);
-    voices->setRandomize(true);
-    announcer->reader = voices;
-    announcer->odds = announcerFreq;
-    announcer->volume = announcerVol;
-    announcer->volumeVariation = 0.3f;
-    announcer->panVariation = 0.9f;
-    sndView->insertObject(announcer);
-
-    std::srand(static_cast<unsigned>(globalTime));
-    auto* crowd = new CRandomSound(-2, 3, -1);
-    auto* cheers = new CComplexSoundReader();
-    const int pairs[7][2] = {
-        {CQMSoundIDs::cheer_1LId, CQMSoundIDs::cheer_1RId}, {CQMSoundIDs::cheer_2LId, CQMSoundIDs::cheer_2RId},
-        {CQMSoundIDs::cheer_3LId, CQMSoundIDs::cheer_3RId}, {CQMSoundIDs::cheer_4LId, CQMSoundIDs::cheer_4RId},
-        {CQMSoundIDs::cheer_5LId, CQMSoundIDs::cheer_5RId}, {CQMSoundIDs::cheer_6LId, CQMSoundIDs::cheer_6RId},
-        {CQMSoundIDs::cheer_7LId, CQMSoundIDs::cheer_7RId}};
-    for (const auto& pair : pairs) cheers->addSound(new CStereoSoundReader(pair[0], pair[1]));
-    cheers->setRandomize(true);
-    crowd->reader = cheers;
-    crowd->odds = crowdFreq;
-    crowd->volume = crowdVol;
-    crowd->volumeVariation = 0.3f;
-    crowd->panVariation = 0.3f;
-    sndView->insertObject(crowd);
+    raceAddStadiumSounds(sndView, settings);
   }
 
   if (musicVol > 0.0f)
@@ -227,6 +193,7 @@ uint32_t CQmGame::initMusic() {
   if (sndView == nullptr) return 1;
   sndView->setPlaylist(9, kRaceMusic);
   sndView->playlistSetSong(std::rand() % 9);
+  // The music value already carries the options' music volume; it is applied once more here.
   sndView->setVolume(musicVol * gameOptions->musicVolume, 0.8f);
   musicOn = true;
   return 1;
@@ -234,20 +201,8 @@ uint32_t CQmGame::initMusic() {
 
 uint32_t CQmGame::initAmbience() {
   if (sndView == nullptr) return 1;
-  const char* stream;
-  switch (CWorldModel::worldType) {
-    case 1:  // night
-    case 3:  // sunset
-      stream = "cdrom0:\\AUDIO\\NIGHT.STM";
-      break;
-    case 4:  // desert
-      stream = "cdrom0:\\AUDIO\\DESERT.STM";
-      break;
-    default:
-      stream =
-          gameOptions->trackType == TRACKTYPE_INDOOR ? "cdrom0:\\AUDIO\\STADIUM.STM" : "cdrom0:\\AUDIO\\DAYTIME1.STM";
-      break;
-  }
+  const char* stream =
+      raceAmbienceStream(static_cast<int>(CWorldModel::worldType), gameOptions->trackType == TRACKTYPE_INDOOR);
   sndView->setPlaylist(1, &stream);
   sndView->setVolume(gameOptions->soundVolume, 0.8f);
   musicOn = false;

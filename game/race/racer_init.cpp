@@ -14,11 +14,8 @@
 #include "game/records/stunt_tree.h"
 #include "game/render/racer_views.h"
 #include "game/render/view_3d.h"
-#include "game/sound/complex_sound_reader.h"
-#include "game/sound/sound_factory.h"
-#include "game/sound/sound_ids.h"
+#include "game/sound/race_sounds.h"
 #include "game/sound/sound_view.h"
-#include "game/sound/stereo_sound_reader.h"
 #include "physics/dynamics/phys_object_cleanup.h"
 #include "physics/dynamics/rigid_collection.h"
 #include "physics/dynamics/toolkit.h"
@@ -50,18 +47,6 @@ qmVector3d shadowLight() {
   ny = y * std::cos(c) - z * std::sin(c);
   nz = y * std::sin(c) + z * std::cos(c);
   return qmVector3d(x, ny, nz);
-}
-
-CSoundReader* readerOf(int id) { return CSoundFactory::getReader(id); }
-
-template <typename T>
-T* stateSound(int bike, uint32_t flag, CSoundReader* reader, float volume) {
-  auto* s = new T(bike, 2, -1);
-  s->f = static_cast<int32_t>(flag);
-  s->notf = -1;
-  s->reader = reader;
-  s->volume = volume;
-  return s;
 }
 
 }  // namespace
@@ -171,63 +156,14 @@ uint32_t CQmGame::initRacer(uint32_t i, uint32_t isCPU) {
 
   // Sounds.
   if (sndView != nullptr) {
-    const int id = bikeId[i];
-    CBikeSoundObject* engine;
-    if (bikeRecord.acceleration == 1)
-      engine = new C125ccEngineSoundObject(id);
-    else if (bikeRecord.acceleration == 2)
-      engine = new C250ccEngineSoundObject(id);
-    else
-      engine = new C400ccEngineSoundObject(id);
-    engine->volume = engineVol;
-    bike_snd = engine;
-    auto* landing = stateSound<CLandingSound>(id, BIKE_LAND, readerOf(CQMSoundIDs::landingId), landingVol);
-    auto* grunts = new CComplexSoundReader();
-    for (int g : {CQMSoundIDs::grunt_1Id, CQMSoundIDs::grunt_2Id, CQMSoundIDs::grunt_3Id, CQMSoundIDs::grunt_4Id,
-                  CQMSoundIDs::grunt_5Id, CQMSoundIDs::grunt_6Id, CQMSoundIDs::grunt_7Id, CQMSoundIDs::grunt_8Id})
-      if (CSoundReader* r = readerOf(g)) grunts->addSound(r);
-    grunts->setRandomize(true);
-    auto* crash = stateSound<CBikeStateSound>(id, BIKE_CRASH, grunts, sfxVol);
-    auto* collision = new CCollisionSound(id, 2);
-    collision->volume = collisionVol;
-    auto* slideLeft =
-        stateSound<CBikeStateSound>(id, BIKE_POWERSLIDE_LEFT, readerOf(CQMSoundIDs::powerslideId), sfxVol);
-    auto* slideRight =
-        stateSound<CBikeStateSound>(id, BIKE_POWERSLIDE_RIGHT, readerOf(CQMSoundIDs::powerslideId), sfxVol);
-    auto* nitro = stateSound<CBikeStateSound>(id, BIKE_NITRO_BOOST, readerOf(CQMSoundIDs::nitroId), sfxVol);
-    auto* fall = new CRiderCollisionSound(id, 2, CQMSoundIDs::riderfallId);
-    fall->reader = readerOf(CQMSoundIDs::riderfallId);
-    fall->volume = collisionVol;
-    auto* checkpoint = stateSound<CBikeStateSound>(
-        id, BIKE_PASSED_GATE, new CStereoSoundReader(CQMSoundIDs::checkpointLId, CQMSoundIDs::checkpointRId),
-        checkpointVol);
-    auto* brake = stateSound<CBrakingSound>(id, BIKE_BRAKING, readerOf(CQMSoundIDs::brakeId), sfxVol);
-    auto* holeShot = stateSound<CBikeStateSound>(
-        id, BIKE_HOLESHOT, new CStereoSoundReader(CQMSoundIDs::holeshotLId, CQMSoundIDs::holeshotRId), sfxVol);
-    auto* bonus = stateSound<CBikeStateSound>(id, BIKE_BONUS_PICKUP, readerOf(CQMSoundIDs::bonusId), sfxVol);
-    auto* earned = stateSound<CBikeStateSound>(id, BIKE_NITRO_EARNED, readerOf(CQMSoundIDs::getNitroId), sfxVol);
-    auto* trophy = stateSound<CBikeStateSound>(
-        id, BIKE_TRACK_BONUS_RECIEVED, new CStereoSoundReader(CQMSoundIDs::trophyLId, CQMSoundIDs::trophyRId), sfxVol);
-    auto* allBonuses =
-        stateSound<CBikeStateSound>(id, BIKE_ALL_TRACK_BONUS_RECIEVED,
-                                    new CStereoSoundReader(CQMSoundIDs::tbonusLId, CQMSoundIDs::tbonusRId), sfxVol);
-    for (CSoundObject* s : {static_cast<CSoundObject*>(engine), static_cast<CSoundObject*>(landing),
-                            static_cast<CSoundObject*>(crash), static_cast<CSoundObject*>(collision)}) {
-      s->priorityMult = 0.0f;
-      s->filterEnabled = false;
-      s->envelopesEnabled = false;
-    }
-    for (CSoundObject* s : {static_cast<CSoundObject*>(slideLeft), static_cast<CSoundObject*>(slideRight),
-                            static_cast<CSoundObject*>(nitro), static_cast<CSoundObject*>(allBonuses)})
-      s->priorityMult = 0.0f;
-    for (CSoundObject* s :
-         {static_cast<CSoundObject*>(engine), static_cast<CSoundObject*>(landing), static_cast<CSoundObject*>(crash),
-          static_cast<CSoundObject*>(collision), static_cast<CSoundObject*>(slideLeft),
-          static_cast<CSoundObject*>(slideRight), static_cast<CSoundObject*>(nitro), static_cast<CSoundObject*>(fall),
-          static_cast<CSoundObject*>(checkpoint), static_cast<CSoundObject*>(brake),
-          static_cast<CSoundObject*>(holeShot), static_cast<CSoundObject*>(bonus), static_cast<CSoundObject*>(earned),
-          static_cast<CSoundObject*>(trophy), static_cast<CSoundObject*>(allBonuses)})
-      sndView->insertObject(s);
+    SoundSettings volumes;
+    volumes.musicVol = musicVol;
+    volumes.sfxVol = sfxVol;
+    volumes.engineVol = engineVol;
+    volumes.checkpointVol = checkpointVol;
+    volumes.collisionVol = collisionVol;
+    volumes.landingVol = landingVol;
+    bike_snd = raceAddRacerSounds(sndView, bikeId[i], riderId[i], bikeRecord.acceleration, isCPU == 0, volumes).engine;
   }
   return 1;
 }

@@ -4,6 +4,7 @@
 #include "game/model/model.h"
 #include "game/model/model_object.h"
 #include "game/records/race_state.h"
+#include "game/world/static_rigid_object.h"
 #include "game/world/world_model.h"
 
 namespace {
@@ -43,7 +44,8 @@ void CWorldView::render(C3DView*) {
 void CWorldView::addObjectsToWorld() {
   CModel* model = CModel::modelPtr;
   if (model == nullptr) return;
-  ::addObjectsToWorld(model, loaded, [](CModelObject* object, int32_t objectId, int, const _Info&) {
+  const bool ambience = (_flags & 1u) == 0;
+  ::addObjectsToWorld(model, loaded, [ambience](CModelObject* object, int32_t objectId, int, const _Info& info) {
     // One view object serves every human player's view (the views share its bin).
     C3DViewObject* view = nullptr;
     for (uint32_t p = 0; CQmGame::view != nullptr && p < CQmGame::numOfHumanRacers; ++p) {
@@ -51,6 +53,8 @@ void CWorldView::addObjectsToWorld() {
       if (view == nullptr) view = new C3DViewObject(objectId, object != nullptr ? object->descriptionId : -1);
       CQmGame::view[p]->insertObject(view);
     }
+    if (ambience && info.objType == track_objects::kBarrierObjType && info.ambSoundId > 0 && ambientSoundHook != nullptr)
+      ambientSoundHook(objectId, info.ambSoundId);
   });
 }
 

@@ -25,4 +25,9 @@ class CWorldView : public C3DViewObject {
   void clearStvList();
 
   LoadedWorld loaded;
+  uint32_t _flags = 0;  // bit 0: no ambient sounds for the track objects
+
+  // Called by addObjectsToWorld for each barrier object (type 29) whose type
+  // names an ambient sound slot above 0; the race points it at its sound set-up.
+  static inline void (*ambientSoundHook)(int objectId, int ambSoundId) = nullptr;
 };

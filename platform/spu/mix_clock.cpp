@@ -7,6 +7,7 @@ namespace {
 struct MixClock {
   SpuProcessor processor;
   AudioSink* sink = nullptr;
+  SpuAddedMix added = nullptr;
   uint64_t mixedBlanks = 0;
   bool poweredOn = false;
 };
@@ -28,6 +29,7 @@ SpuProcessor* spuProcessor() {
 }
 
 void spuSetSink(AudioSink* sink) { g_clock.sink = sink; }
+void spuSetAddedMix(SpuAddedMix mix) { g_clock.added = mix; }
 AudioSink* spuSink() { return g_clock.sink; }
 
 void spuMixToBlank(uint64_t blank) {
@@ -35,6 +37,7 @@ void spuMixToBlank(uint64_t blank) {
   int16_t frames[2 * kSpuFramesPerBlank];
   while (g_clock.mixedBlanks < blank) {
     spuMix(&g_clock.processor, frames, kSpuFramesPerBlank);
+    if (g_clock.added) g_clock.added(frames, kSpuFramesPerBlank);
     if (g_clock.sink) g_clock.sink->write(frames, kSpuFramesPerBlank);
     ++g_clock.mixedBlanks;
   }

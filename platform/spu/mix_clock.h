@@ -15,6 +15,11 @@
 #include "platform/spu/sink.h"
 #include "platform/spu/spu.h"
 
+// A mix added to each blank's frames after the processor's (the audio-memory
+// module's stream player): it adds into the 800 frames, saturating. Null: none.
+using SpuAddedMix = void (*)(int16_t* frames, int count);
+void spuSetAddedMix(SpuAddedMix mix);
+
 // The processor the remote library drives.
 SpuProcessor* spuProcessor();
 // Sends every later blank's frames to `sink` (null: none). The caller keeps it alive.

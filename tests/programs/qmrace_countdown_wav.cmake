@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # The start countdown as a new user hears it: qmrace --headless --world i04.bin
-# --frames 200 --wav FILE records silence while the camera sweeps in, then
+# --frames 200 --volumes 0,0,0 --wav FILE (music, engines and crowd turned
+# down) records silence while the camera sweeps in, then
 # three 880 Hz counts 0.5 s (30 blanks) apart and the 1,760 Hz go 0.5 s after
 # the third, each within 3 blanks. A demo race (--attract, built after 900
 # pictures of the idle start screen) plays none.
@@ -27,7 +28,7 @@ function(onsets args out)
   endif()
 endfunction()
 
-onsets("--world;i04.bin;--frames;200" race)
+onsets("--world;i04.bin;--frames;200;--volumes;0,0,0" race)
 list(LENGTH race count)
 if(NOT count EQUAL 4)
   message(FATAL_ERROR "expected three counts and a go, heard (blank Hz): ${race}")
@@ -58,7 +59,7 @@ foreach(line ${race})
   math(EXPR index "${index} + 1")
 endforeach()
 
-onsets("--attract;--frames;1000" demo)
+onsets("--attract;--frames;1000;--volumes;0,0,0" demo)
 if(NOT demo STREQUAL "")
   message(FATAL_ERROR "a demo race counts down aloud: ${demo}")
 endif()

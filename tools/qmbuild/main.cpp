@@ -9,6 +9,7 @@
 #include "engine/base/device_table.h"
 #include "tools/qmbuild/common/hi_detail.h"
 #include "tools/qmbuild/common/sound_txt.h"
+#include "tools/qmbuild/music/music.h"
 #include "tools/qmbuild/common_master.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/font_writer.h"
@@ -122,6 +123,7 @@ int main(int argc, char** argv) {
   if (!writeCommonMaster(folder) || !verifyCommonMaster(out)) return 1;
   if (!qmbuild::writeHiDetailFiles(folder) || !qmbuild::verifyHiDetailFiles(out)) return 1;
   if (!qmbuild::writeSoundTxt(folder)) return 1;
+  if (!qmbuild::writeMusicFiles(folder)) return 1;
   if (!writeDebugTerrain(folder) || !verifyDebugTerrain(out)) return 1;
   if (!writeOval(folder) || !verifyOval(out)) return 1;
   if (!tracks::writeTrackWorlds(folder)) return 1;

@@ -1,6 +1,6 @@
-// The race's sound view stand-in: what the race tells it is logged in order
-// with fixed decimals, the every-picture calls are only counted, and the view
-// owns its sound objects, which own their readers.
+// The race's sound view: what the race tells it is logged in order with fixed
+// decimals, the every-picture calls are only counted, and the sound views' bin
+// owns the sound objects, which own their readers.
 #include "game/sound/sound_view.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ class NotingReader : public CSoundReader {
   int* deleted_;
 };
 
-TEST(SoundViewStandIn, LogsTheRaceSetUpCallsInOrderWithFixedDecimals) {
+TEST(SoundViewLog, LogsTheRaceSetUpCallsInOrderWithFixedDecimals) {
   CPS2SoundView view(nullptr);
   const char* const songs[] = {"cdrom0:\\AUDIO\\QUARLEN.STM", "cdrom0:\\AUDIO\\FERNOLD.STM"};
   view.setPlaylist(2, songs);
@@ -60,10 +60,10 @@ TEST(SoundViewStandIn, LogsTheRaceSetUpCallsInOrderWithFixedDecimals) {
   EXPECT_FLOAT_EQ(view.effectsVolume, 0.8f);
   EXPECT_TRUE(view.musicPaused);
   EXPECT_FALSE(view.sfxStopped);
-  EXPECT_EQ(view.objects.size(), 2u);
+  EXPECT_EQ(view._objects.size(), 2u);
 }
 
-TEST(SoundViewStandIn, RenderAndUpdateAreCountedNotLogged) {
+TEST(SoundViewLog, RenderAndUpdateAreCountedNotLogged) {
   CPS2SoundView view(nullptr);
   for (int k = 0; k < 1000; ++k) {
     view.render();
@@ -74,13 +74,13 @@ TEST(SoundViewStandIn, RenderAndUpdateAreCountedNotLogged) {
   EXPECT_TRUE(view.log.empty());
 }
 
-TEST(SoundViewStandIn, TheViewFreesItsObjectsAndEachObjectItsReader) {
+TEST(SoundViewLog, TheViewFreesItsObjectsAndEachObjectItsReader) {
   int deleted = 0;
   {
     CPS2SoundView view(nullptr);
     for (int k = 0; k < 3; ++k) {
       auto* sound = new CBikeStateSound(5, 2, -1);
-      sound->reader = new NotingReader(&deleted);
+      sound->snd = new NotingReader(&deleted);
       view.insertObject(sound);
     }
     view.insertObject(new CRandomSound(-2, 3, -1));  // no reader
@@ -89,7 +89,7 @@ TEST(SoundViewStandIn, TheViewFreesItsObjectsAndEachObjectItsReader) {
   EXPECT_EQ(deleted, 3);
 }
 
-TEST(SoundViewStandIn, ClearingTheParameterCacheIsCounted) {
+TEST(SoundViewLog, ClearingTheParameterCacheIsCounted) {
   const uint32_t before = CSoundObject::parmCacheClears;
   CSoundObject::clearParmCache();
   CSoundObject::clearParmCache();
