@@ -56,6 +56,7 @@ class ScreensDrawTest : public ScreensTest {
     view_.reset();
     for (CTexture* t : CResourceStorage<CTexture>::instance.data) delete t;
     CResourceStorage<CTexture>::instance.data.clear();
+    dropFontsIn(master_->data(), master_->size());
     master_.reset();
     ScreensTest::TearDown();
   }
