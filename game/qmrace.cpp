@@ -15,6 +15,7 @@
 #include "engine/frame/view.h"
 #include "engine/input/control.h"
 #include "engine/sound/sound.h"
+#include "engine/text/print_log.h"
 #include "engine/start/engine_init.h"
 #include "game/demo_geometry.h"
 #include "game/display_options.h"
@@ -54,6 +55,8 @@ const char kRaceUsage[] =
     "  --races N    stop after N races have ended (0, the default: no limit; headless, a run\n"
     "               needs --frames or --races)\n"
     "  --results FILE  write a block of results for every race to FILE (docs/formats.md)\n"
+    "  --print-log FILE  write every text the fonts draw to FILE, a line each: picture, font,\n"
+    "               x, y, alignment and the text, tab-separated (docs/formats.md)\n"
     "  --cpu-time S  the CPU seconds each picture reports to the detail levels, or 'measured'\n"
     "               (default: measured in a window, 0 headless, so that a run repeats exactly)\n"
     "  --attract    idle on the start screen: after 30 s the demo loop runs demo races\n"
@@ -160,6 +163,7 @@ bool parseCpuTime(const char* text, bool* measured, float* seconds) {
 struct RaceOptions {
   int races = 0;
   const char* results = nullptr;
+  const char* printLog = nullptr;
   bool cpuTimeGiven = false;
   bool cpuTimeMeasured = false;
   float cpuTime = 0.0f;
@@ -201,6 +205,7 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
   };
   static const Valued valued[] = {{"--races", "a whole number"},
                                   {"--results", "a file name"},
+                                  {"--print-log", "a file name"},
                                   {"--cpu-time", "seconds from 0 to 1, or 'measured'"},
                                   {"--world", "a world such as i04.bin or i04"},
                                   {"--laps", "a number of laps from 1 to 99"},
@@ -211,7 +216,7 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
                                   {"--bike", "a bike from 0 to 11"},
                                   {"--difficulty", "a difficulty from 0 to 2"},
                                   {"--volumes", "three volumes from 0 to 1, as S,E,M"}};
-  enum { kRaces, kResults, kCpuTime, kWorld, kLaps, kTime, kPlayers, kCpu, kRider, kBike, kDifficulty, kVolumes };
+  enum { kRaces, kResults, kPrintLog, kCpuTime, kWorld, kLaps, kTime, kPlayers, kCpu, kRider, kBike, kDifficulty, kVolumes };
   int which = -1;
   for (int v = 0; v < static_cast<int>(std::size(valued)); ++v)
     if (std::strcmp(option, valued[v].name) == 0) which = v;
@@ -228,6 +233,8 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
     ok = parseFrames(value, &race->races);
   } else if (which == kResults) {
     race->results = value;
+  } else if (which == kPrintLog) {
+    race->printLog = value;
   } else if (which == kCpuTime) {
     ok = parseCpuTime(value, &race->cpuTimeMeasured, &race->cpuTime);
     race->cpuTimeGiven = true;
@@ -276,8 +283,34 @@ int g_frames = 0;
 
 // Headless without --frames a run goes on until its races are done or a signal stops it.
 bool keepRunningPicture(int picture) {
+  printLogSetPicture(static_cast<uint32_t>(picture));
   if (g_frames == 0 && !windowOptionsWindowed()) return !hostQuitRequested();
   return windowKeepRunning(picture, g_frames);
+}
+
+// --print-log: the open file the font printer's log goes to, and whether every line went in.
+// Every way out of the program closes it.
+struct PrintLogFile {
+  PrintLogFile() = default;
+  PrintLogFile(const PrintLogFile&) = delete;
+  PrintLogFile& operator=(const PrintLogFile&) = delete;
+  ~PrintLogFile() { finish(); }
+  // False when a line or the close failed.
+  bool finish() {
+    if (file == nullptr) return true;
+    printLogStop();
+    const bool closed = std::fclose(file) == 0;
+    file = nullptr;
+    return closed && !failed;
+  }
+  std::FILE* file = nullptr;
+  bool failed = false;
+};
+
+void writePrintLogLine(const PrintLogEntry& entry, void* context) {
+  auto* out = static_cast<PrintLogFile*>(context);
+  const HostString line = printLogLine(entry);
+  if (std::fwrite(line.data(), 1, line.size(), out->file) != line.size()) out->failed = true;
 }
 
 // The start-up picture loop, kept for --demo-geometry (which draws over the whole screen and so
@@ -429,6 +462,17 @@ int QMRACE_MAIN(int argc, char** argv) {
     std::fclose(results);
   }
 
+  // The print log, like the results, must be writable before the run starts.
+  PrintLogFile printLog;
+  if (race.printLog != nullptr) {
+    printLog.file = std::fopen(race.printLog, "w");
+    if (printLog.file == nullptr) {
+      std::fprintf(stderr, "qmrace: cannot write the print log to '%s'\n", race.printLog);
+      return 1;
+    }
+    printLogStart(writePrintLogLine, &printLog);
+  }
+
   // Before SDL starts: it installs its own handlers only where there are none.
   hostCatchStopSignals();
   // The window first: its keyboard and controllers are the pads unless a script is given.
@@ -454,10 +498,12 @@ int QMRACE_MAIN(int argc, char** argv) {
   const bool pictureOk = status == 2 || displayOptionsFinish(display);
   const bool soundOk = status == 2 || soundOptionsFinish(sound);
   const bool padsOk = inputOptionsStop();
+  const bool printLogOk = printLog.finish();
+  if (!printLogOk) std::fprintf(stderr, "qmrace: the print log '%s' was not written whole\n", race.printLog);
   const bool windowed = windowOptionsWindowed();
   windowOptionsFinish();
   if (status != 0) return status;
-  if (!padsOk || !pictureOk || !soundOk) return 1;
+  if (!padsOk || !pictureOk || !soundOk || !printLogOk) return 1;
   // Stopped by a signal: the shell's status for it, headless; a window's Ctrl+C is its close button.
   const int signal = hostStopSignal();
   return signal != 0 && !windowed ? 128 + signal : 0;

@@ -10,6 +10,7 @@
 #include "engine/frame/prim.h"
 #include "engine/frame/render_context.h"
 #include "engine/frame/texture_memory.h"
+#include "engine/text/print_log.h"
 #include "platform/kernel/bus.h"
 
 _font* fonts = nullptr;
@@ -302,6 +303,7 @@ void ovFontPrintfXY(_font* font, int32_t x, int32_t y, const char* format, ...) 
   const int n = std::vsnprintf(printfBuffer, sizeof printfBuffer, format, args);
   va_end(args);
   if (n < 0) printfBuffer[0] = '\0';
+  if (printLogOn()) printLogRecord(font->filename, x, y, font->hAlign, printfBuffer);
   drawString(font, printfBuffer);
 }
 

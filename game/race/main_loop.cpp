@@ -14,7 +14,7 @@
 #include "platform/spu/sdr_remote.h"
 
 // The results block of the race that is ending (game/race/results.h): false when it could not be written.
-bool writeRaceResults(const char* path, const CGameOptions& options);
+bool writeRaceResults(const char* path, const CGameOptions& options, uint32_t result);
 
 int32_t gameState = GAMESTATE_FRONTEND;
 std::optional<CDemoLoopManager> DLManager;
@@ -151,7 +151,7 @@ int MainLoop::raceTurn() {
     result = game.updateGame();
   }
   // The block describes the race as it stands, so it is written while the race still exists.
-  if (options_.resultsPath != nullptr && !writeRaceResults(options_.resultsPath, gameOptions)) {
+  if (options_.resultsPath != nullptr && !writeRaceResults(options_.resultsPath, gameOptions, result)) {
     std::fprintf(stderr, "qmrace: cannot write the results to '%s'\n", options_.resultsPath);
     return 2;
   }

@@ -162,7 +162,7 @@ uint32_t raceStateCrc() {
   return crc.value();
 }
 
-std::string raceResultsText(const CGameOptions& options) {
+std::string raceResultsText(const CGameOptions& options, uint32_t result) {
   std::string out = "race\n";
   out += "world\t" + field(options.WorldFile, sizeof options.WorldFile) + "\n";
   out += std::string("type\t") + trackName(options.trackType) + "\n";
@@ -178,15 +178,23 @@ std::string raceResultsText(const CGameOptions& options) {
   for (uint32_t i : order) out += racerLine(rank++, i, *CQmGame::bike[i], winnerTime);
   if (racerCount() > 0 && CQmGame::bike[0] != nullptr) out += awardsLine(*CQmGame::bike[0]);
 
+  // How the race ended: the frame's result, then what the race end wrote into the options.
+  out += "updateGame\t" + std::to_string(result) + "\n";
+  out += "places";
+  for (const _SeriesInfo& s : options.sInfo) out += "\t" + std::to_string(s.riderPos);
+  out += "\ntrackBonusAwardsFinished";
+  for (int32_t won : options.trackBonusAwardsFinished) out += "\t" + std::to_string(won);
+  out += "\n";
+
   char state[16];
   std::snprintf(state, sizeof state, "%08x", raceStateCrc());
   out += std::string("state\t") + state + "\n";
   return out;
 }
 
-bool writeRaceResults(const char* path, const CGameOptions& options) {
+bool writeRaceResults(const char* path, const CGameOptions& options, uint32_t result) {
   if (path == nullptr || path[0] == '\0') return false;
-  const std::string text = raceResultsText(options);
+  const std::string text = raceResultsText(options, result);
   std::FILE* file = std::fopen(path, "ab");
   if (file == nullptr) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();

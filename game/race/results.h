@@ -1,7 +1,9 @@
 // The results file (`qmrace --results FILE`, docs/formats.md): one
 // tab-separated block per race, appended before the race is torn down: the
 // race's settings and clocks, a line per racer in the race order, racer 0's
-// awards and a CRC-32 of every bike's final physical state. It reads only the
+// awards, how the race ended (updateGame's result, the places the race end
+// wrote, the track bonuses it showed as won) and a CRC-32 of every bike's
+// final physical state. It reads only the
 // race's statics (CQmGame::bike, numOfTotalRacers, CStats::racePositions,
 // Framecounter, globalTime) and the options, so it needs no race object: two
 // identical runs write the same bytes.
@@ -12,8 +14,9 @@
 
 #include "game/records/game_options.h"
 
-// The block of the race that is running now, every line ended by '\n'.
-std::string raceResultsText(const CGameOptions& options);
+// The block of the race that is running now, every line ended by '\n';
+// `result` is updateGame's last result (0 when the run was stopped in the race).
+std::string raceResultsText(const CGameOptions& options, uint32_t result);
 
 // CRC-32 (polynomial 0xEDB88320, reflected, initial and final xor all ones)
 // over every bike's chassis position, orientation, linear and angular
@@ -22,4 +25,4 @@ uint32_t raceStateCrc();
 
 // Appends the block to `path`. False when the file cannot be opened or
 // written whole (nothing is printed: the caller names the file).
-bool writeRaceResults(const char* path, const CGameOptions& options);
+bool writeRaceResults(const char* path, const CGameOptions& options, uint32_t result);

@@ -6,8 +6,18 @@ cmake_minimum_required(VERSION 3.25)
 #              the results with racer 0 at 10 s or more and furthest along the
 #              track; run twice, the results and the screenshot are the same bytes;
 #              a script that also steers ends in another state
+#              the results say the race ended (updateGame 1) with places 1-8; stopped
+#              between the finish and the confirm, the print log's last picture
+#              holds the race end's title and menu
 #   restart    left before cross on the race-end menu ("Restart Race"): the race
 #              is built again over what it kept (five "RESTART:" lines)
+#   pauserestart  start, down, cross: "Restart Race" from the pause menu; the
+#              second race finishes and confirms (results 2, then 1); run twice,
+#              results, print log and screenshot are the same bytes
+#   pause      a 60 s race paused at 10 s, down twice, cross ("Exit Race"): quit
+#              well before 60 s; the paused pictures differ only where the bar moved
+#   unplug     pad 0 pulled out mid-race: the pause menu every picture until, back
+#              in, start resumes; the race then ends as usual
 #   races3     three races: the second and third start on the same free memory
 #   attract    idle on the start screen: the demo race is built after 900
 #              pictures (30 s) and a press of start ends it; next, the start screen
@@ -71,6 +81,17 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/race_results.cmake)
 
+# The print log's lines (docs/formats.md) of its last picture, each "picture<TAB>...\n", in `var`.
+function(last_picture_lines log var)
+  if(NOT log MATCHES "([0-9]+)\t[^\n]*\n$")
+    message(FATAL_ERROR "an empty print log")
+  endif()
+  set(picture ${CMAKE_MATCH_1})
+  string(REGEX MATCHALL "(^|\n)${picture}\t[^\n]*" lines "${log}")
+  string(REPLACE ";" "" lines "${lines}")
+  set(${var} "${lines}\n" PARENT_SCOPE)
+endfunction()
+
 # Pad 0 goes in at the first blank; cross goes down a second later, before the race is built.
 if(MODE STREQUAL "time10")
   confirm_presses(1500 3500 confirm)
@@ -87,6 +108,19 @@ if(MODE STREQUAL "time10")
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${pair} WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE diff)
     if(NOT diff EQUAL 0)
       message(FATAL_ERROR "two runs of the same race differ: ${pair}")
+    endif()
+  endforeach()
+  # Stopped after the finish, before the confirm: the race end is on the screen.
+  run_race(0 ${args} --pads ride.txt --frames 600 --print-log p.txt)
+  file(READ ${WORKDIR}/p.txt log)
+  last_picture_lines("${log}" shown)
+  foreach(line "uni25yel.fnt	0	-185	1	RACE RESULTS" "uni18.fnt	-110	169	1	Quit To Main"
+               "uni18.fnt	110	169	1	Restart Race")
+    string(FIND "${shown}" "	${line}
+" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the last picture of the print log lacks '${line}':
+${shown}")
     endif()
   endforeach()
   run_race(0 ${args} --pads steer.txt --results r3.txt)
@@ -113,6 +147,103 @@ elseif(MODE STREQUAL "restart")
   count_of("${results}" "\nstate\t" blocks)
   if(NOT blocks EQUAL 2)
     message(FATAL_ERROR "${blocks} results blocks, expected one for each race:\n${results}")
+  endif()
+  if(NOT results MATCHES "\nupdateGame\t2\n.*\nupdateGame\t1\n")
+    message(FATAL_ERROR "the races did not end with a restart, then a finish:\n${results}")
+  endif()
+elseif(MODE STREQUAL "pauserestart")
+  # Start pauses 10 s into the script; down to "Restart Race"; cross. The second race is ridden
+  # to its end and confirmed.
+  confirm_presses(1500 4500 confirm)
+  file(WRITE ${WORKDIR}/pause_restart.txt
+       "0 0 plug\n60 0 press cross\n580 0 release cross\n600 0 press start\n610 0 release start\n"
+       "700 0 press down\n710 0 release down\n800 0 press cross\n810 0 release cross\n${confirm}")
+  foreach(run 1 2)
+    run_race(0 --time 10 --races 1 --pads pause_restart.txt --results r${run}.txt --print-log p${run}.txt
+             --screenshot s${run}.png)
+    if(run EQUAL 1)
+      count_of("${out}" "RESTART:[^\n]*\n" restarts)
+      if(NOT restarts EQUAL 5)
+        message(FATAL_ERROR "${restarts} RESTART lines, expected 5:\n${out}")
+      endif()
+    endif()
+  endforeach()
+  file(READ ${WORKDIR}/r1.txt results)
+  if(NOT results MATCHES "^race\n.*\nupdateGame\t2\n.*\nrace\n.*\ngameEndState\t0\n.*\nupdateGame\t1\n")
+    message(FATAL_ERROR "not a restarted race, then a finished one:\n${results}")
+  endif()
+  foreach(pair "r1.txt;r2.txt" "p1.txt;p2.txt" "s1.png;s2.png")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${pair} WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE diff)
+    if(NOT diff EQUAL 0)
+      message(FATAL_ERROR "two runs of the same restart differ: ${pair}")
+    endif()
+  endforeach()
+elseif(MODE STREQUAL "pause")
+  # Start 10 s into the script (after the gate), down, down, cross: "Exit Race".
+  file(WRITE ${WORKDIR}/pause.txt
+       "0 0 plug\n60 0 press cross\n600 0 press start\n610 0 release start\n650 0 release cross\n"
+       "700 0 press down\n710 0 release down\n800 0 press down\n810 0 release down\n"
+       "900 0 press cross\n910 0 release cross\n")
+  run_race(0 --time 60 --races 1 --pads pause.txt --results quit.txt)
+  file(READ ${WORKDIR}/quit.txt results)
+  if(NOT results MATCHES "\ngameEndState\t1\n.*\nupdateGame\t1\n")
+    message(FATAL_ERROR "the race was not quit:\n${results}")
+  endif()
+  if(NOT results MATCHES "\nracer\t[0-9]+\t0\t[^\t]*\t([0-9.]+)\t" OR CMAKE_MATCH_1 GREATER_EQUAL 60)
+    message(FATAL_ERROR "racer 0 rode the whole 60 s (${CMAKE_MATCH_1}):\n${results}")
+  endif()
+  # Paused on line 0, then 1, then 2 ("Exit Race"): inside the plate (x 182-457, from the header's
+  # top at row 125 to the plate's bottom at 296) the pictures differ only in the two bars' rows.
+  foreach(frames 280 330 380)
+    run_race(0 --time 60 --pads pause.txt --frames ${frames} --screenshot paused${frames}.png)
+  endforeach()
+  # Line s's bar covers rows 224 + 0.9 (-71 + 23 s) to 224 + 0.9 (-47 + 23 s), x 176 to 463. Blends
+  # over the clear come out a unit or two apart from picture to picture: larger changes count.
+  foreach(step "280;330;159;204" "330;380;179;224")
+    list(GET step 0 from)
+    list(GET step 1 to)
+    list(GET step 2 top)
+    list(GET step 3 bottom)
+    execute_process(COMMAND ${DIFFBOX} paused${from}.png paused${to}.png 8 182 125 457 295
+      WORKING_DIRECTORY ${WORKDIR}
+      RESULT_VARIABLE status OUTPUT_VARIABLE box OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT status EQUAL 0 OR NOT box MATCHES "^([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+)$")
+      message(FATAL_ERROR "pictures ${from} and ${to} do not differ (${box})")
+    endif()
+    if(CMAKE_MATCH_2 LESS top OR CMAKE_MATCH_4 GREATER bottom)
+      message(FATAL_ERROR "pictures ${from} and ${to} differ in ${box}, beyond the bars' rows ${top}-${bottom}")
+    endif()
+  endforeach()
+elseif(MODE STREQUAL "unplug")
+  # Pulled out 5 s after the gate, back in 3 s later, start 2 s after that; the race then runs on.
+  confirm_presses(2000 5000 confirm)
+  file(WRITE ${WORKDIR}/unplug.txt
+       "0 0 plug\n60 0 press cross\n700 0 unplug\n880 0 plug\n1000 0 press start\n1010 0 release start\n"
+       "1020 0 press cross\n1500 0 release cross\n${confirm}")
+  run_race(0 --time 15 --races 1 --pads unplug.txt --results r.txt --print-log p.txt)
+  file(READ ${WORKDIR}/r.txt results)
+  if(NOT results MATCHES "\ngameEndState\t0\n.*\nupdateGame\t1\n")
+    message(FATAL_ERROR "the race did not run to its end after the pause:\n${results}")
+  endif()
+  file(READ ${WORKDIR}/p.txt log)
+  string(REGEX MATCHALL "(^|\n)[0-9]+\tuni18.fnt\t0\t-83\t1\tResume Race" menus "${log}")
+  set(first "")
+  set(previous "")
+  foreach(m ${menus})
+    string(REGEX REPLACE "^\n?([0-9]+)\t.*" "\\1" picture "${m}")
+    if(NOT first STREQUAL "")
+      math(EXPR next "${previous} + 1")
+    endif()
+    if(first STREQUAL "")
+      set(first ${picture})
+    elseif(NOT picture EQUAL next)
+      message(FATAL_ERROR "the menu is missing between pictures ${previous} and ${picture}")
+    endif()
+    set(previous ${picture})
+  endforeach()
+  # Out from about picture 305 to the start at about 455.
+  if(first STREQUAL "" OR first GREATER 320 OR previous LESS 440 OR previous GREATER 470)
+    message(FATAL_ERROR "the menu shows from picture '${first}' to '${previous}', expected about 305 to 455")
   endif()
 elseif(MODE STREQUAL "races3")
   # Each race ends 10 s after its gate; cross, pressed now and then, rides a little and confirms the end.

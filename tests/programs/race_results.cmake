@@ -49,6 +49,17 @@ function(check_time10_results text)
   if(NOT DEFINED ownTime OR ownTime LESS 10.0)
     message(FATAL_ERROR "racer 0's time is '${ownTime}', expected at least 10.0:\n${text}")
   endif()
+  # Ended through the race-end menu, each racer's place written once.
+  if(NOT text MATCHES "\nupdateGame\t1\nplaces\t([1-8])\t([1-8])\t([1-8])\t([1-8])\t([1-8])\t([1-8])\t([1-8])\t([1-8])\n")
+    message(FATAL_ERROR "not ended with places 1-8:\n${text}")
+  endif()
+  set(places ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_4} ${CMAKE_MATCH_5} ${CMAKE_MATCH_6}
+             ${CMAKE_MATCH_7} ${CMAKE_MATCH_8})
+  list(REMOVE_DUPLICATES places)
+  list(LENGTH places distinct)
+  if(NOT distinct EQUAL 8)
+    message(FATAL_ERROR "the places are not 1-8 each once:\n${text}")
+  endif()
 endfunction()
 
 # A demo race: built on a demo world of the first kind (indoor, never i02.bin), every racer a computer rider.

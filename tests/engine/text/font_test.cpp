@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/base/disc_device.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/prim.h"
 #include "engine/frame/texture_memory.h"
+#include "engine/text/print_log.h"
 #include "tests/disc_fixture.h"
 #include "tests/engine/draw_fixture.h"
 
@@ -239,6 +241,108 @@ TEST_F(FontTest, ManyStringsUploadTheBitmapOnceAFrame) {
   EXPECT_EQ(f->fsBitmap.pixdata, busAddr(f->data) + kFontHeaderBytes);
   EXPECT_EQ(f->fsBitmap.coldata, f->fsBitmap.pixdata + 256 * 128);
   ovEngineEndFrame();
+}
+
+TEST_F(FontTest, ThePrintLogRecordsWhatIsDrawnAsItIsDrawn) {
+  _font* f = keep(ovFontCreateFromPointer("fixture.fnt", onHeap(fixtureImage()), 1, 0));
+  ASSERT_NE(f, nullptr);
+  frame();
+  beginFrameIn2D();
+  ovFontPrintfXY(f, 1, 2, "before");
+  printLogStart();
+  printLogSetPicture(7);
+  ovFontPrintfXY(f, 10, -20, "Lap %i/%i", 2, 3);
+  ovFontSetHorizontalAlignment(f, 1);
+  printLogSetPicture(8);
+  ovFontPrintfXY(f, -5, 169, "%s", "%s%n%x");
+  const std::string text(400, 'A');
+  ovFontPrintfXY(f, 0, 0, "%s", text.c_str());
+  ovFontPrintfXY(nullptr, 0, 0, "no font");
+  printLogStop();
+  ovFontPrintfXY(f, 1, 2, "after");
+  ovEngineEndFrame();
+
+  const auto& log = printLogEntries();
+  ASSERT_EQ(log.size(), 3u) << "only what was drawn while the log was on";
+  struct Expected {
+    uint32_t picture;
+    int32_t x, y;
+    uint8_t alignment;
+    const char* text;
+  } const expected[] = {{7, 10, -20, 0, "Lap 2/3"}, {8, -5, 169, 1, "%s%n%x"}};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(log[i].picture, expected[i].picture) << i;
+    EXPECT_EQ(log[i].font, "fixture.fnt") << i;
+    EXPECT_EQ(log[i].x, expected[i].x) << i;
+    EXPECT_EQ(log[i].y, expected[i].y) << i;
+    EXPECT_EQ(log[i].alignment, expected[i].alignment) << i;
+    EXPECT_EQ(log[i].text, expected[i].text) << i;
+  }
+  EXPECT_EQ(log[2].text.size(), 255u) << "cut as the printer cuts it";
+  printLogClear();
+}
+
+TEST_F(FontTest, ThePrintLogChangesNeitherThePictureNorTheHeap) {
+  _font* f = keep(ovFontCreateFromPointer("fixture.fnt", onHeap(fixtureImage()), 1, 0));
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> picture[2];
+  picture[0].reserve(4 * kGsScreenWidth * kGsScreenHeight);
+  picture[1].reserve(4 * kGsScreenWidth * kGsScreenHeight);
+  showDrawn([&] { ovFontPrintfXY(f, 0, 0, "A"); });  // what the first drawn texts make once
+  int blocks[2] = {};
+  for (int on = 0; on < 2; ++on) {
+    if (on != 0) printLogStart();
+    const int before = usedBlocks();
+    showDrawn([&] {
+      for (int i = 0; i < 40; ++i) ovFontPrintfXY(f, 3 * i, 10 * i, "AB %d BA", i);
+    });
+    blocks[on] = usedBlocks() - before;
+    printLogStop();
+    const uint8_t* screen = readScreen();
+    picture[on].assign(screen, screen + 4 * kGsScreenWidth * kGsScreenHeight);
+  }
+  EXPECT_EQ(printLogEntries().size(), 4u * 40u) << "four frames drawn";
+  EXPECT_TRUE(picture[0] == picture[1]) << "the same picture with the log on";
+  EXPECT_NE(picture[1], std::vector<uint8_t>(picture[1].size(), 0)) << "something was drawn";
+  EXPECT_EQ(blocks[0], blocks[1]) << "the log keeps its entries off the engine heap";
+  printLogClear();
+}
+
+TEST(PrintLogLine, TabSeparatedOneLinePerEntry) {
+  const struct {
+    const char* text;
+    const char* line;
+  } cases[] = {{"RACE RESULTS", "12\tuni25yel.fnt\t0\t-185\t1\tRACE RESULTS\n"},
+               {"a\tb\nc\rd\\e", "12\tuni25yel.fnt\t0\t-185\t1\ta\\tb\\nc\\rd\\\\e\n"},
+               {"", "12\tuni25yel.fnt\t0\t-185\t1\t\n"}};
+  for (const auto& c : cases) {
+    const PrintLogEntry entry{12, "uni25yel.fnt", 0, -185, 1, c.text};
+    EXPECT_EQ(printLogLine(entry), c.line) << c.text;
+  }
+}
+
+struct Collected {
+  std::vector<std::string> lines;
+};
+
+TEST_F(FontTest, APrintLogSinkTakesEachEntryAtOnce) {
+  _font* f = keep(ovFontCreateFromPointer("fixture.fnt", onHeap(fixtureImage()), 1, 0));
+  ASSERT_NE(f, nullptr);
+  Collected collected;
+  printLogStart(
+      [](const PrintLogEntry& e, void* context) {
+        static_cast<Collected*>(context)->lines.emplace_back(printLogLine(e).c_str());
+      },
+      &collected);
+  printLogSetPicture(3);
+  frame();
+  beginFrameIn2D();
+  ovFontSetHorizontalAlignment(f, 2);
+  ovFontPrintfXY(f, 4, 5, "B");
+  ovEngineEndFrame();
+  printLogStop();
+  EXPECT_EQ(collected.lines, std::vector<std::string>{"3\tfixture.fnt\t4\t5\t2\tB\n"});
+  EXPECT_TRUE(printLogEntries().empty()) << "a sink keeps nothing";
 }
 
 TEST_F(FontTest, FilesAreReadOnceAndSharedByName) {

@@ -9,7 +9,9 @@
 
 #include "engine/sound/sound.h"
 #include "game/race/race_controller.h"
+#include "game/sound/sound_ids.h"
 #include "game/sound/sound_view.h"
+#include "tests/game/model/console_capture.h"
 #include "tests/game/race/screens_fixture.h"
 
 namespace {
@@ -222,6 +224,64 @@ TEST_F(PauseTest, ItemTextsStayTerminatedWithinTheirRows) {
     pause_->updateHudString();
     for (const auto& row : alString) EXPECT_LT(std::strlen(row), sizeof row);
   }
+}
+
+TEST_F(PauseTest, StepsChangesAndThePauseItselfPlayTheirStereoPairs) {
+  // Sound ids nothing is loaded under: each trigger prints a line naming its id.
+  const int saved[6] = {CQMSoundIDs::moveLId,   CQMSoundIDs::moveRId,  CQMSoundIDs::selectLId,
+                        CQMSoundIDs::selectRId, CQMSoundIDs::pauseLId, CQMSoundIDs::pauseRId};
+  CQMSoundIDs::moveLId = 911;
+  CQMSoundIDs::moveRId = 912;
+  CQMSoundIDs::selectLId = 913;
+  CQMSoundIDs::selectRId = 914;
+  CQMSoundIDs::pauseLId = 915;
+  CQMSoundIDs::pauseRId = 916;
+  struct Count {
+    int move, select, pause;
+  };
+  auto counted = [] {
+    auto n = [](int id) { return ConsoleCapture::count(("no loaded sound " + std::to_string(id) + " ").c_str()); };
+    EXPECT_EQ(n(911), n(912)) << "left and right together";
+    EXPECT_EQ(n(913), n(914));
+    EXPECT_EQ(n(915), n(916));
+    return Count{n(911), n(913), n(915)};
+  };
+  struct Case {
+    const char* what;
+    int item, action;
+    Count sounds;
+  } const cases[] = {
+      {"up", 0, kUp, {1, 0, 0}},
+      {"down", 7, kDown, {1, 0, 0}},
+      {"volume right at the top", 7, kRight, {0, 1, 0}},
+      {"track left", 6, kLeft, {0, 1, 0}},
+      {"right on a switch", 3, kRight, {0, 1, 0}},
+      {"confirm", 3, kConfirm, {0, 0, 0}},
+  };
+  pause();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    pause_->pauseObjData.currentSelected = static_cast<int8_t>(c.item);
+    ConsoleCapture capture;
+    act(c.action);
+    const Count got = counted();
+    EXPECT_EQ(got.move, c.sounds.move);
+    EXPECT_EQ(got.select, c.sounds.select);
+    EXPECT_EQ(got.pause, c.sounds.pause);
+  }
+  {
+    ConsoleCapture capture;
+    pause();
+    EXPECT_EQ(counted().pause, 0) << "resuming is silent";
+    pause();
+    EXPECT_EQ(counted().pause, 1) << "pausing plays the pause pair";
+  }
+  CQMSoundIDs::moveLId = saved[0];
+  CQMSoundIDs::moveRId = saved[1];
+  CQMSoundIDs::selectLId = saved[2];
+  CQMSoundIDs::selectRId = saved[3];
+  CQMSoundIDs::pauseLId = saved[4];
+  CQMSoundIDs::pauseRId = saved[5];
 }
 
 }  // namespace

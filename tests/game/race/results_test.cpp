@@ -85,7 +85,7 @@ std::string ridden(int halfSteps) {
   {
     ResultsRace race;
     race.ride(halfSteps);
-    text.assign(raceResultsText(gameOptions));
+    text.assign(raceResultsText(gameOptions, 0));
   }
   return text;
 }
@@ -100,8 +100,13 @@ TEST(ResultsFile, TheBlockNamesTheRaceThenEachRacerThenAwardsThenState) {
   bikes[0]->trackBonus.awardRecieved = 0x5;
   bikes[0]->bikeStats.holeShot = 1;
   bikes[0]->nitrosAvailable = 2;
-  const std::vector<std::string> got = lines(raceResultsText(gameOptions));
-  ASSERT_EQ(got.size(), 13u);
+  // What the race end wrote: places for the racers that rode, 0 for the slots no racer took.
+  const int32_t places[8] = {2, 3, 1, 0, 0, 0, 0, 0};
+  for (int i = 0; i < 8; ++i) gameOptions.sInfo[i].riderPos = places[i];
+  const int32_t won[5] = {1, 0, 1, 0, 0};
+  for (int i = 0; i < 5; ++i) gameOptions.trackBonusAwardsFinished[i] = won[i];
+  const std::vector<std::string> got = lines(raceResultsText(gameOptions, 2));
+  ASSERT_EQ(got.size(), 16u);
   EXPECT_EQ(got[0], "race");
   EXPECT_EQ(got[1], "world\to01.bin");
   EXPECT_EQ(got[2], "type\toutdoor");
@@ -126,8 +131,13 @@ TEST(ResultsFile, TheBlockNamesTheRaceThenEachRacerThenAwardsThenState) {
   EXPECT_EQ(got[11],
             "awards\ttrackBonusBits\t0x00000005\tallTrackBonuses\t0\tlastTrackBonus\t-1\tholeShot\t1\tpickups\t0\t"
             "targetJump\t0\tstuntAdvantageLevel\t0\tnitros\t2");
-  ASSERT_EQ(got[12].size(), 6u + 8u);
-  EXPECT_EQ(got[12].substr(0, 6), "state\t");
+  EXPECT_EQ(got[12], "updateGame\t2");
+  EXPECT_EQ(got[13], "places\t2\t3\t1\t0\t0\t0\t0\t0");
+  EXPECT_EQ(got[14], "trackBonusAwardsFinished\t1\t0\t1\t0\t0");
+  ASSERT_EQ(got[15].size(), 6u + 8u);
+  EXPECT_EQ(got[15].substr(0, 6), "state\t");
+  for (_SeriesInfo& s : gameOptions.sInfo) s.riderPos = 0;
+  for (int32_t& w : gameOptions.trackBonusAwardsFinished) w = 0;
 }
 
 TEST(ResultsFile, TimesGapsAndLapsFollowTheRaceOrder) {
@@ -154,7 +164,7 @@ TEST(ResultsFile, TimesGapsAndLapsFollowTheRaceOrder) {
   CStats::racePositions[1] = &bikes[0]->bikeStats;
   CStats::racePositions[2] = &bikes[1]->bikeStats;
 
-  const std::vector<std::string> racers = racerLines(raceResultsText(gameOptions));
+  const std::vector<std::string> racers = racerLines(raceResultsText(gameOptions, 0));
   ASSERT_EQ(racers.size(), 3u);
   struct Row {
     const char *rank, *index, *name, *time, *gap, *laps;
@@ -187,7 +197,7 @@ TEST(ResultsFile, ATimeRaceGivesItsLengthInSeconds) {
   gameOptions.timeOrLap = 0;
   gameOptions.duration = 60;
   gameOptions.trackType = TRACKTYPE_BAJA;
-  const std::vector<std::string> got = lines(raceResultsText(gameOptions));
+  const std::vector<std::string> got = lines(raceResultsText(gameOptions, 0));
   EXPECT_EQ(got[2], "type\tbaja");
   EXPECT_EQ(got[3], "length\t60\tseconds");
 }
@@ -202,14 +212,14 @@ TEST(ResultsFile, IdenticalRacesWriteIdenticalBytesAndAMovedBikeAnotherState) {
 
   ResultsRace race;
   race.ride(90);
-  const std::string same = raceResultsText(gameOptions);
+  const std::string same = raceResultsText(gameOptions, 0);
   EXPECT_EQ(same, a);
   const uint32_t before = raceStateCrc();
   // One bike a centimetre further on, or turning a little faster: another state.
   PhysBike* bike = CQmGame::bike[1];
   bike->chassis->m_position.x += 0.01f;
   EXPECT_NE(raceStateCrc(), before);
-  const std::string moved = raceResultsText(gameOptions);
+  const std::string moved = raceResultsText(gameOptions, 0);
   EXPECT_NE(stateOf(moved), stateOf(a));
   EXPECT_EQ(racerLines(moved), racerLines(a));
   bike->chassis->m_position.x -= 0.01f;
@@ -223,9 +233,9 @@ TEST(ResultsFile, BlocksAreAppendedAndAnUnwritablePathIsAFailure) {
   std::remove(path.c_str());
   ResultsRace race;
   race.ride(10);
-  ASSERT_TRUE(writeRaceResults(path.c_str(), gameOptions));
+  ASSERT_TRUE(writeRaceResults(path.c_str(), gameOptions, 0));
   race.ride(10);
-  ASSERT_TRUE(writeRaceResults(path.c_str(), gameOptions));
+  ASSERT_TRUE(writeRaceResults(path.c_str(), gameOptions, 0));
   std::ifstream in(path, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   int blocks = 0;
@@ -236,9 +246,9 @@ TEST(ResultsFile, BlocksAreAppendedAndAnUnwritablePathIsAFailure) {
 
   for (const char* bad : {"/nonexistent-folder/results.txt", "", static_cast<const char*>(nullptr)}) {
     SCOPED_TRACE(bad == nullptr ? "null" : bad);
-    EXPECT_FALSE(writeRaceResults(bad, gameOptions));
+    EXPECT_FALSE(writeRaceResults(bad, gameOptions, 0));
   }
-  EXPECT_FALSE(writeRaceResults(::testing::TempDir().c_str(), gameOptions));  // a folder
+  EXPECT_FALSE(writeRaceResults(::testing::TempDir().c_str(), gameOptions, 0));  // a folder
 }
 
 }  // namespace

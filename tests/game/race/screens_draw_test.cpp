@@ -1,11 +1,15 @@
 // The pause menu and the race end drawn from the common master qmbuild writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/frame/prim.h"
 #include "engine/frame/view.h"
+#include "engine/text/print_log.h"
 #include "game/model/file_manager.h"
 #include "game/model/resource_storage.h"
 #include "game/model/texture.h"
@@ -52,6 +56,7 @@ class ScreensDrawTest : public ScreensTest {
     view_.reset();
     for (CTexture* t : CResourceStorage<CTexture>::instance.data) delete t;
     CResourceStorage<CTexture>::instance.data.clear();
+    dropFontsIn(master_->data(), master_->size());
     master_.reset();
     ScreensTest::TearDown();
   }
@@ -75,6 +80,29 @@ class ScreensDrawTest : public ScreensTest {
       CStats::racePositions[i] = &b->bikeStats;
       ++i;
     }
+  }
+
+  // What a render printed: the print log's entries, as "font x y alignment text".
+  template <typename Screen>
+  std::vector<std::string> printed(Screen& screen) {
+    printLogStart();
+    screen.render(view_.get());
+    printLogStop();
+    std::vector<std::string> out;
+    for (const PrintLogEntry& e : printLogEntries())
+      out.push_back(std::string(e.font.c_str()) + " " + std::to_string(e.x) + " " + std::to_string(e.y) + " " +
+                    std::to_string(e.alignment) + " " + e.text.c_str());
+    printLogClear();
+    return out;
+  }
+  static bool has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  // The vertices of the last quad written to the 2D primitives.
+  static std::vector<_ov_vertex> lastQuad() {
+    std::vector<_ov_vertex> v(4);
+    std::memcpy(v.data(), ovPrimBuild->ptr - kOvPrimQuadBytes + 80, 4 * sizeof(_ov_vertex));
+    return v;
   }
 
   std::unique_ptr<WorldImage> master_;
@@ -164,6 +192,175 @@ TEST_F(ScreensDrawTest, MissingImagesAreNotDrawnAndSaySo) {
   EXPECT_EQ(screen.gameEndData.statFont18, nullptr);
   screen.initEndGameStats();
   EXPECT_EQ(bytesDrawn(screen), 0);
+  screen.setGameEndInited(0);
+}
+
+TEST_F(ScreensDrawTest, PauseMenuLinesAreCentredOnTheirRowsWithTheBarBehindTheChosenOne) {
+  CPauseMenu menu(pauseId_, &view_->_view2d, master_->data(), 0, 0);
+  CPauseObj::pauseSwitch = CPauseObj::pauseDraw = 1;
+  pause_->_playerNum = 0;
+  hud_->_soundHudVolume = 4;
+  const std::vector<std::string> lines = printed(menu);
+  const char* const texts[8] = {"Resume Race",   "Restart Race",   "Exit Race",      "Speed Hud  ON",
+                                "Radar Hud  ON", "Stats Box  ON",  "Music Track  1", "Sound Volume  40"};
+  ASSERT_EQ(lines.size(), 8u);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(lines[static_cast<size_t>(i)], "uni18.fnt 0 " + std::to_string(-83 + 23 * i) + " 1 " + texts[i]);
+
+  // Without the font the bar is the last thing drawn: its quad for each chosen line.
+  _font* font = menu.pauseMenuData.pauseFont;
+  menu.pauseMenuData.pauseFont = nullptr;
+  for (int chosen : {0, 3, 7}) {
+    SCOPED_TRACE(chosen);
+    pause_->pauseObjData.currentSelected = static_cast<int8_t>(chosen);
+    ASSERT_GT(bytesDrawn(menu), 0);
+    const std::vector<_ov_vertex> bar = lastQuad();
+    const float top = static_cast<float>(-71 + 23 * chosen), bottom = static_cast<float>(-47 + 23 * chosen);
+    const float want[4][2] = {{-144, top}, {144, top}, {144, bottom}, {-144, bottom}};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_FLOAT_EQ(bar[k].x, want[k][0]) << k;
+      EXPECT_FLOAT_EQ(bar[k].y, want[k][1]) << k;
+      EXPECT_EQ(bar[k].a, 64u) << "half over the plate";
+    }
+  }
+  menu.pauseMenuData.pauseFont = font;
+  pause_->pauseObjData.pauseMenuMode = 2;
+  EXPECT_TRUE(printed(menu).empty()) << "plate and header only";
+}
+
+TEST_F(ScreensDrawTest, RaceEndRowsSitBelowTheHeaderInRaceOrder) {
+  CQmGame::gameOptions->trackType = TRACKTYPE_INDOOR;
+  racers({65.32f, 67.82f, 1.0e8f, 1.0e8f, 1.0e8f, 1.0e8f, 1.0e8f, 1.0e8f}, 70.0f);
+  for (int i = 0; i < 8; ++i)
+    std::snprintf(rig_->bikes[static_cast<size_t>(i)]->playerName, sizeof rig_->bikes[0]->playerName, "Rider %c",
+                  'A' + i);
+  std::snprintf(rig_->bikes[1]->playerName, sizeof rig_->bikes[1]->playerName, "%s", "%s%n%x");
+  // Racer 2 leads racer 1 in the race order: rows follow the order, not the racer index.
+  CStats::racePositions[1] = &rig_->bikes[2]->bikeStats;
+  CStats::racePositions[2] = &rig_->bikes[1]->bikeStats;
+  CTrackBonus::numTrackBonuses = 0;
+  CGameEnd screen(&view_->_view2d, master_->data(), CQmGame::bikeId, menuObjId_, hudIds_[0]);
+  screen.initEndGameStats();
+  const std::vector<std::string> lines = printed(screen);
+
+  const char* const header[] = {"uni25yel.fnt 0 -185 1 RACE RESULTS", "uni18yel.fnt -216 -147 0 RANK",
+                                "uni18yel.fnt -120 -147 0 NAME", "uni18yel.fnt 72 -147 0 TIME",
+                                "uni18yel.fnt 168 -147 0 OVER"};
+  for (const char* h : header) EXPECT_TRUE(has(lines, h)) << h;
+  struct Row {
+    const char* rank;
+    const char* name;
+    const char* time;
+    const char* gap;
+  } const rows[] = {{"1st", "Rider A", "01.05.32", "/00.00.00"}, {"2nd", "Rider C", "01.10.00", "/00.04.68"},
+                    {"3rd", "%s%n%x", "01.07.82", "/00.02.50"},  {"4th", "Rider D", "01.10.00", "/00.04.68"},
+                    {"8th", "Rider H", "01.10.00", "/00.04.68"}};
+  const int rowOf[] = {0, 1, 2, 3, 7};
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    const std::string y = std::to_string(-127 + 20 * rowOf[k]);
+    SCOPED_TRACE(rows[k].rank);
+    EXPECT_TRUE(has(lines, "uni18.fnt -216 " + y + " 0 " + rows[k].rank));
+    EXPECT_TRUE(has(lines, "uni18.fnt -120 " + y + " 0 " + rows[k].name)) << "names are printed as written";
+    EXPECT_TRUE(has(lines, "uni18.fnt 72 " + y + " 0 " + rows[k].time));
+    EXPECT_TRUE(has(lines, "uni18.fnt 158 " + y + " 0 " + rows[k].gap));
+  }
+  // Nothing but the header on the header's line.
+  for (const std::string& l : lines)
+    if (l.find(" -147 ") != std::string::npos) {
+      EXPECT_EQ(l.rfind("uni18yel.fnt", 0), 0u) << l;
+    }
+  EXPECT_TRUE(has(lines, "uni18.fnt -110 169 1 Quit To Main"));
+  EXPECT_TRUE(has(lines, "uni18.fnt 110 169 1 Restart Race"));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(CQmGame::gameOptions->sInfo[i].riderPos, i == 1 ? 3 : i == 2 ? 2 : i + 1);
+
+  // Without the texts and the menu's button the place icon is the last thing drawn: beside
+  // player 1's row, here row 0, then row 1 when player 1 is second.
+  _CGameEndData& d = screen.gameEndData;
+  d.statFont18 = d.statFont25 = d.font18Yellow = nullptr;
+  d.buttonHId = -1;
+  for (int row : {0, 1}) {
+    SCOPED_TRACE(row);
+    if (row == 1) std::swap(CStats::racePositions[0], CStats::racePositions[1]);
+    ASSERT_GT(bytesDrawn(screen), 0);
+    const std::vector<_ov_vertex> icon = lastQuad();
+    const float y = static_cast<float>(-127 + 20 * row);
+    EXPECT_FLOAT_EQ(icon[0].x, -264.0f);
+    EXPECT_FLOAT_EQ(icon[0].y, y - 16.0f);
+    EXPECT_FLOAT_EQ(icon[2].x, -232.0f);
+    EXPECT_FLOAT_EQ(icon[2].y, y + 16.0f);
+  }
+  screen.setGameEndInited(0);
+}
+
+TEST_F(ScreensDrawTest, RaceEndBonusesShowWonOnesTintedWithTheirRecordText) {
+  CQmGame::gameOptions->trackType = TRACKTYPE_OUTDOOR;
+  racers({65.32f}, 70.0f);
+  CTrackBonus::numTrackBonuses = 0;
+  CTrackBonus::addTrackBonusAward(static_cast<TRACK_BONUS_TYPE>(1), 1.0f, "first", "first won");
+  CTrackBonus::addTrackBonusAward(static_cast<TRACK_BONUS_TYPE>(2), 1.0f, "second", "second won");
+  CTrackBonus::addTrackBonusAward(static_cast<TRACK_BONUS_TYPE>(3), 1.0f, "third", "third won");
+  CQmGame::bike[0]->trackBonus.awardRecieved = (1u << 1) | (1u << 3);
+  CGameEnd screen(&view_->_view2d, master_->data(), CQmGame::bikeId, menuObjId_, hudIds_[0]);
+  screen.initEndGameStats();
+  const std::vector<std::string> lines = printed(screen);
+  EXPECT_TRUE(has(lines, "uni18.fnt -180 25 0 first won"));
+  EXPECT_TRUE(has(lines, "uni18.fnt -180 52 0 second"));
+  EXPECT_TRUE(has(lines, "uni18.fnt -180 79 0 third won"));
+  const int32_t expected[5] = {1, 0, 1, 0, 0};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(CQmGame::gameOptions->trackBonusAwardsFinished[i], expected[i]) << i;
+
+  // Each award's image, without its text: tinted when won, half-transparent when not.
+  _font* font = screen.gameEndData.statFont18;
+  screen.gameEndData.statFont18 = nullptr;
+  struct Case {
+    int won, award;
+    uint32_t r, g, b, a;
+  } const cases[] = {{1, 0, 64, 64, 32, 128}, {0, 1, 128, 128, 128, 64}, {1, 2, 64, 64, 32, 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.award);
+    const uint8_t* before = ovPrimBuild->ptr;
+    screen.drawCurrentBonusPic(c.won, 0, c.award);
+    ASSERT_EQ(ovPrimBuild->ptr - before >= static_cast<long>(kOvPrimQuadBytes), true);
+    const std::vector<_ov_vertex> q = lastQuad();
+    EXPECT_FLOAT_EQ(q[0].x, -250.0f);
+    EXPECT_FLOAT_EQ(q[0].y, 40.0f + 27.0f * c.award);
+    EXPECT_FLOAT_EQ(q[2].x, -200.0f);
+    EXPECT_FLOAT_EQ(q[2].y, 65.0f + 27.0f * c.award);
+    EXPECT_EQ(q[0].r, c.r);
+    EXPECT_EQ(q[0].g, c.g);
+    EXPECT_EQ(q[0].b, c.b);
+    EXPECT_EQ(q[0].a, c.a);
+  }
+  screen.gameEndData.statFont18 = font;
+  screen.setGameEndInited(0);
+}
+
+TEST_F(ScreensDrawTest, FreestyleRankingRowsWithScores) {
+  CQmGame::gameOptions->trackType = TRACKTYPE_FREESTYLE;
+  racers({1.0e8f}, 30.0f);
+  CTrackBonus::numTrackBonuses = 0;
+  CTrackBonus::addTrackBonusAward(static_cast<TRACK_BONUS_TYPE>(1), 1.0f, "first", "won");
+  for (int r = 0; r < 10; ++r) {
+    std::snprintf(hud_->_freeStyleRankNames[r], sizeof hud_->_freeStyleRankNames[r], "Rank %d", r);
+    hud_->_freeStyleRankScores[r] = 1000 - 100 * r;
+  }
+  std::snprintf(hud_->_freeStyleRankNames[4], sizeof hud_->_freeStyleRankNames[4], "%s", "100%n");
+  CGameEnd screen(&view_->_view2d, master_->data(), CQmGame::bikeId, menuObjId_, hudIds_[0]);
+  screen.initEndGameStats();
+  const std::vector<std::string> lines = printed(screen);
+  EXPECT_TRUE(has(lines, "uni25yel.fnt 0 -185 1 FREESTYLE"));
+  EXPECT_TRUE(has(lines, "uni18yel.fnt 104 -147 0 SCORE"));
+  EXPECT_FALSE(has(lines, "uni18yel.fnt 72 -147 0 TIME"));
+  for (int row = 0; row < 8; ++row) {
+    const std::string y = std::to_string(-127 + 20 * row);
+    const std::string name = row == 4 ? "100%n" : "Rank " + std::to_string(row);
+    EXPECT_TRUE(has(lines, "uni18.fnt -120 " + y + " 0 " + name)) << row;
+    EXPECT_TRUE(has(lines, "uni18.fnt 104 " + y + " 0 " + std::to_string(1000 - 100 * row))) << row;
+  }
+  EXPECT_TRUE(has(lines, "uni18.fnt -216 -127 0 1st"));
+  EXPECT_TRUE(has(lines, "uni18.fnt -216 13 0 8th"));
+  EXPECT_FALSE(has(lines, "uni18.fnt -120 33 0 Rank 8")) << "eight rows";
+  EXPECT_FALSE(has(lines, "uni18.fnt -180 25 0 first")) << "no bonuses";
   screen.setGameEndInited(0);
 }
 

@@ -13,6 +13,7 @@
 #include "driver_disc.h"
 #include "engine/input/control.h"
 #include "engine/start/engine_init.h"
+#include "engine/text/font.h"
 #include "game/race/race_controller.h"
 #include "game/records/race_state.h"
 #include "platform/pad/libpad.h"
@@ -36,6 +37,18 @@ inline const std::vector<uint8_t>& commonMasterImageBytes() {
     return out;
   }();
   return bytes;
+}
+
+// Puts back into the pool every font whose image lies in `image` (a master
+// file the test is about to free), so no font is left naming freed memory.
+inline void dropFontsIn(const void* image, uint64_t size) {
+  const auto* from = static_cast<const uint8_t*>(image);
+  for (_font* f = usedfonts; f != nullptr;) {
+    _font* next = f->next;
+    const auto* at = reinterpret_cast<const uint8_t*>(f->data);
+    if (at != nullptr && at >= from && at < from + size) ovFontDestroy(f);
+    f = next;
+  }
 }
 
 class ScreensTest : public ::testing::Test {

@@ -45,7 +45,7 @@ uint32_t CQmGame::updateGame() {
   return entry.result;
 }
 
-bool writeRaceResults(const char* path, const CGameOptions&) {
+bool writeRaceResults(const char* path, const CGameOptions&, uint32_t) {
   RaceScript& s = raceScript();
   s.resultsPaths.emplace_back(path);
   if (!s.built.empty() && !s.built[g_current].destroyed) s.built[g_current].resultsWritten = true;
