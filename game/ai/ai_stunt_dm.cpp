@@ -138,8 +138,10 @@ float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     airTime = 0;
     pickTicks = ticks;
     ++picks;
-    const StuntNeed need = stuntNeed(airType, stuntMargin(pre.difficulty), ticks);
+    pickMargin = stuntMargin(pre.difficulty);
+    const StuntNeed need = stuntNeed(airType, pickMargin, ticks);
     sequenceRunning = need.performed;
+    pickPerformed = need.performed;
     if (need.performed) {
       if (need.hold) stuntFlags |= kHoldLast;
       airTime = need.stuntTime;

@@ -46,7 +46,10 @@ class CAIStuntDM : public CAIDecisionModule {
   // finishes its list even when its time runs out first (at a stride of 2 or
   // more its ten ticks last fewer decisions than the list has entries).
   bool sequenceRunning = false;
-  // The jump's pick, for tests and logs: the ticks to landing when it was made.
+  // The jump's pick, for tests and logs: the ticks to landing and the margin
+  // it was weighed with, and whether the stunt was performed.
   int32_t pickTicks = 0;
+  int32_t pickMargin = 0;
+  bool pickPerformed = false;
   uint32_t picks = 0;  // stunts picked (performed or refused) since construction
 };
