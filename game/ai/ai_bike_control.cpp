@@ -180,7 +180,10 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
     } else {
       release(kAiButtonBrake);
     }
-  } else if (speed < lastSpeed - 1) {
+  } else if (lastSpeed - speed > 2 * std::max(frames, 1) - 1) {
+    // A fall of more than 1 brakes for the decision, which lasts `frames`
+    // pictures: at a stride of N only a fall N times as large brakes, so that
+    // the rider brakes as long in all as it would deciding every picture.
     press(kAiButtonBrake);
     release(kAiButtonAccel);
     brakeTime = 0;
