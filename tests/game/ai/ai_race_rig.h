@@ -103,6 +103,12 @@ class AiRaceRig {
   float raceTime() const { return static_cast<float>(pictures) * 2.0f * bike_test::kHalfStep; }
 
   void picture() {
+    decide();
+    stepModel();
+    advance();
+  }
+  // The picture's parts, in order: the gate and the AI step; the model's two half-steps; track progress.
+  void decide() {
     const float t = raceTime();
     if (t >= kGateTime && !gateOpen) {
       for (PhysBike* b : rig.bikes) b->startRace = 1;
@@ -115,9 +121,13 @@ class AiRaceRig {
       const float due = 1.05f + 0.2f * (static_cast<float>(i) - 2.0f);
       if (t > due && frameStripe % stride == static_cast<int>(i) % stride) ai[i]->processAI(packets, stride);
     }
+  }
+  void stepModel() {
     halfStep(packets);
     packets.clear();
     halfStep(packets);
+  }
+  void advance() {
     for (size_t i = 0; i < ai.size(); ++i)
       if ((i & 1u) == (pictures & 1u)) ai[i]->advanceWayPos(*rig.bikes[i]);
     ++pictures;
