@@ -61,6 +61,8 @@ const char kRaceUsage[] =
     "               (default: measured in a window, 0 headless, so that a run repeats exactly)\n"
     "  --attract    idle on the start screen: after 30 s the demo loop runs demo races\n"
     "  --autoplay   headless only: a 60 s time race that pad 0 rides on a built-in pad script\n"
+    "  --ai-players the computer rides the players' bikes too (a test and soak aid; the pads\n"
+    "               still pause and confirm the race-end menu)\n"
     "  --world W    the track: a world file such as i04.bin, or its code i04 (default i04)\n"
     "  --laps N     a lap race of N laps, 1-99 (default 3)\n"
     "  --time S     a time race of S seconds, 1-3600, in place of laps\n"
@@ -168,6 +170,7 @@ struct RaceOptions {
   bool cpuTimeMeasured = false;
   float cpuTime = 0.0f;
   bool autoplay = false;
+  bool aiPlayers = false;
 };
 
 // --volumes S,E,M: three numbers from 0 to 1 separated by commas.
@@ -197,6 +200,10 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
   }
   if (std::strcmp(option, "--autoplay") == 0) {
     race->autoplay = true;
+    return 1;
+  }
+  if (std::strcmp(option, "--ai-players") == 0) {
+    race->aiPlayers = true;
     return 1;
   }
   struct Valued {
@@ -363,6 +370,7 @@ int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& ra
   // A window's run plays as fast as the machine allows it; a headless one repeats exactly.
   raceCpuTimeMeasured = race.cpuTimeGiven ? race.cpuTimeMeasured : windowOptionsWindowed();
   raceFixedCpuTime = race.cpuTime;
+  raceAiPlayers = race.aiPlayers;
   g_frames = frames;
   MainLoopOptions loop;
   loop.keepRunning = keepRunningPicture;

@@ -47,7 +47,7 @@ CAIBikeControl::~CAIBikeControl() { delete pBikeController; }
 void CAIBikeControl::initWithBikeID(int bikeID) {
   if (pBikeController == nullptr) {
     pBikeController = new CBikeController();
-    pBikeController->stuntDelay = 2;
+    pBikeController->stuntDelay = kStuntHoldDecisions;
   }
   pBikeController->bikeID = bikeID;
 }
@@ -86,15 +86,6 @@ int CAIBikeControl::TranslateAndAppend(const CAIControlPacket& orders, std::vect
 }
 
 void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, bool altLine, int frames) {
-  PhysBike* bike = aiBikeAt(bikeID);
-  if (bike == nullptr) return;
-  const qmVector3d v = bike->linearVelocity * 100.0f;
-  const float s = std::sqrt(v * v);
-  const qmVector3d& f = bike->forwardDir;
-  const qmVector3d side{f.z, 0.0f, -f.x};
-  const float k = side * orders.moveVec;
-  const float t = orders.tolerance;
-
   buttonTime -= frames;
 
   if (orders.aiFlags & kAiStunt) {
@@ -126,6 +117,16 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
     if (hold != 0) press(hold);
     return;
   }
+
+  // A stunt reads nothing of the bike; the rest steers by its heading and speed.
+  PhysBike* bike = aiBikeAt(bikeID);
+  if (bike == nullptr) return;
+  const qmVector3d v = bike->linearVelocity * 100.0f;
+  const float s = std::sqrt(v * v);
+  const qmVector3d& f = bike->forwardDir;
+  const qmVector3d side{f.z, 0.0f, -f.x};
+  const float k = side * orders.moveVec;
+  const float t = orders.tolerance;
 
   release(kAiButtonCamera | kAiButtonBrake | kAiButtonNitro | kAiButtonStuntB | kAiButtonStuntA | kAiButtonInStunt);
 
@@ -179,7 +180,10 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
     } else {
       release(kAiButtonBrake);
     }
-  } else if (speed < lastSpeed - 1) {
+  } else if (lastSpeed - speed > 2 * std::max(frames, 1) - 1) {
+    // A fall of more than 1 brakes for the decision, which lasts `frames`
+    // pictures: at a stride of N only a fall N times as large brakes, so that
+    // the rider brakes as long in all as it would deciding every picture.
     press(kAiButtonBrake);
     release(kAiButtonAccel);
     brakeTime = 0;

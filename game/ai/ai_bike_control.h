@@ -31,6 +31,11 @@ constexpr uint32_t kAiButtonInStunt = 0x1000;  // marker: a stunt is in progress
 class CAIBikeControl {
  public:
   static constexpr int32_t JITTER_CONTROL = 10;
+  // Bike-controller calls (one per decision) a stunt-tree node must be held
+  // to give its stunt. Two equal directions in a row hold their first node
+  // for the press and for the centred stick between them, so a node gives
+  // its stunt only on a third call; at two, up-up would stop at up's stunt.
+  static constexpr uint32_t kStuntHoldDecisions = 3;
 
   CAIBikeControl() = default;
   ~CAIBikeControl();

@@ -5,6 +5,7 @@
 #include "game/ai/ai_precalc.h"
 #include "game/ai/ai_preload_dm.h"
 #include "game/ai/ai_spline_dm.h"
+#include "game/ai/ai_stunt_dm.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/game_math.h"
 #include "game/model/model.h"
@@ -35,9 +36,10 @@ IAIDecisionObserver* aiDecisionObserver = nullptr;
 
 void CAIInterface::setActiveObject(int bikeObjectId) {
   decisionMaker.reset();
-  // The load order is the tie-break order. The stunt module, third, is still to come.
+  // The load order is the tie-break order.
   decisionMaker.loadModule(new CAISplineDM());
   decisionMaker.loadModule(new CAIAvoidDM());
+  decisionMaker.loadModule(new CAIStuntDM());
   decisionMaker.loadModule(new CAIBlockDM());
   decisionMaker.loadModule(new CAIPreLoadDM());
   bikeControl.initWithBikeID(bikeObjectId);

@@ -136,8 +136,8 @@ void CAIPreCalc::setBikeStability(float rel) {
 }
 
 uint32_t CAIPreCalc::getLandTime() {
-  ticksToLand = 0;
-  if (pBike == nullptr) return 0;
+  // Without a bike there is nothing to measure: the stored value stands.
+  if (pBike == nullptr) return ticksToLand;
   const float t = 60.0f * pBike->getTimeToLand();
   ticksToLand = t > 0.0f && std::isfinite(t) ? static_cast<uint32_t>(t) : 0u;
   return ticksToLand;

@@ -46,6 +46,7 @@ class CAIPreCalc {
   float relBikePos(int otherBikeID);
   // Sets the rider's crash scale from the chase target's lead.
   void setBikeStability(float rel);
+  // Ticks (60 a second) until the bike lands; without a bike the stored ticksToLand.
   uint32_t getLandTime();
   // Height above the ground beyond which the bike counts as in the air:
   // 5 + 100 x the radius of its second wheel.

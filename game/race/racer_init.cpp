@@ -9,6 +9,7 @@
 #include "game/model/intersection.h"
 #include "game/model/model.h"
 #include "game/model/race_hooks.h"
+#include "game/race/race.h"
 #include "game/records/attributes.h"
 #include "game/records/race_state.h"
 #include "game/records/stunt_tree.h"
@@ -51,6 +52,8 @@ qmVector3d shadowLight() {
 
 }  // namespace
 
+bool raceAiPlayers = false;
+
 uint32_t CQmGame::initRacer(uint32_t i, uint32_t isCPU) {
   static int32_t humanRiderIndex[2] = {-1, -1};
   if (i == 0) humanRiderIndex[0] = humanRiderIndex[1] = -1;
@@ -76,7 +79,9 @@ uint32_t CQmGame::initRacer(uint32_t i, uint32_t isCPU) {
 
   // The bike and its physics.
   Phys::Toolkit& toolkit = *model->physToolkit;
-  auto* b = new PhysBike(bikeDescriptionId[kind], camera, toolkit.m_defaultRigidCollection, isCPU, i);
+  const uint32_t builtAsCPU = isCPU != 0 || raceAiPlayers ? 1u : 0u;
+  auto* b = new PhysBike(bikeDescriptionId[kind], camera, toolkit.m_defaultRigidCollection, builtAsCPU, i);
+  if (!isCPU && raceAiPlayers) whoControls[i] = 2;
   bike[i] = b;
   b->setCurLap(0);
   std::memset(b->playerName, 0, sizeof b->playerName);

@@ -193,6 +193,58 @@ std::string jumpFault(const TrackKind& kind) {
   return "";
 }
 
+// The computer riders' marks: the kind's AI jumps (and only they) take off
+// from a jumpLand face (ramp kind 4) onto a landingStrip (8), each face met
+// by line 0 straight after its aiPreLoad zone; one nitroOK stretch of 30 m
+// on a straight.
+std::string aiMarkFault(const TrackKind& kind) {
+  const std::vector<Ramp> records = detectJumpRamps();
+  for (size_t i = 0; i + 1 < records.size(); i += 2) {
+    const int jump = int(i / 2);
+    const bool marked = std::find(kind.aiJumps.begin(), kind.aiJumps.end(), jump) != kind.aiJumps.end();
+    const bool ai = records[i].rampSubType == 4 && records[i + 1].rampSubType == 8;
+    if (marked != ai)
+      return fmt(marked ? "AI marks: jump %g is not marked for the computer riders (ramp kinds %g and %g)"
+                        : "AI marks: jump %g carries the computer riders' marks (ramp kinds %g and %g) unasked",
+                 jump, records[i].rampSubType, records[i + 1].rampSubType);
+  }
+  CTerrainType* types = CTerrainType::getInstance();
+  CSplineManager* splines = CSplineManager::getSplineManager();
+  const CQMSpline& line = splines->arraySpline[WayPoint];
+  int previous = -1, faces = 0, nitroRuns = 0;
+  float nitroLength = 0.0f;
+  qmVector3d last(0, 0, 0), nitroStart(0, 0, 0), nitroEnd(0, 0, 0);
+  for (const Sample& sample : lineSamples(32.0f, line.GetPointTime(line.m_curNumPoints - 2))) {
+    const int code = types->getTypeAtPoint(sample.p.x, sample.p.z);
+    if (code == jumpLand && previous != jumpLand) {
+      if (previous != aiPreLoad) return "AI marks: a jumpLand face without an aiPreLoad zone before it";
+      ++faces;
+    }
+    if (code == nitroOK) {
+      if (previous != nitroOK) {
+        ++nitroRuns;
+        nitroStart = sample.p;
+      } else {
+        const qmVector3d step = sample.p - last;
+        nitroLength += std::sqrt(step.x * step.x + step.z * step.z);
+      }
+      nitroEnd = sample.p;
+    }
+    previous = code;
+    last = sample.p;
+  }
+  if (faces != int(kind.aiJumps.size()))
+    return fmt("AI marks: line 0 meets %g marked faces, not %g", faces, double(kind.aiJumps.size()));
+  if (nitroRuns != 1) return fmt("AI marks: line 0 meets %g nitroOK stretches, not 1", nitroRuns);
+  if (nitroLength < 2800.0f || nitroLength > 3100.0f)
+    return fmt("AI marks: the nitroOK stretch is %g long along line 0, not 30 m", nitroLength);
+  // On a straight: the stretch's chord is as long as the way along it.
+  const qmVector3d chord = nitroEnd - nitroStart;
+  if (std::sqrt(chord.x * chord.x + chord.z * chord.z) < 0.99f * nitroLength)
+    return "AI marks: the nitroOK stretch is not on a straight";
+  return "";
+}
+
 std::string cameraFault(const TrackKind& kind, const WorldSession& s) {
   const uint32_t n = s.world.numCameras;
   if (n < 6 || n > 12) return fmt("cameras: %g of them, not 6-12", n);
@@ -363,7 +415,8 @@ std::string worldRuleFault(const TrackKind& kind, const WorldSession& s) {
   const float lap = line.GetPointTime(line.m_curNumPoints - 2);
   if (lap < kind.lapMin || lap > kind.lapMax)
     return fmt("the lap is %g long, outside %g-%g", lap, kind.lapMin, kind.lapMax);
-  for (const std::string& f : {gridFault(s), checkpointFault(kind), jumpFault(kind), cameraFault(kind, s)})
+  for (const std::string& f :
+       {gridFault(s), checkpointFault(kind), jumpFault(kind), aiMarkFault(kind), cameraFault(kind, s)})
     if (!f.empty()) return f;
   return "";
 }

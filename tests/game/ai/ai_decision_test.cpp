@@ -290,6 +290,24 @@ TEST_F(AiControl, AFallingSpeedBrakesForOneDecisionThenAcceleratesAtTheNewSpeed)
   EXPECT_EQ(control.analogControl[PARM_ACCEL], 90);
 }
 
+TEST_F(AiControl, AtALargerStrideOnlyAFallAsManyTimesLargerBrakes) {
+  struct Case {
+    int frames;
+    int32_t to;  // from 100
+    bool brakes;
+  };
+  for (const Case& c : {Case{1, 98, true}, Case{1, 99, false}, Case{4, 93, false}, Case{4, 92, true},
+                        Case{2, 97, false}, Case{2, 96, true}}) {
+    SCOPED_TRACE(testing::Message() << "stride " << c.frames << ", 100 to " << c.to);
+    CAIBikeControl ctl;
+    ctl.initWithBikeID(rig.ids[0]);
+    ctl.UseTheControls(towards(0.0f, 100), rig.ids[0], false, c.frames);
+    ctl.UseTheControls(towards(0.0f, c.to), rig.ids[0], false, c.frames);
+    EXPECT_EQ((ctl.buttonFlags & kAiButtonBrake) != 0, c.brakes);
+    EXPECT_EQ(ctl.lastSpeed, c.brakes ? c.to : 100);
+  }
+}
+
 TEST_F(AiControl, TheThrottleByteSaturatesAndANonPositiveSpeedKeepsTheAccelerator) {
   struct Case {
     int32_t speed;

@@ -107,6 +107,11 @@ TEST(AvoidModule, WhoReachesTheCrossingFirstSetsTheSpeed) {
   const std::vector<Case> cases = {
       {"rider first", {{{-250.0f, 0.0f, 200.0f}, {700.0f, 0.0f, 200.0f}}}, 100},
       {"rival first", {{{-120.0f, 0.0f, 250.0f}, {1000.0f, 0.0f, 200.0f}}}, 0},
+      {"rival first, from the right", {{{120.0f, 0.0f, 250.0f}, {-1000.0f, 0.0f, 200.0f}}}, 0},
+      // From opposite sides, so both push the same way and the squeeze does not apply.
+      {"both in one decision",
+       {{{-250.0f, 0.0f, 200.0f}, {700.0f, 0.0f, 200.0f}}, {{120.0f, 0.0f, 250.0f}, {-1000.0f, 0.0f, 200.0f}}},
+       100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

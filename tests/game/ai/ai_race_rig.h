@@ -6,6 +6,8 @@
 // the AI step (each racer's start delay, the stride of the performance
 // level), two model half-steps, then track progress for the racers of the
 // picture's parity. The test sets CQmGame::performance for the stride.
+// The race's stunt tree is the common master file's. The oval
+// ("DEBUG\OVAL.BIN", by its writers) races as well as the generated worlds.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,13 +18,16 @@
 #include <vector>
 
 #include "game/ai/ai_interface.h"
+#include "game/records/stunt_tree.h"
 #include "game/records/race_state.h"
 #include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
 #include "tests/game/bike/bike_rig.h"
+#include "tools/qmbuild/records/stunt_tree_writer.h"
 #include "tools/qmbuild/tracks/centre_line.h"
 #include "tools/qmbuild/tracks/track_kinds.h"
 #include "tools/qmbuild/tracks/world_writer.h"
+#include "tools/qmbuild/world/oval_track.h"
 
 namespace ai_test {
 
@@ -40,10 +45,16 @@ class AiRaceRig {
   static constexpr float kGridWayTime = 0.1f;
 
   AiRaceRig(const char* kindName, int level, int racers = kRacers)
-      : kind(*tracks::trackKindOf(kindName)), rig(generatedWorld(kind), kind.type) {
+      : AiRaceRig(generatedWorld(*tracks::trackKindOf(kindName)), tracks::trackKindOf(kindName)->type,
+                  tracks::trackKindOf(kindName)->tilesASide, level, racers) {}
+  // The oval: "oval" names it.
+  static constexpr const char* kOval = "oval";
+  static constexpr int kOvalTiles = 2;
+  AiRaceRig(WorldBuilder world, TrackType type, int tilesASide, int level, int racers = kRacers)
+      : rig(std::move(world), type) {
     splines = CSplineManager::getSplineManager();
     EXPECT_EQ(splines->loadSplines(rig.world.terrain.splines, rig.world.terrain.splineLength, 64.0f,
-                                   kind.tilesASide * kind.tilesASide),
+                                   tilesASide * tilesASide),
               nullptr);
     CRamps* ramps = getRamps();
     ramps->preProcessJumpRamps();
@@ -61,10 +72,15 @@ class AiRaceRig {
       a.setDifficulty(level);
       CAIBikeIter::getInstance()->addBike(rig.bikes[size_t(i)]);
     }
+    const std::vector<uint8_t> tree = qmbuild::stuntTreeLayout(qmbuild::authoredStuntTree());
+    CStuntMgr::initialize(tree.data(), static_cast<uint32_t>(tree.size()), static_cast<unsigned>(racers),
+                          rig.ids.data());
   }
   ~AiRaceRig() {
     ai.clear();
     CAIBikeIter::destroy();
+    delete CStuntMgr::theStuntMgr;
+    CStuntMgr::theStuntMgr = nullptr;
   }
   AiRaceRig(const AiRaceRig&) = delete;
   AiRaceRig& operator=(const AiRaceRig&) = delete;
@@ -87,6 +103,12 @@ class AiRaceRig {
   float raceTime() const { return static_cast<float>(pictures) * 2.0f * bike_test::kHalfStep; }
 
   void picture() {
+    decide();
+    stepModel();
+    advance();
+  }
+  // The picture's parts, in order: the gate and the AI step; the model's two half-steps; track progress.
+  void decide() {
     const float t = raceTime();
     if (t >= kGateTime && !gateOpen) {
       for (PhysBike* b : rig.bikes) b->startRace = 1;
@@ -99,9 +121,13 @@ class AiRaceRig {
       const float due = 1.05f + 0.2f * (static_cast<float>(i) - 2.0f);
       if (t > due && frameStripe % stride == static_cast<int>(i) % stride) ai[i]->processAI(packets, stride);
     }
+  }
+  void stepModel() {
     halfStep(packets);
     packets.clear();
     halfStep(packets);
+  }
+  void advance() {
     for (size_t i = 0; i < ai.size(); ++i)
       if ((i & 1u) == (pictures & 1u)) ai[i]->advanceWayPos(*rig.bikes[i]);
     ++pictures;
@@ -126,7 +152,6 @@ class AiRaceRig {
     }
   }
 
-  const tracks::TrackKind& kind;
   bike_test::BikeRig rig;
   CSplineManager* splines = nullptr;
   std::vector<std::unique_ptr<CAIInterface>> ai;
@@ -148,5 +173,25 @@ class AiRaceRig {
     globalTime += bike_test::kHalfStep;
   }
 };
+
+// v_top: 100 x the speed a computer rider's bike settles at after 20 s at
+// throttle 100 on flat ground of `surface`, from rest.
+inline float settledTopSpeed(uint8_t surface, TrackType type) {
+  WorldBuilder b(4, 128, 20.0f);
+  b.flat(500.0);
+  b.fill(surface);
+  bike_test::BikeRig rig(std::move(b), type);
+  bike_test::RacerSetup cpu;
+  cpu.cpu = true;
+  PhysBike* bike = rig.addBike(cpu);
+  const qmVector3d start(3000.0f, 0.0f, 3000.0f), ahead(0.0f, 0.0f, 1.0f);
+  bike->setStartPos(start, ahead);
+  rig.ride(1);
+  bike->setStartPos(start, ahead);
+  rig.ride(30);
+  bike->startRace = 1;
+  rig.ride(20 * 60, bike_test::bit(BIKEACTION_ACCEL), bike_test::parms(100));
+  return 100.0f * bike->linearVelocityMag;
+}
 
 }  // namespace ai_test

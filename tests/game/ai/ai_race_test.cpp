@@ -21,11 +21,17 @@ TEST(AiRace, ComputerRidersLeaveTheGridAndGainWayTimeAndLapsOnTheIndoorWorld) {
   ASSERT_GT(race.lapLength(), 0.0f);
   constexpr int kPicturesPerSecond = 30;  // two half-steps of 1/60 s
   std::vector<float> windowStart(race.ai.size(), AiRaceRig::kGridWayTime);
-  for (int second = 1; second <= 90; ++second) {
+  // The finish bound of the whole-race tests (ai_rig_race_test.cpp) on this world: 6 L / v_top + 10 s
+  // from the gate, L 62630 and v_top 4169.
+  constexpr int kLapsBy = 102;  // the gate at 2 s
+  std::vector<int> lapsAtTheBound(race.ai.size(), 0);
+  for (int second = 1; second <= 110; ++second) {
     for (int k = 0; k < kPicturesPerSecond; ++k) {
       race.picture();
       race.trackWraps();
     }
+    if (second == kLapsBy)
+      for (size_t i = 0; i < race.ai.size(); ++i) lapsAtTheBound[i] = race.rig.bikes[i]->curLap;
     if (second % 10 != 0) continue;
     // Every rider gains way time in every 10 s, the first one (gate at 2 s) included.
     for (size_t i = 0; i < race.ai.size(); ++i) {
@@ -36,10 +42,10 @@ TEST(AiRace, ComputerRidersLeaveTheGridAndGainWayTimeAndLapsOnTheIndoorWorld) {
       windowStart[i] = race.progress(i);
     }
   }
-  // Three laps (about 25 s each at level 2) within 90 s of the start.
+  // Three laps (about 30 s each at level 2) within the bound.
   for (size_t i = 0; i < race.ai.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_GE(race.rig.bikes[i]->curLap, 3);
+    EXPECT_GE(lapsAtTheBound[i], 3);
     EXPECT_GT(race.ai[i]->processCalls, 0u);
   }
 }

@@ -232,7 +232,9 @@ TEST_P(TrackWorld, JumpsPairInLapOrder) {
     EXPECT_EQ(records[i].rampType, 0u);
     EXPECT_EQ(records[i + 1].rampType, 1u);
     EXPECT_EQ(records[i + 1].rampSubType, 8 + records[i].rampSubType % 4) << "jump " << i / 2;
-    EXPECT_EQ(records[i].rampSubType, 4 + plan().jumps[i / 2].skill - 1) << "the face's skill";
+    // The face's skill; on the computer riders' jumps the jumpLand face (kind 4) onto a landingStrip (8).
+    const JumpPlan& jp = plan().jumps[i / 2];
+    EXPECT_EQ(records[i].rampSubType, jp.aiMarked ? 4 : 4 + jp.skill - 1) << "jump " << i / 2;
     if (i > 0) {
       EXPECT_GE(records[i].wayTime, records[i - 1].wayTime) << "in lap order";
     }
@@ -250,6 +252,36 @@ TEST_P(TrackWorld, JumpsPairInLapOrder) {
     plan().line.at((jp.face0 + jp.table0) / 2, 0.0, x, z);
     EXPECT_EQ(ramps->getJumpRampPair(qmVector3d(float(x), 0.0f, float(z))), &pair) << "jump " << j;
   }
+}
+
+TEST_P(TrackWorld, TheComputerRidersMarksLieOnTheirJumpsAndOneStraight) {
+  size_t marked = 0;
+  for (const JumpPlan& j : plan().jumps) marked += j.aiMarked ? 1 : 0;
+  EXPECT_EQ(marked, kind().jumps >= 4 ? 2u : 1u);
+  EXPECT_EQ(marked, kind().aiJumps.size());
+  // Along line 0: each marked face straight after its pre-load zone, then its landing; one nitro stretch.
+  CTerrainType* types = CTerrainType::getInstance();
+  std::vector<int> runs;  // the marked codes line 0 meets, one entry a stretch
+  float nitro = 0.0f;
+  qmVector3d p, d, last;
+  for (float t = 0.1f; t < lapEnd() && splines()->getPoint(t, WayPoint, p, d); t += 16.0f) {
+    const int code = types->getTypeAtPoint(p.x, p.z);
+    if (code >= landingStrip && code <= jumpLand && (runs.empty() || runs.back() != code)) runs.push_back(code);
+    if (code == nitroOK && t > 0.1f) nitro += std::hypot(p.x - last.x, p.z - last.z);
+    last = p;
+  }
+  std::vector<int> expected;
+  for (size_t k = 0; k < marked; ++k) expected.insert(expected.end(), {aiPreLoad, jumpLand, landingStrip});
+  runs.erase(std::remove(runs.begin(), runs.end(), int(nitroOK)), runs.end());
+  EXPECT_EQ(runs, expected);
+  EXPECT_NEAR(nitro, 3000.0f, 100.0f);
+  // The stretch is all track, across its width, and on a straight: both ends' directions agree.
+  double x0, z0, x1, z1, xm, zm;
+  plan().line.at(plan().nitro0 + 10.0, 0.0, x0, z0);
+  plan().line.at(plan().nitro1 - 10.0, 0.0, x1, z1);
+  plan().line.at((plan().nitro0 + plan().nitro1) / 2, kind().halfWidth - 50.0, xm, zm);
+  EXPECT_EQ(types->getTypeAtPoint(float(xm), float(zm)), nitroOK);
+  EXPECT_NEAR(std::hypot(x1 - x0, z1 - z0), plan().nitro1 - plan().nitro0 - 20.0, 1.0);
 }
 
 TEST_P(TrackWorld, CamerasFollowTheLap) {
@@ -572,6 +604,30 @@ TEST(TrackValidator, NamesTheRuleADamagedWorldBreaks) {
     const WorldSession session(bytes);
     ASSERT_TRUE(session.loaded());
     EXPECT_EQ(worldRuleFault(stadium, session), c.rule);
+  }
+  {
+    // The computer riders' marks missing: no marked jump; no nitro stretch.
+    TrackPlan plain = trackPlan(stadium);
+    for (JumpPlan& j : plain.jumps) {
+      if (!j.aiMarked) continue;
+      j.preloadCode = preload2, j.faceCode = jump_skill2, j.landingCode = landing2;
+    }
+    TrackPlan noNitro = trackPlan(stadium);
+    noNitro.nitro0 = noNitro.nitro1 = 0.0;
+    const std::pair<const TrackPlan*, const char*> cases[] = {
+        {&plain, "AI marks: jump 0 is not marked for the computer riders (ramp kinds 5 and 9)"},
+        {&noNitro, "AI marks: line 0 meets 0 nitroOK stretches, not 1"},
+    };
+    for (const auto& [damaged, rule] : cases) {
+      SCOPED_TRACE(rule);
+      WorldBuilder b(2, 64, 1.0f);
+      std::vector<uint8_t> bytes;
+      std::string error;
+      ASSERT_TRUE(trackWorldBuilder(*damaged, b, &error) && b.build(bytes, &error)) << error;
+      HeapGuard guard;
+      const WorldSession session(bytes);
+      EXPECT_EQ(worldRuleFault(stadium, session), rule);
+    }
   }
   {
     // A world of another kind.

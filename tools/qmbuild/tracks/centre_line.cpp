@@ -144,6 +144,15 @@ bool placeJumps(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   }
   std::sort(plan.jumps.begin(), plan.jumps.end(),
             [](const JumpPlan& a, const JumpPlan& b) { return a.preload0 < b.preload0; });
+  for (int j : kind.aiJumps) {
+    if (j < 0 || size_t(j) >= plan.jumps.size())
+      return qmbuild::fail(error, "AI jump " + std::to_string(j) + " is not one of the track's jumps");
+    JumpPlan& jp = plan.jumps[size_t(j)];
+    jp.aiMarked = true;
+    jp.preloadCode = aiPreLoad;
+    jp.faceCode = jumpLand;
+    jp.landingCode = landingStrip;
+  }
   return true;
 }
 
@@ -176,6 +185,37 @@ bool placeCheckpoints(const TrackKind& kind, TrackPlan& plan, std::string* error
     previous = found;
   }
   return true;
+}
+
+// The nitro stretch: on the longest straight but the start straight (the
+// start straight past its start zone where no other has room), the first
+// kNitroLength clear of the jumps, the checkpoint strips and the hole shot,
+// each with 2 m to spare.
+bool placeNitro(TrackPlan& plan, std::string* error) {
+  std::vector<TrackLine::Span> straights;
+  for (const TrackLine::Span& span : plan.line.spans())
+    if (span.straight && span.s0 != 0.0 && span.s0 + span.length < plan.length - 1.0) straights.push_back(span);
+  std::stable_sort(straights.begin(), straights.end(),
+                   [](const TrackLine::Span& a, const TrackLine::Span& b) { return a.length > b.length; });
+  for (const TrackLine::Span& span : plan.line.spans())
+    if (span.straight && span.s0 == 0.0)
+      straights.push_back({kWideAhead + kNarrowing - 500.0, span.length - (kWideAhead + kNarrowing - 500.0), true});
+  const auto clear = [&](double s0, double s1) {
+    for (const JumpPlan& j : plan.jumps)
+      if (s1 > j.preload0 - 200.0 && s0 < j.landing1 + 200.0) return false;
+    for (double c : plan.checkpoints)
+      if (s1 > c - 200.0 && s0 < c + kStripThickness + 200.0) return false;
+    return !(s1 > plan.holeShot0 - 200.0 && s0 < plan.holeShot1 + 200.0);
+  };
+  for (const TrackLine::Span& span : straights) {
+    for (double s = span.s0 + 500.0; s + kNitroLength <= span.s0 + span.length - 500.0; s += 50.0) {
+      if (!clear(s, s + kNitroLength)) continue;
+      plan.nitro0 = s;
+      plan.nitro1 = s + kNitroLength;
+      return true;
+    }
+  }
+  return qmbuild::fail(error, "no straight has 30 m clear for the nitro stretch");
 }
 
 }  // namespace
@@ -249,7 +289,7 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
       break;
     }
   }
-  return placeJumps(kind, plan, error) && placeCheckpoints(kind, plan, error);
+  return placeJumps(kind, plan, error) && placeCheckpoints(kind, plan, error) && placeNitro(plan, error);
 }
 
 const TrackPlan& trackPlan(const TrackKind& kind) {

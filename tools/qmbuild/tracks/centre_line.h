@@ -11,6 +11,9 @@
 // skill, a plain table top and the matching landing; checkpoint strips lie
 // in order after the lap point, off the start zone, the jumps and the 20 m
 // after each landing; the hole shot covers the start of the first corner.
+// The kind's AI-marked jumps carry the computer riders' codes, and 30 m of
+// a straight other than the start straight, clear of jumps, strips and the
+// hole shot, is nitroOK ground.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +35,14 @@ constexpr double kLandingClear = 2000;   // no checkpoint this far after a landi
 constexpr double kReach = 3000;          // the farthest the track's paint or a jump's side lies from the line
 constexpr double kNearCell = 512;
 constexpr double kPreloadLength = 300, kFaceLength = 500, kTableLength = 500;
+constexpr double kNitroLength = 3000;  // the stretch where computer riders may fire the nitro
 
 struct JumpPlan {
   int skill;                                           // 2, 3 or 4
   double height;                                       // of the face's lip and the table top above the ground
   double preload0, face0, table0, landing0, landing1;  // s of each stretch's start, and the landing's end
   uint8_t preloadCode, faceCode, landingCode;
+  bool aiMarked = false;  // one of the kind's aiJumps: its codes are the computer riders' marks
 };
 
 struct TrackPlan {
@@ -50,6 +55,7 @@ struct TrackPlan {
   std::vector<JumpPlan> jumps;                    // in lap order
   std::vector<double> checkpoints;                // where strip n starts
   double holeShot0 = 0, holeShot1 = 0;            // empty for none
+  double nitro0 = 0, nitro1 = 0;                  // the nitroOK stretch on a straight off the start straight
   // Cells of kNearCell units a side, row by row over the world: whether the line comes within reach.
   std::vector<uint8_t> near;
   int nearSide = 0;

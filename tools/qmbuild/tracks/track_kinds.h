@@ -32,6 +32,10 @@ struct TrackKind {
   double halfWidth;      // of the track outside the start straight's wide part
   bool holeShot;
   std::vector<const char*> aliases;  // further codes that load this world
+  // The jumps (by lap order) marked for the computer riders: their pre-load
+  // zone, face and landing carry aiPreLoad, jumpLand and landingStrip in
+  // place of the skill's codes; one jump, two where the kind has four or more.
+  std::vector<int> aiJumps;
 };
 
 // Baja, stadium, outdoor and freestyle, in TrackType order.

@@ -23,6 +23,7 @@ uint8_t trackCodeAt(const TrackPlan& plan, double x, double z) {
     if (s >= j->landing0) return j->landingCode;
   }
   if (s >= plan.holeShot0 && s < plan.holeShot1) return holeShot;
+  if (s >= plan.nitro0 && s < plan.nitro1) return nitroOK;
   return plan.within(s, plan.startStraight0, plan.startStraight1) ? kind.startSurface : kind.surface;
 }
 

@@ -1,6 +1,7 @@
 // The terrain codes of a kind's world: the track's surface within its half
 // width (the start straight's own surface on it), the border code beyond;
-// over the track its pre-load zones, faces and landings, and the hole shot;
+// over the track its pre-load zones, faces and landings (the computer
+// riders' codes on the AI-marked jumps), the hole shot and the nitro stretch;
 // checkpoint strips 128 + n across the track and its marked border.
 #pragma once
 

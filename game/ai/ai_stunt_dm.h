@@ -1,0 +1,55 @@
+// CAIStuntDM: the third module. On a jump taken from ground marked for
+// stunts (a jump face, or the pre-load stretch with the bike's pre-load
+// window open) it picks a stunt at random, performs it only when the time to
+// landing exceeds the stunt's need (stuntNeed), fetches its direction list
+// from the stunt tree and feeds it to the bike control one direction per
+// decision with the stunt buttons held. On the ground it now and then asks
+// for a wheelie. Every call writes the rider's heading and full speed into
+// the working packet, so the modules after it start from them.
+#pragma once
+
+#include <cstdint>
+
+#include "game/ai/decision_maker.h"
+#include "game/records/stunt_tree.h"
+
+// What a stunt needs and what it does once picked.
+struct StuntNeed {
+  bool performed;     // the time to landing exceeds the stunt's need
+  bool hold;          // hold the last direction until the stunt time runs out
+  int32_t stuntTime;  // physics ticks the stunt runs for (airTime and topAirTime)
+};
+// `margin`: 30 at difficulty 1, 24 at 2, 18 otherwise; `ticks`: ticks to landing.
+StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks);
+int32_t stuntMargin(int difficulty);
+
+class CAIStuntDM : public CAIDecisionModule {
+ public:
+  static constexpr uint32_t kNeutralInserted = 0x1;
+  static constexpr uint32_t kHoldLast = 0x4;
+  static constexpr uint32_t kMarkedWindow = 30;  // decisions a marked ground counts after the rider left it
+
+  float createOrders(CAIControlPacket& packet, CAIPreCalc& pre) override;
+
+  int32_t wheelieTime = 0;
+  int32_t wheelieCheck = 0;
+  int32_t airTime = -1;  // ticks of stunt left; -1 on the ground, 0 no stunt in this jump
+  int32_t topAirTime = 0;
+  uint32_t caughtALoad = kMarkedWindow + 1;
+  uint32_t caughtADouble = kMarkedWindow + 1;
+  stuntName airType = STUNT_INVALID;
+  uint32_t stuntIndex = 0;
+  stuntDir stuntInstructions[kStuntInstructionEntries] = {DIR_NUM_DIRS};
+  stuntType stuntI2 = STUNT_TYPE_A;
+  uint32_t stuntFlags = 0;
+  // Whether a picked stunt still feeds its list: a stunt without hold
+  // finishes its list even when its time runs out first (at a stride of 2 or
+  // more its ten ticks last fewer decisions than the list has entries).
+  bool sequenceRunning = false;
+  // The jump's pick, for tests and logs: the ticks to landing and the margin
+  // it was weighed with, and whether the stunt was performed.
+  int32_t pickTicks = 0;
+  int32_t pickMargin = 0;
+  bool pickPerformed = false;
+  uint32_t picks = 0;  // stunts picked (performed or refused) since construction
+};

@@ -1,0 +1,51 @@
+cmake_minimum_required(VERSION 3.25)
+# qmrace --ai-players as a new user runs it: one 3-lap race on i04 with every
+# bike, the player's too, ridden by the computer riders, and pad 0 pressing
+# cross once, 30 s after the bound within which every rider must end lap 3
+# (BOUND_MS milliseconds from the gate: 6 laps' way at a computer bike's top
+# speed plus 10 s). Status 0, eight racers in the results, each with 3 laps within
+# the bound, and the run's one return to the front end.
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR})
+
+# Blanks: 60 a second; the race is built and started within the first 10 s.
+math(EXPR press "60 * (10 + ${BOUND_MS} / 1000 + 30)")
+math(EXPR release "${press} + 10")
+file(WRITE ${WORKDIR}/pads.txt "0 0 plug\n${press} 0 press cross\n${release} 0 release cross\n")
+execute_process(
+  COMMAND ${QMRACE} --headless --data ${DATA} --ai-players --world i04.bin --races 1 --results r.txt --pads pads.txt
+  WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "qmrace --ai-players: status ${status}\n${err}")
+endif()
+if(NOT out MATCHES "SOAK TEST COUNT = 1\n")
+  message(FATAL_ERROR "no \"SOAK TEST COUNT = 1\" line:\n${out}")
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/race_results.cmake)
+file(READ ${WORKDIR}/r.txt text)
+if(NOT text MATCHES "^race\nworld\ti04.bin\ntype\tindoor\nlength\t3\tlaps\nracers\t8\n")
+  message(FATAL_ERROR "not a 3-lap race of eight on i04.bin:\n${text}")
+endif()
+race_racers("${text}" racers)
+list(LENGTH racers n)
+if(NOT n EQUAL 8)
+  message(FATAL_ERROR "${n} racer lines, expected 8:\n${text}")
+endif()
+foreach(racer ${racers})
+  string(REPLACE "," ";" fields "${racer}")
+  list(GET fields 1 index)
+  list(GET fields 3 time)
+  list(GET fields 5 laps)
+  if(NOT laps EQUAL 3)
+    message(FATAL_ERROR "racer ${index} rode ${laps} laps, not 3:\n${text}")
+  endif()
+  # The time (three decimals) in milliseconds against the bound.
+  if(NOT time MATCHES "^([0-9]+)\\.([0-9][0-9][0-9])$")
+    message(FATAL_ERROR "racer ${index}'s time '${time}' is not seconds with three decimals:\n${text}")
+  endif()
+  math(EXPR ms "${CMAKE_MATCH_1} * 1000 + 1${CMAKE_MATCH_2} - 1000")
+  if(ms GREATER ${BOUND_MS})
+    message(FATAL_ERROR "racer ${index} took ${time} s, not within ${BOUND_MS} ms:\n${text}")
+  endif()
+endforeach()
