@@ -67,7 +67,7 @@ class CCamera : public CDynamicObject, public CBikeCamera, public CParticleCamer
   float SetupCrashParams(PhysBike* bike, CRiderModel* rider);
   void UpdateModeCrash();
   // Orbit (camera_orbit.cpp): direction 0 up, 1 down, 2 and 3 round; amount a stick byte.
-  void panCam(unsigned int direction, unsigned int amount);
+  virtual void panCam(unsigned int direction, unsigned int amount);
   void positionPanCam(float distance, float polar, float azimuth);
   void UpdateModePan();
   // Pre-race sweep and trackside pan (camera_pregame.cpp).
