@@ -231,7 +231,7 @@ class Grid {
 
   bool nearFarEdge() const { return !loop_ && bikes[0]->position.z > side - 6000.0f; }
   void clearParticles() const {
-    if (CParticleSystem::instance != nullptr) CParticleSystem::instance->emitted.clear();
+    delete CParticleSystem::instance;  // made on first use by the dirt effects, in no model
   }
 
   bool loop_ = false;

@@ -4,6 +4,7 @@
 
 #include "engine/base/clock.h"
 #include "engine/base/device_table.h"
+#include "engine/frame/draw_tag.h"
 #include "platform/gs/libdev.h"
 #include "platform/kernel/interrupts.h"
 #include "platform/vu/vif.h"
@@ -38,6 +39,7 @@ int ovDmaAddDmaTask(uint32_t dmaAdr, int32_t channel, uint32_t chcr) {
   t.dmaAdr = dmaAdr;
   t.chcr = chcr;
   t.channel = channel;
+  ovDrawTagNoteTask(list, list->numTasks);
   ++list->numTasks;
   return 1;
 }
@@ -52,6 +54,7 @@ void ovDmaExecuteTasks() {
   ovDmaBuild = ran;
   FlushCache(0);
   _ov_dma_tasks* list = ovDmaExecute;
+  ovDrawTagBeginPicture();
   if (list->numTasks > 0) {
     ovDmaBeginCycles = ovClockGetCycles();
     list->lastDmaAdr = list->dma[0].dmaAdr;
@@ -86,6 +89,8 @@ void ovDmaStartDmaTransfer(_ov_dma_task* task, int32_t channel) {
   // Both channels interrupt on completion: set a mask bit that is clear (writing toggles it).
   if ((dmaReadStat() & (1u << 18)) == 0) dmaWriteStat(0x40004);
   if ((dmaReadStat() & (1u << 17)) == 0) dmaWriteStat(0x20002);
+  if (ovDmaExecute != nullptr && task >= ovDmaExecute->dma && task < ovDmaExecute->dma + kOvDmaMaxTasks)
+    ovDrawTagStartTask(ovDmaExecute, static_cast<int32_t>(task - ovDmaExecute->dma));
   sceDmaSend(chan, task->dmaAdr);
 }
 

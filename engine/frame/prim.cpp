@@ -6,6 +6,7 @@
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
 #include "engine/frame/dma_queue.h"
+#include "engine/frame/draw_tag.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/microcode.h"
 #include "engine/frame/view.h"
@@ -72,7 +73,8 @@ void closePending(_ov_prim_header* h) {
   const _sceDmaTag tag = {static_cast<uint16_t>(qwc), 0, kDmaEnd, busAddr(h->bufCur + 16), {0, 0}};
   std::memcpy(h->bufCur, &tag, sizeof tag);
   ovEngineSetPrimitiveMicroCode();
-  ovDmaAddDmaTask(busAddr(h->bufCur), 1, 1);
+  ovDrawTagClosePrimitives();
+  if (ovDmaAddDmaTask(busAddr(h->bufCur), 1, 1) == 0) ovDrawTagDropPrimitives();
   h->dirty = 0;
   h->bufCur = h->ptr;
   if (h->bufEnd - h->ptr >= 16) h->ptr += 16;  // else full: nothing more fits, nothing is written
@@ -130,6 +132,13 @@ void drawPrimitive(const _ov_vertex* given, uint32_t n, uint32_t type) {
   putWords(p, kVifMscnt, 0, 0, 0);
   h->ptr = p;
   h->dirty = 1;
+  ovDrawTagNotePrimitive();
+}
+
+// The primitive program, each primitive drawn under the draw tag it was written with.
+void taggedPrimitiveProgram(VuProgramCall& call) {
+  ovDrawTagNextPrimitive();
+  vu1PrimitiveProgram(call);
 }
 
 }  // namespace
@@ -181,7 +190,7 @@ void ovPrimInitSystem() {
   setUpHeader(ovPrimHeaders[1], g_buffers[1], g_bufferBytes);
   ovPrimBuild = &ovPrimHeaders[1];
   ovPrimExecute = &ovPrimHeaders[0];
-  vuRegisterProgram(1, kVuPrimitiveMicroCode, vu1PrimitiveProgram, nullptr);
+  vuRegisterProgram(1, kVuPrimitiveMicroCode, taggedPrimitiveProgram, nullptr);
 }
 
 void ovPrimDrawLine(const _ov_line* line) { drawPrimitive(line != nullptr ? &line->v1 : nullptr, 2, 1); }

@@ -1,7 +1,12 @@
 // Particles: short-lived lines, triangles and quads (mud, dust, exhaust). A
 // game effect fills a template of one of these shapes and hands it to the
-// particle system (particle_system.h), which copies it; the template stays
-// the caller's.
+// particle system (particle_system.h), which copies it into a pooled slot of
+// a block of its shape; the template stays the caller's.
+//
+// A pooled particle is alive (drawn and aged), dead (its slot free), dormant
+// (a chained copy waiting for its parent quad to hand over) or waiting (woken,
+// alive after its wait). Dormant and waiting particles hold their slots: a
+// slot is free only when its particle is dead.
 #pragma once
 
 #include <cstdint>
@@ -94,3 +99,30 @@ class CQuadParticle : public CParticle {
   float expand = 0.0f;
   qmVector3d worldVerts[4];
 };
+
+// One pool block of one shape: 50 lines, 32 triangles or 100 quads. A slot
+// is free (`available` 1) or holds a live, dormant or waiting particle.
+// freeCount + usedCount = particleCount always.
+class CParticleBlock {
+ public:
+  explicit CParticleBlock(ParticleType type);
+  virtual ~CParticleBlock();
+  CParticleBlock(const CParticleBlock&) = delete;
+  CParticleBlock& operator=(const CParticleBlock&) = delete;
+
+  CParticle* at(uint32_t i);
+  // The first free slot, -1 when none.
+  int32_t firstFree() const;
+  void take(uint32_t i);     // marks the slot used
+  void release(uint32_t i);  // marks it free again
+
+  ParticleType type;
+  CQuadParticle* qParticle = nullptr;
+  CTriParticle* tParticle = nullptr;
+  CLineParticle* lParticle = nullptr;
+  uint8_t* available = nullptr;  // 1: free
+  uint32_t freeCount = 0, usedCount = 0, particleCount = 0;
+};
+
+// Slots per block of each shape (0 for no shape).
+uint32_t particleBlockSize(ParticleType type);

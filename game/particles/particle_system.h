@@ -1,21 +1,34 @@
-// CParticleSystem: the one particle system of a race, a model object the
-// race creates (`instance`, created on first use when missing; its
-// destructor clears the pointer). emitParticle copies a template once per
-// player view into a bounded list, `emitted`, in emission order; a template
-// of no shape is not emitted, and once the list holds `maxParticleNum`
-// particles a new one is dropped (the first drop of a system prints one
-// line). Ageing, pooling, culling and drawing are the race renderer's, which
-// sets `cameraId` and `viewPtr` per view.
+// CParticleSystem: the one particle system of a race, a model object the race
+// creates (`instance`, created on first use when missing; its destructor
+// clears the pointer). emitParticle copies a template once per player view
+// into pooled slots (blocks of 50 lines, 32 triangles or 100 quads, made as
+// needed while the pool stays under `maxParticleNum`; nothing is freed before
+// the system goes); a template of no shape, or one whose shape has no room
+// left, is dropped silently.
+//
+// Each model update (update) advances every live particle twice, culls the
+// depth-tested ones against their view's camera (behind it, beyond zFarClip,
+// well outside its horizontal cone), sorts them farthest first at
+// performance levels below 3, and leaves per view a draw list (sortPList)
+// for the particle view. A view's camera is read through CParticleCamera; a
+// cameraId naming anything else leaves that view's list empty.
+//
+// Chains: a template's chained template is copied as a dormant particle that
+// holds its slot; a quad handing over as it dies wakes its chain (waiting for
+// one advance, then alive). A particle that dies any other way (culled,
+// frozen, at performance level 4, a line or a triangle) frees the dormant
+// chain it carries. validate() checks the pool's counts and chains.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "engine/base/vector_matrix.h"
 #include "game/model/model_object.h"
 #include "game/particles/particle.h"
 
 struct _ov_view;
+class CParticleCamera;
 
 class CParticleSystem : public CObjectSystem {
  public:
@@ -31,19 +44,48 @@ class CParticleSystem : public CObjectSystem {
   void doAction(const CPacket&, float) override {}
   void updateState() {}
 
-  // Copies the template (of any shape) for each view; the copy is alive and
-  // knows its view.
+  // Copies the template for each view; each copy is alive and knows its view.
   void emitParticle(const CParticle* particle);
+  // A copy of the template (and of its chain) in reserved slots, dormant; null without room.
+  CParticle* emitDormantParticle(const CParticle* particle);
+  // The first block of that shape with a free slot, or a new one while the pool has room; else null.
+  CParticleBlock* getParticleBlock(ParticleType type);
+  // Farthest first: 1 when a is nearer than b, -1 when farther.
+  static int particleCompareZ(const CParticle* a, const CParticle* b);
 
-  std::vector<std::unique_ptr<CParticle>> emitted;  // the copies, oldest first
+  // The particles in used slots (alive, dormant or waiting), in pool order.
+  std::vector<CParticle*> usedParticles();
+  // The first broken pool invariant (counts, reserved chains), or null.
+  const char* validate();
+
+  std::vector<CParticleBlock*> block;
   uint32_t maxParticleNum = 3000;
-  uint32_t maxParticleNumDraw = 2000;
+  uint8_t maxParticleNumEnabledFlag = 0;
   uint32_t currentParticleNum = 0;
-  uint32_t views = 1;  // 2 in split screen, set by the race
-  int32_t cameraId[2] = {-1, -1};
-  _ov_view* viewPtr[2] = {nullptr, nullptr};
-  float zFarClip = 6000.0f;
+  uint32_t maxParticleNumDraw = 2000;
+  _matrix4 faceCameraMat[2];
   qmVector3d lastCamForward[2] = {qmVector3d(0, 1, 0), qmVector3d(0, 1, 0)};
   uint8_t useNewFaceCameraMat[2] = {0, 0};
-  bool reportedFull = false;  // the full-list line is printed once
+  int32_t cameraId[2] = {-1, -1};
+  float zFarClip = 6000.0f;
+  _ov_view* viewPtr[2] = {nullptr, nullptr};
+  std::vector<CParticle*> sortPList[2];
+  uint32_t views = 1;  // 2 in split screen, set by the race
+
+ private:
+  struct ViewCamera {
+    CParticleCamera* camera;
+    qmVector3d position, forward, right, up;
+  };
+  void prepareView(uint32_t v);
+  // One advance of the particle's shape; false when it died.
+  bool advance(CParticle* p);
+  void advanceLine(CLineParticle* p);
+  void advanceTri(CTriParticle* p);
+  void advanceQuad(CQuadParticle* p);
+  void kill(CParticle* p);
+  void freeDormantChain(CParticle* chain);
+  void cull(CParticle* p);
+
+  ViewCamera camera_[2] = {};
 };

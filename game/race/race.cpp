@@ -33,7 +33,7 @@
 #include "game/records/stunt_tree.h"
 #include "game/render/camera.h"
 #include "game/render/particle_view.h"
-#include "game/render/util.h"
+#include "game/render/camera_util.h"
 #include "game/render/view_3d.h"
 #include "game/render/world_view.h"
 #include "game/sound/audio_memory_manager.h"

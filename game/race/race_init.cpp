@@ -56,18 +56,6 @@ constexpr unsigned kWorldLabelArena = 7;
 
 _Info arenaInfo{};  // the arena's object info: hit sound 1
 
-struct Drawing {
-  uint32_t terrainLod1, terrainLod2, terrainFar, objectLod1, objectLod2, objectFar;
-};
-constexpr Drawing kDrawing[4] = {{100, 240, 800, 80, 250, 500},
-                                 {90, 150, 400, 50, 90, 180},
-                                 {90, 180, 500, 90, 180, 320},
-                                 {100, 300, 600, 100, 250, 500}};
-
-uint32_t squared(float distance) {
-  const auto d = static_cast<uint32_t>(distance);
-  return d * d;
-}
 
 // A texture from a sub-file of `image` (label and index, or index alone with label -1) into the texture store.
 int32_t addTexture(void* image, int label, int index) {
@@ -225,16 +213,7 @@ uint32_t CQmGame::initWorld() {
     return 1;
   }
 
-  const int type = gameOptions->trackType >= 0 && gameOptions->trackType <= 3 ? gameOptions->trackType : 0;
-  const Drawing& d = kDrawing[type];
-  const float near2 = splitScreen ? 0.8f : 1.0f;
-  const float far = splitScreen ? 0.6f : 1.0f;
-  CWorldModel::terrainLod1DepthSquared = squared(static_cast<float>(d.terrainLod1));
-  CWorldModel::terrainLod2DepthSquared = squared(static_cast<float>(d.terrainLod2) * near2);
-  CWorldModel::terrainFarClipDepthSquared = squared(static_cast<float>(d.terrainFar) * far);
-  C3DViewObject::objectLod1DepthSquared = squared(static_cast<float>(d.objectLod1));
-  C3DViewObject::objectLod2DepthSquared = squared(static_cast<float>(d.objectLod2) * near2);
-  C3DViewObject::objectFarClipDepthSquared = squared(static_cast<float>(d.objectFar) * far);
+  C3DViewObject::setDrawingThresholds(gameOptions->trackType, splitScreen != 0);
 
   qmHeightfield = addTerrainBody(model);
 

@@ -4,9 +4,16 @@
 #include <limits>
 
 #include "engine/base/device_table.h"
+#include "engine/base/quaternion.h"
+#include "engine/frame/draw_env.h"
+#include "engine/frame/draw_tag.h"
 #include "engine/frame/engine_state.h"
+#include "engine/geometry/geo_draw.h"
 #include "engine/geometry/view_matrices.h"
 #include "game/model/bounding_box.h"
+#include "game/model/geometry.h"
+#include "game/model/resource_storage.h"
+#include "game/world/world_model.h"
 #include "game/model/model.h"
 #include "game/model/model_object.h"
 #include "game/render/camera.h"
@@ -78,7 +85,21 @@ void C3DView::render() {
   if (CModel::modelPtr != nullptr) {
     if (auto* camera = dynamic_cast<CCamera*>(CModel::modelPtr->getObject(_cameraID))) camera->setupCamera(this);
   }
-  CView<C3DView>::render();
+  if (!ovDrawTagsOn()) {
+    CView<C3DView>::render();
+    return;
+  }
+  // The inherited walk, each drawing named by the object's place in this band's list.
+  for (std::size_t i = 0; i < _objects.size(); ++i) {
+    CViewObject<C3DView>* o = _objects[i];
+    if (o == nullptr) {
+      x_printf("object not found (object_id=%d)\n", static_cast<int>(i));
+      continue;
+    }
+    ovDrawTagSet(viewObjectDrawTag(static_cast<uint32_t>(viewNum), static_cast<uint32_t>(i)));
+    o->render(this);
+    ovDrawTagSet(0);
+  }
 }
 
 void C3DView::update(float dt) {
@@ -98,8 +119,48 @@ C3DViewObject::C3DViewObject(int modelObject, int description) : CViewObject<C3D
   textureId = -1;
 }
 
-void C3DViewObject::render(C3DView*) {
-  // The race renderer draws the description's geometry here; the stand-in draws nothing.
+namespace {
+
+// Draws `o`'s model object with its description's geometry at its level of
+// detail; `selectLevel` runs between placing the object and choosing its mode.
+template <typename Select>
+void drawDescription(C3DViewObject& o, C3DView* view, Select selectLevel) {
+  if (view == nullptr || CModel::modelPtr == nullptr) return;
+  CModelObject* object = CModel::modelPtr->getObject(o.modelObjectId);
+  CObjectDescription* description =
+      descriptionResource != nullptr ? descriptionResource->get(o.descriptionId) : nullptr;
+  if (object == nullptr || description == nullptr) return;
+  // Alpha above 100 passes (failing pixels keep both buffers), depth greater or equal.
+  ovSetDefaultTestEnv1(1, 6, 100, 0, 0, 0, 1, 2);
+  ovSetDefaultTestEnv2(1, 6, 100, 0, 0, 0, 1, 2);
+  _matrix4 m;
+  Q_SetupMatrix(&object->qOrientation, &m);
+  const _vector3d at = {object->position.x, object->position.y, object->position.z};
+  M4_SetTranslation(&m, &at);
+  ovEngineSetLocalToWorld(&m);
+  selectLevel(object);
+  if (o.clipType == CLIP_TYPE_TRICLIP) {
+    ovDisplaySetMode(0x80000);
+  } else if (o.clipType == CLIP_TYPE_OBJECTCULL) {
+    ovDisplaySetMode(0x40000);
+  }
+  const auto level = static_cast<uint32_t>(o.LOD);
+  if (level >= description->geometryIdList.size() || geometryResource == nullptr) return;
+  CGeometry* geometry = geometryResource->get(description->geometryIdList[level]);
+  if (geometry == nullptr || geometry->geo == nullptr) return;
+  ovDisplayActivateView(&view->_view3d);
+  if (level < 5) geometry->replaceTextures(&description->textureIdList[level]);
+  ovEngineDrawGeometry(geometry->geo);
+}
+
+}  // namespace
+
+void C3DViewObject::render(C3DView* view) {
+  drawDescription(*this, view, [](CModelObject*) {});
+}
+
+void CViewObjectClip::render(C3DView* view) {
+  drawDescription(*this, view, [&](CModelObject* object) { calculateLodDepth(view, object); });
 }
 
 void C3DViewObject::update(C3DView* view, float) { modelObjectRemoved(view); }
@@ -127,16 +188,18 @@ bool cameraDepth(C3DView* view, CModelObject* object, uint32_t& depth) {
   return true;
 }
 
-// Level of detail by depth against the static thresholds (strict, unsigned): true in the far case.
-bool selectLod(C3DViewObject& o) {
-  if (o.depth > C3DViewObject::objectFarClipDepthSquared) {
+// Level of detail by depth against the thresholds (strict, unsigned): true in the far case.
+bool selectLod(C3DViewObject& o, uint32_t lod1 = C3DViewObject::objectLod1DepthSquared,
+               uint32_t lod2 = C3DViewObject::objectLod2DepthSquared,
+               uint32_t far = C3DViewObject::objectFarClipDepthSquared) {
+  if (o.depth > far) {
     o.LOD = -1;
     o.drawWithClipping = CLIP_OFFSCREEN;
     return true;
   }
-  if (o.depth > C3DViewObject::objectLod2DepthSquared) {
+  if (o.depth > lod2) {
     o.LOD = 2;
-  } else if (o.depth > C3DViewObject::objectLod1DepthSquared) {
+  } else if (o.depth > lod1) {
     o.LOD = 1;
   } else {
     o.LOD = 0;
@@ -166,4 +229,44 @@ void C3DViewObject::calculateLodDepthClip(C3DView* view, CModelObject* object) {
   } else {
     drawWithClipping = CLIP_NONE;
   }
+}
+
+void CViewObjectClip::calculateLodDepthClip(C3DView* view, CModelObject* object) {
+  C3DViewObject::calculateLodDepthClip(view, object);
+}
+
+void CViewObjectClip::calculateLodDepth(C3DView* view, CModelObject* object) {
+  if (cameraDepth(view, object, depth))
+    selectLod(*this, overrideObjectLod1DepthSquared, overrideObjectLod2DepthSquared, overrideObjectFarClipDepthSquared);
+}
+
+namespace {
+
+// Distances in hundreds of world units, by track type.
+struct DrawingDistances {
+  uint32_t terrainLod1, terrainLod2, terrainFar, objectLod1, objectLod2, objectFar;
+};
+constexpr DrawingDistances kDrawingDistances[4] = {{100, 240, 800, 80, 250, 500},
+                                                   {90, 150, 400, 50, 90, 180},
+                                                   {90, 180, 500, 90, 180, 320},
+                                                   {100, 300, 600, 100, 250, 500}};
+
+// The distance truncated before it is squared.
+uint32_t squaredDistance(float distance) {
+  const auto d = static_cast<uint32_t>(distance);
+  return d * d;
+}
+
+}  // namespace
+
+void C3DViewObject::setDrawingThresholds(int32_t trackType, bool splitScreen) {
+  const DrawingDistances& d = kDrawingDistances[trackType >= 0 && trackType <= 3 ? trackType : 0];
+  const float near2 = splitScreen ? 0.8f : 1.0f;
+  const float far = splitScreen ? 0.6f : 1.0f;
+  CWorldModel::terrainLod1DepthSquared = squaredDistance(static_cast<float>(d.terrainLod1));
+  CWorldModel::terrainLod2DepthSquared = squaredDistance(static_cast<float>(d.terrainLod2) * near2);
+  CWorldModel::terrainFarClipDepthSquared = squaredDistance(static_cast<float>(d.terrainFar) * far);
+  objectLod1DepthSquared = squaredDistance(static_cast<float>(d.objectLod1));
+  objectLod2DepthSquared = squaredDistance(static_cast<float>(d.objectLod2) * near2);
+  objectFarClipDepthSquared = squaredDistance(static_cast<float>(d.objectFar) * far);
 }

@@ -10,9 +10,14 @@
 // the first 3D view destroyed frees every view object, the views still alive
 // are left with empty lists.
 //
-// C3DViewObject is the view-side companion of one model object. Until the
-// race renderer lands it draws nothing by default; it keeps the level-of-
-// detail and depth selection the race's thresholds feed.
+// C3DViewObject is the view-side companion of one model object: by default
+// it draws its description's geometry at the current level of detail, at the
+// model object's position and orientation, and it offers the level-of-detail,
+// depth and frustum selection its subclasses run before they draw.
+// CViewObjectClip selects its level with thresholds of its own.
+//
+// With draw tags on (engine/frame/draw_tag.h) the render walk names each view
+// object's drawing 1 + list index + 0x1000 x viewNum, and 0 after it.
 #pragma once
 
 #include <cstdint>
@@ -45,7 +50,32 @@ class C3DViewObject : public CViewObject<C3DView> {
   ClipType clipType = CLIP_TYPE_OBJECTCULL;
 
   static uint32_t objectLod1DepthSquared, objectLod2DepthSquared, objectFarClipDepthSquared;
+
+  // The race's world set-up: the three object and the three terrain thresholds for a
+  // track type (0-3; another counts as 0), the level-2 distances x 0.8 and the far ones x 0.6 in split screen.
+  static void setDrawingThresholds(int32_t trackType, bool splitScreen);
 };
+
+class CViewObjectClip : public C3DViewObject {
+ public:
+  CViewObjectClip(int modelObject, int description) : C3DViewObject(modelObject, description) {}
+  ~CViewObjectClip() override = default;
+  // The default drawing, its level chosen by calculateLodDepth first.
+  void render(C3DView* view) override;
+  void calculateLodDepthClip(C3DView* view, CModelObject* object) override;
+  // As the base, against the three override thresholds.
+  void calculateLodDepth(C3DView* view, CModelObject* object) override;
+
+  // Set by whoever creates the object, before its first render.
+  uint32_t overrideObjectLod1DepthSquared = 0;
+  uint32_t overrideObjectLod2DepthSquared = 0;
+  uint32_t overrideObjectFarClipDepthSquared = 0;
+
+ private:
+};
+
+// The draw tag of view object `index` in band `viewNum`.
+constexpr uint32_t viewObjectDrawTag(uint32_t viewNum, uint32_t index) { return 1 + index + 0x1000 * viewNum; }
 
 class C3DView : public CView<C3DView> {
  public:
@@ -54,7 +84,8 @@ class C3DView : public CView<C3DView> {
   ~C3DView() override;  // prints "C3DView Destructor\n"; the first one destroyed frees every view object
   void setNearPlane(float distance);
   void setFarPlane(float distance);
-  // Sets the camera up (the model object at _cameraID, when it is a camera), then draws every view object.
+  // Sets the camera up (the model object at _cameraID, when it is a camera), then draws every view object
+  // (the draw tag of each set around it).
   void render() override;
   // The inherited walk; entries emptied by a removal during it are then dropped from the list.
   void update(float dt) override;

@@ -4,6 +4,7 @@
 #include "game/model/model.h"
 #include "game/model/model_object.h"
 #include "game/records/race_state.h"
+#include "game/render/track_camera.h"
 #include "game/world/static_rigid_object.h"
 #include "game/world/world_model.h"
 
@@ -29,6 +30,9 @@ CWorldView::CWorldView(void* worldImage, uint64_t size, int worldIndex, int desc
   } else {
     const int32_t options = CQmGame::gameOptions != nullptr ? CQmGame::gameOptions->gameOptions : 0;
     loaded = loadWorld(worldImage, size, worldModel, options);
+    // The trackside cameras read their records in place (the loader has found the list's end).
+    if (loaded.fault == nullptr && loaded.cameras != nullptr && CQmGame::trackCam != nullptr)
+      CQmGame::trackCam->loadAndAdvance(loaded.cameras, loaded.cameras + (loaded.numCameras + 1) * sizeof(CAM_INFO));
   }
 }
 

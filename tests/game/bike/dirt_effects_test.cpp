@@ -42,13 +42,11 @@ struct Dirt {
   std::vector<CQuadParticle*> quads() const {
     std::vector<CQuadParticle*> out;
     if (CParticleSystem::instance == nullptr) return out;
-    for (auto& p : CParticleSystem::instance->emitted) out.push_back(dynamic_cast<CQuadParticle*>(p.get()));
+    for (CParticle* p : CParticleSystem::instance->usedParticles()) out.push_back(dynamic_cast<CQuadParticle*>(p));
     return out;
   }
-  size_t count() const { return CParticleSystem::instance ? CParticleSystem::instance->emitted.size() : 0; }
-  void clear() const {
-    if (CParticleSystem::instance) CParticleSystem::instance->emitted.clear();
-  }
+  size_t count() const { return CParticleSystem::instance ? CParticleSystem::instance->usedParticles().size() : 0; }
+  void clear() const { delete CParticleSystem::instance; }
 
   LoopWorld w;
   PhysBike* bike;
@@ -233,7 +231,7 @@ TEST(Dust, ASlidingCrashRaisesDustAtItsGroundedCornersOnly) {
   }
 }
 
-TEST(ParticleSystem, CopiesPerViewDropsWhenFullAndSkipsShapelessTemplates) {
+TEST(ParticleSystem, CopiesPerViewIntoThePoolDropsWhenFullAndSkipsShapelessTemplates) {
   CParticleSystem* system = CParticleSystem::getInstance();
   EXPECT_EQ(CParticleSystem::getInstance(), system);
   ConsoleCapture console;
@@ -242,9 +240,9 @@ TEST(ParticleSystem, CopiesPerViewDropsWhenFullAndSkipsShapelessTemplates) {
   quad.size = qmVector3d(5, 0, 5);
   system->views = 2;
   system->emitParticle(&quad);
-  ASSERT_EQ(system->emitted.size(), 2u);
+  ASSERT_EQ(system->usedParticles().size(), 2u);
   for (uint32_t v = 0; v < 2; ++v) {
-    const auto* copy = dynamic_cast<CQuadParticle*>(system->emitted[v].get());
+    const auto* copy = dynamic_cast<CQuadParticle*>(system->usedParticles()[v]);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->viewIndex, v);
     EXPECT_EQ(copy->state, ALIVE_PARTICLE);
@@ -256,13 +254,15 @@ TEST(ParticleSystem, CopiesPerViewDropsWhenFullAndSkipsShapelessTemplates) {
   system->emitParticle(nullptr);
   CLineParticle line;
   system->emitParticle(&line);
-  EXPECT_EQ(system->emitted.size(), 4u);
+  EXPECT_EQ(system->usedParticles().size(), 4u);
 
+  // A quad block and a line block leave no room for another block under 150: the quads stop at 100.
   system->views = 1;
-  system->maxParticleNum = 6;
-  for (int k = 0; k < 5; ++k) system->emitParticle(&quad);
-  EXPECT_EQ(system->emitted.size(), 6u);
-  EXPECT_EQ(ConsoleCapture::count("Particle list full"), 1);
+  system->maxParticleNum = 150;
+  for (int k = 0; k < 200; ++k) system->emitParticle(&quad);
+  EXPECT_EQ(system->usedParticles().size(), 102u);
+  EXPECT_EQ(system->block.size(), 2u);
+  EXPECT_TRUE(ConsoleCapture::text().empty());  // dropped silently
   delete system;
   EXPECT_EQ(CParticleSystem::instance, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "driver_disc.h"
@@ -189,6 +190,16 @@ TEST_F(RaceControllerTest, DemoRaceAPausePressEndsIt) {
 
 // The controller in a race's model: pad 0 plugged in, the player's camera and
 // the pause object in the table, the controller riding and addressed to its bike.
+// A race camera that notes its orbit calls ("panCam direction amount") before acting on them.
+class PanRecordingCamera : public CCamera {
+ public:
+  void panCam(unsigned int direction, unsigned int amount) override {
+    log.push_back("panCam " + std::to_string(direction) + " " + std::to_string(amount));
+    CCamera::panCam(direction, amount);
+  }
+  std::vector<std::string> log;
+};
+
 class RaceControllerInModelTest : public ScreensTest {
  protected:
   void SetUp() override {
@@ -200,7 +211,7 @@ class RaceControllerInModelTest : public ScreensTest {
     frame();
     controller_ = new CQMGameController(0, 0);
     CQmGame::controller[0] = controller_;
-    camera_ = new CCamera();
+    camera_ = new PanRecordingCamera();
     cameraId_ = model().addObject(camera_);
     pause_ = new CPauseObj(hudIds_, 1);
     CQmGame::pauseId = model().addObject(pause_);
@@ -268,7 +279,7 @@ TEST_F(RaceControllerInModelTest, RightStickPansTheCamera) {
   call(0, 0, 0, -11, 11);
   call(0, 0, 0, 10, -10);
   const std::vector<std::string> expected = {"panCam 3 60", "panCam 1 60", "panCam 2 2", "panCam 0 2"};
-  EXPECT_EQ(camera_->log, expected);
+  EXPECT_EQ(static_cast<PanRecordingCamera*>(camera_)->log, expected);
 }
 
 TEST_F(RaceControllerInModelTest, FreeCameraOnAndOff) {

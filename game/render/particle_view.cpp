@@ -1,0 +1,114 @@
+#include "game/render/particle_view.h"
+
+#include "engine/frame/prim.h"
+#include "engine/frame/render_context.h"
+#include "engine/frame/texture_memory.h"
+#include "engine/frame/view.h"
+#include "game/model/resource_storage.h"
+#include "game/model/texture.h"
+#include "game/particles/particle_system.h"
+#include "game/records/race_state.h"
+
+namespace {
+
+constexpr int32_t kParticlesOption = 0x10000;
+
+_ov_vertex vertexAt(const qmVector3d& at, const CColorRGBA& c, float s, float t) {
+  _ov_vertex v{};
+  v.x = at.x;
+  v.y = at.y;
+  v.z = at.z;
+  v.w = 1.0f;
+  v.s = s;
+  v.t = t;
+  v.q = 1.0f;
+  v.r = c.r;
+  v.g = c.g;
+  v.b = c.b;
+  v.a = c.a;
+  return v;
+}
+
+// Untextured drawing: shading colours only.
+void plain() {
+  ovRenderContextEnable(kOvRenderAlpha);
+  ovRenderContextDisable(kOvRenderTexture);
+}
+
+// Texturing for a particle: loads and activates the texture when its index
+// changes. After an untextured particle the features are turned on again even
+// for the same index, so that it is drawn textured.
+bool textured(int32_t texID, int32_t& remembered, bool& featuresOn, uint32_t& loads) {
+  if (texID == -1) {
+    plain();
+    featuresOn = false;
+    return false;
+  }
+  if (texID != remembered || !featuresOn) {
+    ovRenderContextEnable(kOvRenderAlpha | kOvRenderTexture);
+    featuresOn = true;
+    if (texID != remembered) {
+      remembered = texID;
+      CTexture* texture = CResourceStorage<CTexture>::instance.get(texID);
+      if (texture != nullptr) {
+        ovDisplaySetActiveTexture(ovTextureLoadTextureMem(&texture->fsBitmap));
+        ++loads;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void CParticleView::render(C3DView* view) {
+  texturesLoaded = 0;
+  if (view == nullptr || CQmGame::gameOptions == nullptr || (CQmGame::gameOptions->gameOptions & kParticlesOption) == 0)
+    return;
+  CParticleSystem* system = CParticleSystem::getInstance();
+  _matrix4 identity;
+  M4_Identity(&identity);
+  ovEngineSetLocalToWorld(&identity);
+  int v = -1;
+  for (int i = 0; i < 2 && v < 0; ++i)
+    if (system->viewPtr[i] == &view->_view3d) v = i;
+  if (v < 0) return;  // not one of the system's views
+  ovDisplayActivateView(&view->_view3d);
+  const std::vector<CParticle*>& list = system->sortPList[v];
+  const size_t n = list.size() < system->maxParticleNumDraw ? list.size() : system->maxParticleNumDraw;
+  int32_t remembered = -1;
+  bool featuresOn = false;
+  for (size_t i = 0; i < n; ++i) {
+    const CParticle* p = list[i];
+    switch (p->type) {
+      case LINE_PARTICLE: {
+        const auto* l = static_cast<const CLineParticle*>(p);
+        plain();
+        featuresOn = false;
+        const _ov_line line{vertexAt(l->worldVerts[0], p->color, 0, 0), vertexAt(l->worldVerts[1], p->color, 0, 0)};
+        ovPrimDrawLine(&line);
+        break;
+      }
+      case TRI_PARTICLE: {
+        const auto* t = static_cast<const CTriParticle*>(p);
+        const bool tex = textured(p->texID, remembered, featuresOn, texturesLoaded);
+        _ov_triangle tri{};
+        _ov_vertex* out[3] = {&tri.v1, &tri.v2, &tri.v3};
+        for (int k = 0; k < 3; ++k)
+          *out[k] = vertexAt(t->worldVerts[k], p->color, tex ? t->u[k] : 0.0f, tex ? t->v[k] : 0.0f);
+        ovPrimDrawTri(&tri);
+        break;
+      }
+      case QUAD_PARTICLE: {
+        const auto* q = static_cast<const CQuadParticle*>(p);
+        textured(p->texID, remembered, featuresOn, texturesLoaded);
+        const _ov_quad quad{vertexAt(q->worldVerts[3], p->color, 0, 0), vertexAt(q->worldVerts[0], p->color, 1, 0),
+                            vertexAt(q->worldVerts[1], p->color, 1, 1), vertexAt(q->worldVerts[2], p->color, 0, 1)};
+        ovPrimDrawQuad(&quad);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+}

@@ -1,0 +1,357 @@
+// Pictures of the race view read through draw tags: which view object wrote
+// each pixel. A started engine, a camera in fixed-look mode at the origin
+// looking along +z, pre-lit cubes drawn by the default view-object drawing,
+// a particle quad drawn by the particle view; and the level-of-detail
+// thresholds, the default drawing's pixel test, and the recycle bin's one
+// deletion of an object two views share.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/base/heap.h"
+#include "engine/frame/draw_env.h"
+#include "engine/frame/draw_tag.h"
+#include "engine/frame/engine_state.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/prim.h"
+#include "engine/base/quaternion.h"
+#include "engine/geometry/geo_block.h"
+#include "engine/start/engine_init.h"
+#include "game/model/geometry.h"
+#include "game/model/model.h"
+#include "game/model/resource_storage.h"
+#include "game/model/timer.h"
+#include "game/particles/particle_system.h"
+#include "game/records/race_state.h"
+#include "game/render/camera.h"
+#include "game/render/particle_view.h"
+#include "game/render/view_3d.h"
+#include "game/world/world_model.h"
+#include "platform/gs/draw_log.h"
+#include "platform/gs/writer_map.h"
+#include "tests/game/model/console_capture.h"
+#include "tools/qmbuild/geo_writer.h"
+
+namespace {
+
+// Where the pixels of one tag lie.
+struct TagArea {
+  int count = 0;
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  float cx() const { return 0.5f * static_cast<float>(x0 + x1); }
+  float cy() const { return 0.5f * static_cast<float>(y0 + y1); }
+};
+
+TagArea areaOf(uint32_t tag) {
+  TagArea a;
+  const GsWriter* map = gsWriterMapData();
+  if (map == nullptr) return a;
+  const int w = static_cast<int>(gsWriterMapWidth()), h = static_cast<int>(gsWriterMapHeight());
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (map[y * w + x].tag != tag) continue;
+      ++a.count;
+      a.x0 = std::min(a.x0, x);
+      a.y0 = std::min(a.y0, y);
+      a.x1 = std::max(a.x1, x);
+      a.y1 = std::max(a.y1, y);
+    }
+  }
+  return a;
+}
+
+class RenderPictureTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ovEngineInit(0, nullptr);
+    savedOptions_ = CQmGame::gameOptions;
+    options_.gameOptions = 0x10000;
+    CQmGame::gameOptions = &options_;
+    savedGeometries_ = geometryResource;
+    savedDescriptions_ = descriptionResource;
+    geometryResource = &CResourceStorage<CGeometry>::instance;
+    descriptionResource = &CResourceStorage<CObjectDescription>::instance;
+    geometries_ = geometryResource->data.size();
+    descriptions_ = descriptionResource->data.size();
+    model_ = CModel::getModelPtr();
+    for (int i = 0; i < 2; ++i) {
+      cameras_[i] = new CCamera();
+      cameraIds_[i] = model_->addObject(cameras_[i]);
+      lookFromOrigin(cameras_[i]);
+    }
+    ovDrawTagsEnable(true);
+    saved_ = {C3DViewObject::objectLod1DepthSquared, C3DViewObject::objectLod2DepthSquared,
+              C3DViewObject::objectFarClipDepthSquared, CWorldModel::terrainLod1DepthSquared,
+              CWorldModel::terrainLod2DepthSquared, CWorldModel::terrainFarClipDepthSquared};
+  }
+  void TearDown() override {
+    C3DViewObject::objectLod1DepthSquared = saved_[0];
+    C3DViewObject::objectLod2DepthSquared = saved_[1];
+    C3DViewObject::objectFarClipDepthSquared = saved_[2];
+    CWorldModel::terrainLod1DepthSquared = saved_[3];
+    CWorldModel::terrainLod2DepthSquared = saved_[4];
+    CWorldModel::terrainFarClipDepthSquared = saved_[5];
+    ovDrawTagsEnable(false);
+    if (ovEngineBeginFrameOccured) ovEngineEndFrame();
+    for (C3DView* v : views_) delete v;
+    views_.clear();
+    delete CParticleSystem::instance;
+    delete model_;
+    delete CTimer::timerPtr;
+    for (std::size_t i = geometries_; i < geometryResource->data.size(); ++i) delete geometryResource->data[i];
+    for (std::size_t i = descriptions_; i < descriptionResource->data.size(); ++i)
+      delete descriptionResource->data[i];
+    // Back as they were, their arrays too (heap checks of later tests count the blocks).
+    geometryResource->data.resize(geometries_);
+    descriptionResource->data.resize(descriptions_);
+    geometryResource->data.shrink_to_fit();
+    descriptionResource->data.shrink_to_fit();
+    for (void* b : blocks_) x_free(b);
+    CQmGame::gameOptions = savedOptions_;
+    geometryResource = savedGeometries_;
+    descriptionResource = savedDescriptions_;
+  }
+
+  static void lookFromOrigin(CCamera* c) {
+    c->SetMode(4);
+    c->position = qmVector3d(0, 0, 0);
+    c->tryLookPos = qmVector3d(0, 0, 1000);
+    c->update(0.0f);
+  }
+  void makeViews(uint32_t n) {
+    for (uint32_t p = 0; p < n; ++p) {
+      views_.push_back(new C3DView(p, n));
+      views_.back()->_cameraID = cameraIds_[p];
+    }
+  }
+  // A description of `levels` levels of detail, each a pre-lit cube of half-size `half`.
+  int32_t cubeDescription(float half, int levels = 1) {
+    GeoMesh mesh = geoCubeMesh(half);
+    mesh.lit = false;
+    for (GeoMaterial& m : mesh.materials)
+      for (GeoRun& r : m.runs)
+        for (GeoVertex& v : r.vertices) {
+          v.rgba[0] = 200;
+          v.rgba[1] = 100;
+          v.rgba[2] = 50;
+          v.rgba[3] = 128;
+        }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(geoWriteBlock(mesh, GeoBlockKind::kPlain, bytes, &error)) << error;
+    auto* block = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(bytes.size()), "cube", 0));
+    std::memcpy(block, bytes.data(), bytes.size());
+    blocks_.push_back(block);
+    auto* description = new CObjectDescription();
+    const int32_t geometry = geometryResource->add(new CGeometry(block));
+    for (int l = 0; l < levels; ++l) description->geometryIdList.push_back(geometry);
+    return descriptionResource->add(description);
+  }
+  // A model object at `at` and its view object (of type T) in every view.
+  template <typename T = C3DViewObject>
+  T* objectAt(qmVector3d at, int32_t description) {
+    auto* object = new CModelObject();
+    object->position = at;
+    Q_Identity(&object->qOrientation);
+    auto* view = new T(model_->addObject(object), description);
+    for (C3DView* v : views_) v->insertObject(view);
+    return view;
+  }
+  // One picture: the views updated and rendered, then the list run into the frame buffer.
+  void picture() {
+    ovEngineBeginFrame();
+    for (C3DView* v : views_) {
+      v->update(0.0f);
+      v->render();
+      ovPrimSendBuffers();
+    }
+    ovEngineEndFrame();
+    ovEngineBeginFrame();  // runs the picture's list
+    ovEngineEndFrame();
+  }
+
+  CGameOptions options_;
+  CGameOptions* savedOptions_ = nullptr;
+  CModel* model_ = nullptr;
+  CCamera* cameras_[2] = {};
+  int32_t cameraIds_[2] = {-1, -1};
+  std::vector<C3DView*> views_;
+  std::vector<void*> blocks_;
+  std::size_t geometries_ = 0, descriptions_ = 0;
+  std::vector<uint32_t> saved_;
+  CResourceStorage<CGeometry>* savedGeometries_ = nullptr;
+  CResourceStorage<CObjectDescription>* savedDescriptions_ = nullptr;
+};
+
+TEST(DrawingThresholds, ByTrackTypeWithTheSplitScreenScalingOfTheLevelTwoAndFarDistances) {
+  struct Case {
+    int32_t type;
+    bool split;
+    uint32_t object[3], terrain[3];
+  };
+  const Case cases[] = {
+      {TRACKTYPE_BAJA, false, {6400, 62500, 250000}, {10000, 57600, 640000}},
+      {TRACKTYPE_BAJA, true, {6400, 40000, 90000}, {10000, 36864, 230400}},
+      {TRACKTYPE_INDOOR, true, {2500, 5184, 11664}, {8100, 14400, 57600}},
+      {TRACKTYPE_FREESTYLE, false, {10000, 62500, 250000}, {10000, 90000, 360000}},
+  };
+  const uint32_t saved[6] = {C3DViewObject::objectLod1DepthSquared,   C3DViewObject::objectLod2DepthSquared,
+                             C3DViewObject::objectFarClipDepthSquared, CWorldModel::terrainLod1DepthSquared,
+                             CWorldModel::terrainLod2DepthSquared,     CWorldModel::terrainFarClipDepthSquared};
+  for (const Case& c : cases) {
+    C3DViewObject::setDrawingThresholds(c.type, c.split);
+    EXPECT_EQ(C3DViewObject::objectLod1DepthSquared, c.object[0]) << c.type << c.split;
+    EXPECT_EQ(C3DViewObject::objectLod2DepthSquared, c.object[1]) << c.type << c.split;
+    EXPECT_EQ(C3DViewObject::objectFarClipDepthSquared, c.object[2]) << c.type << c.split;
+    EXPECT_EQ(CWorldModel::terrainLod1DepthSquared, c.terrain[0]) << c.type << c.split;
+    EXPECT_EQ(CWorldModel::terrainLod2DepthSquared, c.terrain[1]) << c.type << c.split;
+    EXPECT_EQ(CWorldModel::terrainFarClipDepthSquared, c.terrain[2]) << c.type << c.split;
+  }
+  C3DViewObject::objectLod1DepthSquared = saved[0];
+  C3DViewObject::objectLod2DepthSquared = saved[1];
+  C3DViewObject::objectFarClipDepthSquared = saved[2];
+  CWorldModel::terrainLod1DepthSquared = saved[3];
+  CWorldModel::terrainLod2DepthSquared = saved[4];
+  CWorldModel::terrainFarClipDepthSquared = saved[5];
+}
+
+TEST_F(RenderPictureTest, CubesLandWhereTheCameraSeesThem) {
+  makeViews(1);
+  const int32_t cube = cubeDescription(100);
+  objectAt(qmVector3d(0, 0, 2000), cube);
+  objectAt(qmVector3d(800, 0, 3000), cube);
+  objectAt(qmVector3d(0, -800, 3000), cube);
+  picture();
+  const TagArea ahead = areaOf(viewObjectDrawTag(0, 0));
+  const TagArea right = areaOf(viewObjectDrawTag(0, 1));
+  const TagArea up = areaOf(viewObjectDrawTag(0, 2));
+  ASSERT_GT(ahead.count, 0);
+  EXPECT_NEAR(ahead.cx(), 320.0f, 2.0f);
+  EXPECT_NEAR(ahead.cy(), 224.0f, 2.0f);
+  ASSERT_GT(right.count, 0);
+  EXPECT_GT(right.cx(), 330.0f);
+  ASSERT_GT(up.count, 0);
+  EXPECT_LT(up.cy(), 224.0f);  // y grows downward: -y is up
+}
+
+TEST_F(RenderPictureTest, InSplitScreenEachViewsTagsStayInItsOwnBand) {
+  makeViews(2);
+  objectAt(qmVector3d(0, 0, 2000), cubeDescription(300));
+  picture();
+  const TagArea top = areaOf(viewObjectDrawTag(0, 0));
+  const TagArea bottom = areaOf(viewObjectDrawTag(1, 0));
+  ASSERT_GT(top.count, 0);
+  ASSERT_GT(bottom.count, 0);
+  EXPECT_GE(top.y0, 0);
+  EXPECT_LT(top.y1, 224);
+  EXPECT_GE(bottom.y0, 224);
+  EXPECT_LT(bottom.y1, 448);
+  EXPECT_NEAR(top.cy(), 112.0f, 3.0f);
+  EXPECT_NEAR(bottom.cy(), 336.0f, 3.0f);
+}
+
+TEST_F(RenderPictureTest, TheLevelOfDetailFollowsTheBajaThresholdsAndTheFarOneDrawsNothing) {
+  C3DViewObject::setDrawingThresholds(TRACKTYPE_BAJA, false);
+  makeViews(1);
+  const int32_t cube = cubeDescription(50, 3);
+  struct Case {
+    float z;
+    int32_t lod;
+  };
+  const Case cases[] = {{8000, 0}, {8001, 1}, {25000, 1}, {25001, 2}, {50000, 2}, {50001, -1}};
+  for (const Case& c : cases) {
+    auto* o = objectAt<CViewObjectClip>(qmVector3d(0, 0, c.z), cube);
+    o->overrideObjectLod1DepthSquared = C3DViewObject::objectLod1DepthSquared;
+    o->overrideObjectLod2DepthSquared = C3DViewObject::objectLod2DepthSquared;
+    o->overrideObjectFarClipDepthSquared = C3DViewObject::objectFarClipDepthSquared;
+  }
+  gsLogEnable(true);
+  gsLogClear();
+  picture();
+  std::vector<int> drawnBy(6, 0);
+  for (uint32_t i = 0; i < gsLogCount(); ++i) {
+    const uint32_t tag = gsLogEntries()[i].tag;
+    if (tag >= 1 && tag <= 6) ++drawnBy[tag - 1];
+  }
+  gsLogEnable(false);
+  for (int k = 0; k < 6; ++k) {
+    auto* o = static_cast<C3DViewObject*>(views_[0]->_objects[static_cast<std::size_t>(k)]);
+    EXPECT_EQ(o->LOD, cases[k].lod) << cases[k].z;
+    EXPECT_EQ(drawnBy[static_cast<std::size_t>(k)] > 0, cases[k].lod >= 0) << cases[k].z;
+  }
+  EXPECT_EQ(static_cast<C3DViewObject*>(views_[0]->_objects[5])->drawWithClipping, CLIP_OFFSCREEN);
+}
+
+TEST_F(RenderPictureTest, TheDefaultDrawingTestsAlphaAboveAHundredAndDepthAndCullsTriangles) {
+  makeViews(1);
+  objectAt(qmVector3d(0, 0, 2000), cubeDescription(100));
+  ovDisplaySetMode(0);
+  ovEngineBeginFrame();
+  views_[0]->render();
+  // ATE 1, ATST 6, AREF 100, AFAIL 0, no destination alpha test, ZTE 1, ZTST 2.
+  const uint64_t test = 1 | 6u << 1 | 100u << 4 | 1u << 16 | 2u << 17;
+  EXPECT_EQ(defaultEnv1.gs_draw.test.data, test);
+  EXPECT_EQ(defaultEnv2.gs_draw.test.data, test);
+  EXPECT_EQ(ovDisplayGetMode(), 0x40000u);
+  ovEngineEndFrame();
+}
+
+TEST_F(RenderPictureTest, AClipObjectsOwnFarThresholdStopsItsDrawing) {
+  makeViews(1);
+  C3DViewObject::objectFarClipDepthSquared = 1000000;
+  auto* o = objectAt<CViewObjectClip>(qmVector3d(0, 0, 1005), cubeDescription(50));  // depth 101
+  o->overrideObjectLod1DepthSquared = 10;
+  o->overrideObjectLod2DepthSquared = 50;
+  o->overrideObjectFarClipDepthSquared = 100;
+  picture();
+  EXPECT_EQ(o->LOD, -1);
+  EXPECT_EQ(o->depth, 101u);
+  EXPECT_EQ(areaOf(viewObjectDrawTag(0, 0)).count, 0);
+}
+
+TEST_F(RenderPictureTest, AFacingQuadParticleAheadIsDrawnAtTheCentreByTheParticleView) {
+  makeViews(1);
+  CParticleSystem* system = CParticleSystem::getInstance();
+  system->cameraId[0] = cameraIds_[0];
+  system->viewPtr[0] = &views_[0]->_view3d;
+  auto* particles = new CParticleView(model_->addObject(new CModelObject()), -1);
+  views_[0]->insertObject(particles);
+  CQuadParticle quad;
+  quad.pos = qmVector3d(0, 0, 1000);
+  quad.flags = 0x08 | 0x10;
+  quad.duration = 100;
+  quad.size = qmVector3d(100, 0, 100);
+  quad.color = CColorRGBA(128, 128, 128, 128);
+  system->emitParticle(&quad);
+  cameras_[0]->setupCamera(views_[0]);  // the basis the system reads
+  system->update(0.0f);
+  ASSERT_EQ(system->sortPList[0].size(), 1u);
+  picture();
+  const TagArea a = areaOf(viewObjectDrawTag(0, 0));
+  ASSERT_GT(a.count, 0);
+  EXPECT_NEAR(a.cx(), 320.0f, 2.0f);
+  EXPECT_NEAR(a.cy(), 224.0f, 2.0f);
+  EXPECT_EQ(particles->texturesLoaded, 0u);
+}
+
+TEST_F(RenderPictureTest, AnObjectInBothViewsThatLosesItsModelObjectIsReportedAndDeletedOnce) {
+  for (int first : {0, 1}) {
+    ConsoleCapture console;
+    makeViews(2);
+    auto* shared = objectAt(qmVector3d(0, 0, 2000), -1);
+    objectAt(qmVector3d(0, 0, 3000), -1);
+    shared->modelObjectId = -1;
+    views_[0]->update(0.0f);  // removes it from both views and deletes it
+    views_[1]->update(0.0f);
+    EXPECT_EQ(ConsoleCapture::count("object not found (object_id=0)\n"), 1) << first;
+    delete views_[static_cast<std::size_t>(first)];
+    delete views_[static_cast<std::size_t>(1 - first)];
+    views_.clear();
+    EXPECT_EQ(ConsoleCapture::count("CRecyclBin Destructor\n"), 1) << first;
+    EXPECT_EQ(ConsoleCapture::count("C3DView Destructor\n"), 2) << first;
+  }
+}
+
+}  // namespace
