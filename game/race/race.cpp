@@ -28,6 +28,7 @@
 #include "game/race/race_controller.h"
 #include "game/race/race_internal.h"
 #include "game/records/attributes.h"
+#include "game/records/frontend_shared.h"
 #include "game/records/race_state.h"
 #include "game/records/race_stats.h"
 #include "game/records/stunt_tree.h"
@@ -48,7 +49,6 @@
 #include "physics/dynamics/perf_timer.h"
 #include "ui/progress_bar.h"
 
-_progressBar* progressbar = nullptr;
 
 namespace {
 
