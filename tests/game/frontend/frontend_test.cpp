@@ -174,9 +174,9 @@ TEST_F(FrontendTest, AcceptPlaysBothHalvesOfTheAcceptSoundPannedApart) {
     ASSERT_NE(i, nullptr);
     EXPECT_EQ(i->sample, SampleHandles[6 + half]);
     EXPECT_EQ(i->currentSampleRate, 22050);
-    EXPECT_EQ(i->desiredPan.panLR, half == 0 ? -1.0f : 1.0f);
-    EXPECT_EQ(i->desiredPan.panVolume, 1.0f);
-    EXPECT_EQ(i->desiredPan.centerVolume, 0.0f);
+    EXPECT_EQ(i->currentPan.panLR, half == 0 ? -1.0f : 1.0f);
+    EXPECT_EQ(i->currentPan.panVolume, 1.0f);
+    EXPECT_EQ(i->currentPan.centerVolume, 0.0f);
   }
 }
 
@@ -217,6 +217,7 @@ TEST_F(FrontendTest, RightStepsThroughEveryTrackOfEachKindAndWraps) {
   press({kPadStart, kPadCross, kPadCross});
   for (const Kind& kind : kinds) {
     for (int d = 0; d < kind.downs; ++d) press({kPadDown});
+    press({kPadCross});
     for (size_t k = 0; k <= kind.worlds.size(); ++k) {
       press({kPadCross});
       ASSERT_EQ(screen(), SCREEN_RIDER_P1);
@@ -398,25 +399,38 @@ TEST_F(FrontendTest, CreditsRiseOneRowAPictureAndStopWithTheClosingLineAtRow260)
     CDemoLoopManager::setDemoLoopState(DL_CREDITS);
     demo_->creditsDone = 0;
     open(SCREEN_CREDITS);
-    picture();  // the first picture after entry moves nothing yet
+    ASSERT_NE(Credits, nullptr);
+    EXPECT_EQ(Credits[0].y, 340);
+    EXPECT_EQ(Credits[0].cf, fh_fe);
+    EXPECT_EQ(Credits[2].cf, f_fe);
     int moves = 0;
-    int pictures = 1;
-    int prevY = Credits[0].y;
-    while (demo_->creditsDone == 0 && pictures < 2000) {
+    bool movedLast = false;
+    int guard = 0;
+    while (demo_->creditsDone == 0 && ++guard < 3000) {
+      const int last = currentendcredit;
+      const int before = Credits[last].y;
       picture();
-      ++pictures;
-      if (Credits[0].y != prevY && Credits[0].y != 0) {
-        EXPECT_EQ(prevY - Credits[0].y, 1) << "one row a picture at " << maxFps;
+      const int step = before - Credits[last].y;
+      EXPECT_TRUE(step == 0 || step == 1) << "one row a picture at most, picture " << guard;
+      if (demo_->creditsDone == 0) {
+        moves += step;
+        movedLast = step == 1;
+      } else {
+        EXPECT_EQ(step, 0) << "the picture that reports done moves nothing";
       }
-      prevY = Credits[0].y;
-      moves = (currentendcredit == 16 ? 480 + (340 - Credits[16].y) : moves);
     }
     ASSERT_EQ(demo_->creditsDone, 1u);
+    EXPECT_TRUE(movedLast) << "done in the picture right after the last move";
+    EXPECT_EQ(moves, 560);
     EXPECT_EQ(currentendcredit, 16);
     EXPECT_EQ(Credits[16].y, 260);
-    EXPECT_EQ(moves, 560);
-    EXPECT_EQ(pictures, 562) << "done the picture after the 560th move";
     EXPECT_EQ(currentcredit, 14) << "the two empty lines before the end stay in the band";
+    for (int i = currentcredit; i < 16; ++i) EXPECT_EQ(Credits[i].y, 260 + 30 * (i - 16)) << "line " << i;
+    // Staying on, nothing moves and done is not reported again.
+    demo_->creditsDone = 0;
+    picture(3);
+    EXPECT_EQ(Credits[16].y, 260);
+    EXPECT_EQ(demo_->creditsDone, 0u);
     close();
   }
 }
