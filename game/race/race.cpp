@@ -323,7 +323,13 @@ void CQmGame::buildTrackAndRacers() {
     }
   }
 
-  if (progressbar != nullptr) SM_DestroyProgressBar(progressbar);
+  if (progressbar != nullptr) {
+    // The bar's last picture still waits in the DMA list and reads the bar's bitmaps when it is
+    // sent: one empty picture sends it before they are freed.
+    ovEngineBeginFrame();
+    ovEngineEndFrame();
+    SM_DestroyProgressBar(progressbar);
+  }
   progressbar = nullptr;
 
   x_printf("geometry Resource contains        %d objects of %d\n",
