@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "bench/ratio_reporter.h"
 #include "engine/base/device_table.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (const char* name : {"BM_StartScreen", "BM_MainMenu", "BM_RiderScreen"}) {
-    const double seconds = reporter.time(name) / 1e3;  // the reports are in milliseconds
+    const double seconds = reporter.time(std::string(name) + "/min_time:2.000") / 1e3;  // reported in ms
     if (seconds > 0.0) std::printf("%s: %.3f of the 1/30 s picture budget\n", name, seconds / kPictureBudget);
   }
   g_frontend.reset();
