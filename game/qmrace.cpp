@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <string>
 
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
@@ -60,7 +61,8 @@ const char kRaceUsage[] =
     "  --cpu-time S  the CPU seconds each picture reports to the detail levels, or 'measured'\n"
     "               (default: measured in a window, 0 headless, so that a run repeats exactly)\n"
     "  --attract    idle on the start screen: after 30 s the demo loop runs demo races\n"
-    "  --autoplay   headless only: a 60 s time race that pad 0 rides on a built-in pad script\n"
+    "  --autoplay   headless only: pad 0 presses through the menus to a 60 s time race and\n"
+    "               rides it on a built-in pad script\n"
     "  --ai-players the computer rides the players' bikes too (a test and soak aid; the pads\n"
     "               still pause and confirm the race-end menu)\n"
     "  --world W    the track: a world file such as i04.bin, or its code i04 (default i04)\n"
@@ -71,7 +73,8 @@ const char kRaceUsage[] =
     "  --rider R    player 1's rider, 0-8 (default 0)\n"
     "  --bike B     player 1's bike, 0-11 (default 0)\n"
     "  --difficulty D  the computer riders' difficulty, 0-2 (default 0)\n"
-    "  --volumes S,E,M  the sound-effects, engine and music volumes, each 0-1 (default 0.8,0.8,0.8)\n";
+    "  --volumes S,E,M  the sound-effects, engine and music volumes, each 0-1 (default 0.8,0.8,0.8)\n"
+    "  (any of --world to --volumes skips the menus: each race starts with these settings)\n";
 
 // --autoplay's pad 0: cross (throttle) held from a second into the run, before the race is built,
 // a little steering, then, well after the 60 s finish, cross released and pressed again and again
@@ -98,6 +101,42 @@ const char kAutoplayPads[] =
     "5600 0 press cross\n5610 0 release cross\n"
     "5800 0 press cross\n5810 0 release cross\n"
     "6000 0 press cross\n6010 0 release cross\n";
+
+// With the menus, pad 0 first goes from the start screen to the race: Start, one player,
+// difficulty 0, the fourth race type (freestyle), the first track and its first time (60 s), the
+// first rider and bike; then the race script above, each line later by kMenuBlanks.
+constexpr int kMenuBlanks = 480;
+const char kAutoplayMenuPads[] =
+    "150 0 press start\n160 0 release start\n"
+    "180 0 press cross\n190 0 release cross\n"
+    "210 0 press cross\n220 0 release cross\n"
+    "240 0 press down\n250 0 release down\n"
+    "270 0 press down\n280 0 release down\n"
+    "300 0 press down\n310 0 release down\n"
+    "330 0 press cross\n340 0 release cross\n"
+    "360 0 press cross\n370 0 release cross\n"
+    "390 0 press cross\n400 0 release cross\n"
+    "420 0 press cross\n430 0 release cross\n";
+
+// --autoplay's script when the menus run: the plug line, the menu presses, the race shifted.
+const std::string& autoplayThroughMenus() {
+  static std::string script;
+  if (!script.empty()) return script;
+  script = "# qmrace --autoplay through the menus\n0 0 plug\n";
+  script += kAutoplayMenuPads;
+  const std::string race = kAutoplayPads;
+  size_t at = 0;
+  while (at < race.size()) {
+    size_t end = race.find('\n', at);
+    if (end == std::string::npos) end = race.size();
+    const std::string line = race.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] == '#' || line.rfind("0 0 plug", 0) == 0) continue;
+    const size_t space = line.find(' ');
+    script += std::to_string(std::stoi(line.substr(0, space)) + kMenuBlanks) + line.substr(space) + "\n";
+  }
+  return script;
+}
 
 // The disc of the current run, while its driver modules load.
 const char* g_bootingFrom = nullptr;
@@ -228,6 +267,8 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
   for (int v = 0; v < static_cast<int>(std::size(valued)); ++v)
     if (std::strcmp(option, valued[v].name) == 0) which = v;
   if (which < 0) return 0;
+  // A race setting from the command line takes the menus' place.
+  if (which >= kWorld) settings->menus = false;
   const Valued* match = &valued[which];
   if (*i + 1 == argc) {
     std::fprintf(stderr, "qmrace: %s needs %s\n", option, match->needs);
@@ -389,6 +430,7 @@ int QMRACE_MAIN(int argc, char** argv) {
   WindowOptions window;
   RaceOptions race;
   frontendSettings = FrontendSettings{};
+  frontendSettings.menus = true;
   int frames = 0;
   bool demoGeometry = false;
   for (int i = 1; i < argc; ++i) {
@@ -449,9 +491,9 @@ int QMRACE_MAIN(int argc, char** argv) {
       std::fprintf(stderr, "qmrace: --autoplay rides on its own pad script and takes no --pads\n%s", kUsage);
       return 2;
     }
-    input.padScriptText = kAutoplayPads;
+    input.padScriptText = frontendSettings.menus ? autoplayThroughMenus().c_str() : kAutoplayPads;
     input.padScriptTextName = "--autoplay";
-    frontendSettings.seconds = 60;
+    if (!frontendSettings.menus) frontendSettings.seconds = 60;
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(dataFolder, ec)) {

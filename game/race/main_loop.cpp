@@ -106,7 +106,8 @@ class MainLoop {
     if (go) ++picture_;
     return go;
   }
-  // 0 front end done, 1 stopped, -1 the sound processor refused a call.
+  // 0 front end done, 1 stopped, -1 the sound processor refused a call, 2 the menus could not
+  // start (a line on stderr).
   int frontendTurn();
   // 0 the race ended, 1 stopped, 2 failed (a line on stderr).
   int raceTurn();
@@ -125,6 +126,10 @@ int MainLoop::frontendTurn() {
            kib(x_TotalMemoryFree()), kib(x_LargestBlockFree()));
   printDiamondLine();
   CFrontend frontend(&gameOptions, g_nextScreen);
+  if (frontend.fault != nullptr) {
+    std::fprintf(stderr, "qmrace: %s\n", frontend.fault);
+    return 2;
+  }
   while (!frontend.done) {
     if (!nextPicture()) return 1;
     frontend.update();
@@ -183,6 +188,7 @@ int MainLoop::run() {
   for (;;) {
     if (gameState == GAMESTATE_FRONTEND) {
       const int turn = frontendTurn();
+      if (turn == 2) return 1;
       if (turn != 0) return turn == 1 ? 0 : -1;
     } else {
       const int turn = raceTurn();

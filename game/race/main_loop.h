@@ -17,18 +17,16 @@
 #include <cstdint>
 #include <optional>
 
+#include "game/records/frontend_shared.h"
 #include "game/records/race_state.h"
-
-struct _progressBar;
 
 enum GameState : int32_t { GAMESTATE_FRONTEND = 0, GAMESTATE_GAME = 1 };
 
-// The run's globals: what to run next (a GameState), the demo-loop manager (built at start-up,
-// after the heap exists; DLManPtr names it) and the loading bar the front end leaves up for the
-// race (defined with the race, which destroys it; the front-end stand-in leaves none).
+// The run's globals: what to run next (a GameState) and the demo-loop manager (built at start-up,
+// after the heap exists; DLManPtr names it). The loading bar the front end leaves up for the race
+// is `progressbar` (frontend_shared.h).
 extern int32_t gameState;
 extern std::optional<CDemoLoopManager> DLManager;
-extern _progressBar* progressbar;
 
 // Step 3 of the start-up: the game's engine limits, then the engine (heap, display, DMA, pads,
 // ...) with the program's arguments; pictures paced to one per two blanks.
@@ -48,9 +46,10 @@ struct MainLoopOptions {
 };
 
 // Runs the start-up from the audio-memory module on and then the loop. The program's status:
-// 0 when the run was stopped (keepRunning, the race count), 1 when the common master file or
-// a race's world could not be loaded or a results block could not be written, -1 when the
-// sound processor refused a call before a front end (silently, as the console did).
+// 0 when the run was stopped (keepRunning, the race count), 1 when the common master file, the
+// front end's screen resource file or a race's world could not be loaded or a results block
+// could not be written, -1 when the sound processor refused a call before a front end
+// (silently, as the console did).
 int runMainLoop(const MainLoopOptions& options);
 
 // The front-end screen the next front end opens on: 34 at power-on, then the one chosen after

@@ -28,6 +28,7 @@
 #include "game/race/race_controller.h"
 #include "game/race/race_internal.h"
 #include "game/records/attributes.h"
+#include "game/records/frontend_shared.h"
 #include "game/records/race_state.h"
 #include "game/records/race_stats.h"
 #include "game/records/stunt_tree.h"
@@ -49,7 +50,6 @@
 #include "physics/dynamics/perf_timer.h"
 #include "ui/progress_bar.h"
 
-_progressBar* progressbar = nullptr;
 
 namespace {
 
@@ -327,7 +327,13 @@ void CQmGame::buildTrackAndRacers() {
     }
   }
 
-  if (progressbar != nullptr) SM_DestroyProgressBar(progressbar);
+  if (progressbar != nullptr) {
+    // The bar's last picture still waits in the DMA list and reads the bar's bitmaps when it is
+    // sent: one empty picture sends it before they are freed.
+    ovEngineBeginFrame();
+    ovEngineEndFrame();
+    SM_DestroyProgressBar(progressbar);
+  }
   progressbar = nullptr;
 
   x_printf("geometry Resource contains        %d objects of %d\n",

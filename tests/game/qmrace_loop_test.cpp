@@ -80,10 +80,12 @@ TEST(QmraceLoop, AQuitRequestEndsTheRunAsItsLastFrameWould) {
   windowOptionsUseBackend(&backend, &clock);
   std::string data = QM_TEST_DATA_DIR;
   std::string wav = (dir / "out.wav").string();
-  char* argv[] = {const_cast<char*>("qmrace"), const_cast<char*>("--data"), data.data(), const_cast<char*>("--wav"),
-                  wav.data()};
+  // A race setting of its own: the command line's race, not the menus.
+  char* argv[] = {const_cast<char*>("qmrace"), const_cast<char*>("--data"),  data.data(),
+                  const_cast<char*>("--wav"),  wav.data(),                   const_cast<char*>("--world"),
+                  const_cast<char*>("i04.bin")};
   testing::internal::CaptureStdout();
-  const int status = qmraceMain(5, argv);
+  const int status = qmraceMain(7, argv);
   const std::string out = testing::internal::GetCapturedStdout();
   windowOptionsUseBackend(nullptr);
   std::filesystem::current_path(before);
@@ -157,9 +159,11 @@ TEST(QmraceLoop, CtrlCInAWindowEndsTheRunAsClosingItWould) {
                   const_cast<char*>("--wav"),
                   wav.data(),
                   const_cast<char*>("--screenshot"),
-                  shot.data()};
+                  shot.data(),
+                  const_cast<char*>("--world"),
+                  const_cast<char*>("i04.bin")};
   testing::internal::CaptureStdout();
-  const int status = qmraceMain(7, argv);
+  const int status = qmraceMain(9, argv);
   const std::string out = testing::internal::GetCapturedStdout();
   windowOptionsUseBackend(nullptr);
 
@@ -188,8 +192,8 @@ TEST(QmraceLoop, HeadlessRunsReadThePictureOutOnlyWhenAskedFor) {
   std::string data = QM_TEST_DATA_DIR;
   std::string shot = (dir / "shot.png").string(), capture = (dir / "run.qmgs").string();
   auto run = [&](std::vector<std::string> extra) {
-    std::vector<std::string> args = {"qmrace", "--headless", "--data",
-                                     data,     "--frames",   "110"};  // to the first start card
+    std::vector<std::string> args = {"qmrace", "--headless", "--data", data,
+                                     "--world", "i04.bin", "--frames", "110"};  // to the first start card
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

@@ -9,7 +9,7 @@ file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 
 function(run_qmrace expected_status)
-  execute_process(COMMAND ${QMRACE} --headless ${ARGN}
+  execute_process(COMMAND ${QMRACE} --headless --world i04.bin ${ARGN}
     WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT "${status}" STREQUAL "${expected_status}")
     message(FATAL_ERROR "qmrace ${ARGN}: status ${status}, expected ${expected_status}\n${out}\n${err}")

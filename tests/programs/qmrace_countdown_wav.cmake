@@ -10,7 +10,7 @@ file(MAKE_DIRECTORY ${WORKDIR})
 
 function(onsets args out)
   set(wav ${WORKDIR}/run.wav)
-  execute_process(COMMAND ${QMRACE} --headless --data ${DATA} ${args} --wav ${wav}
+  execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --world i04.bin ${args} --wav ${wav}
     WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "qmrace ${args}: status ${status}\n${err}")

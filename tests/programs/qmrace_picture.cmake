@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # replay the capture to the same PNG.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
-execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --frames 110 --screenshot ${WORKDIR}/out.png
+execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --world i04.bin --frames 110 --screenshot ${WORKDIR}/out.png
                         --gs-capture ${WORKDIR}/run.qmgs
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)

@@ -31,7 +31,7 @@ file(MAKE_DIRECTORY ${WORKDIR})
 # Runs qmrace headless on DATA with the arguments; `out` and `err` get its output. Fails the test
 # unless the status is `expected`.
 function(run_race expected)
-  execute_process(COMMAND ${QMRACE} --headless --data ${DATA} ${ARGN}
+  execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --world i04.bin ${ARGN}
     WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
   if(NOT "${status}" STREQUAL "${expected}")
     string(LENGTH "${stdout}" length)

@@ -108,7 +108,8 @@ TEST(QmraceStopSignal, EndsAtAPictureWithItsStatusAndEveryFileWhole) {
     fs::create_directories(dir);
     const fs::path wav = dir / "run.wav", shot = dir / "run.png", pads = dir / "pads.txt";
     // Far more pictures than the run lives through: only the signal ends it.
-    const Finished run = runAndSignal({"--headless", "--frames", "100000000", "--wav", wav.string(), "--screenshot",
+    const Finished run = runAndSignal({"--headless", "--world", "i04.bin", "--frames", "100000000", "--wav", wav.string(),
+                                       "--screenshot",
                                        shot.string(), "--record-pads", pads.string()},
                                       c.signal);
     ASSERT_TRUE(run.sawMemoryLine) << run.out;

@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 set(wav ${WORKDIR}/out.wav)
-execute_process(COMMAND ${QMRACE} --headless --frames 60 --wav ${wav}
+execute_process(COMMAND ${QMRACE} --headless --world i04.bin --frames 60 --wav ${wav}
   WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "qmrace: status ${status}\n${out}\n${err}")

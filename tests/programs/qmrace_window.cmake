@@ -5,13 +5,13 @@ cmake_minimum_required(VERSION 3.25)
 # windowed qmrace, e.g. under xvfb-run; the environment picks SDL's drivers.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
-execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --frames 3 --screenshot ${WORKDIR}/headless.png
+execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --world i04.bin --frames 3 --screenshot ${WORKDIR}/headless.png
                 WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "qmrace --headless failed (${status}):\n${out}\n${err}")
 endif()
 separate_arguments(launcher UNIX_COMMAND "${LAUNCHER}")
-execute_process(COMMAND ${launcher} ${QMRACE} --data ${DATA} --frames 3 --screenshot ${WORKDIR}/windowed.png
+execute_process(COMMAND ${launcher} ${QMRACE} --data ${DATA} --world i04.bin --frames 3 --screenshot ${WORKDIR}/windowed.png
                 WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "qmrace windowed failed (${status}):\n${out}\n${err}")

@@ -2,13 +2,14 @@
 // start screen starts a demo race on the next world of the rotation, the race
 // ends after its time or at a pause press, every fifth one goes to the
 // credits, and the start screen comes back a while after the credits end.
-// The state itself and setDemoLoopState live with the race records.
+// It lives with the race records, below both the race and the front end,
+// which each drive it.
 #include <cstring>
 
 #include "engine/base/clock.h"
 #include "engine/base/random.h"
 #include "engine/text/font.h"
-#include "game/frontend/frontend.h"
+#include "game/records/frontend_shared.h"
 #include "game/records/race_state.h"
 #include "ui/screen_manager.h"
 
