@@ -216,6 +216,11 @@ void FastSubspace::findPairCollision(const CollidablePair& pair) {
 
   // Bisection on both bodies together, between 0 and the nearer of their positions.
   contacts.clear();
+  // The pair was listed as interpenetrating where it stands. Bodies already
+  // within twice the resolution of the step's start leave the search no room
+  // for a single query: such a pair cannot be moved apart and must go on the
+  // bad list, or the repair would list it again on every pass for ever.
+  penetrating = true;
   const float t = 0.5f * std::fmin(a->m_stepPosition, b->m_stepPosition);
   const auto placeBoth = [a, b](float at) {
     a->setStepPosition(at);
