@@ -77,12 +77,13 @@ TEST(PhysFastSubspace, APairThatAlwaysInterpenetratesIsBadListedAndPutBack) {
 }
 
 // Both bodies within twice the search resolution of the step's start: the
-// bisection has no room for a query. The pair must still be bad-listed, or the
-// repair finds it again on every pass and never ends.
-TEST(PhysFastSubspace, APairTooCloseToTheStepStartToSearchIsBadListed) {
+// bisection has no room for a query and moves nothing, and the set query finds
+// the same pair again. The repair must bad-list it and end rather than repeat
+// that pass for ever.
+TEST(PhysFastSubspace, ARepairPassThatMovesNothingBadListsItsPairsAndEnds) {
   for (const float at : {1.5e-4f, 1e-4f, 0.0f}) {
     // Interpenetrating for the first 200 answers: a repair that never gave up
-    // would end there, with far more than one set query, instead of hanging.
+    // would end there, with far more set queries, instead of hanging.
     int answers = 0;
     FastSpace s([&answers](float) { return Answer{++answers <= 200, {}}; }, 1.0f);
     for (Phys::RigidBody* b : {s.mover.get(), s.partner.get()}) {
@@ -91,18 +92,13 @@ TEST(PhysFastSubspace, APairTooCloseToTheStepStartToSearchIsBadListed) {
       b->m_stepPosition = at;
     }
     s.detector.setPenetrationThreshold(0.1f);
-    s.subspace.findPairCollision(s.detector.pair());
+    s.detector.m_interpenetrations = {s.detector.pair()};
+    s.subspace.resolveInterpenetrations();
+    EXPECT_EQ(s.detector.collideSetCalls, 1) << "at " << at;
     ASSERT_EQ(s.detector.m_badList.size(), 1u) << "at " << at;
     EXPECT_TRUE(s.detector.m_badList[0].sameAs(s.detector.pair()));
     EXPECT_EQ(s.mover->m_stepPosition, at);
     EXPECT_EQ(s.partner->m_stepPosition, at);
-
-    // The whole repair ends: the set query's answer is bad-listed.
-    s.detector.m_badList.clear();
-    s.detector.m_interpenetrations = {s.detector.pair()};
-    s.subspace.resolveInterpenetrations();
-    EXPECT_EQ(s.detector.collideSetCalls, 1) << "at " << at;
-    EXPECT_EQ(s.detector.m_badList.size(), 1u);
   }
 }
 
