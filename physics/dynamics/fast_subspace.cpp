@@ -34,6 +34,14 @@ bool onList(const std::vector<CollidablePair>& list, const CollidablePair& pair)
   return std::any_of(list.begin(), list.end(), [&pair](const CollidablePair& p) { return p.sameAs(pair); });
 }
 
+// Whether two pair lists name the same pairs in the same order.
+bool samePairs(const std::vector<CollidablePair>& a, const std::vector<CollidablePair>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!a[i].sameAs(b[i])) return false;
+  return true;
+}
+
 // Removes the entries for which drop holds, each slot refilled by the last entry.
 template <typename T, typename Pred>
 void removeUnordered(std::vector<T>& list, Pred drop) {
@@ -118,8 +126,11 @@ void FastSubspace::resolveInterpenetrations() {
   std::vector<CollidablePair> phantoms;
   int passes = 0;
 
+  std::vector<float> stepPositions;
   while (!pairs.empty()) {
     ++passes;
+    stepPositions.clear();
+    for (const RigidBody* body : bodies) stepPositions.push_back(body->m_stepPosition);
     // By value: the search must not depend on the list staying put.
     for (std::size_t i = 0; i < pairs.size(); ++i) findPairCollision(CollidablePair(pairs[i]));
     newPairs.clear();
@@ -128,6 +139,18 @@ void FastSubspace::resolveInterpenetrations() {
     detector->collideSet(bodies, newPairs, contacts, phantoms);
     const std::vector<CollidablePair>& bad = detector->getBadList();
     removeUnordered(newPairs, [&bad](const CollidablePair& p) { return onList(bad, p); });
+    // A pass that moved no body and leaves the same pairs would repeat for
+    // ever: a pair whose bodies stand within twice the resolution of the
+    // step's start gives its search no room for a single query, so it is
+    // neither moved apart nor bad-listed. Such pairs go on the bad list.
+    if (!newPairs.empty() && samePairs(newPairs, pairs)) {
+      bool moved = false;
+      for (std::size_t i = 0; i < bodies.size() && !moved; ++i) moved = bodies[i]->m_stepPosition != stepPositions[i];
+      if (!moved) {
+        for (const CollidablePair& p : newPairs) detector->addToBadList(p);
+        newPairs.clear();
+      }
+    }
     if (newPairs.empty()) {
       pairs.clear();
     } else {

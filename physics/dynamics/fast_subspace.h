@@ -9,7 +9,9 @@
 // end) for a moment at which the two bodies touch without interpenetrating
 // (the first contact found closer than the tolerance) and leaves them there;
 // a pair that cannot be separated to 1e-4 of a step goes on the detector's bad
-// list and its bodies return to where its search began. The contact and
+// list and its bodies return to where its search began. A pass that moves no
+// body and finds the same pairs again (bodies too close to the step's start
+// for any search) bad-lists them, or the repair would never end. The contact and
 // phantom lists are then patched for the repaired bodies only. The detector's
 // penetration threshold is half its tolerance during an active step and 0
 // otherwise. Without a detector the step is the plain subspace's. Only

@@ -78,7 +78,9 @@ class CacheManager {
   explicit CacheManager(int capacity)
       : m_lines(static_cast<std::size_t>(std::max(32, std::max(1, capacity)))),
         m_capacity(std::max(1, capacity)),
-        m_step(0) {
+        m_step(0),
+        m_age(m_lines.size(), ~uint64_t{0}),
+        m_entryOfSlot(m_lines.size(), -1) {
     for (int32_t s = 0; s < static_cast<int32_t>(m_lines.size()); ++s) m_freeSlots.push(s);
     m_priorities.reserve(static_cast<std::size_t>(m_capacity));
   }
@@ -89,8 +91,10 @@ class CacheManager {
   T* fetch(bool& hit, const Key& key) {
     const auto found = m_keyToSlot.find(key);
     if (found != m_keyToSlot.end()) {
-      CacheLine<T>& line = m_lines[static_cast<std::size_t>(found->second)];
+      const int32_t slot = found->second;
+      CacheLine<T>& line = m_lines[static_cast<std::size_t>(slot)];
       line.m_stamp = m_step;
+      m_age[static_cast<std::size_t>(slot)] = ageOf(m_step, slot);
       hit = true;
       return &line.m_record;
     }
@@ -101,15 +105,22 @@ class CacheManager {
       m_keyToSlot[key] = slot;
       CacheLine<T>& line = m_lines[static_cast<std::size_t>(slot)];
       line.m_stamp = m_step;
+      m_age[static_cast<std::size_t>(slot)] = ageOf(m_step, slot);
+      m_entryOfSlot[static_cast<std::size_t>(slot)] = static_cast<int32_t>(m_priorities.size());
       m_priorities.push_back({&line.m_stamp, key, slot});
       return &line.m_record;
     }
-    KeyPriority<Key>* evicted = m_priorities.highest();
-    m_keyToSlot.erase(evicted->m_key);
-    m_keyToSlot[key] = evicted->m_slot;
-    evicted->m_key = key;
-    *evicted->m_stamp = m_step;
-    return &m_lines[static_cast<std::size_t>(evicted->m_slot)].m_record;
+    // The oldest line: the smallest (stamp, slot), found in one pass over a
+    // small contiguous array rather than through every line's stamp.
+    const std::size_t oldest =
+        static_cast<std::size_t>(std::min_element(m_age.begin(), m_age.end()) - m_age.begin());
+    KeyPriority<Key>& evicted = m_priorities[static_cast<std::size_t>(m_entryOfSlot[oldest])];
+    m_keyToSlot.erase(evicted.m_key);
+    m_keyToSlot[key] = evicted.m_slot;
+    evicted.m_key = key;
+    *evicted.m_stamp = m_step;
+    m_age[oldest] = ageOf(m_step, evicted.m_slot);
+    return &m_lines[oldest].m_record;
   }
 
   void newStep() { ++m_step; }
@@ -120,6 +131,15 @@ class CacheManager {
   std::map<Key, int32_t> m_keyToSlot;
   int32_t m_capacity;
   uint32_t m_step;
+  // Per slot: the line's stamp and slot as one number, so the smallest is the
+  // line to evict; free lines hold the largest value and are never chosen.
+  std::vector<uint64_t> m_age;
+  std::vector<int32_t> m_entryOfSlot;  // per slot in use: its entry in m_priorities
+
+ private:
+  static uint64_t ageOf(uint32_t stamp, int32_t slot) {
+    return (uint64_t{stamp} << 32) | static_cast<uint32_t>(slot);
+  }
 };
 
 }  // namespace Phys

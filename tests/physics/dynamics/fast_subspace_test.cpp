@@ -76,6 +76,32 @@ TEST(PhysFastSubspace, APairThatAlwaysInterpenetratesIsBadListedAndPutBack) {
   EXPECT_TRUE(s.detector.m_interpenetrations.empty());
 }
 
+// Both bodies within twice the search resolution of the step's start: the
+// bisection has no room for a query and moves nothing, and the set query finds
+// the same pair again. The repair must bad-list it and end rather than repeat
+// that pass for ever.
+TEST(PhysFastSubspace, ARepairPassThatMovesNothingBadListsItsPairsAndEnds) {
+  for (const float at : {1.5e-4f, 1e-4f, 0.0f}) {
+    // Interpenetrating for the first 200 answers: a repair that never gave up
+    // would end there, with far more set queries, instead of hanging.
+    int answers = 0;
+    FastSpace s([&answers](float) { return Answer{++answers <= 200, {}}; }, 1.0f);
+    for (Phys::RigidBody* b : {s.mover.get(), s.partner.get()}) {
+      b->setStartState();
+      b->m_timestep = 0.01f;
+      b->m_stepPosition = at;
+    }
+    s.detector.setPenetrationThreshold(0.1f);
+    s.detector.m_interpenetrations = {s.detector.pair()};
+    s.subspace.resolveInterpenetrations();
+    EXPECT_EQ(s.detector.collideSetCalls, 1) << "at " << at;
+    ASSERT_EQ(s.detector.m_badList.size(), 1u) << "at " << at;
+    EXPECT_TRUE(s.detector.m_badList[0].sameAs(s.detector.pair()));
+    EXPECT_EQ(s.mover->m_stepPosition, at);
+    EXPECT_EQ(s.partner->m_stepPosition, at);
+  }
+}
+
 TEST(PhysFastSubspace, PairSearchMovesOnlyTheBodyFurtherAlong) {
   FastSpace s(touchNearSixTenths, 1.0f);  // the partner free, half way through its step
   s.mover->setStartState();

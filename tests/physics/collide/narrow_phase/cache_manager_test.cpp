@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "physics/collide/detector/contact.h"
 #include "physics/collide/shapes/spherical_primitive.h"
@@ -100,3 +101,50 @@ TEST(PhysPair, KeyComesFromTheIds) {
 }
 
 }  // namespace
+
+// A seeded run of fetches and new steps over more keys than lines: every
+// fetch hits or misses, and takes the slot, that a plain model says: a
+// table of key, slot and stamp whose miss in a full cache evicts the line with
+// the smallest (stamp, slot), found by scanning every line.
+TEST(PhysCacheManager, EvictionFollowsThePlainOldestLineScan) {
+  struct ModelLine {
+    int64_t key;
+    uint32_t stamp;
+  };
+  for (const int capacity : {4, 128}) {
+    GJKCaches caches(capacity);
+    std::vector<ModelLine> model;  // index = slot, in the order free slots are taken
+    uint32_t step = 0;
+    uint32_t seed = 1234u;
+    const auto next = [&seed] {
+      seed = seed * 1664525u + 1013904223u;
+      return seed >> 8;
+    };
+    for (int i = 0; i < 20000; ++i) {
+      if (next() % 16 == 0) {
+        caches.newStep();
+        ++step;
+        continue;
+      }
+      const int64_t key = static_cast<int64_t>(next() % static_cast<uint32_t>(3 * capacity));
+      int expectedSlot = -1;
+      bool expectedHit = false;
+      for (size_t s = 0; s < model.size(); ++s)
+        if (model[s].key == key) expectedSlot = static_cast<int>(s), expectedHit = true;
+      if (!expectedHit && static_cast<int>(model.size()) < capacity) {
+        expectedSlot = static_cast<int>(model.size());
+        model.push_back({key, step});
+      } else if (!expectedHit) {
+        expectedSlot = 0;
+        for (size_t s = 1; s < model.size(); ++s)
+          if (model[s].stamp < model[static_cast<size_t>(expectedSlot)].stamp) expectedSlot = static_cast<int>(s);
+        model[static_cast<size_t>(expectedSlot)].key = key;
+      }
+      model[static_cast<size_t>(expectedSlot)].stamp = step;
+      bool hit = false;
+      GJKCache* record = caches.fetch(hit, key);
+      ASSERT_EQ(hit, expectedHit) << "capacity " << capacity << " fetch " << i;
+      ASSERT_EQ(slotOf(caches, record), expectedSlot) << "capacity " << capacity << " fetch " << i;
+    }
+  }
+}
