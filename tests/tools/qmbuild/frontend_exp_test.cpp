@@ -118,6 +118,16 @@ TEST(FrontendExpRules, EachBreachIsRefusedWithALineNamingIt) {
          patch<int8_t>(f, text + sizeof(_smdlhdr) + 2, -1);
        },
        "does not set all three fonts"},
+      {"a tune label that looks the same focused",
+       [](auto& f) {
+         uint32_t child;
+         std::memcpy(&child, &f[nodeAt(f, 765) + 8], 4);
+         int32_t firstBlock;
+         std::memcpy(&firstBlock, &f[word(f, kSmScreenTable)], 4);
+         const size_t text = word(f, kSmScreenData) + size_t(firstBlock) + child;
+         patch<int8_t>(f, text + sizeof(_smdlhdr) + 2, f[text + sizeof(_smdlhdr)]);
+       },
+       "screen 17 (Audio): the label of node 765 does not change font when focused"},
       {"two track pictures alike",
        [](auto& f) {
          int32_t sprite;
@@ -258,18 +268,33 @@ TEST_F(FrontendScreensDrawn, EveryScreenDrawsApartAndOnlyTheFocusedLabelShowsThe
     EXPECT_TRUE(gsWritePng(png.c_str(), picture.data(), 640, 448));
     EXPECT_TRUE(pictures.insert(picture).second) << "screen " << ids.screen << " looks like another";
     if (ids.items.size() < 2) continue;
-    // The focused item is item 0: the highlight colour shows inside its box and nowhere else.
-    int inside = 0, outside = 0;
-    const _smdlhdr* first = SM_FindControlByID(ids.items[0]);
-    ASSERT_NE(first, nullptr);
-    for (int y = 0; y < 448; ++y)
-      for (int x = 0; x < 640; ++x) {
-        if (!highlightColour(&picture[(size_t(y) * 640 + size_t(x)) * 4])) continue;
-        const bool in = x >= first->x && x < first->x + first->w && y >= first->y && y < first->y + first->h;
-        (in ? inside : outside) += 1;
+    // The focused item, first item 0 and then the last (made bright as the handlers make it): the
+    // highlight colour shows inside its box and nowhere else.
+    for (const int item : {ids.items.front(), ids.items.back()}) {
+      _smdlhdr* focused = SM_FindControlByID(item);
+      ASSERT_NE(focused, nullptr);
+      if (item != ids.items.front()) {
+        focused->Alpha = 255;
+        SM_SwitchControlFocus(item);
+        for (int i = 0; i < 3; ++i) {
+          ovEngineBeginFrame();
+          ovDisplayActivateView(&view);
+          SM_Render();
+          ovEngineEndFrame();
+        }
       }
-    EXPECT_GT(inside, 20) << "screen " << ids.screen;
-    EXPECT_EQ(outside, 0) << "screen " << ids.screen;
+      const uint8_t* shown = readScreen();
+      int inside = 0, outside = 0;
+      for (int y = 0; y < 448; ++y)
+        for (int x = 0; x < 640; ++x) {
+          if (!highlightColour(&shown[(size_t(y) * 640 + size_t(x)) * 4])) continue;
+          const bool in =
+              x >= focused->x && x < focused->x + focused->w && y >= focused->y && y < focused->y + focused->h;
+          (in ? inside : outside) += 1;
+        }
+      EXPECT_GT(inside, 20) << "screen " << ids.screen << ", item " << item;
+      EXPECT_EQ(outside, 0) << "screen " << ids.screen << ", item " << item;
+    }
   }
 }
 

@@ -186,6 +186,10 @@ class Checker {
       if (n.at == at) return &n;
     return nullptr;
   }
+  // The label (first child) of a button, or null.
+  const Node* labelOf(const std::vector<Node>& nodes, const Node& button) const {
+    return button.firstChild != 0 ? byAt(nodes, button.firstChild) : nullptr;
+  }
   bool isButton(const Node& n) const {
     return n.type == kSmButton && (n.flags & kSmLinkable) != 0 && n.firstChildType == kSmText;
   }
@@ -277,6 +281,10 @@ class Checker {
     for (const Node& n : nodes) {
       if (n.type >= kSmButton && n.id >= 0 && n.id < kScreenCount)
         fault(where(s) + ": control " + std::to_string(n.id) + " takes a screen's id");
+      // Focus shows only as the label's highlighted font: it must differ from the normal one.
+      const Node* label = n.type == kSmButton ? labelOf(nodes, n) : nullptr;
+      if (label != nullptr && label->type == kSmText && label->text.highlightFont == label->text.font)
+        fault(where(s) + ": the label of " + idText(n) + " does not change font when focused");
       if ((n.flags & kSmLinkable) == 0 || n.type == kSmScreen) continue;
       for (int d = 0; d < 4; ++d) target(n.links[d], idText(n) + "'s " + kDirections[d] + " link");
     }

@@ -7,7 +7,8 @@
 //     (type 9, linkable) whose first child is a text, linked up/down in item
 //     order (wrapping only where the handler's index wraps); every link of a
 //     linkable node and every screen's saved focus lands on such a button;
-//     no control (type 9 and up) has an id 0-34;
+//     no control (type 9 and up) has an id 0-34; a button's label has a
+//     highlighted font apart from its normal one (focus shows only so);
 //   - fonts named apart from the two menu fonts ("uni18.fnt", "highligh.fnt",
 //     with or without folder and extension), with non-zero kerning; every text
 //     sets its normal, highlighted and skipped font to a font of the file;

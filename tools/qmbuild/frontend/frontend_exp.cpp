@@ -12,7 +12,7 @@
 
 namespace fedata {
 
-const char* const kResourceFontNames[4] = {"fe_menu18", "fe_menu18hi", "fe_title25", "fe_small14"};
+const char* const kResourceFontNames[5] = {"fe_menu18", "fe_menu18hi", "fe_title25", "fe_small14", "fe_small14hi"};
 
 std::string trackCode(char letter, int k) {
   int number = k + 1;
@@ -27,7 +27,7 @@ namespace {
 
 using qmbuild::fail;
 
-enum Font : int8_t { kMenu = 0, kHigh = 1, kTitle = 2, kSmall = 3 };
+enum Font : int8_t { kMenu = 0, kHigh = 1, kTitle = 2, kSmall = 3, kSmallHigh = 4 };
 enum Align : uint16_t { kLeft = 0, kCentre = 1, kRight = 2 };
 
 constexpr uint32_t kOpaque = 0xFF000000u;  // scaled by the context alpha (0x80) / 255: opaque
@@ -122,7 +122,7 @@ class Screen {
     n.flags = kSmVisible | kSmLinkable;
     const int b = add(n);
     text(b, -1, align == kLeft ? 12 : 0, font == kSmall ? 8 : 5, int16_t(align == kLeft ? w - 12 : w), label, font,
-         font == kSmall ? kSmall : kHigh, align);
+         font == kSmall ? kSmallHigh : kHigh, align);
     return b;
   }
   // Up/down links between neighbours in item order; the ends meet only when `wrap`.
@@ -420,7 +420,7 @@ void careerFiles(Build& b, int screen, int firstId, int firstSlot, const std::st
   Screen s(b, screen, "CAREER FILES");
   std::vector<int> items;
   for (int i = 0; i < 5; ++i)
-    items.push_back(s.button(0, int16_t(firstId + i), 30, int16_t(124 + 52 * i), 120,
+    items.push_back(s.button(0, int16_t(firstId + i), 20, int16_t(124 + 52 * i), 134,
                              i < 4 ? "SLOT " + std::to_string(firstSlot + i) : last, kLeft));
   s.node(items[4]).linkScreen = lastLinks;
   s.chain(items, false);
@@ -537,10 +537,11 @@ void careerScreens(Build& b) {
 }
 
 bool makeFonts(Build& b, std::string* error) {
-  const FontFace faces[4] = {{kResourceFontNames[0], "DejaVuSans-Bold.ttf", 18, {255, 255, 255, 255}},
+  const FontFace faces[5] = {{kResourceFontNames[0], "DejaVuSans-Bold.ttf", 18, {255, 255, 255, 255}},
                              {kResourceFontNames[1], "DejaVuSans-Bold.ttf", 18, {255, 220, 0, 255}},
                              {kResourceFontNames[2], "DejaVuSans-Bold.ttf", 25, {255, 255, 255, 255}},
-                             {kResourceFontNames[3], "DejaVuSans-Bold.ttf", 14, {230, 230, 230, 255}}};
+                             {kResourceFontNames[3], "DejaVuSans-Bold.ttf", 14, {230, 230, 230, 255}},
+                             {kResourceFontNames[4], "DejaVuSans-Bold.ttf", 14, {255, 220, 0, 255}}};
   for (const FontFace& face : faces) {
     UiEngineFont font;
     font.name = face.name;

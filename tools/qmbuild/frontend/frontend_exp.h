@@ -18,7 +18,7 @@
 namespace fedata {
 
 // The resource fonts' names: set apart from the two menu fonts the program loads itself.
-extern const char* const kResourceFontNames[4];
+extern const char* const kResourceFontNames[5];
 
 // The whole file; false with a reason when a picture, the writer or a rule fails.
 bool frontendExpFile(std::vector<uint8_t>& out, std::string* error);
