@@ -198,16 +198,18 @@ bool fill(uint64_t needFrame) {
   return true;
 }
 
-// Frame `f` of the stream as left and right, from the ring.
+// Frame `f` of the stream as left and right, from the ring; silence for a frame not read yet.
 void frameAt(uint64_t f, int32_t* left, int32_t* right) {
   const Stream& s = g.stream;
   if (f >= s.frames) f = s.frames - 1;
   const uint64_t byte = f * s.channels * 2;
-  int16_t v[2] = {0, 0};
-  if (byte + s.channels * 2 <= s.readBytes)
-    iopMemoryRead(g.ring + static_cast<uint32_t>(byte % kAstmRingBytes), v, s.channels * 2);
-  *left = v[0];
-  *right = s.channels == 2 ? v[1] : v[0];
+  *left = *right = 0;
+  if (byte + s.channels * 2 > s.readBytes) return;
+  const auto* ring = static_cast<const uint8_t*>(iopMemoryPtr(g.ring, kAstmRingBytes));
+  if (ring == nullptr) return;
+  const uint8_t* at = ring + byte % kAstmRingBytes;
+  *left = static_cast<int16_t>(at[0] | at[1] << 8);
+  *right = s.channels == 2 ? static_cast<int16_t>(at[2] | at[3] << 8) : *left;
 }
 
 int16_t saturate(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
