@@ -113,7 +113,7 @@ struct RaceSound {
     for (int k = 0; k < 8; ++k) engines.push_back(CSoundFactory::loadSound(image, k, 1));
     for (int k = 8; k < 12; ++k) crowd.push_back(CSoundFactory::loadSound(image, k, 3));
     for (int k = 12; k < 15; ++k) impacts.push_back(CSoundFactory::loadSound(image, k, 3));
-    // The game's own sounds for the sound view: the audio master file and the stadium's.
+    // The game's own sound files for the sound view: the audio master file and the stadium's.
     for (bool (*make)(std::vector<uint8_t>&, std::string*) : {audioMasterFile, stadiumFile}) {
       std::vector<uint8_t> file;
       if (!make(file, &error)) return false;
@@ -122,10 +122,15 @@ struct RaceSound {
       files.push_back(at);
     }
     amm = std::make_unique<CPS2AudioMemoryManager>();
+    return true;
+  }
+  // The race's sounds in place of the readers' benchmark's own (the sample table holds 120).
+  void loadGameSounds() {
+    CSoundFactory::deleteAll();
+    CQMSoundIDs::forgetAll();
     CQMSoundIDs::loadSounds(files[0], *amm);
     CSoundFactory::initDefaultEnvelopes(files[0]);
     CQMSoundIDs::loadIndoorSounds(files[1], *amm);
-    return true;
   }
   void stop() {
     CSoundFactory::deleteAll();
@@ -212,6 +217,7 @@ class Listener : public CModelObject {
 };
 
 void BM_TenSecondsOfARaceSoundView(benchmark::State& state) {
+  g_race.loadGameSounds();
   CModel* model = CModel::getModelPtr();
   const int listener = model->addObject(new Listener());
   std::vector<PhysBike*> bikes;

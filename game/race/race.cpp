@@ -232,6 +232,11 @@ void CQmGame::buildTrackAndRacers() {
   initRiderResources();
   initWorld();
   if (fault != nullptr) return;
+  // The race's music, or the ambience of the world's kind now that the world file has named it.
+  if (musicVol > 0.0f)
+    initMusic();
+  else
+    initAmbience();
   initSky();
   initArena();
 

@@ -164,16 +164,15 @@ uint32_t CQmGame::initSound(uint32_t restart) {
 
   // Track objects' ambience goes into this view; the stadium has its announcer and crowd.
   ambientSoundView = sndView;
+  ambientSoundVolume = sfxVol;
   CWorldView::ambientSoundHook = addAmbientSound;
   if (gameOptions->trackType == TRACKTYPE_INDOOR) {
     std::srand(static_cast<unsigned>(globalTime));
     raceAddStadiumSounds(sndView, settings);
   }
 
-  if (musicVol > 0.0f)
-    initMusic();
-  else
-    initAmbience();
+  // The music or the ambience starts once the world file has said what kind of world this is
+  // (buildTrackAndRacers, after initWorld).
   return 1;
 }
 

@@ -130,7 +130,12 @@ void CPS2SoundView::setPlaylist(int n, const char* const* names) {
     return;
   }
   FlushCache(0);
-  sceSdTransToIOP(table.data(), playlistBlock, bytes, 1);
+  if (sceSdTransToIOP(table.data(), playlistBlock, bytes, 1) != 0) {
+    x_printf("CPS2SoundView: the playlist could not be sent to the I/O processor; the music stays as it was\n");
+    sceSifFreeIopHeap(playlistBlock);
+    playlistBlock = 0;
+    return;
+  }
   _astmPlaylist list{static_cast<uint32_t>(count), playlistBlock, 0, busAddr(&playlistInfo)};
   call(kAstmPlaylist, &list, sizeof list);
 }

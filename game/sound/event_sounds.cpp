@@ -76,6 +76,11 @@ bool CRandomSound::checkTrigger(CModelObject*) {
   return true;
 }
 
+float CRandomSound::getVolume() {
+  if (volume <= 0.0f) return 0.0f;
+  return std::clamp(volume + rvol, 0.0f, 1.0f);
+}
+
 void CRandomSound::getParams(CSoundView*, CModelObject*, CModelObject*, CSoundParams& params) {
   params.volume = 1.0f;
   params.pan = 0.5f + rpan;

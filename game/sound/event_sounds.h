@@ -77,7 +77,9 @@ class CRandomSound : public CTriggeredSound {
   using CTriggeredSound::CTriggeredSound;
   bool checkTrigger(CModelObject* obj) override;
   void getParams(CSoundView* view, CModelObject* obj, CModelObject* listener, CSoundParams& params) override;
-  float getVolume() override { return volume + rvol; }
+  // Its volume with the firing's random offset, held to [0, 1]; a volume of 0 (the player
+  // turned the effects off) stays silent whatever the offset.
+  float getVolume() override;
   const char* className() const override { return "CRandomSound"; }
 
   float odds = 0.0f, volumeVariation = 0.0f, panVariation = 0.0f;

@@ -10,6 +10,7 @@
 #include "game/sound/stereo_sound_reader.h"
 
 CPS2SoundView* ambientSoundView = nullptr;
+float ambientSoundVolume = 1.0f;
 
 const char* const kRaceMusic[9] = {
     "cdrom0:\\AUDIO\\QUARLEN.STM",  "cdrom0:\\AUDIO\\FERNOLD.STM", "cdrom0:\\AUDIO\\PAVRINE.STM",
@@ -158,5 +159,7 @@ void addAmbientSound(int objectId, int ambSoundId) {
   if (ambientSoundView == nullptr || ambSoundId <= 0) return;
   CSoundReader* r = CSoundFactory::getReader(CQMSoundIDs::getGlobalIdFromWorldId(ambSoundId));
   if (r == nullptr) return;
-  ambientSoundView->insertObject(new CAmbientSound(objectId, 3, r));
+  auto* sound = new CAmbientSound(objectId, 3, r);
+  sound->volume = ambientSoundVolume;
+  ambientSoundView->insertObject(sound);
 }

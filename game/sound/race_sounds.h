@@ -38,8 +38,11 @@ struct StadiumSounds {
 };
 StadiumSounds raceAddStadiumSounds(CPS2SoundView* view, const SoundSettings& settings);
 
-// The view addAmbientSound inserts into (the race's); null: the hook does nothing.
+// The view addAmbientSound inserts into (the race's); null: the hook does nothing. The
+// ambience plays at ambientSoundVolume (the race sets the effects volume, so that turning
+// the effects down turns the track's ambience down too).
 extern CPS2SoundView* ambientSoundView;
+extern float ambientSoundVolume;
 // An ambient sound (group 3) on model object `objectId` playing track slot `ambSoundId`; nothing for
 // slot 0 or below or an empty slot.
 void addAmbientSound(int objectId, int ambSoundId);

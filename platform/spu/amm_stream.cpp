@@ -52,25 +52,15 @@ struct Player {
 
 Player g;
 
-void logLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void logLine(const char* format, ...) {
+// A line of the log; a fault (toConsole) goes to the development console as well.
+void report(bool toConsole, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void report(bool toConsole, const char* format, ...) {
   char text[256];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (g.log.size() < kMaxLogLines) g.log.emplace_back(text);
-}
-
-// A fault the development console sees as well.
-void faultLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void faultLine(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  std::printf("%s\n", text);
+  if (toConsole) std::printf("%s\n", text);
   if (g.log.size() < kMaxLogLines) g.log.emplace_back(text);
 }
 
@@ -108,16 +98,16 @@ bool openEntry(int32_t e) {
   if (path.rfind("cdrom0:", 0) == 0) path.erase(0, 7);
   sceCdlFILE file{};
   if (!cdvdFindFile(path.c_str(), &file)) {
-    faultLine("astm: %s: no such stream", name.c_str());
+    report(true, "astm: %s: no such stream", name.c_str());
     return false;
   }
   if (file.size < kHeaderBytes) {
-    faultLine("astm: %s: shorter than the header (%u bytes)", name.c_str(), file.size);
+    report(true, "astm: %s: shorter than the header (%u bytes)", name.c_str(), file.size);
     return false;
   }
   uint8_t header[kCdSectorBytes];
   if (!readSector(file.lsn, header)) {
-    faultLine("astm: %s: the header cannot be read", name.c_str());
+    report(true, "astm: %s: the header cannot be read", name.c_str());
     return false;
   }
   const uint16_t channels = readU16(header + 4), bits = readU16(header + 6);
@@ -138,11 +128,11 @@ bool openEntry(int32_t e) {
   else if (uint64_t{frames} * channels * 2 > file.size - kHeaderBytes)
     fault = "frames past the end of the file";
   if (fault != nullptr) {
-    faultLine("astm: %s: %s", name.c_str(), fault);
+    report(true, "astm: %s: %s", name.c_str(), fault);
     return false;
   }
   if (!ensureRing()) {
-    faultLine("astm: %s: no I/O-processor memory for the ring", name.c_str());
+    report(true, "astm: %s: no I/O-processor memory for the ring", name.c_str());
     return false;
   }
   g.stream.open = true;
@@ -151,7 +141,7 @@ bool openEntry(int32_t e) {
   g.stream.rate = rate;
   g.stream.frames = frames;
   g.stream.dataBytes = uint64_t{frames} * channels * 2;
-  logLine("astm play %d %s", e, name.c_str());
+  report(false, "astm play %d %s", e, name.c_str());
   // The development console hears of each new song; a one-entry list looping does not repeat it.
   if (!g.looping) std::printf("AMM: playing %s\n", name.c_str());
   return true;
@@ -172,7 +162,7 @@ void startFrom(int32_t first) {
       return;
     }
   }
-  if (n > 0) faultLine("astm: nothing in the playlist can be played");
+  if (n > 0) report(true, "astm: nothing in the playlist can be played");
   g.entry = n > 0 ? first % n : -1;
   notify();
 }
@@ -198,22 +188,24 @@ bool fill(uint64_t needFrame) {
   return true;
 }
 
-// Frame `f` of the stream as left and right, from the ring.
+// Frame `f` of the stream as left and right, from the ring; silence for a frame not read yet.
 void frameAt(uint64_t f, int32_t* left, int32_t* right) {
   const Stream& s = g.stream;
   if (f >= s.frames) f = s.frames - 1;
   const uint64_t byte = f * s.channels * 2;
-  int16_t v[2] = {0, 0};
-  if (byte + s.channels * 2 <= s.readBytes)
-    iopMemoryRead(g.ring + static_cast<uint32_t>(byte % kAstmRingBytes), v, s.channels * 2);
-  *left = v[0];
-  *right = s.channels == 2 ? v[1] : v[0];
+  *left = *right = 0;
+  if (byte + s.channels * 2 > s.readBytes) return;
+  const auto* ring = static_cast<const uint8_t*>(iopMemoryPtr(g.ring, kAstmRingBytes));
+  if (ring == nullptr) return;
+  const uint8_t* at = ring + byte % kAstmRingBytes;
+  *left = static_cast<int16_t>(at[0] | at[1] << 8);
+  *right = s.channels == 2 ? static_cast<int16_t>(at[2] | at[3] << 8) : *left;
 }
 
 int16_t saturate(int32_t v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
 void serve(void*, int function, const void* send, int sendBytes, void*, int) {
-  logLine("astm %d", function);
+  report(false, "astm %d", function);
   switch (function) {
     case kAstmStart: {
       if (send == nullptr || sendBytes < static_cast<int>(sizeof(_astmInitData))) break;
@@ -245,13 +237,13 @@ void serve(void*, int function, const void* send, int sendBytes, void*, int) {
       _astmPlaylist list;
       std::memcpy(&list, send, sizeof list);
       if (list.nEntries == 0 || list.nEntries > kAstmMaxEntries) {
-        faultLine("astm: a playlist of %u names is refused", list.nEntries);
+        report(true, "astm: a playlist of %u names is refused", list.nEntries);
         break;
       }
       const auto* table = static_cast<const char*>(
           iopMemoryPtr(list.entries, list.nEntries * static_cast<uint32_t>(sizeof(_astmFileStreamRequest))));
       if (table == nullptr) {
-        faultLine("astm: the playlist's names lie outside I/O-processor memory");
+        report(true, "astm: the playlist's names lie outside I/O-processor memory");
         break;
       }
       g.names.clear();
@@ -270,7 +262,7 @@ void serve(void*, int function, const void* send, int sendBytes, void*, int) {
       std::memcpy(&ctl, send, sizeof ctl);
       const uint32_t n = static_cast<uint32_t>(g.names.size());
       if (n == 0) {
-        faultLine("astm: no playlist to control");
+        report(true, "astm: no playlist to control");
         break;
       }
       if (ctl.cmd == 0) {
@@ -278,7 +270,7 @@ void serve(void*, int function, const void* send, int sendBytes, void*, int) {
         startFrom(static_cast<int32_t>(next < 0 ? next + n : next));
       } else if (ctl.cmd == 1) {
         if (ctl.val >= n) {
-          faultLine("astm: song %u is outside the playlist of %u", ctl.val, n);
+          report(true, "astm: song %u is outside the playlist of %u", ctl.val, n);
           break;
         }
         startFrom(static_cast<int32_t>(ctl.val));
@@ -315,7 +307,7 @@ void astmMixInto(int16_t* mix, int frames) {
   // A read error moves on to the next entry; when every entry failed in this mix, silence until the list
   // changes rather than a busy loop.
   auto readFailed = [&]() {
-    faultLine("astm: %s: a read failed", g.names[static_cast<size_t>(g.entry)].c_str());
+    report(true, "astm: %s: a read failed", g.names[static_cast<size_t>(g.entry)].c_str());
     if (++failures >= n) {
       g.stream = Stream{};
       g.silent = true;

@@ -122,6 +122,13 @@ TEST_F(EventSoundTest, ARandomSoundDrawsOnlyWhenItsLastFiringHasEnded) {
   reader->done = true;
   EXPECT_FALSE(s.checkTrigger(nullptr));
 
+  // Turned off stays off whatever the offset; never above full volume.
+  s.rvol = 0.1f;
+  s.volume = 0.0f;
+  EXPECT_EQ(s.getVolume(), 0.0f);
+  s.volume = 0.95f;
+  EXPECT_EQ(s.getVolume(), 1.0f);
+
   CSoundParams p{};
   p.pitchMultiplier = 1.0f;
   s.getParams(view_.get(), nullptr, nullptr, p);

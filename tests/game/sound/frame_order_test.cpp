@@ -1,8 +1,8 @@
 // The console sound view's frame order, on a stand-in view: render runs the
 // sample layer's maintenance, then the mixers' mix, then forgets the memory
 // manager's fetches; update (after the sound objects' channel requests) runs
-// the mixers' prepare, then sends the fetches. The real view comes with the
-// sound objects; this stand-in lives only here.
+// the mixers' prepare, then sends the fetches. The stand-in isolates that
+// order from the sound objects; console_sound_view_test checks the real view.
 #include <gtest/gtest.h>
 
 #include <vector>
