@@ -12,10 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "bench/ratio_reporter.h"
 #include "engine/base/device_table.h"
@@ -61,27 +58,6 @@ void BM_ModelTwoHalfSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelTwoHalfSteps)->Unit(benchmark::kMicrosecond);
 
-// Also keeps each benchmark's CPU time (the median with repetitions): on a
-// shared machine the real time of a step this short is mostly other work.
-class CpuRatioReporter : public RatioReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    RatioReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1 && r.iterations > 0;
-      if (median || single) cpu_[r.run_name.str()] = r.GetAdjustedCPUTime();
-    }
-  }
-  double cpu(const std::string& name) const {
-    const auto it = cpu_.find(name);
-    return it == cpu_.end() ? 0.0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> cpu_;
-};
-
 void printFigures(const char* what, double ai, double model) {
   if (ai > 0.0) std::printf("AI (%s): %.2f us per rider per picture\n", what, ai / kRiders);
   if (ai > 0.0 && model > 0.0)
@@ -96,10 +72,11 @@ int main(int argc, char** argv) {
   // The race's console lines would drown the figures.
   x_DeviceTable()->FnPrint = [](const char*) {};
   benchmark::Initialize(&argc, argv);
-  CpuRatioReporter reporter;
+  // On a shared machine the real time of a step this short is mostly other work: CPU time too.
+  RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printFigures("real time", reporter.time("BM_AIStepAllEight"), reporter.time("BM_ModelTwoHalfSteps"));
-  printFigures("CPU time", reporter.cpu("BM_AIStepAllEight"), reporter.cpu("BM_ModelTwoHalfSteps"));
+  printFigures("CPU time", reporter.cpuTime("BM_AIStepAllEight"), reporter.cpuTime("BM_ModelTwoHalfSteps"));
   benchmark::Shutdown();
   return 0;
 }
