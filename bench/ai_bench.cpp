@@ -7,7 +7,8 @@
 // object's update).
 //
 // Prints the microseconds of AI per rider per picture and its ratio to the
-// picture's physics step divided by eight (a rider's share of it).
+// picture's physics step divided by eight (a rider's share of it), by real
+// and by CPU time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -57,6 +58,13 @@ void BM_ModelTwoHalfSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelTwoHalfSteps)->Unit(benchmark::kMicrosecond);
 
+void printFigures(const char* what, double ai, double model) {
+  if (ai > 0.0) std::printf("AI (%s): %.2f us per rider per picture\n", what, ai / kRiders);
+  if (ai > 0.0 && model > 0.0)
+    std::printf("AI per rider / (physics step / 8) (%s): %.3f (physics step %.1f us a picture)\n", what,
+                ai / model, model);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,12 +72,11 @@ int main(int argc, char** argv) {
   // The race's console lines would drown the figures.
   x_DeviceTable()->FnPrint = [](const char*) {};
   benchmark::Initialize(&argc, argv);
+  // On a shared machine the real time of a step this short is mostly other work: CPU time too.
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double ai = reporter.time("BM_AIStepAllEight"), model = reporter.time("BM_ModelTwoHalfSteps");
-  if (ai > 0.0) std::printf("AI: %.2f us per rider per picture\n", ai / kRiders);
-  if (ai > 0.0 && model > 0.0)
-    std::printf("AI per rider / (physics step / 8): %.3f (physics step %.1f us a picture)\n", ai / model, model);
+  printFigures("real time", reporter.time("BM_AIStepAllEight"), reporter.time("BM_ModelTwoHalfSteps"));
+  printFigures("CPU time", reporter.cpuTime("BM_AIStepAllEight"), reporter.cpuTime("BM_ModelTwoHalfSteps"));
   benchmark::Shutdown();
   return 0;
 }

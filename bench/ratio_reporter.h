@@ -1,4 +1,4 @@
-// A console reporter that also keeps each benchmark's real time per
+// A console reporter that also keeps each benchmark's real and CPU time per
 // iteration, so a program can print ratios between its benchmarks once they
 // have run. With repetitions the median is kept; a single run is kept as it is.
 #pragma once
@@ -17,7 +17,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1 && r.iterations > 0;
-      if (median || single) times_[r.run_name.str()] = r.GetAdjustedRealTime();
+      if (median || single) {
+        times_[r.run_name.str()] = r.GetAdjustedRealTime();
+        cpuTimes_[r.run_name.str()] = r.GetAdjustedCPUTime();
+      }
     }
   }
 
@@ -25,6 +28,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
   double time(const std::string& name) const {
     const auto it = times_.find(name);
     return it == times_.end() ? 0.0 : it->second;
+  }
+
+  // The same for its CPU time.
+  double cpuTime(const std::string& name) const {
+    const auto it = cpuTimes_.find(name);
+    return it == cpuTimes_.end() ? 0.0 : it->second;
   }
 
   // Prints "what: a / b" when both ran.
@@ -35,4 +44,5 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, double> cpuTimes_;
 };

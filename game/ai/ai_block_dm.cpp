@@ -18,7 +18,9 @@ float CAIBlockDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     const qmVector3d r = O - P;
     const float L = std::sqrt(r * r);
     const float f = r * d;
-    const float w = d * W;
+    // From V itself rather than its unit vector: a rival exactly as fast as the rider gives g = 0, not a
+    // rounding error above it.
+    const float w = (V * W) / S;
     const float g = S - w;
     if (!(L < 1000.0f && f < -300.0f && w > 1500.0f && g > 0.0f && g < 500.0f)) continue;
     const float wl = std::sqrt(W * W);

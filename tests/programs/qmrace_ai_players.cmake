@@ -37,7 +37,8 @@ foreach(racer ${racers})
   list(GET fields 1 index)
   list(GET fields 3 time)
   list(GET fields 5 laps)
-  if(NOT laps EQUAL 3)
+  # The riders ride on after their finish until the race-end menu is confirmed: 3 laps or more.
+  if(laps LESS 3)
     message(FATAL_ERROR "racer ${index} rode ${laps} laps, not 3:\n${text}")
   endif()
   # The time (three decimals) in milliseconds against the bound.

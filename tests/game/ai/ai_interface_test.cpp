@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/heap.h"
+#include "game/ai/ai_avoid_dm.h"
+#include "game/ai/ai_block_dm.h"
+#include "game/ai/ai_preload_dm.h"
+#include "game/ai/ai_spline_dm.h"
+#include "game/ai/ai_stunt_dm.h"
 #include "game/world/spline_manager.h"
 #include "tests/game/bike/bike_rig.h"
 #include "tests/game/model/console_capture.h"
@@ -269,6 +275,23 @@ TEST(AISetters, TheyStoreInTheDecisionMaker) {
   EXPECT_EQ(ai.decisionMaker.useDifficulty, 3);
   // Bound to no bike (no model, or not a bike there): placing it does nothing.
   ai.startPos(0.1f, 300.0f);
+}
+
+TEST(AISetters, BindingAgainLoadsTheFiveModulesInTieBreakOrderAndFreesTheFirstSet) {
+  CAIInterface ai;
+  ai.setActiveObject(7);
+  const int blocks = heapUsedBlockCount(x_HeapState());
+  ai.setActiveObject(8);
+  EXPECT_EQ(heapUsedBlockCount(x_HeapState()), blocks) << "the first set freed, one new set made";
+  EXPECT_EQ(ai.decisionMaker.bikeID, 8);
+  EXPECT_EQ(ai.bikeControl.pBikeController->bikeID, 8);
+  ASSERT_EQ(ai.decisionMaker.numModules, 5);
+  CAIDecisionModule* const* m = ai.decisionMaker.decisionModules;
+  EXPECT_NE(dynamic_cast<CAISplineDM*>(m[0]), nullptr);
+  EXPECT_NE(dynamic_cast<CAIAvoidDM*>(m[1]), nullptr);
+  EXPECT_NE(dynamic_cast<CAIStuntDM*>(m[2]), nullptr);
+  EXPECT_NE(dynamic_cast<CAIBlockDM*>(m[3]), nullptr);
+  EXPECT_NE(dynamic_cast<CAIPreLoadDM*>(m[4]), nullptr);
 }
 
 TEST(AIBikeList, MadeOnFirstUseAndEmptyAgainAfterDestroy) {

@@ -146,6 +146,7 @@ TEST(BlockModule, SlowFarOutpacedFasterOrCrossingRivalsAreNotBlocked) {
       {"w 1500", 1700.0f, {0.0f, 0.0f, 1500.0f}},
       {"rider 500 faster", 2100.0f, {0.0f, 0.0f, 1600.0f}},
       {"rival faster", 1700.0f, {0.0f, 0.0f, 1800.0f}},
+      {"rival as fast", 1700.0f, {0.0f, 0.0f, 1700.0f}},
       {"crossing over", 1700.0f, {-1000.0f, 0.0f, 1600.0f}},
   };
   for (const Case& c : cases) {
