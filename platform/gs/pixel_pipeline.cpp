@@ -430,3 +430,41 @@ uint32_t gsFillRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x
   fillDepthBlocks(c, bx0, bx1, by0, by1, z);
   return (x1 - x0 + 1) * (y1 - y0 + 1);
 }
+
+uint32_t gsCopyRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t u0,
+                    uint32_t v0, uint32_t z) {
+  if (x0 > x1 || y0 > y1) return 0;
+  // Frame blocks [bx0, bx1) x [by0, by1) (8 x 8 pixels) meet whole texture
+  // blocks when the texture's corner lies on the same block phase; each is
+  // then 256 bytes copied at once. Rows and blocks write the same bytes when
+  // nothing is both read and written and nobody watches the spans.
+  const uint32_t bx0 = (x0 + 7) / 8, bx1 = (x1 + 1) / 8, by0 = (y0 + 7) / 8, by1 = (y1 + 1) / 8;
+  const bool inPhase = (u0 - x0) % 8 == 0 && (v0 - y0) % 8 == 0;
+  bool blocks = inPhase && bx0 < bx1 && by0 < by1 && !c.depthWrite && !g_gsWriterMapOn;
+  if (blocks) {
+    UnitRange out, in;
+    blocks = pageRowsOf(*c.frame, y0, y1, out) && pageRowsOf(*c.texture.table, v0, v0 + (y1 - y0), in) &&
+             (out.hi <= in.lo || in.hi <= out.lo);
+  }
+  if (!blocks) {
+    for (uint32_t y = y0; y <= y1; ++y) gsCopySpan(c, y, x0, x1, u0, v0 + (y - y0), z);
+    return (x1 - x0 + 1) * (y1 - y0 + 1);
+  }
+  const uint32_t xa = bx0 * 8, xb = bx1 * 8, ya = by0 * 8, yb = by1 * 8;  // the blocks: [xa, xb) x [ya, yb)
+  auto rows = [&](uint32_t from, uint32_t to, uint32_t left, uint32_t right) {  // rows [from, to), pixels left..right
+    for (uint32_t y = from; y < to; ++y) gsCopySpan(c, y, left, right, u0 + (left - x0), v0 + (y - y0), z);
+  };
+  rows(y0, ya, x0, x1);
+  if (x0 < xa) rows(ya, yb, x0, xa - 1);
+  if (xb <= x1) rows(ya, yb, xb, x1);
+  rows(yb, y1 + 1, x0, x1);
+  const GsSwizzle &f = *c.frame, &t = *c.texture.table;
+  for (uint32_t by = by0; by < by1; ++by) {
+    const uint32_t y = by * 8, outRow = f.row[y], inRow = t.row[(v0 + (y - y0)) & (kGsCoordLimit - 1)];
+    for (uint32_t bx = bx0; bx < bx1; ++bx) {
+      const uint32_t x = bx * 8, u = u0 + (x - x0);
+      std::memcpy(words(rowStart(f, outRow, x)), words(rowStart(t, inRow, u)), kGsBlockBytes);
+    }
+  }
+  return (x1 - x0 + 1) * (y1 - y0 + 1);
+}

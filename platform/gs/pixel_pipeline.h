@@ -86,6 +86,13 @@ uint32_t gsFillSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1
 uint32_t gsFillRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t rgba,
                     uint32_t z);
 
+// Copies texels (u0 + x - x0, v0 + y - y0) to pixels x0..x1 × y0..y1 as
+// gsCopySpan copies each row, whole blocks at a time where frame and texture
+// blocks line up, the two buffers keep apart and no depth is written.
+// Returns the pixels written.
+uint32_t gsCopyRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t u0,
+                    uint32_t v0, uint32_t z);
+
 // For sprites that map one texel to one pixel in a plain 32-bit frame with a
 // 32-bit texture whose texels reach the frame unchanged: pixels x0..x1 of row
 // y take texels (u0.., v) (gsCopySpan), or the bilinear blend of texels

@@ -268,6 +268,16 @@ uint32_t drawSprite(const GsDrawContext& c, const Vertex& v0, const Vertex& v1) 
   const uint32_t fu = tex.bilinear ? static_cast<uint32_t>(uFirst & 15) : 0;
   const int32_t u0 = uFirst >> 4;
   const bool across = uv && du == dxs && copyAsIs(c, f) && u0 >= 0 && u0 + (px1 - px0) + (fu != 0 ? 1 : 0) < tex.width;
+  // One texel per row down as well, inside the texture and (filtered) on
+  // texel centres: every row copies, so the whole rectangle can.
+  if (across && fu == 0 && (v1.v - v0.v == y1 - y0)) {
+    const int64_t vTop = v0.v + (16 * py0 + 8 - y0) - (tex.bilinear ? 8 : 0);
+    const int64_t vBottom = vTop + 16 * (py1 - py0);
+    if ((!tex.bilinear || (vTop & 15) == 0) && vTop >= 0 && (vBottom >> 4) < tex.height) {
+      return gsCopyRect(c, static_cast<uint32_t>(px0), static_cast<uint32_t>(py0), static_cast<uint32_t>(px1),
+                        static_cast<uint32_t>(py1), static_cast<uint32_t>(u0), static_cast<uint32_t>(vTop >> 4), f.z);
+    }
+  }
   for (int64_t py = py0; py <= py1; ++py) {
     const int64_t cy = 16 * py + 8;
     double t = 0.0;

@@ -213,4 +213,42 @@ TEST(GsFillRect, EqualsItsRowsOnASeededTable) {
   }
 }
 
+// A copied rectangle, block by block where frame and texture blocks line
+// up, against the same rectangle copied row by row, over seeded rectangles
+// in and out of block phase, with the texture apart from the frame, on top
+// of it, or the frame itself.
+TEST(GsCopyRect, EqualsItsRowsOnASeededTable) {
+  constexpr uint32_t kArenaBytes = 2u << 20;
+  std::mt19937 rng(37);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  for (int round = 0; round < 300; ++round) {
+    gsReset();
+    const uint32_t fbp = pick(64), fbw = 1 + pick(4);
+    const uint32_t tbp = pick(3) == 0 ? fbp + pick(3) : 100 + pick(64);  // sometimes on top of the frame
+    Tex0 t;
+    t.tbp = tbp * 32, t.tbw = fbw, t.psm = PSMCT32, t.tw = 8, t.th = 8, t.tcc = 1, t.tfx = 1;
+    writeRegs({{GS_FRAME_1, frame(fbp, fbw, PSMCT32)},
+               {GS_ZBUF_1, zbuf(200, PSMZ24, pick(4) != 0)},
+               {GS_TEST_1, testReg(PixelTests{.zte = 1, .ztst = 1})},
+               {GS_TEX0_1, tex0(t)}});
+    GsDrawContext c;
+    ASSERT_TRUE(gsBuildDrawContext(c, kSprite | kTme | kFst));
+    const uint32_t x0 = pick(64 * fbw), y0 = pick(100);
+    const uint32_t x1 = x0 + pick(64 * fbw + 30 - x0), y1 = y0 + pick(90);
+    const bool inPhase = pick(2) != 0;
+    const uint32_t u0 = inPhase ? (x0 % 8) + 8 * pick(8) : pick(64), v0 = inPhase ? (y0 % 8) + 8 * pick(8) : pick(64);
+    const uint32_t z = static_cast<uint32_t>(rng());
+    std::vector<uint8_t> start(kArenaBytes);
+    for (uint8_t& b : start) b = static_cast<uint8_t>(rng());
+
+    std::memcpy(gsMem(), start.data(), kArenaBytes);
+    for (uint32_t y = y0; y <= y1; ++y) gsCopySpan(c, y, x0, x1, u0, v0 + (y - y0), z);
+    const std::vector<uint8_t> rows(gsMem(), gsMem() + kArenaBytes);
+
+    std::memcpy(gsMem(), start.data(), kArenaBytes);
+    ASSERT_EQ(gsCopyRect(c, x0, y0, x1, y1, u0, v0, z), (x1 - x0 + 1) * (y1 - y0 + 1)) << "round " << round;
+    ASSERT_TRUE(std::memcmp(rows.data(), gsMem(), kArenaBytes) == 0) << "round " << round;
+  }
+}
+
 }  // namespace

@@ -185,7 +185,7 @@ class GsDownSample : public GsTest {
     fill32(280 * 32, 10, 640, 448, 0x5A5A5A5Au);
   }
 
-  void downSample(uint32_t halfOffsetY) {
+  void downSample(uint32_t halfOffsetY, bool bilinear = true) {
     Tex0 t;
     t.tbp = 0, t.tbw = 10, t.psm = PSMCT32, t.tw = 10, t.th = 9, t.tcc = 1, t.tfx = 1;
     writeRegs({{GS_FRAME_1, frame(280, 10, PSMCT32)},
@@ -194,7 +194,7 @@ class GsDownSample : public GsTest {
                {GS_SCISSOR_1, scissor(0, 639, 0, 447)},
                {GS_TEST_1, testReg(PixelTests{.zte = 1, .ztst = 1})},
                {GS_TEX0_1, tex0(t)},
-               {GS_TEX1_1, 0x60},
+               {GS_TEX1_1, tex1(bilinear)},
                {GS_PRIM, kSprite | kTme | kFst},
                {GS_UV, uv(0, 0)},
                {GS_RGBAQ, rgbaq(0, 0, 0, 128)},
@@ -209,6 +209,23 @@ class GsDownSample : public GsTest {
 TEST_F(GsDownSample, CopiesTheFrameExactly) {
   downSample(0);
   EXPECT_TRUE(read32(280 * 32, 10, 0, 0, 640, 448) == frame_);
+}
+
+// Nearest sampling takes the texel under each pixel centre: a quarter pixel
+// down still shows the frame whole; half a pixel down each row shows the one
+// below it, and the last row is not covered.
+TEST_F(GsDownSample, NearestTakesTheTexelUnderEachPixelCentre) {
+  for (uint32_t offsetY : {0u, 4u, 8u}) {
+    fill32(280 * 32, 10, 640, 448, 0x5A5A5A5Au);
+    downSample(offsetY, false);
+    const std::vector<uint32_t> shown = read32(280 * 32, 10, 0, 0, 640, 448);
+    for (uint32_t y = 0; y < 448; ++y) {
+      for (uint32_t x = 0; x < 640; ++x) {
+        const uint32_t want = offsetY < 8 ? frame_[y * 640 + x] : (y < 447 ? frame_[(y + 1) * 640 + x] : 0x5A5A5A5Au);
+        ASSERT_EQ(shown[y * 640 + x], want) << "offset " << offsetY << " at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(GsDownSample, HalfPixelOffsetAveragesNeighbouringRows) {
