@@ -9,6 +9,12 @@
 // at the gate while the seven computer riders race. A race that ends is built
 // again, untimed.
 //
+// Two more figures of the same race: paused by player 1 at the gate (the
+// clock and physics stand, the pause menu is drawn every picture), and at the
+// race end (a one-second time race run past its finish; the results table,
+// the bonuses and the menu drawn every picture while the computer riders ride
+// on).
+//
 // Prints how many times faster than real time (30 pictures a second) the race
 // runs, and the milliseconds per picture.
 #include <benchmark/benchmark.h>
@@ -23,9 +29,12 @@
 #include "engine/sound/sound.h"
 #include "engine/start/engine_init.h"
 #include "game/model/file_manager.h"
+#include "game/race/game_end.h"
 #include "game/race/game_start.h"
 #include "game/race/main_loop.h"
+#include "game/race/pause.h"
 #include "game/race/race.h"
+#include "game/race/race_controller.h"
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
 #include "platform/cdvd/cdvd.h"
@@ -60,13 +69,22 @@ void* startConsole() {
   return CFileManager::getFileManager()->loadFile("COMMON\\qm02dat.bin");
 }
 
-// A race on the indoor stadium, run to its gate. Null when it cannot be built or never starts.
-std::unique_ptr<CQmGame> raceAtTheGate(void* commonMaster) {
+// The console started once for every benchmark; the common master file, null when missing.
+void* consoleMaster() {
+  static void* const commonMaster = startConsole();
+  return commonMaster;
+}
+
+// A race on the indoor stadium, run to its gate: three laps, or a time race of `seconds`. Null
+// when it cannot be built or never starts.
+std::unique_ptr<CQmGame> raceAtTheGate(void* commonMaster, int seconds = 0) {
   std::snprintf(gameOptions.WorldFile, sizeof gameOptions.WorldFile, "%s", "i04.bin");
   gameOptions.trackType = TRACKTYPE_INDOOR;
   gameOptions.mainVolume = 1.0f;
   gameOptions.soundVolume = gameOptions.engineVolume = gameOptions.musicVolume = 0.8f;
   gameOptions.audioType = 1;
+  gameOptions.timeOrLap = seconds > 0 ? 0 : 1;
+  gameOptions.duration = seconds > 0 ? seconds : 3;
   CDemoLoopManager::setDemoLoopState(DL_DISABLED);
   raceCpuTimeMeasured = false;
   raceFixedCpuTime = 0.0f;
@@ -80,7 +98,7 @@ std::unique_ptr<CQmGame> raceAtTheGate(void* commonMaster) {
 }
 
 void BM_RaceFromTheGate(benchmark::State& state) {
-  static void* commonMaster = startConsole();
+  void* const commonMaster = consoleMaster();
   if (commonMaster == nullptr) {
     state.SkipWithError("no common master file: build the data target");
     return;
@@ -108,6 +126,51 @@ void BM_RaceFromTheGate(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceFromTheGate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Batches of pictures of `race` as it stands; a race that ends is an error.
+void timePictures(benchmark::State& state, CQmGame& race) {
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) {
+      if (race.updateGame() != 0) {
+        state.SkipWithError("the race ended");
+        return;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void BM_RacePaused(benchmark::State& state) {
+  void* const commonMaster = consoleMaster();
+  std::unique_ptr<CQmGame> race = commonMaster != nullptr ? raceAtTheGate(commonMaster) : nullptr;
+  if (race == nullptr || CQmGame::controller[0] == nullptr) {
+    state.SkipWithError("the race could not be built or never opened its gate");
+    return;
+  }
+  CQmGame::controller[0]->enablePause();
+  if (CPauseObj::pauseSwitch != 1) {
+    state.SkipWithError("the race did not pause");
+    return;
+  }
+  timePictures(state, *race);
+  race.reset();
+}
+BENCHMARK(BM_RacePaused)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RaceEnd(benchmark::State& state) {
+  void* const commonMaster = consoleMaster();
+  std::unique_ptr<CQmGame> race = commonMaster != nullptr ? raceAtTheGate(commonMaster, 1) : nullptr;
+  for (int i = 0; race != nullptr && i < kMaxCountdown && race->gameEnd->getGameEndInited() == 0; ++i) {
+    if (race->updateGame() != 0) race.reset();
+  }
+  if (race == nullptr || race->gameEnd->getGameEndInited() == 0) {
+    state.SkipWithError("the race could not be built or never reached its end");
+    return;
+  }
+  timePictures(state, *race);
+  race.reset();
+}
+BENCHMARK(BM_RaceEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,10 +178,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const double batch = reporter.time("BM_RaceFromTheGate/real_time");  // ms per 30 pictures
-  if (batch > 0.0) {
-    std::printf("race from the gate: %.2f times real time (30 pictures a second), %.2f ms a picture\n", 1000.0 / batch,
-                batch / kBatch);
+  const struct {
+    const char* name;
+    const char* what;
+  } figures[] = {{"BM_RaceFromTheGate/real_time", "race from the gate"},
+                 {"BM_RacePaused/real_time", "race paused"},
+                 {"BM_RaceEnd/real_time", "race end screen"}};
+  for (const auto& f : figures) {
+    const double batch = reporter.time(f.name);  // ms per 30 pictures
+    if (batch > 0.0) {
+      std::printf("%s: %.2f times real time (30 pictures a second), %.2f ms a picture\n", f.what, 1000.0 / batch,
+                  batch / kBatch);
+    }
   }
   benchmark::Shutdown();
   return 0;

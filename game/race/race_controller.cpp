@@ -97,9 +97,13 @@ void CQMGameController::enablePause() {
 }
 
 void CQMGameController::PadActionToInputActions(unsigned digital, int* analog, std::vector<CPacket>& packets) {
-  // A pad pulled out pauses a ridden race; the race end and a demo race go on.
+  // A pad pulled out pauses a ridden race; the race end and a demo race go on. A pad that was
+  // never plugged in was not pulled out: a second player without a pad must not hold the
+  // race paused for good, since only the holder resumes.
   const bool menuOrDemo = controlState == STATE_ENDGAME || controlState == STATE_DEMOLOOP;
-  if (!ovControlGetIsVirtualPadConnected(_padNumber) && !menuOrDemo && _activeObject != pauseId) enablePause();
+  const bool connected = ovControlGetIsVirtualPadConnected(_padNumber);
+  if (connected) padSeen = true;
+  if (!connected && padSeen && !menuOrDemo && _activeObject != pauseId) enablePause();
 
   ++frameCounterForRand;
   _currentDigitalData = digital;

@@ -55,6 +55,8 @@ class CQMGameController : public CController {
            endGameButtons = 0;
   uint32_t sel4Frames = 0, sel2Frames = 0;
   unsigned char pressed[10] = {};
+  // The pad has been seen plugged in: only then does its absence mean it was pulled out.
+  bool padSeen = false;
 
  private:
   void processForBike(std::vector<CPacket>& packets);

@@ -381,6 +381,25 @@ TEST_F(RaceControllerInModelTest, APulledOutPadPausesARiddenRaceOnly) {
   }
 }
 
+TEST_F(RaceControllerInModelTest, APadNeverPluggedInDoesNotPause) {
+  // Player 2 without a pad: nothing was pulled out (a pulled-out pad 0 pauses: above).
+  CQMGameController second(1, 0);
+  second.pauseId = CQmGame::pauseId;
+  second._activeObject = 4;
+  second.setState(STATE_BIKE);
+  ASSERT_FALSE(ovControlGetIsVirtualPadConnected(1));
+  for (int i = 0; i < 4; ++i) call(second, 0);
+  EXPECT_EQ(CPauseObj::pauseSwitch, 0);
+  EXPECT_EQ(second.controlState, STATE_BIKE);
+  EXPECT_EQ(pause_->_playerNum, -1);
+  // Player 1 still pauses and resumes.
+  call(kPause);
+  EXPECT_EQ(CPauseObj::pauseSwitch, 1);
+  call(0);
+  call(kPause);
+  EXPECT_EQ(CPauseObj::pauseSwitch, 0);
+}
+
 TEST_F(RaceControllerInModelTest, PauseMenuStickAndDPadStepOnce) {
   call(kPause);
   call(0);

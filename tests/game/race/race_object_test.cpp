@@ -15,6 +15,7 @@
 #include "game/race/game_end.h"
 #include "game/race/game_start.h"
 #include "game/race/pause.h"
+#include "game/race/pause_menu.h"
 #include "game/race/race.h"
 #include "game/race/race_controller.h"
 #include "game/records/attributes.h"
@@ -145,6 +146,16 @@ TEST_F(RaceObject, TwoPlayersLoadNoHighDetailAndDrawTheMiddleLevelUpClose) {
   // The far clips shrink: indoor objects 180 x 0.6 = 108.
   EXPECT_EQ(C3DViewObject::objectFarClipDepthSquared, 108u * 108u);
   EXPECT_EQ(C3DViewObject::objectLod2DepthSquared, 72u * 72u);
+  // The pause menu and the race end show in player 1's view only.
+  for (int p = 0; p < 2; ++p) {
+    int menus = 0, ends = 0;
+    for (CViewObject<C3DView>* o : CQmGame::view[p]->_objects) {
+      menus += dynamic_cast<CPauseMenu*>(o) != nullptr;
+      ends += dynamic_cast<CGameEnd*>(o) != nullptr;
+    }
+    EXPECT_EQ(menus, p == 0 ? 1 : 0) << "player " << p + 1;
+    EXPECT_EQ(ends, p == 0 ? 1 : 0) << "player " << p + 1;
+  }
 }
 
 TEST_F(RaceObject, OnePlayerDrawsPlayerOnesKindWithItsHighDetailTexture) {
