@@ -535,3 +535,71 @@ TEST_F(FrontendTest, EachVisitGivesBackAllItsMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// Left idle from power-on the start screen hands over to a demo race after 30 s without the
+// hand-off; after the fifth demo the credits run and the start screen comes back 7 s after they
+// finish. Pictures of 0.1 s keep the run short: 300 and 70 of them (900 and 210 at 1/30 s).
+TEST_F(FrontendTest, IdleStartScreenStartsADemoRaceAndTheCreditsReturnToIt) {
+  ovEngineSetMaxFPS(5);
+  std::strcpy(options_.WorldFile, "zzz");
+  open(SCREEN_NO_MC);
+  int pictures = 0;
+  while (!frontend_->done && pictures < 1000) {
+    picture();
+    ++pictures;
+  }
+  EXPECT_NEAR(pictures, 300, 3) << "30 s from the start screen's opening";
+  EXPECT_EQ(CDemoLoopManager::getDemoLoopState(), DL_IN_GAME);
+  EXPECT_EQ(gameOptions.demoMode, 1) << "the demo loop fills the options";
+  close();
+  EXPECT_STREQ(options_.WorldFile, "zzz") << "no hand-off from the menus";
+  EXPECT_EQ(printedWith("Frontend done, sending WorldFile"), 1);
+
+  demo_->loopCount = 4;
+  demo_->forceDemoLoopBreak();
+  ASSERT_EQ(demo_->updateDemoLoopManager(), 1u) << "the fifth demo race ends";
+  ASSERT_EQ(CDemoLoopManager::getDemoLoopState(), DL_CREDITS);
+  open(SCREEN_CREDITS);
+  picture();
+  // The scroll itself is the credits test's: here they are done at once.
+  demo_->setCreditsDone();
+  int after = 0;
+  while (screen() != SCREEN_START && after < 400) {
+    picture();
+    ++after;
+  }
+  EXPECT_NEAR(after, 70, 1);
+  EXPECT_EQ(CDemoLoopManager::getDemoLoopState(), DL_FRONT_END);
+  EXPECT_FALSE(frontend_->done);
+}
+
+}  // namespace
+
+namespace {
+
+// On a slow display (0.1 s a picture) an item moves 205 pixels in one picture: it still lands at
+// home, from the side it came in on, without wrapping past it.
+TEST_F(FrontendTest, SlowPicturesStillSlideItemsHome) {
+  ovEngineSetMaxFPS(5);
+  open(SCREEN_START);
+  press({kPadStart});
+  ASSERT_EQ(screen(), SCREEN_MAIN_MENU);
+  int16_t home[5];
+  for (int i = 0; i < 5; ++i) home[i] = itemHome[i];
+  for (int p = 0; p < 4; ++p) {
+    picture();
+    for (int i = 0; i < 5; ++i) {
+      const int16_t x = node(kMainMenuItems[i])->x;
+      if (i % 2 == 0) {
+        EXPECT_LE(x, home[i]) << "item " << i;
+      } else {
+        EXPECT_GE(x, home[i]) << "item " << i;
+      }
+    }
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(node(kMainMenuItems[i])->x, home[i]) << "item " << i;
+}
+
+}  // namespace
