@@ -103,6 +103,7 @@ int ovDmaVif1IntHandler(int) {
       ovDmaEndCycles = ovClockGetCycles();
       ovDmaNumCycles = ovDmaEndCycles - ovDmaBeginCycles;
       list->status = kOvDmaComplete;
+      ovDrawTagEndPicture();
     } else {
       _ov_dma_task* task = &list->dma[list->currentId];
       list->lastDmaAdr = task->dmaAdr;
