@@ -103,7 +103,6 @@ int ovDmaVif1IntHandler(int) {
       ovDmaEndCycles = ovClockGetCycles();
       ovDmaNumCycles = ovDmaEndCycles - ovDmaBeginCycles;
       list->status = kOvDmaComplete;
-      ovDrawTagEndPicture();
     } else {
       _ov_dma_task* task = &list->dma[list->currentId];
       list->lastDmaAdr = task->dmaAdr;
