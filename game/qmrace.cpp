@@ -20,6 +20,7 @@
 #include "engine/start/engine_init.h"
 #include "game/demo_geometry.h"
 #include "game/display_options.h"
+#include "game/tag_map_option.h"
 #include "game/frontend/frontend.h"
 #include "game/input_options.h"
 #include "game/race/main_loop.h"
@@ -400,6 +401,7 @@ int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& ra
   x_printf("Used Mem= %dk   Free Mem = %dk   Largest Free = %dk\n", static_cast<int>(x_TotalMemory() / 1024),
            static_cast<int>(x_TotalMemoryFree() / 1024), static_cast<int>(x_LargestBlockFree() / 1024));
   windowOptionsStartEngine();
+  tagMapOptionStartEngine();
   if (demoGeometry) return runDemoGeometry(frames);
   if (frames == 0 && race.races == 0 && !windowOptionsWindowed()) {
     std::fputs(
@@ -441,6 +443,7 @@ int QMRACE_MAIN(int argc, char** argv) {
       std::fputs(kDisplayOptionsUsage, stdout);
       std::fputs(kSoundOptionsUsage, stdout);
       std::fputs(kDemoGeometryUsage, stdout);
+      std::fputs(kTagMapOptionUsage, stdout);
       return 0;
     }
     if (windowOptionsParse(argc, argv, &i, &window)) continue;
@@ -460,6 +463,10 @@ int QMRACE_MAIN(int argc, char** argv) {
       continue;
     }
     if (const int taken = soundOptionsParse(argc, argv, &i, &sound)) {
+      if (taken < 0) return 2;
+      continue;
+    }
+    if (const int taken = tagMapOptionParse(argc, argv, &i)) {
       if (taken < 0) return 2;
       continue;
     }
@@ -538,7 +545,7 @@ int QMRACE_MAIN(int argc, char** argv) {
     return 2;
   }
   int status = 0;
-  if (!displayOptionsStart(display) || !soundOptionsStart(sound)) {
+  if (!displayOptionsStart(display) || !soundOptionsStart(sound) || !tagMapOptionCheck()) {
     status = 2;
   } else {
     windowOptionsStartSound();
@@ -547,13 +554,14 @@ int QMRACE_MAIN(int argc, char** argv) {
   // Every way out finishes what was started: the picture, the sound file, the pad recording, the window.
   const bool pictureOk = status == 2 || displayOptionsFinish(display);
   const bool soundOk = status == 2 || soundOptionsFinish(sound);
+  const bool tagMapOk = status == 2 || tagMapOptionFinish();
   const bool padsOk = inputOptionsStop();
   const bool printLogOk = printLog.finish();
   if (!printLogOk) std::fprintf(stderr, "qmrace: the print log '%s' was not written whole\n", race.printLog);
   const bool windowed = windowOptionsWindowed();
   windowOptionsFinish();
   if (status != 0) return status;
-  if (!padsOk || !pictureOk || !soundOk || !printLogOk) return 1;
+  if (!padsOk || !pictureOk || !soundOk || !printLogOk || !tagMapOk) return 1;
   // Stopped by a signal: the shell's status for it, headless; a window's Ctrl+C is its close button.
   const int signal = hostStopSignal();
   return signal != 0 && !windowed ? 128 + signal : 0;

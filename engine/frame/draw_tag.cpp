@@ -1,5 +1,7 @@
 #include "engine/frame/draw_tag.h"
 
+#include <cstring>
+
 #include "engine/frame/display_env.h"
 #include "engine/frame/dma_queue.h"
 #include "platform/gs/writer_map.h"
@@ -30,6 +32,9 @@ bool g_closing = false;  // the next task appended is the pending primitive pack
 // The running primitive task's records.
 const uint32_t* g_runPrims = nullptr;
 uint32_t g_runLeft = 0;
+// The last picture's writer map (static: a test aid should not move the heap's figures).
+GsWriter g_picture[kScreenWidth * kScreenHeight];
+bool g_havePicture = false;
 
 ListRecords* recordsOf(const _ov_dma_tasks* list) {
   if (list == &ovDmaTaskArray[0]) return &g_lists[0];
@@ -47,6 +52,7 @@ void ovDrawTagsEnable(bool on) {
   g_runPrims = nullptr;
   g_runLeft = 0;
   for (ListRecords& l : g_lists) l.numPrims = 0;
+  g_havePicture = false;
   gsSetDrawTag(0);
   if (on) {
     gsWriterMapEnable(ovFrameFBP * 32, kScreenWidth, kScreenHeight);
@@ -105,7 +111,27 @@ void ovDrawTagStartTask(const _ov_dma_tasks* list, int32_t index) {
 }
 
 void ovDrawTagBeginPicture() {
-  if (g_on) gsWriterMapClear();
+  if (!g_on) return;
+  gsWriterMapClear();
+  // Whatever reaches the GS outside the picture's tasks names nothing.
+  gsSetDrawTag(0);
+  g_runLeft = 0;
+}
+
+void ovDrawTagEndPicture() {
+  if (!g_on) return;
+  gsSetDrawTag(0);
+  g_runLeft = 0;
+  const GsWriter* map = gsWriterMapData();
+  if (map == nullptr || gsWriterMapWidth() != kScreenWidth || gsWriterMapHeight() != kScreenHeight) return;
+  std::memcpy(g_picture, map, sizeof g_picture);
+  g_havePicture = true;
+}
+
+const GsWriter* ovDrawTagPictureMap(uint32_t* width, uint32_t* height) {
+  if (width != nullptr) *width = g_havePicture ? kScreenWidth : 0;
+  if (height != nullptr) *height = g_havePicture ? kScreenHeight : 0;
+  return g_havePicture ? g_picture : nullptr;
 }
 
 void ovDrawTagNextPrimitive() {

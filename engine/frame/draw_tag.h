@@ -9,13 +9,16 @@
 // current draw tag (platform/gs/writer_map.h), and as the primitive VU1
 // program reaches each buffered primitive, that primitive's own tag does.
 // Enabling also watches the frame buffer with the GS writer map, which is
-// cleared as each picture's task list begins. Off, nothing is recorded and
-// nothing changes.
+// cleared as each picture's task list begins; when the picture goes on screen
+// (the flip's copy to the display buffer) the map is kept as that picture's
+// (ovDrawTagPictureMap), and the flip's copy and clear name nothing. Off, nothing is recorded
+// and nothing changes.
 #pragma once
 
 #include <cstdint>
 
 struct _ov_dma_tasks;
+struct GsWriter;
 
 void ovDrawTagsEnable(bool on);
 bool ovDrawTagsOn();
@@ -35,5 +38,10 @@ void ovDrawTagNoteTask(const _ov_dma_tasks* list, int32_t index);
 void ovDrawTagStartTask(const _ov_dma_tasks* list, int32_t index);
 // A picture's list begins: the writer map starts afresh.
 void ovDrawTagBeginPicture();
+// A picture goes on screen: its writer map is kept, and the GS's tag goes back to 0.
+void ovDrawTagEndPicture();
 // The primitive program reaches its next primitive.
 void ovDrawTagNextPrimitive();
+
+// The writer map of the last picture put on screen (row-major, width x height); null before any.
+const GsWriter* ovDrawTagPictureMap(uint32_t* width, uint32_t* height);

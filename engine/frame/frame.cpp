@@ -1,5 +1,7 @@
 #include "engine/frame/frame.h"
 
+#include "engine/frame/draw_tag.h"
+
 #include "engine/base/clock.h"
 #include "engine/base/device_table.h"
 #include "engine/frame/display_env.h"
@@ -152,6 +154,7 @@ int ovVSyncIntHandler() {
   const uint32_t h = (gsReadPrivileged(GS_CSR) & kGsCsrField) ? 0u : 1u;
   if (ovDmaTasksAreComplete() && ovDisplayReadyToRender && ovDisplayFrameLimitCount > ovDisplayFrameLimitMax) {
     ovDisplayFrameLimitCount = 0;
+    ovDrawTagEndPicture();  // the picture that goes on screen now
     sceGsSetHalfOffset(&ovDownSampleEnv[0].draw, 2048, 2048, static_cast<int>(h));
     sceGsSetHalfOffset2(&ovDownSampleEnv[1].draw, 2048, 2048, static_cast<int>(h));
     sceGsPutDrawEnv(&ovDownSampleEnv[h].giftag);

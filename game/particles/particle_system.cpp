@@ -339,31 +339,19 @@ void CParticleSystem::update(float) {
       camera_[v].camera = nullptr;
     }
   }
-  for (CParticleBlock* b : block) {
-    if (b->usedCount == 0) continue;
-    for (uint32_t i = 0; i < b->particleCount; ++i) {
-      if (b->available[i]) continue;
-      CParticle* p = b->at(i);
-      if (!advance(p)) continue;
-      if (p->state == ALIVE_PARTICLE && (p->flags & PARTICLE_DEPTH_SORT)) cull(p);
-    }
-  }
+  forEachUsedSlot([&](CParticle* p) {
+    if (advance(p) && p->state == ALIVE_PARTICLE && (p->flags & PARTICLE_DEPTH_SORT)) cull(p);
+  });
   if (CQmGame::performance < PERFORMANCE_SLOW) {
     for (uint32_t v = 0; v < n; ++v)
       std::sort(sortPList[v].begin(), sortPList[v].end(),
                 [](const CParticle* a, const CParticle* b) { return particleCompareZ(a, b) < 0; });
   }
-  for (CParticleBlock* b : block) {
-    if (b->usedCount == 0) continue;
-    for (uint32_t i = 0; i < b->particleCount; ++i) {
-      if (b->available[i]) continue;
-      CParticle* p = b->at(i);
-      if (!advance(p)) continue;
-      const uint32_t v = p->viewIndex & 1;
-      if (p->state == ALIVE_PARTICLE && !(p->flags & PARTICLE_DEPTH_SORT) && camera_[v].camera != nullptr)
-        sortPList[v].push_back(p);
-    }
-  }
+  forEachUsedSlot([&](CParticle* p) {
+    const uint32_t v = p->viewIndex & 1;
+    if (advance(p) && p->state == ALIVE_PARTICLE && !(p->flags & PARTICLE_DEPTH_SORT) && camera_[v].camera != nullptr)
+      sortPList[v].push_back(p);
+  });
 }
 
 std::vector<CParticle*> CParticleSystem::usedParticles() {

@@ -86,6 +86,15 @@ class CParticleSystem : public CObjectSystem {
   void kill(CParticle* p);
   void freeDormantChain(CParticle* chain);
   void cull(CParticle* p);
+  // Calls fn on the particle of every used slot, block by block in slot order (a slot freed by fn is passed over after).
+  template <typename Fn>
+  void forEachUsedSlot(Fn fn) {
+    for (CParticleBlock* b : block) {
+      if (b->usedCount == 0) continue;
+      for (uint32_t i = 0; i < b->particleCount; ++i)
+        if (!b->available[i]) fn(b->at(i));
+    }
+  }
 
   ViewCamera camera_[2] = {};
 };

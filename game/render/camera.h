@@ -117,6 +117,8 @@ class CCamera : public CDynamicObject, public CBikeCamera, public CParticleCamer
 
  protected:
   PhysBike* targetBike() const;
+  // The follow eye for the framing point: 150 above and 350 behind it (350 along -x when the bike faces up or down).
+  qmVector3d followEye() const;
   // Ground height under (x, z); with no world the answer lies below everything.
   static float groundHeight(float x, float z);
   // f = the ground at (x, z) when above `limitY`, else limitY; y is kept at least `margin` above f.

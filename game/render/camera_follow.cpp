@@ -40,17 +40,18 @@ void CCamera::SetupBikeParams(PhysBike* bike) {
   toAirCam = 0.0f;
 }
 
-bool CCamera::FigureTargetPos() {
-  if (subMode <= 2) {
-    if (flatYForward.y < 0.99f) {
-      TargetPos = hbPos;
-      TargetPos.y -= 150.0f;
-      TargetPos = TargetPos - flatYForward * 350.0f;
-    } else {
-      TargetPos = hbPos;
-      TargetPos.x -= 350.0f;
-    }
+qmVector3d CCamera::followEye() const {
+  qmVector3d eye = hbPos;
+  if (flatYForward.y < 0.99f) {
+    eye.y -= 150.0f;
+    return eye - flatYForward * 350.0f;
   }
+  eye.x -= 350.0f;
+  return eye;
+}
+
+bool CCamera::FigureTargetPos() {
+  if (subMode <= 2) TargetPos = followEye();
   toPowerCam = 0.0f;
   toAirCam = 0.0f;
   if (lastSubMode != subMode) {

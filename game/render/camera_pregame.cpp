@@ -31,15 +31,7 @@ void CCamera::SetupPregameParams(PhysBike* bike) {
   qmVector3d start = c + bike->forwardDir * 1500.0f + bike->rightDir * 800.0f;
   start.y -= 700.0f;
   SetupBikeParams(bike);
-  qmVector3d end;
-  if (flatYForward.y < 0.99f) {
-    end = hbPos;
-    end.y -= 150.0f;
-    end = end - flatYForward * 350.0f;
-  } else {
-    end = hbPos;
-    end.x -= 350.0f;
-  }
+  const qmVector3d end = followEye();
   startVec = start - c;
   endVec = end - c;
   qmVector3d s, e;
