@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/headless_console.h"
 #include "bench/ratio_reporter.h"
 #include "engine/base/device_table.h"
 #include "engine/files/boot.h"
@@ -39,22 +40,7 @@ constexpr int16_t kPadCross = 433, kPadStart = 438;
 std::unique_ptr<CFrontend> g_frontend;
 
 void startConsole() {
-  cdvdSetHostFolder(QM_BENCH_DATA_DIR);
-  sdrRegisterModule();
-  ammRegisterModule();
-  x_BuildHostPrefix();
-  x_HardwareBootSystem();
-  mainLoopSetDefaults();
-  mainLoopStartEngine(0, nullptr);
-  gsDisplaySetWatched(false);  // headless, as qmrace runs it
-  ovSoundSetMaxSamples(120);
-  ovSoundSetSpeakerConfig(3);
-  ovSoundInit();
-  x_HardwareLoadModule("VDRN_AMM.IRX");
-  sceSdRemoteInit();
-  sceSdRemote(1, kSdRequestInit, 0);
-  sceSifInitIopHeap();
-  x_DeviceTable()->FnPrint = [](const char*) {};
+  startHeadlessConsole();
 }
 
 void press(int16_t gadget) {

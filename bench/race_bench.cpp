@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/headless_console.h"
 #include "bench/ratio_reporter.h"
 #include "engine/base/device_table.h"
 #include "engine/files/boot.h"
@@ -49,23 +50,7 @@ constexpr int kBatch = 30;           // pictures: one second of race time
 constexpr int kMaxCountdown = 1000;  // pictures to wait for the gate before giving up
 
 void* startConsole() {
-  cdvdSetHostFolder(QM_BENCH_DATA_DIR);
-  sdrRegisterModule();
-  ammRegisterModule();
-  x_BuildHostPrefix();
-  x_HardwareBootSystem();
-  mainLoopSetDefaults();
-  mainLoopStartEngine(0, nullptr);
-  gsDisplaySetWatched(false);  // headless, as qmrace runs it
-  ovSoundSetMaxSamples(120);
-  ovSoundSetSpeakerConfig(3);
-  ovSoundInit();
-  x_HardwareLoadModule("VDRN_AMM.IRX");
-  sceSdRemoteInit();
-  sceSdRemote(1, kSdRequestInit, 0);
-  sceSifInitIopHeap();
-  // The race's console lines would drown the figures.
-  x_DeviceTable()->FnPrint = [](const char*) {};
+  startHeadlessConsole();
   return CFileManager::getFileManager()->loadFile("COMMON\\qm02dat.bin");
 }
 
