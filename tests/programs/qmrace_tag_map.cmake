@@ -1,12 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
-# qmrace --tag-map: the race's pre-start pictures, 240 of them, twice with the
-# same options: the screenshots and the tag maps are byte for byte the same;
+# qmrace --tag-map: the race's pre-start pictures on i04 (a race setting, so no
+# menus), 240 of them, twice with the same options: the screenshots and the tag
+# maps are byte for byte the same;
 # the map has its header, and its top row was written by the sky or the arena
 # (the first two view objects, tags 1 and 2) where anything wrote it.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 foreach(run a b)
-  execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --frames 240 --screenshot ${WORKDIR}/${run}.png
+  execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --world i04.bin --frames 240 --screenshot ${WORKDIR}/${run}.png
                           --tag-map ${WORKDIR}/${run}.map
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
