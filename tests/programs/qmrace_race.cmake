@@ -193,7 +193,9 @@ elseif(MODE STREQUAL "pause")
     message(FATAL_ERROR "racer 0 rode the whole 60 s (${CMAKE_MATCH_1}):\n${results}")
   endif()
   # Paused on line 0, then 1, then 2 ("Exit Race"): inside the plate (x 182-457, from the header's
-  # top at row 125 to the plate's bottom at 296) the pictures differ only in the two bars' rows.
+  # top at row 125 to the plate's bottom at 296) the header stays as it was and the change reaches the
+  # two bars' rows. The 3D scene is drawn again under the menu lines every paused picture and
+  # need not stand still, so the rows between the bars may change too.
   foreach(frames 280 330 380)
     run_race(0 --time 60 --pads pause.txt --frames ${frames} --screenshot paused${frames}.png)
   endforeach()
@@ -210,8 +212,8 @@ elseif(MODE STREQUAL "pause")
     if(NOT status EQUAL 0 OR NOT box MATCHES "^([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+)$")
       message(FATAL_ERROR "pictures ${from} and ${to} do not differ (${box})")
     endif()
-    if(CMAKE_MATCH_2 LESS top OR CMAKE_MATCH_4 GREATER bottom)
-      message(FATAL_ERROR "pictures ${from} and ${to} differ in ${box}, beyond the bars' rows ${top}-${bottom}")
+    if(CMAKE_MATCH_2 LESS 159 OR CMAKE_MATCH_2 GREATER bottom OR CMAKE_MATCH_4 LESS top)
+      message(FATAL_ERROR "pictures ${from} and ${to} differ in ${box}: the header changed, or nothing in the bars' rows ${top}-${bottom}")
     endif()
   endforeach()
 elseif(MODE STREQUAL "unplug")
