@@ -11,6 +11,7 @@
 #include "engine/input/control.h"
 #include "engine/sound/sound.h"
 #include "engine/text/font.h"
+#include "game/frontend/career_data.h"
 #include "game/frontend/frontend_globals.h"
 #include "game/frontend/menu_sounds.h"
 #include "game/frontend/screens.h"
@@ -61,6 +62,7 @@ void frontendStartRun() {
   startMenusReset();
   trackScreensReset();
   riderBikeReset();
+  careerReset();
 }
 
 CFrontend::CFrontend(CGameOptions* options, int startScreen)
