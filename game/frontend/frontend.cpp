@@ -12,6 +12,7 @@
 #include "engine/sound/sound.h"
 #include "engine/text/font.h"
 #include "game/frontend/career_data.h"
+#include "game/frontend/career_screens.h"
 #include "game/frontend/frontend_globals.h"
 #include "game/frontend/menu_sounds.h"
 #include "game/frontend/screens.h"
@@ -63,6 +64,7 @@ void frontendStartRun() {
   trackScreensReset();
   riderBikeReset();
   careerReset();
+  careerScreensReset();
 }
 
 CFrontend::CFrontend(CGameOptions* options, int startScreen)
@@ -242,11 +244,18 @@ void CFrontend::setupGameOptions(CGameOptions* options) {
   options->presetHumanControls[1] = preset[1];
   options->isCareer = inCareer ? 1 : 0;
   for (int i = 0; i < 5; ++i) options->careerRiderStats[i] = careerRiderStats[i];
-  // A single race: the player, then the seven riders of the field (career names come with the
-  // career screens).
-  static char names[8][24];
-  copyName(names[0], sizeof names[0], "Human Player");
-  for (int i = 0; i < 7; ++i) copyName(names[i + 1], sizeof names[i + 1], kRiderNames[i]);
+  // A career race takes its racers' names from the slot's standings; a single race the player,
+  // then the seven riders of the field.
+  static char names[8][sizeof CareerData::players::name];
+  const CareerData* career = inCareer ? careerSlot() : nullptr;
+  for (int i = 0; i < 8; ++i) {
+    if (career != nullptr) {
+      std::memcpy(names[i], career->player[i].name, sizeof names[i]);
+      names[i][sizeof names[i] - 1] = '\0';
+    } else {
+      copyName(names[i], sizeof names[i], i == 0 ? "Human Player" : kRiderNames[i - 1]);
+    }
+  }
   for (int i = 0; i < 8; ++i) options->sInfo[i].name = names[i];
   for (int i = 0; i < playerx && i < 2; ++i) {
     options->rider[i] = riderx[i];

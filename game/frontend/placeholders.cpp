@@ -1,4 +1,4 @@
-// Screens whose own handlers come with later work (career 2-11, audio,
+// Screens whose own handlers come with later work (audio,
 // controller and options 17-19): they show their list, the highlight moves
 // along the links, and Cancel goes back. The memory-card screen (34), the
 // first at power-on, hands over to the start screen at once.

@@ -1,6 +1,7 @@
 // The screen manager's hooks into the front end: the screen finder that maps
 // screen ids to procedures, the application callback and the event callback.
 #include "engine/base/device_table.h"
+#include "game/frontend/career_screens.h"
 #include "game/frontend/frontend_globals.h"
 #include "game/frontend/screens.h"
 #include "ui/input.h"
@@ -15,6 +16,26 @@ FeProc SMOSScreenFinder(int32_t id) {
   switch (id) {
     case 1:
       return CreditsProc;
+    case 2:
+      return CareerStandingsProc;
+    case 3:
+      return CareerBikeChoiceProc;
+    case 4:
+      return CareerRiderViewProc;
+    case 5:
+      return CareerPreRaceProc;
+    case 6:
+      return CareerSeriesChoiceProc;
+    case 7:
+      return CareerRiderChoiceProc;
+    case 8:
+      return CareerFileInputProc;
+    case 9:
+      return CareerFileChoiceProc2;
+    case 10:
+      return CareerFileChoiceProc;
+    case 11:
+      return TrophyCaseProc;
     case 20:
       return LoadingProc;
     case 21:
@@ -48,7 +69,7 @@ FeProc SMOSScreenFinder(int32_t id) {
     default:
       break;
   }
-  if ((id >= 2 && id <= 11) || (id >= 17 && id <= 19)) return PlaceholderProc;
+  if (id >= 17 && id <= 19) return PlaceholderProc;
   return nullptr;
 }
 

@@ -443,14 +443,16 @@ void careerScreens(Build& b) {
     for (int k = 0; k < 10; ++k) {
       const int sprite = b.sprite("rider" + std::to_string(k), makeRider, k);
       if (sprite < 0) return;
-      s.sprite(0, int16_t(201 + k), 40, 90, 160, 160, sprite, shown(k == 0));
+      s.sprite(0, int16_t(201 + 2 * k), 40, 90, 160, 160, sprite, shown(k == 0));
     }
-    // The skills are the items (113-116), Up and Down wrapping over them; 113 is focused while points are left.
+    // The skills are the items (113, 129, 143, 157), Up and Down wrapping over them; 113 is focused
+    // while points are left.
+    const int rows[4] = {113, 129, 143, 157};
     s.text(0, -1, 240, 96, 360, "UP / DOWN: SKILL   LEFT / RIGHT: POINTS", kSmall, kSmall, kLeft);
     std::vector<int> items;
     for (int k = 0; k < 4; ++k) {
       const int16_t y = int16_t(140 + 36 * k);
-      items.push_back(s.button(0, int16_t(113 + k), 240, int16_t(y - 5), 220, skills[k], kLeft));
+      items.push_back(s.button(0, int16_t(rows[k]), 240, int16_t(y - 5), 220, skills[k], kLeft));
       for (int level = 1; level <= 5; ++level)
         s.text(0, int16_t(firstMark[k] + 2 * (level - 1)), 470, y, 100, "LEVEL " + std::to_string(level), kMenu, kMenu,
                kLeft, shown(level == 1));
@@ -472,14 +474,17 @@ void careerScreens(Build& b) {
     Screen s(b, 6, "SERIES");
     const int locked[12] = {263, 264, 265, 272, 273, 274, 281, 282, 283, 290, 291, 292};
     const int won[12] = {266, 267, 268, 275, 276, 277, 284, 285, 286, 294, 293, 295};
-    // The cursor box lies under the series names.
-    s.rect(0, 298, 60, 84, 170, 56, 0x00C85010, 0x00C85010, 0x00C85010, 0x00C85010, 140);
+    // A grid of cells 102 x 37, the cursor box (moved by the screen in those steps) under the
+    // series names; a row per track type, a column per rank.
+    constexpr int16_t x0 = 200, y0 = 110;
+    s.rect(0, 298, x0, y0, 98, 35, 0x00C85010, 0x00C85010, 0x00A03C08, 0x00A03C08);
     const char* const kinds[4] = {"BAJA", "INDOOR", "OUTDOOR", "FREESTYLE"};
     for (int i = 0; i < 12; ++i) {
-      const int16_t x = int16_t(70 + 180 * (i % 3)), y = int16_t(90 + 70 * (i / 3));
-      s.text(0, -1, x, y, 160, std::string(kinds[i / 3]) + " " + std::to_string(i % 3 + 1), kMenu, kMenu, kLeft);
-      s.text(0, int16_t(locked[i]), x, int16_t(y + 26), 160, "LOCKED", kSmall, kSmall, kLeft, 0);
-      s.text(0, int16_t(won[i]), x, int16_t(y + 26), 160, "WON", kSmall, kSmall, kLeft, 0);
+      const int16_t x = int16_t(x0 + 102 * (i % 3) + 6), y = int16_t(y0 + 37 * (i / 3) + 2);
+      if (i % 3 == 0) s.text(0, -1, 60, int16_t(y + 8), 130, kinds[i / 3], kSmall, kSmall, kLeft);
+      s.text(0, -1, x, y, 90, "SERIES " + std::to_string(i % 3 + 1), kSmall, kSmall, kLeft);
+      s.text(0, int16_t(locked[i]), x, int16_t(y + 16), 90, "LOCKED", kSmall, kSmall, kLeft, 0);
+      s.text(0, int16_t(won[i]), x, int16_t(y + 16), 90, "WON", kSmallHigh, kSmallHigh, kLeft, 0);
     }
     s.text(0, 297, 0, 380, kWidth, "BACK", kMenu, kHigh, kCentre);
   }
@@ -516,7 +521,7 @@ void careerScreens(Build& b) {
     }
     s.focus(nodes[0]);
   }
-  careerFiles(b, 10, 400, 1, "BACK", 0);
+  careerFiles(b, 10, 400, 1, "SLOTS 5-8", 0);
   careerFiles(b, 9, 410, 5, "SLOTS 1-4", 10);
   {
     Screen s(b, 11, "TROPHY CASE");
