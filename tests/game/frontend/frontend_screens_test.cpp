@@ -35,7 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int16_t kTriangle = 431, kCross = 433, kStart = 438, kDown = 441;
+constexpr int16_t kTriangle = 431, kCross = 433, kStart = 438, kRight = 440, kDown = 441;
 
 bool hasScreenFile() {
   for (const char* name : {"FRONTEND/FE_game.exp", "FRONTEND/FE_GAME.EXP"})
@@ -114,11 +114,11 @@ class FrontendScreens : public testing::Test {
     press(kDown);
     press(kDown);
     press(kCross);
-    shoot(10, 4);  // career file choice: a placeholder
+    shoot(10, 4);  // career file choice
     press(kTriangle);
     press(kDown);
     press(kCross);
-    shoot(11, 4);  // trophy case: a placeholder
+    shoot(11, 4);  // trophy case
     press(kTriangle);
     press(kDown);
     press(kCross);
@@ -167,6 +167,39 @@ class FrontendScreens : public testing::Test {
     frontend.emplace(&options, 1);
     shoot(1, 200);
     frontend.reset();
+    // The career: a new one in the first slot, named "A", and its screens; then the other slots.
+    CDemoLoopManager::setDemoLoopState(DL_DISABLED);
+    frontend.emplace(&options, 10);
+    pictures(2);
+    press(kCross);
+    press(kCross);  // "A"
+    for (int i = 0; i < 7; ++i) press(kRight);
+    for (int i = 0; i < 3; ++i) press(kDown);
+    shoot(8, 2);
+    press(kCross);  // "Done"
+    shoot(7, 2);
+    press(kCross);
+    shoot(6, 2);
+    press(kCross);
+    shoot(5, 2);
+    press(kCross);
+    shoot(4, 2);
+    press(kTriangle);
+    press(kDown);
+    press(kCross);
+    shoot(3, 2);
+    press(kTriangle);
+    press(kDown);
+    press(kDown);
+    press(kCross);
+    shoot(2, 2);
+    frontend.reset();
+    frontend.emplace(&options, 10);
+    pictures(2);
+    for (int i = 0; i < 4; ++i) press(kDown);
+    press(kCross);
+    shoot(9, 2);
+    frontend.reset();
     if (progressbar != nullptr) SM_DestroyProgressBar(progressbar);
     progressbar = nullptr;
     CDemoLoopManager::setDemoLoopState(DL_DISABLED);
@@ -181,7 +214,7 @@ TEST_F(FrontendScreens, EveryScreenIsPhotographedDistinctlyAndTheSameTwice) {
   const fs::path first = fs::path(QM_SCREENS_DIR);
   const fs::path second = fs::path(QM_SCREENS_DIR) / "again";
   const std::map<int, fs::path> a = tour(first);
-  ASSERT_EQ(a.size(), 17u);
+  ASSERT_EQ(a.size(), 25u);
   std::map<std::vector<char>, int> seen;
   for (const auto& [id, file] : a) {
     const std::vector<char> b = bytes(file);

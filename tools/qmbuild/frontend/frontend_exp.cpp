@@ -434,6 +434,12 @@ void careerScreens(Build& b) {
         {42, "BAJA SERIES"}, {43, "FREESTYLE SERIES"}, {44, "INDOOR SERIES"}, {45, "OUTDOOR SERIES"}};
     for (int i = 0; i < 4; ++i)
       s.text(0, int16_t(headers[i].first), 0, 76, kWidth, headers[i].second, kHigh, kHigh, kCentre, shown(i == 0));
+    // The screen prints the race number at (438, 147), the series' count seven spaces on, and the
+    // rows from y 200 (names at x 200, points at x 400).
+    s.text(0, -1, 370, 150, 60, "RACE", kSmall, kSmall, kLeft);
+    s.text(0, -1, 462, 150, 30, "OF", kSmall, kSmall, kLeft);
+    s.text(0, -1, 200, 178, 150, "RIDER", kSmall, kSmall, kLeft);
+    s.text(0, -1, 400, 178, 100, "POINTS", kSmall, kSmall, kLeft);
   }
   bikeScreen(b, 3, "CAREER BIKE", 71);
   {
