@@ -53,9 +53,11 @@ void bookLastRace() {
   if (!inCareer || GO == nullptr || GO->gameEndState != GAME_END_RACE_FINISHED) return;
   CareerData* slot = careerSlot();
   int8_t from[kCareerEntries];
-  if (slot != nullptr && careerBookPlaces(*slot, *GO, from)) countRace(*slot, from);
   inCareer = false;
-  careerChanged();
+  if (slot != nullptr && careerBookPlaces(*slot, *GO, from)) {
+    countRace(*slot, from);
+    careerChanged();
+  }
 }
 
 // The race item: the series' current race with the career's rider and bike. A race the series

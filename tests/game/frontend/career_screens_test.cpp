@@ -286,12 +286,22 @@ TEST_F(CareerTest, StartingASeriesNamesTheFieldAndKeepsItsPoints) {
   cfc = 0;
   open(SCREEN_CAREER_SERIES);
   picture();
+  const int16_t x0 = node(298)->x, y0 = node(298)->y;
   press({kDown, kCross});
   EXPECT_EQ(screen(), SCREEN_CAREER_PRE_RACE);
   EXPECT_EQ(CareerFile[0].currentseries, 3);
   EXPECT_STREQ(CareerFile[0].player[0].name, "Human Player");
   EXPECT_STREQ(CareerFile[0].player[4].name, "Maximilen Brandoli");
   EXPECT_EQ(CareerFile[0].player[0].points[3], 12);
+  EXPECT_EQ(hookCalls(), 1);
+  // Back on the series from the hub, the cursor starts again on the first series.
+  press({kDown, kDown, kDown, kDown, kCross});
+  ASSERT_EQ(screen(), SCREEN_CAREER_SERIES);
+  EXPECT_EQ(currentsel, 0);
+  EXPECT_EQ(node(298)->x, x0);
+  EXPECT_EQ(node(298)->y, y0);
+  press({kRight});
+  EXPECT_EQ(currentsel, 0) << "series 1 is still locked";
   EXPECT_EQ(hookCalls(), 1);
 }
 
