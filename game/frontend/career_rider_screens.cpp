@@ -243,8 +243,8 @@ int32_t CareerRiderView_OnInitialUpdate(_smdlhdr*, int32_t, int32_t, int32_t, in
   for (int k = 0; k < 4; ++k)
     for (int l = 0; l < kCareerSkillMax; ++l) g_marks[k][l] = feNode(kCareerSkillFirstMark[k] + 2 * l);
   for (int p = 0; p < kPointControls; ++p) g_points[p] = feNode(kCareerPointsFirst + 2 * p);
-  // A stored rider outside the table shows no picture.
-  feShowOnly(g_viewPictures, kPictures, slot != nullptr ? slot->ridernum : -1);
+  // A stored rider the race does not know shows (and races) as the first.
+  feShowOnly(g_viewPictures, kPictures, slot != nullptr ? inRange(slot->ridernum, kCareerRiders) : -1);
   for (int k = 0; k < 4; ++k) showLevel(k, slot != nullptr ? *skill(*slot, k) : 1);
   showPoints(maxpts);
   if (slot != nullptr && slot->abilitypoints > 0)

@@ -561,6 +561,23 @@ TEST_F(CareerTest, TheRaceItemSetsTheRaceOrRefusesARaceTheSeriesLacks) {
     SM_DestroyProgressBar(progressbar);
     progressbar = nullptr;
   }
+  // A stored rider or bike outside the race's tables races as the first of each.
+  makeCareer(3, "R", 0);
+  CareerFile[3].ridernum = 9;
+  CareerFile[3].bikenum = -3;
+  open(SCREEN_CAREER_PRE_RACE);
+  picture();
+  press({kCross});
+  ASSERT_EQ(screen(), SCREEN_CAREER_RIDER_VIEW);
+  for (int p = 0; p < 10; ++p) EXPECT_EQ(alpha(201 + 2 * p), p == 0 ? 255 : 0) << "picture " << p;
+  press({kTriangle});
+  pressTimes(kDown, 6);
+  press({kCross});
+  ASSERT_TRUE(frontend_->done);
+  close();
+  EXPECT_STREQ(options_.WorldFile, "b01.bin");
+  EXPECT_EQ(options_.rider[0], 0);
+  EXPECT_EQ(options_.bike[0], 0);
 }
 
 TEST_F(CareerTest, TestItemsBookAWinOrALastPlace) {
