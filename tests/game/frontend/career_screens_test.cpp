@@ -617,12 +617,14 @@ TEST_F(CareerTest, StandingsListTheSeriesFieldByNameBeforeItsFirstRace) {
     int series;
     int rows;
     int title;
+    uint32_t lastField;  // computer riders of whatever race ran last (0 at power-on)
   };
-  for (const Case& k : {Case{4, 8, 44}, Case{1, 6, 42}, Case{10, 1, 43}, Case{7, 8, 45}}) {
-    SCOPED_TRACE("series " + std::to_string(k.series));
+  for (const Case& k : {Case{4, 8, 44, 0}, Case{1, 6, 42, 0}, Case{10, 1, 43, 0}, Case{7, 8, 45, 0}, Case{4, 8, 44, 5},
+                        Case{1, 6, 42, 7}, Case{10, 1, 43, 7}}) {
+    SCOPED_TRACE("series " + std::to_string(k.series) + " after a field of " + std::to_string(k.lastField));
     makeCareer(1, "S", k.series);
     cfc = 1;
-    ASSERT_EQ(options_.numCPURacers, 0u) << "as at power-on";
+    options_.numCPURacers = k.lastField;
     open(SCREEN_CAREER_PRE_RACE);
     picture();
     press({kDown, kDown, kCross});
