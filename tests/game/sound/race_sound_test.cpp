@@ -5,30 +5,146 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "game/race/game_start.h"
 #include "game/sound/mixer.h"
 #include "game/sound/sound_view.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/spu/amm_transfer.h"
 #include "platform/spu/amm_stream.h"
 #include "game/sound/audio_memory_manager.h"
+#include "platform/kernel/vblank.h"
+#include "platform/pad/libpad.h"
+#include "platform/spu/mix_clock.h"
+#include "platform/spu/sink.h"
 #include "tests/game/race/race_fixture.h"
+#include "tools/qmbuild/sound/engine_sounds.h"
 
 namespace {
 
 class RaceSound : public race_test::RaceTest {
  protected:
-  // The audio-memory module's servers (the program registers its start function before its boot).
+  // The fixture's boot loaded the audio-memory module; its servers answer from the first view on.
   static void SetUpTestSuite() {
     race_test::RaceTest::SetUpTestSuite();
-    ammTransferStartServer();
-    astmStartServer();
     CPS2AudioMemoryManager::forgetBinding();
     CPS2SoundView::forgetBinding();
   }
+  void TearDown() override {
+    spuSetSink(nullptr);
+    padSetSource(nullptr);
+    race_test::RaceTest::TearDown();
+  }
 };
+
+// The sound processor's output from when it starts listening: 48 kHz stereo frames.
+class MixRecorder : public AudioSink {
+ public:
+  void start() {
+    spuCatchUp();
+    firstBlank = spuMixedBlanks();
+    spuSetSink(this);
+  }
+  void stop() {
+    spuCatchUp();
+    spuSetSink(nullptr);
+  }
+  void write(const int16_t* s, int frames) override { samples.insert(samples.end(), s, s + 2 * frames); }
+  size_t frames() const { return samples.size() / 2; }
+  // RMS of frames [from, from + count) over both channels, in dBFS (-200 for silence).
+  double dbfs(size_t from, size_t count) const {
+    double sum = 0.0;
+    for (size_t i = 2 * from; i < 2 * (from + count); ++i) sum += double(samples[i]) * samples[i];
+    const double rms = std::sqrt(sum / double(2 * count)) / 32768.0;
+    return rms > 0.0 ? 20.0 * std::log10(rms) : -200.0;
+  }
+  uint64_t firstBlank = 0;
+  std::vector<int16_t> samples;
+};
+
+// Pad 0 as the idle source leaves it (analog, pressure, plugged), with the throttle (cross) held on demand.
+class ThrottlePad : public PadSource {
+ public:
+  PadSample sample(uint64_t, int pad) override {
+    PadSample s;
+    if (pad != 0) return s;
+    s.connected = s.analog = s.pressure = true;
+    if (throttle) {
+      s.buttons = kPadCross;
+      s.pressures[6] = 255;
+    }
+    return s;
+  }
+  bool throttle = false;
+};
+
+// The mix's content below 500 Hz as one channel: (left + right) / 2 through an eighth-order
+// Butterworth low-pass (four biquads), so that the start tones (880 Hz) stand 40 dB down.
+std::vector<double> belowFiveHundredHz(const std::vector<int16_t>& s) {
+  std::vector<double> x(s.size() / 2);
+  for (size_t f = 0; f < x.size(); ++f) x[f] = (double(s[2 * f]) + s[2 * f + 1]) / 2.0;
+  const double w = 2.0 * 3.141592653589793 * 500.0 / 48000.0;
+  for (double q : {0.5098, 0.6013, 0.9000, 2.5629}) {
+    const double alpha = std::sin(w) / (2.0 * q), c = std::cos(w), a0 = 1.0 + alpha;
+    const double b0 = (1.0 - c) / 2.0 / a0, b1 = (1.0 - c) / a0, b2 = b0, a1 = -2.0 * c / a0, a2 = (1.0 - alpha) / a0;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    for (double& v : x) {
+      const double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = v;
+      y2 = y1;
+      y1 = y;
+      v = y;
+    }
+  }
+  return x;
+}
+
+// RMS of x[from, from + count) in dBFS (-200 for silence).
+double dbfs(const std::vector<double>& x, size_t from, size_t count) {
+  double sum = 0.0;
+  for (size_t i = from; i < from + count; ++i) sum += x[i] * x[i];
+  const double rms = std::sqrt(sum / double(count)) / 32768.0;
+  return rms > 0.0 ? 20.0 * std::log10(rms) : -200.0;
+}
+
+// The fundamental in Hz (30-500) of x[from, from + count) at 48 kHz: on every fourth sample, the
+// lag where the cumulative-mean-normalised difference first dips under 0.15 (its smallest value
+// when it never does).
+double fundamental(const std::vector<double>& all, size_t from, size_t count) {
+  std::vector<double> x;
+  for (size_t f = from; f < from + count; f += 4) x.push_back(all[f]);
+  constexpr int kRate = 12000, kMinLag = kRate / 500, kMaxLag = kRate / 30;
+  if (x.size() < 2 * size_t{kMaxLag}) return 0.0;
+  const size_t n = x.size() - kMaxLag;
+  std::vector<double> d(kMaxLag + 1, 0.0), cmnd(kMaxLag + 1, 1.0);
+  double running = 0.0;
+  for (int lag = 1; lag <= kMaxLag; ++lag) {
+    for (size_t i = 0; i < n; ++i) d[lag] += (x[i] - x[i + lag]) * (x[i] - x[i + lag]);
+    running += d[lag];
+    cmnd[lag] = running > 0.0 ? d[lag] * lag / running : 1.0;
+  }
+  int best = kMinLag;
+  for (int lag = kMinLag; lag <= kMaxLag; ++lag) {
+    if (cmnd[lag] < 0.15) {
+      while (lag < kMaxLag && cmnd[lag + 1] < cmnd[lag]) ++lag;
+      best = lag;
+      break;
+    }
+    if (cmnd[lag] < cmnd[best]) best = lag;
+  }
+  return double(kRate) / best;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
 
 int count(const std::vector<std::string>& log, const std::string& prefix) {
   return static_cast<int>(
@@ -94,6 +210,112 @@ TEST_F(RaceSound, MusicTurnedDownPlaysTheAmbienceAndRacesGiveTheIoMemoryBack) {
     EXPECT_EQ(iopHeapBlockCount(), blocks);
     EXPECT_EQ(iopHeapUsedBytes(), bytes);
   }
+}
+
+// The race's playlist reaches the disc's stream player: the song the race chose plays, the view
+// reads it back, and the mix carries it at the music volume.
+TEST_F(RaceSound, TheRaceMusicPlaysFromTheStreamPlayer) {
+  gameOptions.soundVolume = 0.0f;
+  gameOptions.engineVolume = 0.0f;
+  gameOptions.musicVolume = 0.8f;
+  astmClearLog();
+  CQmGame& game = build();
+  ASSERT_EQ(game.fault, nullptr);
+  const int song = CQmGame::sndView->song;
+  const AstmState player = astmState();
+  EXPECT_TRUE(player.playing);
+  EXPECT_EQ(player.entries, 9u);
+  EXPECT_EQ(player.entry, song);
+  EXPECT_FLOAT_EQ(player.musicVolume, 0.64f) << "the music volume applied twice";
+  EXPECT_EQ(CQmGame::sndView->playlistGetSong(), song);
+  const std::string playing = "astm play " + std::to_string(song) + " " + CQmGame::sndView->playlist[size_t(song)];
+  EXPECT_EQ(std::count(astmLog().begin(), astmLog().end(), HostString(playing.c_str())), 1) << playing;
+
+  MixRecorder mix;
+  mix.start();
+  run(60);
+  mix.stop();
+  ASSERT_GE(mix.frames(), 72000u) << "two seconds of pictures";
+  const double expected = double(mix.frames()) * 22050.0 / 48000.0;
+  EXPECT_NEAR(double(astmState().framesPlayed), expected, expected * 0.02) << "the song plays at its own rate";
+  EXPECT_EQ(astmState().entry, song);
+  EXPECT_GT(mix.dbfs(mix.frames() - 48000, 48000), -36.0) << "the last second sounds";
+}
+
+// The engine of a lone rider on o01, only the engine volume up, heard below 500 Hz in quarter
+// seconds: idling on the grid at the class's idle note, climbing when the throttle opens after
+// the gate, then holding its revs well above idle and louder.
+TEST_F(RaceSound, TheEngineIdlesThenClimbsWithTheThrottleAndHoldsItsRevs) {
+  world("o01.bin", TRACKTYPE_OUTDOOR);
+  gameOptions.cpuRiders = 0;
+  gameOptions.soundVolume = 0.0f;
+  gameOptions.engineVolume = 0.8f;
+  gameOptions.musicVolume = 0.0f;
+  ThrottlePad pad;
+  padSetSource(&pad);
+  CQmGame& game = build();
+  ASSERT_EQ(game.fault, nullptr);
+  ASSERT_NE(game.bike_snd, nullptr);
+  const std::string engine = game.bike_snd->className();
+  double idleHz = 0.0;
+  for (const EngineClass& c : kEngineClasses)
+    if (engine == std::string("C") + c.name + "ccEngineSoundObject") idleHz = c.idleHz;
+  ASSERT_GT(idleHz, 0.0) << engine;
+
+  MixRecorder mix;
+  mix.start();
+  constexpr int kPictures = 450, kThrottle = 175;
+  std::vector<uint64_t> blankAt(kPictures + 2, 0);
+  int gate = 0;
+  for (int p = 1; p <= kPictures; ++p) {
+    pad.throttle = p >= kThrottle;
+    blankAt[size_t(p)] = kernelVblankCount();
+    ASSERT_EQ(game.updateGame(), 0u) << p;
+    if (gate == 0 && CQmGame::gameStart->gameStartData.gameStarted != 0) gate = p;
+
+  }
+  blankAt[kPictures + 1] = kernelVblankCount();
+  mix.stop();
+  ASSERT_GT(gate, 100);
+  ASSERT_LT(gate, kThrottle) << "the throttle opens after the gate";
+
+  // Quarter-second windows by the pictures they fall in.
+  constexpr size_t kWindow = 12000;
+  auto pictureAt = [&](uint64_t frame) {
+    const uint64_t blank = mix.firstBlank + frame / 800;
+    int p = 0;
+    while (p + 1 <= kPictures + 1 && blankAt[size_t(p + 1)] <= blank) ++p;
+    return p;
+  };
+  struct Window {
+    double hz, dbfs;
+  };
+  const std::vector<double> low = belowFiveHundredHz(mix.samples);
+  auto windows = [&](int first, int last) {
+    std::vector<Window> out;
+    for (size_t w = 0; (w + 1) * kWindow <= mix.frames(); ++w)
+      if (pictureAt(w * kWindow) >= first && pictureAt((w + 1) * kWindow - 1) <= last)
+        out.push_back({fundamental(low, w * kWindow, kWindow), dbfs(low, w * kWindow, kWindow)});
+    return out;
+  };
+  const std::vector<Window> idle = windows(90, 150), climb = windows(175, 215), revs = windows(235, 445);
+  ASSERT_GE(idle.size(), 7u);
+  ASSERT_GE(climb.size(), 4u);
+  ASSERT_GE(revs.size(), 25u);
+  std::vector<double> idleHzs, idleDb, revHzs, revDb;
+  for (const Window& w : idle) {
+    EXPECT_NEAR(w.hz, idleHz, idleHz * 0.10) << engine << " idling";
+    idleHzs.push_back(w.hz);
+    idleDb.push_back(w.dbfs);
+  }
+  for (size_t k = 1; k < climb.size(); ++k)
+    EXPECT_GE(climb[k].hz, climb[k - 1].hz * 0.95) << "window " << k << " of the climb";
+  for (const Window& w : revs) {
+    revHzs.push_back(w.hz);
+    revDb.push_back(w.dbfs);
+  }
+  EXPECT_GE(median(revHzs), 3.0 * median(idleHzs));
+  EXPECT_GE(median(revDb), median(idleDb) + 4.0);
 }
 
 }  // namespace
