@@ -7,13 +7,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "game/race/game_start.h"
+#include "game/render/view_3d.h"
+#include "game/race/game_end.h"
+#include "game/race/hud.h"
+#include "game/race/pause_menu.h"
+#include "game/render/racer_views.h"
+#include "game/sound/complex_sound_reader.h"
 #include "game/sound/mixer.h"
+#include "game/sound/ovra_sound_reader.h"
 #include "game/sound/sound_view.h"
+#include "game/sound/stereo_sound_reader.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/spu/amm_transfer.h"
 #include "platform/spu/amm_stream.h"
@@ -39,6 +47,22 @@ class RaceSound : public race_test::RaceTest {
     spuSetSink(nullptr);
     padSetSource(nullptr);
     race_test::RaceTest::TearDown();
+  }
+  // Leaves only the start lights, the rider views (they pose the riders) and the screens in the
+  // player's view and returns the whole list, which the test puts back before the race ends: the
+  // sound never reads the pictures, and drawing the track and the bikes is most of a picture's
+  // time under the sanitizers.
+  static std::vector<CViewObject<C3DView>*> drawOnlyScreens() {
+    std::vector<CViewObject<C3DView>*>& drawn = CQmGame::view[0]->_objects;
+    const std::vector<CViewObject<C3DView>*> all = drawn;
+    drawn.erase(std::remove_if(drawn.begin(), drawn.end(),
+                               [](CViewObject<C3DView>* o) {
+                                 return dynamic_cast<CGameStart*>(o) == nullptr &&
+                                        dynamic_cast<CRiderView*>(o) == nullptr && dynamic_cast<CHud*>(o) == nullptr &&
+                                        dynamic_cast<CPauseMenu*>(o) == nullptr && dynamic_cast<CGameEnd*>(o) == nullptr;
+                               }),
+                drawn.end());
+    return all;
   }
 };
 
@@ -262,6 +286,7 @@ TEST_F(RaceSound, TheEngineIdlesThenClimbsWithTheThrottleAndHoldsItsRevs) {
     if (engine == std::string("C") + c.name + "ccEngineSoundObject") idleHz = c.idleHz;
   ASSERT_GT(idleHz, 0.0) << engine;
 
+  const std::vector<CViewObject<C3DView>*> all = drawOnlyScreens();
   MixRecorder mix;
   mix.start();
   constexpr int kPictures = 450, kThrottle = 175;
@@ -276,6 +301,7 @@ TEST_F(RaceSound, TheEngineIdlesThenClimbsWithTheThrottleAndHoldsItsRevs) {
   }
   blankAt[kPictures + 1] = kernelVblankCount();
   mix.stop();
+  CQmGame::view[0]->_objects = all;
   ASSERT_GT(gate, 100);
   ASSERT_LT(gate, kThrottle) << "the throttle opens after the gate";
 
@@ -316,6 +342,60 @@ TEST_F(RaceSound, TheEngineIdlesThenClimbsWithTheThrottleAndHoldsItsRevs) {
   }
   EXPECT_GE(median(revHzs), 3.0 * median(idleHzs));
   EXPECT_GE(median(revDb), median(idleDb) + 4.0);
+}
+
+// Readers of one sound object that hold a sample-layer voice: each counts once, whatever its
+// voices (a stereo pair has two).
+int voices(CSoundReader* r) {
+  if (r == nullptr) return 0;
+  if (auto* o = dynamic_cast<COvraSoundReader*>(r)) {
+    const _SampleInstance* i = o->instance;
+    return i != nullptr && (i->status & INSTANCE_USED) && i->creationCount == o->instanceCreation ? 1 : 0;
+  }
+  int n = 0;
+  if (auto* s = dynamic_cast<CStereoSoundReader*>(r)) n = voices(s->left) + voices(s->right);
+  if (auto* c = dynamic_cast<CComplexSoundReader*>(r))
+    for (CSoundReader* sub : c->sounds) n += voices(sub);
+  return n;
+}
+std::vector<CSoundReader*> readersOf(CViewObject<CSoundView>* object) {
+  if (auto* e = dynamic_cast<CBikeSoundObject*>(object))
+    return {&e->toIdle, &e->toMax, &e->toMaxShort, &e->inAir, &e->revs};
+  if (auto* t = dynamic_cast<CTriggeredSound*>(object)) return {t->snd};
+  if (auto* c = dynamic_cast<CCollisionSound*>(object)) return {c->current};
+  if (auto* a = dynamic_cast<CAmbientSound*>(object)) return {a->snd};
+  return {};
+}
+
+// A minute of the stadium with seven computer riders: no group ever sounds through more readers
+// than its channel limit (engines 3, crashes and landings 2, cues, ambience and crowd 3), and the
+// crowd cheers again and again.
+TEST_F(RaceSound, AMinuteInTheStadiumKeepsEachGroupWithinItsChannelsAndTheCrowdCheers) {
+  CQmGame& game = build();
+  ASSERT_EQ(game.fault, nullptr);
+  CRandomSound* crowd = nullptr;
+  for (CViewObject<CSoundView>* o : CQmGame::sndView->_objects)
+    if (auto* r = dynamic_cast<CRandomSound*>(o); r != nullptr && r->panVariation < 0.5f) crowd = r;
+  ASSERT_NE(crowd, nullptr);
+  const std::map<int, int> limits = {{1, 3}, {2, 2}, {3, 3}};
+  std::map<int, int> most;
+  const std::vector<CViewObject<C3DView>*> all = drawOnlyScreens();
+  for (int p = 1; p <= 1800; ++p) {
+    ASSERT_EQ(game.updateGame(), 0u) << p;
+    std::map<int, int> sounding;
+    for (CViewObject<CSoundView>* o : CQmGame::sndView->_objects) {
+      auto* object = dynamic_cast<CSoundObject*>(o);
+      if (object == nullptr) continue;
+      for (CSoundReader* r : readersOf(o)) sounding[object->group] += voices(r) > 0 ? 1 : 0;
+    }
+    for (const auto& [group, n] : sounding) {
+      most[group] = std::max(most[group], n);
+      ASSERT_LE(n, limits.count(group) ? limits.at(group) : 0) << "group " << group << " at picture " << p;
+    }
+  }
+  CQmGame::view[0]->_objects = all;
+  EXPECT_EQ(most[1], 3) << "the engines fill their channels";
+  EXPECT_GE(crowd->firings, 5u);
 }
 
 }  // namespace
