@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "game/race/game_start.h"
 #include "game/render/view_3d.h"
@@ -396,6 +400,85 @@ TEST_F(RaceSound, AMinuteInTheStadiumKeepsEachGroupWithinItsChannelsAndTheCrowdC
   CQmGame::view[0]->_objects = all;
   EXPECT_EQ(most[1], 3) << "the engines fill their channels";
   EXPECT_GE(crowd->firings, 5u);
+}
+
+// The build's disc with "AUDIO\sound.txt" left out, or replaced by `text`: every other file is a
+// link to the build's own. The disc is the build's again when it goes.
+class DiscWithSoundText {
+ public:
+  explicit DiscWithSoundText(const char* text) {
+    namespace fs = std::filesystem;
+    const fs::path data = QM_TEST_DATA_DIR;
+    folder_ = fs::temp_directory_path() / ("race_sound_disc_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(data)) {
+      if (!e.is_regular_file()) continue;
+      const fs::path relative = fs::relative(e.path(), data);
+      if (relative == fs::path("AUDIO") / "sound.txt") continue;
+      fs::create_directories((folder_ / relative).parent_path());
+      fs::create_symlink(e.path(), folder_ / relative);
+    }
+    if (text != nullptr) std::ofstream(folder_ / "AUDIO" / "sound.txt", std::ios::binary) << text;
+    cdvdSetHostFolder(folder_.string().c_str());
+  }
+  ~DiscWithSoundText() {
+    cdvdSetHostFolder(QM_TEST_DATA_DIR);
+    std::filesystem::remove_all(folder_);
+  }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// The mixing values a race takes from "AUDIO\sound.txt": the built file's, its defaults when it is
+// missing (the effects 0.8 and the music 0.2, one line), and two values replaced by a short one.
+TEST_F(RaceSound, TheMixingValuesComeFromTheSoundTextOrItsDefaults) {
+  struct Case {
+    const char* name;
+    bool missing;
+    const char* text;  // null: the built file
+    const char* volumes;
+    const char* engine;
+    const char* line;  // printed, or null for none about the file
+  };
+  const Case cases[] = {
+      {"built", false, nullptr, "setVolume 0.80 0.40", " volume 0.20", nullptr},
+      {"missing", true, nullptr, "setVolume 0.20 0.80", " volume 0.20",
+       "AUDIO\\sound.txt cannot be opened; the mixing values keep their defaults"},
+      {"two values", false, "0.5 0.5", "setVolume 0.40 0.25", " volume 0.20",
+       "AUDIO\\sound.txt: engine volume and after are missing; they keep their values"},
+  };
+  gameOptions.soundVolume = 0.5f;
+  gameOptions.engineVolume = 0.25f;
+  gameOptions.musicVolume = 0.8f;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<DiscWithSoundText> disc;
+    if (c.missing || c.text != nullptr) disc = std::make_unique<DiscWithSoundText>(c.missing ? nullptr : c.text);
+    CQmGame& game = build();
+    ASSERT_EQ(game.fault, nullptr);
+    const std::vector<std::string>& log = CQmGame::sndView->log;
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], c.volumes);
+    EXPECT_EQ(count(log, "insertObject C125ccEngineSoundObject") + count(log, "insertObject C250ccEngineSoundObject") +
+                  count(log, "insertObject C400ccEngineSoundObject"),
+              8);
+    for (const std::string& l : log) {
+      if (l.find("ccEngineSoundObject") != std::string::npos) {
+        EXPECT_NE(l.find(c.engine), std::string::npos) << l;
+      }
+    }
+    EXPECT_EQ(count(log, "insertObject CRandomSound -2 volume 0.30"), 1) << "the crowd: 0.6 x 0.5";
+    EXPECT_EQ(CQmGame::pcmMixer->soundGroupLimits[1], 3);
+    EXPECT_EQ(CQmGame::pcmMixer->soundGroupLimits[2], 2);
+    EXPECT_EQ(CQmGame::pcmMixer->soundGroupLimits[3], 3);
+    EXPECT_EQ(printedWith("sound.txt"), c.line != nullptr ? 1 : 0);
+    if (c.line != nullptr) {
+      EXPECT_EQ(printedWith(c.line), 1);
+    }
+    run(5);
+    race.reset();
+  }
 }
 
 }  // namespace
