@@ -9,6 +9,7 @@
 
 #include "game/sound/sound_settings.h"
 #include "platform/iop/iop_memory.h"
+#include "platform/kernel/bus.h"
 #include "tests/game/sound/sound_object_fixture.h"
 #include "tools/qmbuild/music/stm_file.h"
 
@@ -38,10 +39,21 @@ class ConsoleViewTest : public GameSoundTest {
 
 TEST_F(ConsoleViewTest, TheFirstViewStartsThePlayerAndLaterOnesOnlyCount) {
   {
+    CPS2SoundView::nextTransferDest.bufferAddr = 0xDEADBEEF;
     CPS2SoundView first(nullptr);
     CPS2SoundView second(nullptr);
     EXPECT_EQ(CPS2SoundView::initCount, 2);
     EXPECT_EQ(starts(), 1);
+    // The start record: twice the view's one-stream output buffer of 4 bytes, 0x2000 out, and
+    // where the player writes its buffer address (none: it mixes on the I/O processor).
+    EXPECT_EQ(first.outputBuffer.len, 4);
+    EXPECT_EQ(first.outputBuffer.nStreams, 1);
+    EXPECT_NE(first.outputBuffer.data[0], nullptr);
+    const _astmInitData start = astmState().start;
+    EXPECT_EQ(start.inSize, 8u);
+    EXPECT_EQ(start.outSize, 0x2000u);
+    EXPECT_EQ(start.eeNotifyAddr, busAddr(&CPS2SoundView::nextTransferDest));
+    EXPECT_EQ(CPS2SoundView::nextTransferDest.bufferAddr, 0u);
   }
   CPS2SoundView third(nullptr);
   EXPECT_EQ(CPS2SoundView::initCount, 3);
