@@ -3,11 +3,13 @@
 // render and update, and music that survives a view's destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/sound/sound_settings.h"
+#include "platform/iop/iop_log.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/kernel/bus.h"
 #include "tests/game/sound/sound_object_fixture.h"
@@ -40,10 +42,15 @@ class ConsoleViewTest : public GameSoundTest {
 TEST_F(ConsoleViewTest, TheFirstViewStartsThePlayerAndLaterOnesOnlyCount) {
   {
     CPS2SoundView::nextTransferDest.bufferAddr = 0xDEADBEEF;
+    std::vector<std::string> iop;
+    iopSetLogSink([](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); },
+                  &iop);
     CPS2SoundView first(nullptr);
     CPS2SoundView second(nullptr);
+    iopSetLogSink(nullptr, nullptr);
     EXPECT_EQ(CPS2SoundView::initCount, 2);
     EXPECT_EQ(starts(), 1);
+    EXPECT_EQ(std::count(iop.begin(), iop.end(), "iop bind 0x00000002 1"), 1) << "one bind";
     // The start record: twice the view's one-stream output buffer of 4 bytes, 0x2000 out, and
     // where the player writes its buffer address (none: it mixes on the I/O processor).
     EXPECT_EQ(first.outputBuffer.len, 4);

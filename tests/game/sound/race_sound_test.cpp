@@ -481,4 +481,23 @@ TEST_F(RaceSound, TheMixingValuesComeFromTheSoundTextOrItsDefaults) {
   }
 }
 
+// A paused race still renders its sound every picture but makes no update (no channel requests).
+TEST_F(RaceSound, APausedRaceRendersItsSoundWithoutUpdates) {
+  CQmGame& game = build();
+  ASSERT_EQ(game.fault, nullptr);
+  const std::vector<CViewObject<C3DView>*> all = drawOnlyScreens();
+  run(10);
+  const uint32_t renders = CQmGame::sndView->renders, updates = CQmGame::sndView->updates;
+  EXPECT_EQ(renders, 10u);
+  EXPECT_EQ(updates, 10u);
+  CPauseObj::pauseSwitch = 1;
+  run(5);
+  CPauseObj::pauseSwitch = 0;
+  EXPECT_EQ(CQmGame::sndView->renders, renders + 5);
+  EXPECT_EQ(CQmGame::sndView->updates, updates);
+  run(2);
+  EXPECT_EQ(CQmGame::sndView->updates, updates + 2);
+  CQmGame::view[0]->_objects = all;
+}
+
 }  // namespace
