@@ -192,6 +192,13 @@ TEST_F(RaceSound, TheStadiumRaceSetsItsVolumesMusicAndEveryRacersSounds) {
   EXPECT_EQ(log[1], "setVolume 0.80 0.40") << "music x 0.8, effects x 0.5";
   EXPECT_EQ(count(log, "insertObject CRandomSound -2 volume 0.45"), 1) << "the announcer";
   EXPECT_EQ(count(log, "insertObject CRandomSound -2 volume 0.30"), 1) << "the crowd";
+  EXPECT_EQ(count(log, "insertObject CAmbientSound "), 1) << "the track's loudspeaker stack";
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) {
+                            return l.rfind("insertObject CAmbientSound ", 0) == 0 && l.find(" volume 0.40") != std::string::npos;
+                          }),
+            1)
+      << "at the effects volume";
   EXPECT_EQ(count(log, "setPlaylist 9 cdrom0:\\AUDIO\\QUARLEN.STM"), 1);
   EXPECT_EQ(count(log, "playlistSetSong "), 1);
   EXPECT_EQ(count(log, "setVolume 0.64 0.80"), 1) << "the music volume applied a second time";
