@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "game/bike/phys_bike.h"
 #include "game/race/game_start.h"
 #include "game/render/view_3d.h"
 #include "game/race/game_end.h"
@@ -211,6 +213,16 @@ TEST_F(RaceSound, TheStadiumRaceSetsItsVolumesMusicAndEveryRacersSounds) {
                       count(log, "insertObject C250ccEngineSoundObject") +
                       count(log, "insertObject C400ccEngineSoundObject");
   EXPECT_EQ(engines, 8);
+  // Each bike's engine class by its acceleration rating: 1 the 125cc, 2 the 250cc, 3 the 400cc.
+  std::set<int> classes;
+  for (uint32_t i = 0; i < CQmGame::numOfTotalRacers; ++i) {
+    const int rating = CQmGame::bike[i]->bikeAttributes.acceleration;
+    classes.insert(rating);
+    const char* name = rating == 1 ? "C125ccEngineSoundObject" : rating == 2 ? "C250ccEngineSoundObject" : "C400ccEngineSoundObject";
+    EXPECT_EQ(count(log, "insertObject " + std::string(name) + " " + std::to_string(CQmGame::bikeId[i]) + " "), 1)
+        << "racer " << i << ", rating " << rating;
+  }
+  EXPECT_GE(classes.size(), 2u) << "the field rides more than one class";
   EXPECT_EQ(count(log, "insertObject CEngine"), 0);
   EXPECT_EQ(count(log, "insertObject CRiderCollisionSound"), 8);
   EXPECT_EQ(count(log, "insertObject CBrakingSound"), 1) << "cues are the human's only";
@@ -505,6 +517,47 @@ TEST_F(RaceSound, APausedRaceRendersItsSoundWithoutUpdates) {
   run(2);
   EXPECT_EQ(CQmGame::sndView->updates, updates + 2);
   CQmGame::view[0]->_objects = all;
+}
+
+// A racer's sounds by its table: the human's all win their channels (priority weight 0) and its
+// engine, landing, crash grunt and impacts play centred; a computer rider's are positional at the
+// default weight but for the rider hitting the ground. Engines are group 1, the crash, landing and
+// impact sounds group 2, the rest group 3.
+TEST_F(RaceSound, AHumansSoundsPlayCentredAndWinTheirChannelsAComputerRidersArePlaced) {
+  CQmGame& game = build();
+  ASSERT_EQ(game.fault, nullptr);
+  struct Seen {
+    int objects = 0, centred = 0, weightZero = 0;
+  };
+  std::map<int, Seen> byObject;
+  for (CViewObject<CSoundView>* o : CQmGame::sndView->_objects) {
+    auto* sound = dynamic_cast<CSoundObject*>(o);
+    if (sound == nullptr) continue;
+    const bool engine = dynamic_cast<CBikeSoundObject*>(o) != nullptr;
+    auto* state = dynamic_cast<CBikeStateSound*>(o);
+    const bool crashOrImpact = dynamic_cast<CLandingSound*>(o) != nullptr ||
+                               dynamic_cast<CCollisionSound*>(o) != nullptr ||
+                               (state != nullptr && state->f == BIKE_CRASH) ||
+                               dynamic_cast<CRiderCollisionSound*>(o) != nullptr;
+    EXPECT_EQ(sound->group, engine ? 1 : crashOrImpact ? 2 : 3) << sound->className();
+    Seen& seen = byObject[sound->modelObjectId];
+    ++seen.objects;
+    seen.centred += sound->envelopesEnabled == 0 && sound->filterEnabled == 0 ? 1 : 0;
+    seen.weightZero += sound->priorityMult == 0 ? 1 : 0;
+  }
+  const Seen human = byObject[CQmGame::bikeId[0]], computer = byObject[CQmGame::bikeId[1]];
+  EXPECT_EQ(human.objects, 14);
+  EXPECT_EQ(human.centred, 4) << "engine, landing, crash grunt, impacts";
+  EXPECT_EQ(human.weightZero, 14);
+  EXPECT_EQ(computer.objects, 7) << "no cues";
+  EXPECT_EQ(computer.centred, 0);
+  EXPECT_EQ(computer.weightZero, 0);
+  for (int racer : {0, 1}) {
+    const Seen rider = byObject[game.riderId[racer]];
+    EXPECT_EQ(rider.objects, 1);
+    EXPECT_EQ(rider.weightZero, 1) << "the rider hitting the ground always wins its channel";
+    EXPECT_EQ(rider.centred, 0);
+  }
 }
 
 }  // namespace
