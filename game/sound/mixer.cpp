@@ -1,5 +1,7 @@
 #include "game/sound/mixer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 #include "game/sound/sound_reader.h"
@@ -53,9 +55,14 @@ CSoundParams& CMixer::getChannelParams(int channel) {
 
 void CMixer::prepare() {
   locked = 1;
+  // The main volume scales every channel's own volume; outside [0, 1] it is held there, NaN as 0.
+  const float main = std::isnan(mainVolume) ? 0.0f : std::clamp(mainVolume, 0.0f, 1.0f);
   for (int c = 0; c < nChannels; ++c) {
     CSoundReader* r = channels[static_cast<std::size_t>(c)];
-    if (r != nullptr && !r->finished()) r->preMaintenance(channelParams[static_cast<std::size_t>(c)]);
+    if (r == nullptr || r->finished()) continue;
+    CSoundParams params = channelParams[static_cast<std::size_t>(c)];
+    params.volumeScale *= main;
+    r->preMaintenance(params);
   }
 }
 

@@ -8,6 +8,8 @@
 // holds at most soundGroupLimits[group] channels (no entry: none); a full
 // group can only replace its own member with the largest priority number
 // above the asker's, compared unsigned (quieter sounds have larger numbers).
+// prepare() plays each channel at its own volume times the mixer's
+// mainVolume (1.0 unless a caller lowers it).
 // A reader that loses its channel to a later asker in the same frame is
 // stopped at once, so its voice never plays on past the group's limit. The
 // mixer does not own its readers.
@@ -34,7 +36,7 @@ class CMixer {
   int findFreeChannel(CSoundReader* reader);
   CSoundParams& getChannelParams(int channel);
 
-  float mainVolume = 1.0f;  // nothing applies it yet
+  float mainVolume = 1.0f;  // scales every channel's volume in prepare (held to [0, 1]); nothing lowers it yet
   int nChannels;
   uint32_t soundType;
   uint8_t locked = 0;

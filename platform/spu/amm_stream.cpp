@@ -47,6 +47,7 @@ struct Player {
   bool looping = false;  // a one-entry list starting its song again
   uint64_t maxAhead = 0;
   int32_t starts = 0;
+  _astmInitData start{};
   std::vector<HostString, HostAllocator<HostString>> log;
 };
 
@@ -213,6 +214,7 @@ void serve(void*, int function, const void* send, int sendBytes, void*, int) {
       std::memcpy(&init, send, sizeof init);
       g.started = true;
       ++g.starts;
+      g.start = init;
       ensureRing();
       if (auto* info = busPtrAs<_anBufferInfo>(init.eeNotifyAddr)) info->bufferAddr = 0;
       break;
@@ -379,6 +381,7 @@ AstmState astmState() {
   s.bytesRead = g.stream.readBytes;
   s.maxAhead = g.maxAhead;
   s.starts = g.starts;
+  s.start = g.start;
   return s;
 }
 

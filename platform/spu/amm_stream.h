@@ -12,7 +12,9 @@
 //
 // Functions (every call is answered at once; no reply data):
 //   0 start: _astmInitData; takes the ring and notes where to write the
-//     buffer-address record (`eeNotifyAddr`, a busAddr value; it writes 0).
+//     buffer-address record (`eeNotifyAddr`, a busAddr value; it writes 0:
+//     the player mixes on the I/O processor and hands the main processor no
+//     buffer, so the sizes are kept for the test hooks only).
 //   2 pause, 3 resume: the play position holds while paused.
 //   4 volumes: _astmVolumeRequest; music clamped to [0, 1], NaN 0; the
 //     effects volume changes nothing.
@@ -107,6 +109,7 @@ struct AstmState {
   uint64_t bytesRead;     // stream bytes read into the ring
   uint64_t maxAhead;      // the most bytes ever read ahead of the play position
   int32_t starts;         // function 0 calls that started the player
+  _astmInitData start;    // the record of the last function 0
 };
 AstmState astmState();
 // One line per call and per event ("astm 0", "astm play 2 cdrom0:\AUDIO\ZEK.STM", ...).

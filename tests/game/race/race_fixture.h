@@ -1,5 +1,6 @@
 // A started console with the game's disc (the build's data folder) for the
-// race object's tests: booted, the engine and sound started and the common
+// race object's tests: booted with the sound drivers' servers (so playlists
+// reach the stream player), the engine and sound started and the common
 // master loaded once per test program, as the program's start-up does. Each
 // test sets the options it races with and records the lines the race prints.
 #pragma once
@@ -24,6 +25,7 @@
 #include "game/records/race_state.h"
 #include "platform/cdvd/cdvd.h"
 #include "platform/iop/iop_memory.h"
+#include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
 
 namespace race_test {
@@ -92,6 +94,9 @@ class RaceTest : public ::testing::Test {
   static void* commonMaster() {
     static void* image = [] {
       cdvdSetHostFolder(QM_TEST_DATA_DIR);
+      // The sound drivers' start functions, as qmrace installs them before its boot.
+      sdrRegisterModule();
+      ammRegisterModule();
       x_BuildHostPrefix();
       x_HardwareBootSystem();
       mainLoopStartEngine(0, nullptr);
@@ -100,7 +105,9 @@ class RaceTest : public ::testing::Test {
       ovSoundInit();
       x_HardwareLoadModule("VDRN_AMM.IRX");
       sceSdRemoteInit();
-      sceSdRemote(1, 0x8000, 0);
+      sceSdRemote(1, kSdRequestInit, 0);
+      // Both cores' master volumes full, as the front end leaves them for a race.
+      for (uint32_t parameter : {0x980u, 0xA80u, 0x981u, 0xA81u}) sceSdRemote(1, kSdRequestSetParam, parameter, 0x3FFF);
       sceSifInitIopHeap();
       return CFileManager::getFileManager()->loadFile("COMMON\\qm02dat.bin");
     }();

@@ -3,12 +3,15 @@
 // render and update, and music that survives a view's destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/sound/sound_settings.h"
+#include "platform/iop/iop_log.h"
 #include "platform/iop/iop_memory.h"
+#include "platform/kernel/bus.h"
 #include "tests/game/sound/sound_object_fixture.h"
 #include "tools/qmbuild/music/stm_file.h"
 
@@ -38,10 +41,26 @@ class ConsoleViewTest : public GameSoundTest {
 
 TEST_F(ConsoleViewTest, TheFirstViewStartsThePlayerAndLaterOnesOnlyCount) {
   {
+    CPS2SoundView::nextTransferDest.bufferAddr = 0xDEADBEEF;
+    std::vector<std::string> iop;
+    iopSetLogSink([](const char* line, void* user) { static_cast<std::vector<std::string>*>(user)->push_back(line); },
+                  &iop);
     CPS2SoundView first(nullptr);
     CPS2SoundView second(nullptr);
+    iopSetLogSink(nullptr, nullptr);
     EXPECT_EQ(CPS2SoundView::initCount, 2);
     EXPECT_EQ(starts(), 1);
+    EXPECT_EQ(std::count(iop.begin(), iop.end(), "iop bind 0x00000002 1"), 1) << "one bind";
+    // The start record: twice the view's one-stream output buffer of 4 bytes, 0x2000 out, and
+    // where the player writes its buffer address (none: it mixes on the I/O processor).
+    EXPECT_EQ(first.outputBuffer.len, 4);
+    EXPECT_EQ(first.outputBuffer.nStreams, 1);
+    EXPECT_NE(first.outputBuffer.data[0], nullptr);
+    const _astmInitData start = astmState().start;
+    EXPECT_EQ(start.inSize, 8u);
+    EXPECT_EQ(start.outSize, 0x2000u);
+    EXPECT_EQ(start.eeNotifyAddr, busAddr(&CPS2SoundView::nextTransferDest));
+    EXPECT_EQ(CPS2SoundView::nextTransferDest.bufferAddr, 0u);
   }
   CPS2SoundView third(nullptr);
   EXPECT_EQ(CPS2SoundView::initCount, 3);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "game/sound/ovra_sound_reader.h"
@@ -20,11 +21,11 @@ class CountingReader : public CSoundReader {
   void stop() override { ++stops; }
   void reset() override {}
   bool finished() override { return false; }
-  void preMaintenance(CSoundParams& p) override { ++pre, lastVolume = p.volume; }
+  void preMaintenance(CSoundParams& p) override { ++pre, lastVolume = p.volume, lastScale = p.volumeScale; }
   void postMaintenance() override { ++post; }
   CSoundReader* clone() override { return nullptr; }
   int stops = 0, pre = 0, post = 0;
-  float lastVolume = -1.0f;
+  float lastVolume = -1.0f, lastScale = -1.0f;
 };
 
 TEST(Mixer, ChannelRuleCases) {
@@ -95,6 +96,33 @@ TEST(Mixer, PrepareDrivesTheWinnersAndMixEmptiesTheChannels) {
   EXPECT_EQ(r.post, 1);
   EXPECT_EQ(m.locked, 0);
   EXPECT_EQ(m.channels[0], nullptr);
+}
+
+// The mixer's main volume scales what each channel plays, never what the channel records.
+TEST(Mixer, TheMainVolumeScalesEveryChannelHeldToZeroToOne) {
+  struct Case {
+    float main, played;
+  };
+  for (const Case& c : {Case{1.0f, 0.8f}, Case{0.5f, 0.4f}, Case{0.0f, 0.0f}, Case{1.5f, 0.8f}, Case{-1.0f, 0.0f},
+                        Case{std::nanf(""), 0.0f}}) {
+    SCOPED_TRACE(c.main);
+    CMixer m(2, 7);
+    m.soundGroupLimits[1] = 2;
+    m.mainVolume = c.main;
+    CountingReader a(1, 0), b(1, 0);
+    for (CountingReader* r : {&a, &b}) {
+      CSoundParams& p = m.getChannelParams(m.allocateChannel(r));
+      p.volume = 0.5f;
+      p.volumeScale = 0.8f;
+    }
+    m.prepare();
+    for (CountingReader* r : {&a, &b}) {
+      EXPECT_FLOAT_EQ(r->lastVolume, 0.5f);
+      EXPECT_FLOAT_EQ(r->lastScale, c.played);
+    }
+    EXPECT_FLOAT_EQ(m.getChannelParams(0).volumeScale, 0.8f);
+    m.mix();
+  }
 }
 
 // Four looped engine sounds against a limit of 3, the last one the loudest: it takes the

@@ -143,9 +143,12 @@ TEST_F(StreamTest, ASineIsResampledTo48kHzAndScaledByTheMusicVolume) {
   const int16_t peak = *std::max_element(full.begin(), full.end());
   EXPECT_NEAR(peak, 16000, 200);
 
+  // The same frames again (the list loaded anew starts the song from its first frame) at half volume.
   volume(0.5f);
+  playlist({"cdrom0:\\AUDIO\\TONE.STM"});
   const std::vector<int16_t> half = play(10);
-  EXPECT_NEAR(*std::max_element(half.begin(), half.end()), peak / 2, 1 + 100);
+  ASSERT_EQ(half.size(), full.size());
+  for (size_t i = 0; i < full.size(); ++i) ASSERT_NEAR(half[i], full[i] / 2.0, 1.0) << i;
   EXPECT_NEAR(signChanges(half, 480, 480), 20, 1);
   for (float v : {-1.0f, NAN}) {
     volume(v);

@@ -133,6 +133,10 @@ TEST(AudioFiles, EnginesRunFromIdleToFullRevs) {
     }
     for (int k = 0; k < c.sustains; ++k)
       EXPECT_NEAR(engineHz(at(12 + k), false), c.fullHz, 0.05 * c.fullHz) << "sust " << k + 1;
+    // Louder at full revs: each sustain's mean power at least 4 dB over the idles'.
+    auto power = [&](int k) { return energy(at(k), 0, at(k).size()) / double(at(k).size()); };
+    for (int k = 0; k < c.sustains; ++k)
+      EXPECT_GE(power(12 + k), 2.5 * std::max(power(8), power(9))) << "sust " << k + 1;
     EXPECT_GE(engineHz(at(0), true), 3.0 * engineHz(at(0), false)) << "accel 1";
     EXPECT_GE(engineHz(at(2), true), 3.0 * engineHz(at(2), false)) << "accel 2";
     EXPECT_GE(engineHz(at(1), true), 1.5 * engineHz(at(1), false)) << "accel 1s";

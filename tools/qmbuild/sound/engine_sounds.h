@@ -1,6 +1,7 @@
 // The bikes' engine samples: a two-stroke pulse train with harmonics and
 // exhaust noise, per class from idle to full revs: 125cc 60 -> 250 Hz,
-// 250cc 50 -> 210 Hz, 400cc 40 -> 170 Hz.
+// 250cc 50 -> 210 Hz, 400cc 40 -> 170 Hz, and louder with the revs: at idle
+// 0.4 of the level at full revs (8 dB down).
 //
 // Per class, in the audio master file's sub-file order: accel 1, 1s, 2, 2s
 // (1 and 2 idle to full revs; 1s and 2s idle to twice idle), decel 1-4 (full
