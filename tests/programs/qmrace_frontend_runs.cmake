@@ -163,12 +163,21 @@ if(MODE STREQUAL "scripted")
     message(FATAL_ERROR "the front end started on other memory after the second race:\n${second}\n${third}")
   endif()
 
-  # Music: the title tune at power-on; after each race the menu tune starts again.
-  string(REGEX MATCHALL "AMM: playing cdrom0:.AUDIO.(TITLE|MENUTUNE).STM|Frontend done" tunes "${out}")
-  string(REPLACE "AMM: playing cdrom0:\\AUDIO\\" "" tunes "${tunes}")
-  if(NOT tunes STREQUAL "TITLE.STM;Frontend done;MENUTUNE.STM;Frontend done;MENUTUNE.STM;Frontend done")
-    message(FATAL_ERROR "the front end's tunes were ${tunes}:\n${out}")
+  # Music: the title tune at power-on; after each race the menu tune starts again. The console
+  # names a stream as it starts playing; text up to the first hand-off is the first visit's, each
+  # later stretch a race's and then the next visit's.
+  string(REPLACE ";" "," text "${out}")
+  string(REPLACE "Frontend done" ";" visitTexts "${text}")
+  list(GET visitTexts 0 first)
+  if(NOT first MATCHES "AMM: playing cdrom0:.AUDIO.TITLE.STM\n")
+    message(FATAL_ERROR "the title tune did not play on the first visit:\n${first}")
   endif()
+  foreach(stretch 1 2)
+    list(GET visitTexts ${stretch} text)
+    if(NOT text MATCHES "AMM: playing cdrom0:.AUDIO.MENUTUNE.STM\n")
+      message(FATAL_ERROR "the menu tune did not start again after race ${stretch}:\n${text}")
+    endif()
+  endforeach()
 
   # The pictures were taken where the script means them to be.
   file(READ ${WORKDIR}/print.txt log)

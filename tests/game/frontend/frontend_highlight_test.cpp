@@ -1,10 +1,14 @@
 // On the list menus of the build's data folder the highlight colour (the
 // highlight font's yellow) marks one label only: the highlighted item's, and
 // it follows the highlight down the list. Read from the picture on show, as a
-// player sees it. Skipped while the data folder has no screen resource file.
+// player sees it. Also the loading screen, the picture the race is built
+// under, saved beside the other screens' (build/screens/screen_20.png).
+// Skipped while the data folder has no screen resource file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "game/records/race_state.h"
 #include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
+#include "platform/gs/gs.h"
 #include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
 #include "ui/input.h"
@@ -157,6 +162,35 @@ TEST_F(FrontendHighlight, OnEveryListMenuOnlyTheHighlightedLabelHasTheHighlightC
     press(kTriangle);
     press(kDown, 3);
   }
+}
+
+// The loading screen ends the front end in its first picture; its picture stays on show while the
+// race is built (the race steps the bar over it). Photographed once the front end has handed
+// over, it is neither the bike screen before it nor empty.
+TEST_F(FrontendHighlight, TheLoadingScreenIsThePictureLeftOnShow) {
+  press(kStart);
+  for (int i = 0; i < 4; ++i) press(kCross);  // one player, difficulty 0, Baja, b01
+  ASSERT_EQ(SM_GetCurScreen(), SCREEN_RIDER_P1);
+  press(kCross);
+  ASSERT_EQ(SM_GetCurScreen(), SCREEN_P1_BIKE);
+  const std::vector<uint8_t> bikeScreen(gsDisplayPicture(), gsDisplayPicture() + 4 * kGsScreenWidth * kGsScreenHeight);
+  press(kCross, 1);
+  ASSERT_TRUE(frontend_->done);
+  ASSERT_EQ(SM_GetCurScreen(), SCREEN_LOADING);
+  // The display runs a picture behind: the hand-off's empty frame sends the loading picture.
+  frontend_.reset();
+  for (int i = 0; i < 60 && ovDisplayReadyToRender != 0; ++i) ovWaitForVSync();
+  const uint8_t* shown = gsDisplayPicture();
+  const std::vector<uint8_t> loading(shown, shown + 4 * kGsScreenWidth * kGsScreenHeight);
+  EXPECT_NE(loading, bikeScreen);
+  size_t text = 0;  // near-white pixels: its title and "PLEASE WAIT"
+  for (size_t i = 0; i < loading.size(); i += 4) text += loading[i] > 200 && loading[i + 1] > 200 && loading[i + 2] > 200;
+  EXPECT_GT(text, 500u) << "no text on the loading picture";
+  fs::create_directories(QM_SCREENS_DIR);
+  const fs::path file = fs::path(QM_SCREENS_DIR) / "screen_20.png";
+  ASSERT_TRUE(gsSaveScreenPng(file.string().c_str())) << file;
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_GT(std::distance(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), 1000);
 }
 
 }  // namespace
