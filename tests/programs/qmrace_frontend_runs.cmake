@@ -43,6 +43,14 @@ function(expect_in text what)
   endforeach()
 endfunction()
 
+# Fails with `why` unless the matches of `regex` in `text`, in order, are the list ARGN.
+function(expect_matches text regex why)
+  string(REGEX MATCHALL "${regex}" found "${text}")
+  if(NOT found STREQUAL "${ARGN}")
+    message(FATAL_ERROR "${why}: ${found}\n${text}")
+  endif()
+endfunction()
+
 # The texts of print-log picture `picture`, without the picture column, into `var`.
 function(texts_of log picture var)
   string(REGEX MATCHALL "(^|\n)${picture}\t[^\n]*" lines "${log}")
@@ -123,27 +131,20 @@ if(MODE STREQUAL "scripted")
   file(WRITE ${WORKDIR}/console.txt "${kept}")
 
   # The hand-offs and the screen after each race.
-  string(REGEX MATCHALL "Frontend done, sending WorldFile [^\n]*" handoffs "${out}")
-  if(NOT handoffs STREQUAL "Frontend done, sending WorldFile f01.bin.;Frontend done, sending WorldFile f01.bin.;Frontend done, sending WorldFile o10.bin.")
-    message(FATAL_ERROR "the hand-offs were not f01, f01, o10: ${handoffs}\n${out}")
-  endif()
-  string(REGEX MATCHALL "Next front end screen [0-9]+" next "${out}")
-  if(NOT next STREQUAL "Next front end screen 32;Next front end screen 32;Next front end screen 32")
-    message(FATAL_ERROR "not the main menu after each race: ${next}")
-  endif()
+  set(handoff "Frontend done, sending WorldFile")
+  expect_matches("${out}" "${handoff} [^\n]*" "the hand-offs were not f01, f01, o10"
+                 "${handoff} f01.bin." "${handoff} f01.bin." "${handoff} o10.bin.")
+  expect_matches("${out}" "Next front end screen [0-9]+" "not the main menu after each race"
+                 "Next front end screen 32" "Next front end screen 32" "Next front end screen 32")
 
   # The races, as the results report them.
   file(READ ${WORKDIR}/results.txt results)
-  string(REGEX MATCHALL "race\nworld\t[^\n]*\ntype\t[^\n]*\nlength\t[^\n]*\nracers\t[^\n]*\ngameEndState\t[^\n]*" heads "${results}")
   set(a "race\nworld\tf01.bin\ntype\tfreestyle\nlength\t60\tseconds\nracers\t1\ngameEndState\t1")
   set(b "race\nworld\to10.bin\ntype\toutdoor\nlength\t20\tlaps\nracers\t2\ngameEndState\t1")
-  if(NOT heads STREQUAL "${a};${a};${b}")
-    message(FATAL_ERROR "not two quit 60 s freestyle races of one and a quit 20-lap o10 race of two:\n${results}")
-  endif()
-  string(REGEX MATCHALL "\nupdateGame\t[0-9]" ends "${results}")
-  if(NOT ends STREQUAL "\nupdateGame\t1;\nupdateGame\t1;\nupdateGame\t1")
-    message(FATAL_ERROR "a race did not end as a player ends it:\n${results}")
-  endif()
+  expect_matches("${results}" "race\nworld\t[^\n]*\ntype\t[^\n]*\nlength\t[^\n]*\nracers\t[^\n]*\ngameEndState\t[^\n]*"
+                 "not two quit 60 s freestyle races of one and a quit 20-lap o10 race of two" "${a}" "${a}" "${b}")
+  expect_matches("${results}" "\nupdateGame\t[0-9]" "a race did not end as a player ends it"
+                 "\nupdateGame\t1" "\nupdateGame\t1" "\nupdateGame\t1")
   string(REGEX MATCH "world\to10.bin.*" last "${results}")
   foreach(racer "0\tWes Okafor" "1\tRex Cantrell")
     if(NOT last MATCHES "\nracer\t[0-9]\t${racer}\t")
