@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -12,11 +13,17 @@
 
 const char kDisplayOptionsUsage[] =
     "  --screenshot FILE  save the picture after the last frame as an RGB PNG\n"
+    "  --screenshot-at N FILE  test aid: save the picture on show when picture N starts (as\n"
+    "               --frames counts them) as an RGB PNG; may be given up to 16 times\n"
     "  --gs-capture FILE  record everything the GS receives, for qmgs\n";
 
 namespace {
 // Blanks a finished frame may wait for its flip (the frame-rate cap and DMA time).
 constexpr int kMaxBlanksToShow = 600;
+
+// The --screenshot-at pictures of the run (set by displayOptionsStart) and whether one failed.
+DisplayOptions g_shots;
+bool g_shotFailed = false;
 
 // Why a file cannot be written at `path` later in the run, or empty when it can
 // as far as can be told now: its folder exists and takes new files, and a file
@@ -39,6 +46,21 @@ std::string unwritableReason(const char* path) {
 
 int displayOptionsParse(int argc, char** argv, int* i, DisplayOptions* options) {
   const char* arg = argv[*i];
+  if (std::strcmp(arg, "--screenshot-at") == 0) {
+    char* end = nullptr;
+    const long picture = *i + 1 < argc ? std::strtol(argv[*i + 1], &end, 10) : -1;
+    if (*i + 2 >= argc || end == argv[*i + 1] || *end != '\0' || picture < 0 || picture > 999999999) {
+      std::fprintf(stderr, "qmrace: --screenshot-at needs a picture number and a file name\n");
+      return -1;
+    }
+    if (options->shotsAtCount == DisplayOptions::kMaxShotsAt) {
+      std::fprintf(stderr, "qmrace: --screenshot-at may be given at most %d times\n", DisplayOptions::kMaxShotsAt);
+      return -1;
+    }
+    options->shotsAt[options->shotsAtCount++] = {static_cast<int>(picture), argv[*i + 2]};
+    *i += 2;
+    return 1;
+  }
   const char** target = nullptr;
   if (std::strcmp(arg, "--screenshot") == 0) target = &options->screenshot;
   if (std::strcmp(arg, "--gs-capture") == 0) target = &options->gsCapture;
@@ -52,6 +74,15 @@ int displayOptionsParse(int argc, char** argv, int* i, DisplayOptions* options) 
 }
 
 bool displayOptionsStart(const DisplayOptions& options) {
+  for (int k = 0; k < options.shotsAtCount; ++k) {
+    const char* path = options.shotsAt[k].path;
+    if (const std::string reason = unwritableReason(path); !reason.empty()) {
+      std::fprintf(stderr, "qmrace: cannot write the screenshot '%s': %s\n", path, reason.c_str());
+      return false;
+    }
+  }
+  g_shots = options;
+  g_shotFailed = false;
   if (options.screenshot != nullptr) {
     if (const std::string reason = unwritableReason(options.screenshot); !reason.empty()) {
       std::fprintf(stderr, "qmrace: cannot write the screenshot '%s': %s\n", options.screenshot, reason.c_str());
@@ -64,8 +95,21 @@ bool displayOptionsStart(const DisplayOptions& options) {
   return false;
 }
 
+void displayOptionsBeforePicture(int picture) {
+  for (int k = 0; k < g_shots.shotsAtCount; ++k) {
+    const DisplayOptions::ShotAt& shot = g_shots.shotsAt[k];
+    if (shot.picture != picture) continue;
+    if (!gsSaveScreenPng(shot.path)) {
+      std::fprintf(stderr, "qmrace: cannot write the screenshot '%s'\n", shot.path);
+      g_shotFailed = true;
+    }
+  }
+}
+
 bool displayOptionsFinish(const DisplayOptions& options) {
-  bool ok = true;
+  bool ok = !g_shotFailed;
+  g_shots = DisplayOptions{};
+  g_shotFailed = false;
   if (options.screenshot != nullptr || options.gsCapture != nullptr) {
     // The last frame ended; it reaches the screen at a following blank.
     for (int i = 0; i < kMaxBlanksToShow && ovDisplayReadyToRender != 0 && ovDisplayVSyncNoUpdateEnabled == 0; ++i) {

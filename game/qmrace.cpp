@@ -333,6 +333,7 @@ int g_frames = 0;
 // Headless without --frames a run goes on until its races are done or a signal stops it.
 bool keepRunningPicture(int picture) {
   printLogSetPicture(static_cast<uint32_t>(picture));
+  displayOptionsBeforePicture(picture);
   if (g_frames == 0 && !windowOptionsWindowed()) return !hostQuitRequested();
   return windowKeepRunning(picture, g_frames);
 }

@@ -163,6 +163,48 @@ TEST_F(FrontendTest, HighlightStopsAtTheEndsWithoutASound) {
   EXPECT_EQ(node(kMainMenuBars[3])->Alpha, 127);
 }
 
+// The difficulty and race-type menus and the race set-up screens stop at their ends as the main
+// menu does: Up on the first row and Down on the last play nothing and move neither the focus nor
+// the lit bar (the message is acknowledged, so the links are not followed either).
+TEST_F(FrontendTest, EveryListStopsAtItsEndsWithoutASound) {
+  struct Case {
+    int32_t screen;
+    std::vector<int16_t> from33;  // presses from the start screen
+    int rows;
+    int16_t firstLabel, lastLabel, firstBar, lastBar;
+  };
+  const Case cases[] = {
+      {SCREEN_DIFFICULTY, {kPadStart, kPadCross}, 3, kDifficultyItems[0], kDifficultyItems[2], kDifficultyBars[0],
+       kDifficultyBars[2]},
+      {SCREEN_MODE_SELECT, {kPadStart, kPadCross, kPadCross}, 5, kModeSelectItems[0], kModeSelectItems[4],
+       kModeSelectBars[0], kModeSelectBars[4]},
+      {SCREEN_BAJA, {kPadStart, kPadCross, kPadCross, kPadCross}, 4, 1257, 1294, 1273, 1300},
+      {SCREEN_FREE, {kPadStart, kPadCross, kPadCross, kPadDown, kPadDown, kPadDown, kPadCross}, 2, 1219, 1234, 1233,
+       1248},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    boot(DiscContents{});
+    open(SCREEN_START);
+    for (int16_t g : c.from33) press({g});
+    picture(6);
+    ASSERT_EQ(screen(), c.screen);
+    for (int end = 0; end < 2; ++end) {
+      const int16_t label = end == 0 ? c.firstLabel : c.lastLabel;
+      const int16_t bar = end == 0 ? c.firstBar : c.lastBar;
+      if (end == 1)
+        for (int r = 1; r < c.rows; ++r) press({kPadDown});
+      ASSERT_EQ(Smos->stack[Smos->top].focus, node(label)) << "screen " << c.screen;
+      SampleInstances[0] = SampleInstances[1] = nullptr;
+      press({end == 0 ? kPadUp : kPadDown});
+      EXPECT_EQ(SampleInstances[0], nullptr) << "screen " << c.screen << (end == 0 ? " Up on the first" : " Down on the last");
+      EXPECT_EQ(SampleInstances[1], nullptr);
+      EXPECT_EQ(Smos->stack[Smos->top].focus, node(label)) << "screen " << c.screen;
+      EXPECT_EQ(node(bar)->Alpha, 255) << "screen " << c.screen;
+    }
+  }
+}
+
 TEST_F(FrontendTest, AcceptPlaysBothHalvesOfTheAcceptSoundPannedApart) {
   open(SCREEN_START);
   press({kPadStart});
@@ -175,8 +217,10 @@ TEST_F(FrontendTest, AcceptPlaysBothHalvesOfTheAcceptSoundPannedApart) {
     EXPECT_EQ(i->sample, SampleHandles[6 + half]);
     EXPECT_EQ(i->currentSampleRate, 22050);
     EXPECT_EQ(i->currentPan.panLR, half == 0 ? -1.0f : 1.0f);
+    EXPECT_EQ(i->currentPan.panFB, 0.0f);
     EXPECT_EQ(i->currentPan.panVolume, 1.0f);
     EXPECT_EQ(i->currentPan.centerVolume, 0.0f);
+    EXPECT_EQ(i->currentPan.lfeVolume, 0.0f);
   }
 }
 
@@ -184,9 +228,13 @@ TEST_F(FrontendTest, ModeSelectFifthItemOnlySetsTheTrackType) {
   open(SCREEN_START);
   press({kPadStart, kPadCross, kPadCross});
   ASSERT_EQ(screen(), SCREEN_MODE_SELECT);
-  press({kPadDown, kPadDown, kPadDown, kPadDown, kPadCross});
+  press({kPadDown, kPadDown, kPadDown, kPadDown});
+  SampleInstances[6] = SampleInstances[7] = nullptr;
+  press({kPadCross});
   EXPECT_EQ(trackx, 4);
   EXPECT_EQ(screen(), SCREEN_MODE_SELECT);
+  EXPECT_NE(SampleInstances[6], nullptr) << "the accept sound plays";
+  EXPECT_NE(SampleInstances[7], nullptr);
   press({kPadTriangle});
   EXPECT_EQ(screen(), SCREEN_DIFFICULTY) << "Cancel goes back one screen";
   press({kPadTriangle});

@@ -253,8 +253,9 @@ class Checker {
         fault(where(s) + ": node " + std::to_string(found[i]->id) + " is out of the items' column");
     }
     // Where the handlers dim, item 0 starts bright and the rest dimmed; elsewhere nothing would
-    // brighten a dimmed item when the focus reaches it, so every item is bright.
-    static const std::set<int> dimming = {19, 26, 27, 28, 29, 30, 31, 32};
+    // brighten a dimmed item when the focus reaches it, so every item is bright (the race set-up
+    // screens 26-29 light only their bars).
+    static const std::set<int> dimming = {19, 30, 31, 32};
     {
       for (size_t i = 0; i < found.size(); ++i) {
         const int want = i == 0 || dimming.count(s) == 0 ? 255 : 127;

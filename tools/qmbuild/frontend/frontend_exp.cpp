@@ -251,9 +251,10 @@ void trackScreen(Build& b, const TrackScreen& t) {
   std::vector<int> items;
   for (size_t r = 0; r < t.labels.size(); ++r) {
     const int16_t y = int16_t(252 + 44 * int(r));
-    const uint8_t alpha = r == 0 ? 255 : 127;
-    if (bar >= 0) s.sprite(0, int16_t(t.bars[r]), 50, int16_t(y - 4), 540, 40, bar, alpha);
-    items.push_back(s.button(0, int16_t(t.labels[r]), 60, y, 230, rowLabels[r], kLeft, alpha));
+    // Up and Down light the bars only, so every row label stays bright; the focused one shows
+    // in the highlight font.
+    if (bar >= 0) s.sprite(0, int16_t(t.bars[r]), 50, int16_t(y - 4), 540, 40, bar, r == 0 ? 255 : 127);
+    items.push_back(s.button(0, int16_t(t.labels[r]), 60, y, 230, rowLabels[r], kLeft, 255));
     const std::vector<int>& ids = r == 0 ? t.names : t.values[r - 1];
     for (size_t v = 0; v < ids.size(); ++v)
       s.text(0, int16_t(ids[v]), 310, int16_t(y + 5), 280, texts[r][v], kMenu, kMenu, kLeft, shown(v == 0));
