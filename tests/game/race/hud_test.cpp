@@ -31,6 +31,7 @@
 #include "game/render/view_3d.h"
 #include "game/world/spline_manager.h"
 #include "game/world/subtile_model.h"
+#include "game/world/terrain_type.h"
 #include "game/world/world_model.h"
 #include "platform/gs/draw_log.h"
 #include "race_fixture.h"
@@ -128,12 +129,10 @@ class Hud : public race_test::RaceTest {
       if (gsLogEntries()[i].kind == kGsLogPrimitive && gsLogEntries()[i].tag == tag) out.push_back(gsLogEntries()[i]);
     return out;
   }
-  // The GS block of texture `id` as the texture manager makes it resident this picture.
-  static uint32_t blockOf(int32_t id) {
+  // The console address of texture `id`'s pixels, as a texture handle names them.
+  static uint32_t pixelsOf(int32_t id) {
     CTexture* t = CResourceStorage<CTexture>::instance.get(id);
-    if (t == nullptr) return ~0u;
-    const ov_texture_handle* h = ovTextureLoadTextureMem(&t->fsBitmap);
-    return h != nullptr ? h->texAdr : ~0u;
+    return t != nullptr ? t->fsBitmap.pixdata : ~0u;
   }
 };
 
@@ -432,7 +431,7 @@ TEST_F(Hud, OffTrackCountsDownAndPutsTheBikeBackAfterFourSeconds) {
     } else {
       EXPECT_EQ(lines, Lines{"uni18.fnt -55 35 0 OFF TRACK"});
       ASSERT_NE(d.offTrackCountDownTex, nullptr);
-      EXPECT_EQ(d.offTrackCountDownTex->texAdr, blockOf(d.CoundDownFramesID[c.image]));
+      EXPECT_EQ(d.offTrackCountDownTex->texData, pixelsOf(d.CoundDownFramesID[c.image]));
     }
   }
 
@@ -442,6 +441,68 @@ TEST_F(Hud, OffTrackCountsDownAndPutsTheBikeBackAfterFourSeconds) {
   EXPECT_NEAR(b.position.x, b.crashResetPos.x, 1.0f);
   EXPECT_NEAR(b.position.z, b.crashResetPos.z, 1.0f);
   EXPECT_EQ(d.offTrackActive, 0);
+}
+
+bool offTrackGround(float x, float z) {
+  const int type = CTerrainType::getInstance()->getTypeAtPoint(x, z);
+  return type >= offHardpack && type <= 107;
+}
+
+TEST_F(Hud, ABikeLeftIdleOffTheTrackIsPutBackOnTheLineFourSecondsAfterTheMessageArms) {
+  race1("i04.bin", TRACKTYPE_INDOOR);
+  PhysBike& b = bike();
+  // Off-track ground beside the line, at the bike's place along it.
+  qmVector3d at, tangent;
+  ASSERT_TRUE(CSplineManager::getSplineManager()->getPoint(b.curWayTime, WayPoint, at, tangent));
+  const float length = std::sqrt(tangent.x * tangent.x + tangent.z * tangent.z);
+  ASSERT_GT(length, 0.0f);
+  const float sx = -tangent.z / length, sz = tangent.x / length;
+  qmVector3d spot = at;
+  bool found = false;
+  for (float d = 300.0f; d < 3500.0f && !found; d += 50.0f) {
+    for (float side : {1.0f, -1.0f}) {
+      if (found || !offTrackGround(at.x + side * d * sx, at.z + side * d * sz)) continue;
+      // A little further in, so that the whole bike stands on it.
+      spot.x = at.x + side * (d + 150.0f) * sx;
+      spot.z = at.z + side * (d + 150.0f) * sz;
+      found = offTrackGround(spot.x, spot.z);
+    }
+  }
+  ASSERT_TRUE(found) << "no off-track ground within 35 m of the line";
+  tangent.y = 0.0f;
+  b.setStartPos(spot, tangent * (1.0f / length));
+
+  const _CHudData& d = hud().hudData;
+  int armed = -1, firstText = -1, reset = -1;
+  std::vector<uint32_t> images;  // the count-down image drawn each picture after arming, 0 none
+  // The ground is read once the race has started (about 150 pictures in).
+  for (int picture = 0; picture < 330 && reset < 0; ++picture) {
+    const qmVector3d before = b.position;
+    hud().hudData.offTrackCountDownTex = nullptr;
+    const Lines lines = texts(printed([this] { run(1); }));
+    ASSERT_EQ(CPauseObj::pauseSwitch, 0);
+    if (armed < 0 && d.offTrackActive != 0) armed = picture;
+    if (armed < 0) continue;
+    images.push_back(d.offTrackCountDownTex != nullptr ? d.offTrackCountDownTex->texData : 0);
+    if (firstText < 0 && has(lines, "OFF TRACK")) firstText = picture;
+    const float moved = std::hypot(b.position.x - before.x, b.position.z - before.z);
+    if (moved > 100.0f) reset = picture;
+  }
+  ASSERT_GE(armed, 0) << "the message never armed";
+  ASSERT_GE(reset, 0) << "the bike was never put back";
+  // A picture is 1/30 s of race time: the text from 1.0 s, the reset at 4.0 s, never earlier.
+  EXPECT_EQ(firstText - armed, 30);
+  EXPECT_EQ(reset - armed, 120);
+  EXPECT_NEAR(b.position.x, b.crashResetPos.x, 100.0f);
+  EXPECT_NEAR(b.position.z, b.crashResetPos.z, 100.0f);
+  EXPECT_FALSE(offTrackGround(b.position.x, b.position.z));
+  // Three count-down images, one a second, in turn: 145, 144, 143.
+  std::vector<uint32_t> shown;
+  for (uint32_t image : images)
+    if (image != 0 && (shown.empty() || shown.back() != image)) shown.push_back(image);
+  EXPECT_EQ(shown, (std::vector<uint32_t>{pixelsOf(d.CoundDownFramesID[2]), pixelsOf(d.CoundDownFramesID[1]),
+                                          pixelsOf(d.CoundDownFramesID[0])}));
+  EXPECT_EQ(std::count(images.begin(), images.end(), 0u), 30 + 1);  // none before 1.0 s, none at the reset
 }
 
 TEST_F(Hud, AMissedCheckpointNamesItAndABikeStillOffTrackArmsAgain) {
