@@ -803,4 +803,23 @@ TEST_F(Hud, TheFreestyleStatLinesCountTheTimeDownAndRankingPrintsNamesAsWritten)
   EXPECT_TRUE(has(texts(table), "100% %n%s"));
 }
 
+TEST_F(Hud, TheFreestyleRaceEndShowsTheRankingTheHudKeeps) {
+  gameOptions.rider[0] = 3;
+  race1("f01.bin", TRACKTYPE_FREESTYLE);
+  ASSERT_NE(race->gameEnd, nullptr);
+  race->gameEnd->setGameEndInited(1);
+  race->gameEndModel->endGameMode = 1;
+  const Lines lines = printed([this] { run(1); });
+  EXPECT_TRUE(has(lines, "uni25yel.fnt 0 -185 1 FREESTYLE"));
+  const CHudModel& m = switches();
+  for (int row = 0; row < 8; ++row) {
+    const std::string y = " " + std::to_string(-127 + 20 * row) + " 0 ";
+    EXPECT_TRUE(has(lines, "uni18.fnt -120" + y + m._freeStyleRankNames[row])) << row;
+    EXPECT_TRUE(has(lines, "uni18.fnt 104" + y + std::to_string(m._freeStyleRankScores[row]))) << row;
+  }
+  EXPECT_TRUE(has(lines, "uni18.fnt -216 13 0 8th"));
+  EXPECT_TRUE(has(lines, std::string("uni18.fnt -120 13 0 ") + qmRiderAttributes[3].name));
+  EXPECT_TRUE(has(lines, "uni18.fnt 104 13 0 0"));
+}
+
 }  // namespace
