@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/frame/draw_tag.h"
+#include "engine/frame/prim.h"
 #include "engine/frame/texture_handle.h"
 #include "engine/frame/texture_memory.h"
 #include "engine/text/print_log.h"
@@ -820,6 +821,27 @@ TEST_F(Hud, TheFreestyleRaceEndShowsTheRankingTheHudKeeps) {
   EXPECT_TRUE(has(lines, "uni18.fnt -216 13 0 8th"));
   EXPECT_TRUE(has(lines, std::string("uni18.fnt -120 13 0 ") + qmRiderAttributes[3].name));
   EXPECT_TRUE(has(lines, "uni18.fnt 104 13 0 0"));
+}
+
+TEST_F(Hud, WithoutItsImagesFontsArrowOrRadarMapTheDisplayDrawsNothingAndSaysWhatIsMissing) {
+  race1("i04.bin", TRACKTYPE_INDOOR);
+  lines().clear();
+  CHud bare(nullptr, race->trackList, race->hudId[0], -1, CQmGame::view[0]);
+  EXPECT_EQ(printedWith("CHud: the world has no radar map; it is not drawn"), 1);
+  EXPECT_EQ(printedWith("CHud: no arrow geometry"), 1);
+  EXPECT_EQ(printedWith("no font uni18.fnt"), 1);
+  EXPECT_EQ(printedWith("no image in sub-file 176"), 1);
+  EXPECT_EQ(bare.hudData.arrow3dId, -1);
+  bike().trackToHudWrongWay = 1;
+  bike().bikeStats.holeShot = 1;
+  const uint8_t* before = ovPrimBuild->ptr;
+  const Lines texts = printed([&] {
+    bare.update(CQmGame::view[0], 0.0f);
+    bare.render(CQmGame::view[0]);
+    bare.setHudArrowPos(qmVector3d(1.0f, 2.0f, 3.0f));
+  });
+  EXPECT_TRUE(texts.empty());
+  EXPECT_EQ(ovPrimBuild->ptr, before);
 }
 
 }  // namespace
