@@ -97,17 +97,6 @@ void setHudQuad(_ov_quad& quad, float x0, float y0, float x1, float y1, uint32_t
   setHudQuadCorners(quad, corners);
 }
 
-const ov_texture_handle* drawHudQuad(int32_t textureId, _ov_quad& quad) {
-  CTexture* texture = CResourceStorage<CTexture>::instance.get(textureId);
-  if (texture == nullptr) return nullptr;
-  const ov_texture_handle* handle = ovTextureLoadTextureMem(&texture->fsBitmap);
-  if (handle == nullptr) return nullptr;
-  ovDisplaySetActiveTexture(handle);
-  ovRenderContextEnable(kOvRenderAlpha | kOvRenderTexture);
-  ovPrimDrawQuad(&quad);
-  return handle;
-}
-
 CHud::CHud(void* commonMaster, int* radarTrackIDs, int hudId, int radarId, C3DView* view)
     : C3DViewObject(hudId, -1), playerView_(view) {
   _CHudData& d = hudData;
@@ -302,7 +291,7 @@ void CHud::renderSpeedMeter() {
   PhysBike* bike = playerBike();
   if (switches == nullptr || bike == nullptr || switches->_speedHudON == 0) return;
   _CHudData& d = hudData;
-  d.speedMeterTex = drawHudQuad(d.speedMeterId, d.gtquadSpeedMeter);
+  d.speedMeterTex = drawScreenQuad(d.speedMeterId, d.gtquadSpeedMeter);
   const float reading = bike->getSpeedometerReading();
   // Display units: the reading's hundredths, 0.6 and 3.6, multiplied in that order in single precision.
   float speed = 0.01f * 0.6f;
@@ -312,7 +301,7 @@ void CHud::renderSpeedMeter() {
   printNumber(d.digFont, 260, 157, "%d", static_cast<int>(speed), 0);
   setAlignment(d.digFont, kLeft);
   const uint32_t state = d.preLoadState < 3 ? d.preLoadState : 0;
-  d.preLoadTex = drawHudQuad(d.preLoadLightId[state], d.gtquadPreLoadLight);
+  d.preLoadTex = drawScreenQuad(d.preLoadLightId[state], d.gtquadPreLoadLight);
 }
 
 void CHud::renderStatBox() {
@@ -320,15 +309,15 @@ void CHud::renderStatBox() {
   PhysBike* bike = playerBike();
   if (switches == nullptr || bike == nullptr || switches->_statsHudON == 0) return;
   _CHudData& d = hudData;
-  d.statsTex = drawHudQuad(d.statsId, d.gtquadStatBox);
+  d.statsTex = drawScreenQuad(d.statsId, d.gtquadStatBox);
   int n = bike->nitrosAvailable;
   n = n < 0 ? 0 : (n > 5 ? 5 : n);
-  for (int i = 0; i < n; ++i) d.nitroLightTex = drawHudQuad(d.nitroLightId[i], d.gtquadNitroLight);
+  for (int i = 0; i < n; ++i) d.nitroLightTex = drawScreenQuad(d.nitroLightId[i], d.gtquadNitroLight);
   const int32_t p = bike->bikeStats.getPercentOfNextStuntAdvantage();
   if (p != 0 && n < 5) {
     int k = static_cast<int>(static_cast<float>(p) / 12.5f);
     while (k > 8) k -= 8;
-    for (int i = 0; i < k; ++i) d.stuntBonusTex = drawHudQuad(d.stuntBonusId[i], d.gtquadStuntBonusLight);
+    for (int i = 0; i < k; ++i) d.stuntBonusTex = drawScreenQuad(d.stuntBonusId[i], d.gtquadStuntBonusLight);
   }
 }
 

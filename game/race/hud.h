@@ -141,10 +141,6 @@ class CHud : public C3DViewObject, public CHudPointer {
   C3DView* playerView_ = nullptr;
 };
 
-// Draws `textureId` on the quad (its corners, texture coordinates and colours
-// as they stand) with alpha and texturing; nothing for an id that names no
-// texture. Returns the handle drawn with, or null.
-const ov_texture_handle* drawHudQuad(int32_t textureId, _ov_quad& quad);
 // Sets a quad's four corners, (x, y) each, keeping the rest.
 void setHudQuadCorners(_ov_quad& quad, const float corners[4][2]);
 // Corners of the rectangle (x0, y0) (x1, y0) (x1, y1) (x0, y1), texture

@@ -36,6 +36,15 @@ void copyBounded(char* out, std::size_t size, const char* text) {
   std::snprintf(out, size, "%s", text != nullptr ? text : "");
 }
 
+// A message state follows its code: on, it keeps the time it first armed; off, it is idle.
+void arm(bool on, int32_t& active, float& stamp, float t) {
+  active = on ? 1 : 0;
+  if (!on)
+    stamp = 0.0f;
+  else if (stamp == 0.0f)
+    stamp = t;
+}
+
 }  // namespace
 
 int CHud::countDownStep(float stamp, float t, PhysBike* bike, bool& reset) {
@@ -85,20 +94,8 @@ void CHud::trackToHud(int, int, float t, C3DView* view) {
   }
 
   // Arm again from the bike's codes.
-  if (bike->trackToHudOffTrack == kOffTrackOn) {
-    d.offTrackActive = 1;
-    if (d.offTrackTimeStamp == 0.0f) d.offTrackTimeStamp = t;
-  } else {
-    d.offTrackActive = 0;
-    d.offTrackTimeStamp = 0.0f;
-  }
-  if (bike->trackToHudMissedCheckPoint == kMissedOn) {
-    d.missedCheckPointActive = 1;
-    if (d.missedCheckPointTimeStamp == 0.0f) d.missedCheckPointTimeStamp = t;
-  } else {
-    d.missedCheckPointActive = 0;
-    d.missedCheckPointTimeStamp = 0.0f;
-  }
+  arm(bike->trackToHudOffTrack == kOffTrackOn, d.offTrackActive, d.offTrackTimeStamp, t);
+  arm(bike->trackToHudMissedCheckPoint == kMissedOn, d.missedCheckPointActive, d.missedCheckPointTimeStamp, t);
 
   if (indoorOrOutdoor() && bike->trackToHudWrongWay == kWrongWayOn && bike->trackToHudOffTrack != kOffTrackOn)
     printScreenText(font, -50, 0, "WRONG WAY");
@@ -111,7 +108,7 @@ void CHud::renderCountDown(C3DView* view, int index) {
   const float hw = 64.0f / h, hh = 32.0f / h;
   _ov_quad quad{};
   setHudQuad(quad, -hw, -hh, hw, hh, 128, 128, 128, 64);
-  hudData.offTrackCountDownTex = drawHudQuad(hudData.CoundDownFramesID[index], quad);
+  hudData.offTrackCountDownTex = drawScreenQuad(hudData.CoundDownFramesID[index], quad);
 }
 
 void CHud::checkHoleShot(float t) {

@@ -9,6 +9,7 @@
 #include "game/bike/phys_bike.h"
 #include "game/model/model.h"
 #include "game/race/hud.h"
+#include "game/race/screen_draw.h"
 #include "game/race/pause.h"
 #include "game/records/race_state.h"
 #include "game/world/subtile_model.h"
@@ -50,7 +51,7 @@ void CHud::renderMap() {
                   static_cast<float>(CSubtileModel::gridSize);
   if (!(W > 0.0f)) return;  // no world: nothing to place on a map
 
-  d.radarMapTexA = drawHudQuad(d.radarAId, d.gtquadMapBracket);
+  d.radarMapTexA = drawScreenQuad(d.radarAId, d.gtquadMapBracket);
 
   const CModelObject* player = model->getObject(d.radarTrackIDs[0]);
   if (player == nullptr) return;
@@ -70,7 +71,7 @@ void CHud::renderMap() {
     const float x1 = std::min(310.0f, 502.0f - kMapSide * u), y1 = std::min(219.0f, 411.0f - kMapSide * v);
     ovRenderSetScissor(screenCorner(320.0f + x0, kScreenRight), screenCorner(241.0f - y1, kScreenBottom),
                        screenCorner(320.0f + x1, kScreenRight), screenCorner(236.0f - y0, kScreenBottom));
-    d.radarMapTex = drawHudQuad(d.radarId, d.gtquadMap);
+    d.radarMapTex = drawScreenQuad(d.radarId, d.gtquadMap);
     ovRenderSetScissor(0, 0, 639, 447);
   }
 
@@ -92,7 +93,7 @@ void CHud::renderMapGates(PhysBike* bike, float W, float U, float V) {
     if (g == bike->currentCheckPoint) {
       if (inside) {
         squareCorners(d.gtquadBlit, gx, gy, 6.0f);
-        d.blipTex = drawHudQuad(d.blipID[d.frame % 20], d.gtquadBlit);
+        d.blipTex = drawScreenQuad(d.blipID[d.frame % 20], d.gtquadBlit);
       }
       // Off the window: an arrow on its edge toward the checkpoint (the later tests win the angle).
       bool clamped = false;
@@ -103,11 +104,11 @@ void CHud::renderMapGates(PhysBike* bike, float W, float U, float V) {
       if (gy > 219.0f) gy = 219.0f, angle = 7.0f * static_cast<float>(M_PI) / 4.0f, clamped = true;
       if (clamped) {
         arrowCorners(d.gtquadArrowA, gx, gy, angle, 10.0f);
-        d.arrowTex = drawHudQuad(d.arrowId, d.gtquadArrowA);
+        d.arrowTex = drawScreenQuad(d.arrowId, d.gtquadArrowA);
       }
     } else if (inside) {
       squareCorners(d.gtquadArrowB, gx, gy, 2.0f);
-      drawHudQuad(d.statsId, d.gtquadArrowB);
+      drawScreenQuad(d.statsId, d.gtquadArrowB);
     }
   }
 }
@@ -122,7 +123,7 @@ void CHud::renderMapRiders(float W, float U, float V) {
     const float a = std::atan2(rider->forwardDir.x, rider->forwardDir.z);
     if (i == 0) {
       arrowCorners(d.gtquadArrowA, kCentreX, kCentreY, 5.6f + a, 10.0f);
-      d.arrowTex = drawHudQuad(d.arrowId, d.gtquadArrowA);
+      d.arrowTex = drawScreenQuad(d.arrowId, d.gtquadArrowA);
       continue;
     }
     const CModelObject* object = model != nullptr ? model->getObject(d.radarTrackIDs[i]) : nullptr;

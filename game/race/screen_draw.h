@@ -26,5 +26,11 @@ struct ScreenColour {
 const ov_texture_handle* drawScreenImage(int32_t textureId, float x0, float y0, float x1, float y1, ScreenColour colour,
                                          float z = 0.0f);
 
+// Texture `textureId` on the quad as it stands (corners, texture coordinates,
+// colours), alpha and texturing on; nothing for an id that names no texture.
+// Returns the handle drawn with, or null.
+struct _ov_quad;
+const ov_texture_handle* drawScreenQuad(int32_t textureId, const _ov_quad& quad);
+
 // Prints text as written (never taken as a format); nothing for a null font or text.
 void printScreenText(_font* font, int32_t x, int32_t y, const char* text);
