@@ -298,6 +298,33 @@ TEST_F(Hud, InSplitScreenTheDialAndTheRadarStayOffEvenWhenSwitchedOn) {
   }
 }
 
+TEST_F(Hud, APanelSwitchedOffDrawsNothingInItsRectangle) {
+  race1("i04.bin", TRACKTYPE_INDOOR);
+  CPauseObj::pauseSwitch = 1;
+  // On the screen: the stat box at x 10-162 top left, the map and its frame from x 494 top
+  // right, the dial from x 502 bottom right.
+  auto inStatBox = [](const GsLogEntry& e) { return e.boxX1 <= 162 && e.boxY1 < 150; };
+  auto inRadar = [](const GsLogEntry& e) { return e.boxX0 >= 494 && e.boxY1 < 150; };
+  auto onDial = [](const GsLogEntry& e) { return e.boxX0 >= 502 && e.boxY0 > 300; };
+  struct Case {
+    const char* panel;
+    void (CHudModel::*toggle)();
+    bool (*in)(const GsLogEntry&);
+  } const cases[] = {{"stats", &CHudModel::setStatsHUD, +inStatBox},
+                     {"radar", &CHudModel::setRadarHUD, +inRadar},
+                     {"speed", &CHudModel::setSpeedHUD, +onDial}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.panel);
+    int on = 0, off = 0;
+    for (const GsLogEntry& e : hudPrimitives()) on += c.in(e);
+    (switches().*c.toggle)();
+    for (const GsLogEntry& e : hudPrimitives()) off += c.in(e);
+    (switches().*c.toggle)();
+    EXPECT_GT(on, 0);
+    EXPECT_EQ(off, 0);
+  }
+}
+
 // ---- Radar ----
 
 TEST_F(Hud, TheMapIsCutToOneCopyOfTheImageAroundThePlayer) {
