@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/heap.h"
 #include "engine/frame/draw_tag.h"
 #include "engine/frame/prim.h"
 #include "engine/frame/texture_handle.h"
@@ -35,6 +36,8 @@
 #include "game/world/terrain_type.h"
 #include "game/world/world_model.h"
 #include "platform/gs/draw_log.h"
+#include "platform/gs/gs.h"
+#include "tools/qmbuild/graphics_file_writer.h"
 #include "race_fixture.h"
 
 namespace {
@@ -364,6 +367,60 @@ TEST_F(Hud, TheMapIsCutToOneCopyOfTheImageAroundThePlayer) {
     EXPECT_EQ(bike().position.x, held.x);
     EXPECT_EQ(bike().position.z, held.z);
   }
+}
+
+TEST_F(Hud, TheMapsColourLiesOnlyInItsWindowCutByTheScissorAndFillsIt) {
+  race1("i04.bin", TRACKTYPE_INDOOR);
+  CPauseObj::pauseSwitch = 1;
+  // A one-colour map in place of the world's.
+  const GfxColour colour{250, 10, 240, 255};
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(gfxWriteDirect(16, 16, 32, std::vector<GfxColour>(16 * 16, colour), GfxFileOptions{}, file, &error))
+      << error;
+  void* image = x_fn_malloc(static_cast<int>(file.size()), "one-colour map", 0);
+  ASSERT_NE(image, nullptr);
+  std::memcpy(image, file.data(), file.size());
+  CTexture oneColour(static_cast<_FS_BITMAP*>(image), static_cast<int32_t>(file.size()));
+  auto& store = CResourceStorage<CTexture>::instance.data;
+  const int32_t map = hud().hudData.radarId;
+  ASSERT_GE(map, 0);
+  CTexture* const world = store[static_cast<std::size_t>(map)];
+  store[static_cast<std::size_t>(map)] = &oneColour;
+
+  const float W = 224.0f * static_cast<float>(CWorldModel::worldDepthInTiles) *
+                  static_cast<float>(CSubtileModel::gridSize);
+  bike().position.x = 0.0625f * W;
+  bike().position.z = 0.9375f * W;
+  run(3);
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // the map's quad on the screen, cut by its scissor
+  for (const GsLogEntry& e : hudPrimitives()) {
+    if (e.boxX0 != 502 || e.boxX1 != 630) continue;
+    x0 = std::max<int>(e.boxX0, e.scissorX0), y0 = std::max<int>(e.boxY0, e.scissorY0);
+    x1 = std::min<int>(e.boxX1, e.scissorX1), y1 = std::min<int>(e.boxY1, e.scissorY1);
+  }
+  store[static_cast<std::size_t>(map)] = world;
+  ASSERT_EQ(x0, 550);
+  ASSERT_EQ(y0, 70);
+  const uint8_t* screen = readScreen();
+  int inside = 0, filled = 0, outside = 0;
+  for (int y = 0; y < static_cast<int>(kGsScreenHeight); ++y) {
+    for (int x = 0; x < static_cast<int>(kGsScreenWidth); ++x) {
+      const uint8_t* p = screen + 4 * (y * static_cast<int>(kGsScreenWidth) + x);
+      const bool mapColour = p[0] == colour.r && p[1] == colour.g && p[2] == colour.b;
+      if (x >= x0 && x <= x1 && y >= y0 && y <= y1) {
+        ++inside;
+        filled += mapColour;
+      } else if (mapColour && (x < x0 - 1 || x > x1 + 1 || y < y0 - 1 || y > y1 + 1)) {
+        ++outside;
+      }
+    }
+  }
+  run(2);  // no picture in flight draws from the image any more
+  x_free(image);
+  EXPECT_EQ(outside, 0);
+  // All but the markers: the player's arrow at the centre, the checkpoint's blip or arrow, the gates.
+  EXPECT_GT(filled, inside * 85 / 100) << filled << " of " << inside;
 }
 
 TEST_F(Hud, ABikeFarOutsideTheWorldCutsTheMapWithinTheScreen) {
