@@ -100,29 +100,31 @@ void setHudQuad(_ov_quad& quad, float x0, float y0, float x1, float y1, uint32_t
 CHud::CHud(void* commonMaster, int* radarTrackIDs, int hudId, int radarId, C3DView* view)
     : C3DViewObject(hudId, -1), playerView_(view) {
   _CHudData& d = hudData;
-  // 1. Timers, flags and texts start idle (the member initialisers).
-  // 2. Images.
-  d.speedMeterId = loadScreenTexture(commonMaster, kSpeedMeterImage, kOwner);
-  d.radarAId = loadScreenTexture(commonMaster, kRadarFrameImage, kOwner);
-  const bool freestyle = freestyleTrack();
-  d.statsId = loadScreenTexture(commonMaster, freestyle ? kFreestyleStatBoxImage : kStatBoxImage, kOwner);
-  d.arrowId = loadScreenTexture(commonMaster, kRadarArrowImage, kOwner);
-  for (unsigned i = 0; i < 3; ++i) d.preLoadLightId[i] = loadScreenTexture(commonMaster, kFirstPreLoadImage + i, kOwner);
-  for (unsigned i = 0; i < 8; ++i)
-    d.stuntBonusId[i] = loadScreenTexture(commonMaster, kFirstStuntBonusImage + i, kOwner);
-  for (unsigned i = 0; i < 5; ++i) d.nitroLightId[i] = loadScreenTexture(commonMaster, kFirstNitroImage + i, kOwner);
-  for (unsigned i = 0; i < 20; ++i) d.blipID[i] = loadScreenTexture(commonMaster, kFirstBlipImage + i, kOwner);
+  // What is missing is said once a race: by the first player's display.
   d.hudId = hudId;
-  d.radarId = radarId;
   const CHudModel* switches = hudModel();
   const uint32_t playerNum = switches != nullptr ? switches->_playerNum : 0;
-  if (radarId < 0 && playerNum == 0) x_printf("CHud: the world has no radar map; it is not drawn\n");
+  const char* owner = playerNum == 0 ? kOwner : nullptr;
+  // 1. Timers, flags and texts start idle (the member initialisers).
+  // 2. Images.
+  d.speedMeterId = loadScreenTexture(commonMaster, kSpeedMeterImage, owner);
+  d.radarAId = loadScreenTexture(commonMaster, kRadarFrameImage, owner);
+  const bool freestyle = freestyleTrack();
+  d.statsId = loadScreenTexture(commonMaster, freestyle ? kFreestyleStatBoxImage : kStatBoxImage, owner);
+  d.arrowId = loadScreenTexture(commonMaster, kRadarArrowImage, owner);
+  for (unsigned i = 0; i < 3; ++i) d.preLoadLightId[i] = loadScreenTexture(commonMaster, kFirstPreLoadImage + i, owner);
+  for (unsigned i = 0; i < 8; ++i)
+    d.stuntBonusId[i] = loadScreenTexture(commonMaster, kFirstStuntBonusImage + i, owner);
+  for (unsigned i = 0; i < 5; ++i) d.nitroLightId[i] = loadScreenTexture(commonMaster, kFirstNitroImage + i, owner);
+  for (unsigned i = 0; i < 20; ++i) d.blipID[i] = loadScreenTexture(commonMaster, kFirstBlipImage + i, owner);
+  d.radarId = radarId;
+  if (radarId < 0 && owner != nullptr) x_printf("CHud: the world has no radar map; it is not drawn\n");
 
   // 3. Fonts.
-  d.speedMeterFont = loadScreenFont(commonMaster, kUni18Font, "uni18.fnt", kOwner);
-  d.trackBonusFont = loadScreenFont(commonMaster, kUni25Font, "uni25.fnt", kOwner);
-  d.stuntsToHudFont = loadScreenFont(commonMaster, kUnismFont, "unism.fnt", kOwner);
-  d.digFont = loadScreenFont(commonMaster, kDigitalFont, "digital.fnt", kOwner);
+  d.speedMeterFont = loadScreenFont(commonMaster, kUni18Font, "uni18.fnt", owner);
+  d.trackBonusFont = loadScreenFont(commonMaster, kUni25Font, "uni25.fnt", owner);
+  d.stuntsToHudFont = loadScreenFont(commonMaster, kUnismFont, "unism.fnt", owner);
+  d.digFont = loadScreenFont(commonMaster, kDigitalFont, "digital.fnt", owner);
   if (d.digFont != nullptr) ovFontSetMonoSpacing(d.digFont);
   d.frame = 0;
   d.preLoadState = 0;
@@ -130,7 +132,7 @@ CHud::CHud(void* commonMaster, int* radarTrackIDs, int hudId, int radarId, C3DVi
   // 4. Racer slots and the count-down images.
   for (int i = 0; i < 10; ++i) d.radarTrackIDs[i] = radarTrackIDs != nullptr ? radarTrackIDs[i] : -1;
   for (unsigned i = 0; i < 5; ++i)
-    d.CoundDownFramesID[i] = loadScreenTexture(commonMaster, kFirstCountDownImage + i, kOwner);
+    d.CoundDownFramesID[i] = loadScreenTexture(commonMaster, kFirstCountDownImage + i, owner);
 
   // 5. The 3D arrow.
   CFileManager* files = commonMaster != nullptr ? CFileManager::getFileManager() : nullptr;
@@ -138,7 +140,7 @@ CHud::CHud(void* commonMaster, int* radarTrackIDs, int hudId, int radarId, C3DVi
   const int32_t geometryBytes = files != nullptr ? files->getSubFileLength(commonMaster, kArrowGeometry) : -1;
   CModel* model = CModel::modelPtr;
   if (geometry == nullptr || geometryBytes <= 0) {
-    if (playerNum == 0) x_printf("CHud: no arrow geometry in sub-file %u of the common master file; it is not drawn\n",
+    if (owner != nullptr) x_printf("CHud: no arrow geometry in sub-file %u of the common master file; it is not drawn\n",
                                  kArrowGeometry);
   } else if (model != nullptr) {
     d.arrow3dGeom = new CGeometry(geometry);

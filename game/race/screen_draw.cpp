@@ -15,7 +15,7 @@ int32_t loadScreenTexture(void* commonMaster, unsigned sub, const char* owner) {
   void* image = files != nullptr ? files->loadSubFile(commonMaster, sub) : nullptr;
   const int32_t length = files != nullptr ? files->getSubFileLength(commonMaster, sub) : -1;
   if (image == nullptr || length <= 0) {
-    x_printf("%s: no image in sub-file %u of the common master file; it is not drawn\n", owner, sub);
+    if (owner != nullptr) x_printf("%s: no image in sub-file %u of the common master file; it is not drawn\n", owner, sub);
     return -1;
   }
   return CResourceStorage<CTexture>::instance.add(new CTexture(static_cast<_FS_BITMAP*>(image), length));
@@ -26,7 +26,8 @@ _font* loadScreenFont(void* commonMaster, unsigned sub, const char* name, const 
   void* image = files != nullptr ? files->loadSubFile(commonMaster, sub) : nullptr;
   _font* font = image != nullptr ? ovFontCreateFromPointer(name, image, 0, 0) : nullptr;
   if (font == nullptr) {
-    x_printf("%s: no font %s in sub-file %u of the common master file; its texts are not drawn\n", owner, name, sub);
+    if (owner != nullptr)
+      x_printf("%s: no font %s in sub-file %u of the common master file; its texts are not drawn\n", owner, name, sub);
     return nullptr;
   }
   ovFontSetSpacing(font, 0);

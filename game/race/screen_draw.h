@@ -8,9 +8,11 @@
 struct _font;
 
 // A new texture over common master image `sub`, appended to the texture
-// store; -1 with a console line naming `owner` when the image is missing.
+// store; -1 with a console line naming `owner` when the image is missing
+// (no line for a null owner).
 int32_t loadScreenTexture(void* commonMaster, unsigned sub, const char* owner);
-// Font `name` from common master sub-file `sub`, spacing 0; null with a line when missing.
+// Font `name` from common master sub-file `sub`, spacing 0; null with a line
+// naming `owner` when missing (no line for a null owner).
 _font* loadScreenFont(void* commonMaster, unsigned sub, const char* name, const char* owner);
 
 struct ov_texture_handle;

@@ -926,6 +926,12 @@ TEST_F(Hud, WithoutItsImagesFontsArrowOrRadarMapTheDisplayDrawsNothingAndSaysWha
   });
   EXPECT_TRUE(texts.empty());
   EXPECT_EQ(ovPrimBuild->ptr, before);
+
+  // The second player's display says nothing more: one line a race for each thing missing.
+  lines().clear();
+  const int32_t second = race->model->addObject(new CHudModel(1));
+  CHud quiet(nullptr, race->trackList, second, -1, CQmGame::view[0]);
+  EXPECT_TRUE(lines().empty());
 }
 
 }  // namespace
