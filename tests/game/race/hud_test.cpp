@@ -35,6 +35,7 @@
 #include "game/world/subtile_model.h"
 #include "game/world/terrain_type.h"
 #include "game/world/world_model.h"
+#include "physics/dynamics/rigid_body.h"
 #include "platform/gs/draw_log.h"
 #include "platform/gs/gs.h"
 #include "tools/qmbuild/graphics_file_writer.h"
@@ -326,6 +327,27 @@ TEST_F(Hud, APanelSwitchedOffDrawsNothingInItsRectangle) {
     EXPECT_GT(on, 0);
     EXPECT_EQ(off, 0);
   }
+}
+
+TEST_F(Hud, APausedRaceHoldsEveryBikeWhereItStands) {
+  race1("i04.bin", TRACKTYPE_INDOOR, 1, 1);
+  run(150);  // through the start: the bikes may go
+  // The player's bike set moving just before the pause.
+  bike().chassis->m_linearVelocity = Phys::Vector3(0.0f, 0.0f, 8.0f);
+  CPauseObj::pauseSwitch = 1;
+  std::vector<qmVector3d> held;
+  for (uint32_t i = 0; i < CQmGame::numOfTotalRacers; ++i) held.push_back(bike(static_cast<int>(i)).position);
+  const float clock = globalTime;
+  run(10);
+  EXPECT_EQ(globalTime, clock);
+  for (uint32_t i = 0; i < CQmGame::numOfTotalRacers; ++i) {
+    EXPECT_EQ(bike(static_cast<int>(i)).position.x, held[i].x) << i;
+    EXPECT_EQ(bike(static_cast<int>(i)).position.z, held[i].z) << i;
+  }
+  CPauseObj::pauseSwitch = 0;
+  run(10);
+  // Resumed, it goes on.
+  EXPECT_GT(std::hypot(bike().position.x - held[0].x, bike().position.z - held[0].z), 10.0f);
 }
 
 // ---- Radar ----
