@@ -15,8 +15,11 @@
 // the bonuses and the menu drawn every picture while the computer riders ride
 // on).
 //
+// The heads-up display's cost: the race from the gate with one and with two
+// players, each player's display drawn and switched off.
+//
 // Prints how many times faster than real time (30 pictures a second) the race
-// runs, and the milliseconds per picture.
+// runs, the milliseconds per picture and their share of the 1/30 s budget.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -32,6 +35,7 @@
 #include "game/model/file_manager.h"
 #include "game/race/game_end.h"
 #include "game/race/game_start.h"
+#include "game/race/hud.h"
 #include "game/race/main_loop.h"
 #include "game/race/pause.h"
 #include "game/race/race.h"
@@ -156,6 +160,38 @@ void BM_RaceEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The heads-up display's share: the race from the gate with one or two players (two: split
+// screen, no computer riders), each player's display drawn (1) or switched off (0: it finds no
+// switches and draws nothing). Arguments: players, display on.
+void BM_RaceHud(benchmark::State& state) {
+  void* const commonMaster = consoleMaster();
+  const int players = static_cast<int>(state.range(0));
+  const bool on = state.range(1) != 0;
+  gameOptions.numHumanPlayers = players;
+  std::unique_ptr<CQmGame> race = commonMaster != nullptr ? raceAtTheGate(commonMaster) : nullptr;
+  gameOptions.numHumanPlayers = 1;
+  if (race == nullptr) {
+    state.SkipWithError("the race could not be built or never opened its gate");
+    return;
+  }
+  int huds = 0;
+  for (int p = 0; p < players; ++p) {
+    for (auto* o : CQmGame::view[p]->_objects) {
+      auto* hud = dynamic_cast<CHud*>(o);
+      if (hud == nullptr) continue;
+      ++huds;
+      if (!on) hud->hudData.hudId = -1;
+    }
+  }
+  if (huds != players) {
+    state.SkipWithError("a player's view has no heads-up display");
+    return;
+  }
+  timePictures(state, *race);
+  race.reset();
+}
+BENCHMARK(BM_RaceHud)->Args({1, 1})->Args({1, 0})->Args({2, 1})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,12 +204,16 @@ int main(int argc, char** argv) {
     const char* what;
   } figures[] = {{"BM_RaceFromTheGate/real_time", "race from the gate"},
                  {"BM_RacePaused/real_time", "race paused"},
-                 {"BM_RaceEnd/real_time", "race end screen"}};
+                 {"BM_RaceEnd/real_time", "race end screen"},
+                 {"BM_RaceHud/1/1/real_time", "one player, heads-up display on"},
+                 {"BM_RaceHud/1/0/real_time", "one player, heads-up display off"},
+                 {"BM_RaceHud/2/1/real_time", "two players, heads-up displays on"},
+                 {"BM_RaceHud/2/0/real_time", "two players, heads-up displays off"}};
   for (const auto& f : figures) {
     const double batch = reporter.time(f.name);  // ms per 30 pictures
     if (batch > 0.0) {
-      std::printf("%s: %.2f times real time (30 pictures a second), %.2f ms a picture\n", f.what, 1000.0 / batch,
-                  batch / kBatch);
+      std::printf("%s: %.2f times real time (30 pictures a second), %.2f ms a picture, %.3f of the 1/30 s budget\n",
+                  f.what, 1000.0 / batch, batch / kBatch, batch / kBatch / (1000.0 / 30.0));
     }
   }
   benchmark::Shutdown();

@@ -8,6 +8,7 @@
 #include "game/ai/ai_interface.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/model.h"
+#include "game/model/race_hooks.h"
 #include "game/model/timer.h"
 #include "game/particles/particle_system.h"
 #include "game/race/game_end.h"
@@ -26,6 +27,17 @@ float raceFixedCpuTime = 0.0f;
 
 float raceCpuTime() { return raceCpuTimeMeasured ? ovEngineGetCpuTime() : raceFixedCpuTime; }
 
+namespace {
+
+// The model reads the pause through its hooks: a paused race steps no physics
+// and updates no object but the pause object, so the bikes stand still.
+void shareThePause() {
+  raceHooks.pauseSwitch = CPauseObj::pauseSwitch;
+  raceHooks.pauseDraw = static_cast<uint8_t>(CPauseObj::pauseDraw);
+}
+
+}  // namespace
+
 void CGlobalTime::updateGlobalTime() {
   if (CPauseObj::pauseSwitch != 1) globalTime += 0.01667f;
 }
@@ -42,6 +54,7 @@ uint32_t CQmGame::updateGame() {
     if ((whoControls[i] == 0 || whoControls[i] == 2) && controller[i] != nullptr) controller[i]->ProcessInput(packets);
   ProcessSomeAI();
   model->processPackets(packets, 0.0f);
+  shareThePause();
   model->update(globalTime);
   if (sndView != nullptr) {
     sndView->render();
@@ -54,6 +67,7 @@ uint32_t CQmGame::updateGame() {
   for (uint32_t i = 0; i < numOfTotalRacers && i < 2; ++i)
     if (whoControls[i] == 0 && controller[i] != nullptr) controller[i]->ProcessInput(packets);
   model->processPackets(packets, 0.0f);
+  shareThePause();
   model->update(globalTime);
 
   ovEngineSetMaxFPS(1);

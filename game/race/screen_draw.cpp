@@ -15,7 +15,7 @@ int32_t loadScreenTexture(void* commonMaster, unsigned sub, const char* owner) {
   void* image = files != nullptr ? files->loadSubFile(commonMaster, sub) : nullptr;
   const int32_t length = files != nullptr ? files->getSubFileLength(commonMaster, sub) : -1;
   if (image == nullptr || length <= 0) {
-    x_printf("%s: no image in sub-file %u of the common master file; it is not drawn\n", owner, sub);
+    if (owner != nullptr) x_printf("%s: no image in sub-file %u of the common master file; it is not drawn\n", owner, sub);
     return -1;
   }
   return CResourceStorage<CTexture>::instance.add(new CTexture(static_cast<_FS_BITMAP*>(image), length));
@@ -26,21 +26,28 @@ _font* loadScreenFont(void* commonMaster, unsigned sub, const char* name, const 
   void* image = files != nullptr ? files->loadSubFile(commonMaster, sub) : nullptr;
   _font* font = image != nullptr ? ovFontCreateFromPointer(name, image, 0, 0) : nullptr;
   if (font == nullptr) {
-    x_printf("%s: no font %s in sub-file %u of the common master file; its texts are not drawn\n", owner, name, sub);
+    if (owner != nullptr)
+      x_printf("%s: no font %s in sub-file %u of the common master file; its texts are not drawn\n", owner, name, sub);
     return nullptr;
   }
   ovFontSetSpacing(font, 0);
   return font;
 }
 
-const ov_texture_handle* drawScreenImage(int32_t textureId, float x0, float y0, float x1, float y1, ScreenColour colour,
-                                         float z) {
+const ov_texture_handle* drawScreenQuad(int32_t textureId, const _ov_quad& quad) {
   CTexture* texture = CResourceStorage<CTexture>::instance.get(textureId);
   if (texture == nullptr) return nullptr;
   const ov_texture_handle* handle = ovTextureLoadTextureMem(&texture->fsBitmap);
   if (handle == nullptr) return nullptr;
   ovDisplaySetActiveTexture(handle);
   ovRenderContextEnable(kOvRenderAlpha | kOvRenderTexture);
+  ovPrimDrawQuad(&quad);
+  return handle;
+}
+
+const ov_texture_handle* drawScreenImage(int32_t textureId, float x0, float y0, float x1, float y1, ScreenColour colour,
+                                         float z) {
+  if (CResourceStorage<CTexture>::instance.get(textureId) == nullptr) return nullptr;
   const float xs[4] = {x0, x1, x1, x0};
   const float ys[4] = {y0, y0, y1, y1};
   const float ss[4] = {0.0f, 1.0f, 1.0f, 0.0f};
@@ -61,8 +68,7 @@ const ov_texture_handle* drawScreenImage(int32_t textureId, float x0, float y0, 
     v.b = colour.b;
     v.a = colour.a;
   }
-  ovPrimDrawQuad(&quad);
-  return handle;
+  return drawScreenQuad(textureId, quad);
 }
 
 void printScreenText(_font* font, int32_t x, int32_t y, const char* text) {

@@ -8,7 +8,8 @@ cmake_minimum_required(VERSION 3.25)
 #              a script that also steers ends in another state
 #              the results say the race ended (updateGame 1) with places 1-8; stopped
 #              between the finish and the confirm, the print log's last picture
-#              holds the race end's title and menu
+#              holds the race end's title and menu; from picture 5 until the race end
+#              every picture prints the six stat lines and the speed, none after
 #   restart    left before cross on the race-end menu ("Restart Race"): the race
 #              is built again over what it kept (five "RESTART:" lines)
 #   pauserestart  start, down, cross: "Restart Race" from the pause menu; the
@@ -23,7 +24,8 @@ cmake_minimum_required(VERSION 3.25)
 #              pictures (30 s) and a press of start ends it; next, the start screen
 #   countdown  stopped in the countdown: a start card in the middle of the picture
 #   options    the world, length, players and computer riders of the command line
-#              reach the race
+#              reach the race; two players' stat lines stand in both views without a
+#              speed; a 60 s freestyle race's first stat line counts down from 1.00.00
 #   nomaster   a disc without the common master file: one line naming it, status 1
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
@@ -92,6 +94,61 @@ function(last_picture_lines log var)
   set(${var} "${lines}\n" PARENT_SCOPE)
 endfunction()
 
+# The print log's heads-up display lines: for each picture of FILE, `stat_<picture>` counts the
+# stat lines (uni18.fnt at x -258) and `speed_<picture>` the speed numbers (digital.fnt);
+# `slow_<picture>` holds any fastest lap (y -169) that is not "N/A", `end` the first picture of
+# the race end ("RACE RESULTS" or "FREESTYLE"), -1 without one; `pictures` the pictures seen,
+# `statys` the stat lines' y values of the last picture that has any, `texts_<y>` their texts.
+macro(read_hud_lines file)
+  foreach(picture IN LISTS pictures)
+    unset(seen_${picture})
+    unset(slow_${picture})
+  endforeach()
+  foreach(y -226 -207 -188 -169 -150 -131 -111 -92 -73 -54 -35 -16)
+    unset(texts_${y})
+  endforeach()
+  file(STRINGS ${file} hud_lines)
+  set(end -1)
+  set(pictures "")
+  set(statys "")
+  set(statys_picture "")
+  foreach(line IN LISTS hud_lines)
+    string(REPLACE "\t" ";" f "${line}")
+    list(LENGTH f n)
+    if(n LESS 6)
+      continue()
+    endif()
+    list(GET f 0 picture)
+    list(GET f 1 font)
+    list(GET f 2 x)
+    list(GET f 3 y)
+    list(GET f 5 text)
+    if(NOT DEFINED seen_${picture})
+      set(seen_${picture} 1)
+      set(stat_${picture} 0)
+      set(speed_${picture} 0)
+      list(APPEND pictures ${picture})
+    endif()
+    if(font STREQUAL "uni18.fnt" AND x EQUAL -258)
+      math(EXPR stat_${picture} "${stat_${picture}} + 1")
+      if(y EQUAL -169 AND NOT text STREQUAL "N/A")
+        set(slow_${picture} "${text}")
+      endif()
+      if(NOT statys_picture STREQUAL picture)
+        set(statys "")
+        set(statys_picture ${picture})
+      endif()
+      list(APPEND statys ${y})
+      list(APPEND texts_${y} "${text}")
+    elseif(font STREQUAL "digital.fnt")
+      math(EXPR speed_${picture} "${speed_${picture}} + 1")
+    endif()
+    if(end EQUAL -1 AND (text STREQUAL "RACE RESULTS" OR text STREQUAL "FREESTYLE"))
+      set(end ${picture})
+    endif()
+  endforeach()
+endmacro()
+
 # Pad 0 goes in at the first blank; cross goes down a second later, before the race is built.
 if(MODE STREQUAL "time10")
   confirm_presses(1500 3500 confirm)
@@ -112,6 +169,26 @@ if(MODE STREQUAL "time10")
   endforeach()
   # Stopped after the finish, before the confirm: the race end is on the screen.
   run_race(0 ${args} --pads ride.txt --frames 600 --print-log p.txt)
+  # The heads-up display: from picture 5 every picture has the six stat lines and the speed
+  # number until the race end shows, none after; no lap is closed, so the fastest is "N/A".
+  read_hud_lines(${WORKDIR}/p.txt)
+  if(end EQUAL -1)
+    message(FATAL_ERROR "the print log never shows the race end")
+  endif()
+  foreach(picture IN LISTS pictures)
+    if(picture LESS 5)
+      continue()
+    endif()
+    if(picture LESS end AND (NOT stat_${picture} EQUAL 6 OR NOT speed_${picture} EQUAL 1))
+      message(FATAL_ERROR "picture ${picture} of the race: ${stat_${picture}} stat lines, ${speed_${picture}} speeds")
+    endif()
+    if(NOT picture LESS end AND (stat_${picture} GREATER 0 OR speed_${picture} GREATER 0))
+      message(FATAL_ERROR "picture ${picture}, after the finish at ${end}: the heads-up display still prints")
+    endif()
+    if(DEFINED slow_${picture})
+      message(FATAL_ERROR "picture ${picture}: a fastest lap '${slow_${picture}}' before any lap")
+    endif()
+  endforeach()
   file(READ ${WORKDIR}/p.txt log)
   last_picture_lines("${log}" shown)
   foreach(line "uni25yel.fnt	0	-185	1	RACE RESULTS" "uni18.fnt	-110	169	1	Quit To Main"
@@ -294,10 +371,35 @@ elseif(MODE STREQUAL "options")
   if(NOT results MATCHES "^race\nworld\tb01.bin\ntype\tbaja\nlength\t2\tlaps\nracers\t1\n")
     message(FATAL_ERROR "not a two-lap Baja race of one:\n${results}")
   endif()
-  run_race(0 --world o03.bin --players 2 --time 30 --frames 200 --results two.txt)
+  run_race(0 --world o03.bin --players 2 --time 30 --frames 200 --results two.txt --print-log two.log)
   file(READ ${WORKDIR}/two.txt results)
   if(NOT results MATCHES "^race\nworld\to03.bin\ntype\toutdoor\nlength\t30\tseconds\nracers\t2\n")
     message(FATAL_ERROR "not a 30 s outdoor race of two players:\n${results}")
+  endif()
+  # Split screen: the stat lines at y -111 to -16 in both views, never a speed number.
+  read_hud_lines(${WORKDIR}/two.log)
+  list(LENGTH statys n)
+  foreach(y -111 -92 -73 -54 -35 -16)
+    list(REMOVE_ITEM statys ${y})
+  endforeach()
+  if(NOT n EQUAL 12 OR NOT statys STREQUAL "")
+    message(FATAL_ERROR "two players' last picture has ${n} stat lines, some at y ${statys}")
+  endif()
+  foreach(picture IN LISTS pictures)
+    if(speed_${picture} GREATER 0)
+      message(FATAL_ERROR "picture ${picture} of a two-player race prints a speed")
+    endif()
+  endforeach()
+  # Freestyle: the first stat line is the time left, 1.00.00 of a 60 s race, counting down.
+  run_race(0 --world f01.bin --time 60 --frames 200 --print-log free.log)
+  read_hud_lines(${WORKDIR}/free.log)
+  if(NOT DEFINED texts_-226)
+    message(FATAL_ERROR "a freestyle race prints no time left")
+  endif()
+  list(GET texts_-226 0 first)
+  list(GET texts_-226 -1 last)
+  if(NOT first STREQUAL "1.00.00" OR NOT last MATCHES "^0\\.5[0-9]\\.[0-9][0-9]$")
+    message(FATAL_ERROR "a 60 s freestyle race's time left runs from '${first}' to '${last}'")
   endif()
 elseif(MODE STREQUAL "nomaster")
   file(COPY ${DATA}/ DESTINATION ${WORKDIR}/disc)
