@@ -53,6 +53,18 @@ bool depthTo(C3DView* view, const qmVector3d& at, uint32_t& depth) {
   return true;
 }
 
+
+// Queues what the draw environment calls appended to the DMA tags as one task.
+template <typename F>
+void sendEnvironment(F f) {
+  _sceDmaTag* first = ovEngineDmaTagPtr;
+  f();
+  if (ovEngineDmaTagPtr == first || first == nullptr) return;
+  _sceDmaTag* last = ovEngineDmaTagPtr - 1;
+  last->id = static_cast<uint8_t>((last->id & kDmaIrq) | kDmaRefe);
+  ovDmaAddDmaTask(busAddr(first), 1, 1);
+}
+
 }  // namespace
 
 bool sendTerrainTask(const TerrainRef* refs, uint32_t count) {
@@ -197,13 +209,17 @@ void CSubtileViewPS2::renderLevel0() {
   // Without a detail bitmap the second pass blends the terrain bitmap over itself.
   ov_texture_handle* detailTex = detail != nullptr ? ovTextureLoadTextureMem(&detail->fsBitmap) : terrainTex;
   tex2 = detailTex;
-  ovSetDrawEnv2Texture(detailTex);
-  ovSetTextureEnv2Wrap(0);
-  ovSetAlphaEnv2(1, -1);
-  ovSendDrawEnv2();
+  sendEnvironment([&] {
+    ovSetDrawEnv2Texture(detailTex);
+    ovSetTextureEnv2Wrap(0);
+    ovSetAlphaEnv2(1, -1);
+    ovSendDrawEnv2();
+  });
   tex1 = terrainTex;
-  ovSetDrawEnv1Texture(terrainTex);
-  ovSendDrawEnv1();
+  sendEnvironment([&] {
+    ovSetDrawEnv1Texture(terrainTex);
+    ovSendDrawEnv1();
+  });
   ovSetDefaultTestEnv2(1, 6, 8, 0, 0, 0, 1, 2);
   ovDmaSendVuMicroCode(busAddr(&vu1TerrainLod0ClipNew));
   ovEngineResetMicroCode();  // the geometry draws must upload theirs again
@@ -228,8 +244,10 @@ void CSubtileViewPS2::renderLevel1() {
   CTexture* terrain = subtileModel->terrainBitmap;
   ov_texture_handle* terrainTex = terrain != nullptr ? ovTextureLoadTextureMem(&terrain->fsBitmap) : nullptr;
   tex1 = terrainTex;
-  ovSetDrawEnv1Texture(terrainTex);
-  ovSendDrawEnv1();
+  sendEnvironment([&] {
+    ovSetDrawEnv1Texture(terrainTex);
+    ovSendDrawEnv1();
+  });
   ovDmaSendVuMicroCode(busAddr(drawWithClipping == CLIP_NONE ? &vu1TerrainLod1New : &vu1TerrainLod1Clip));
   ovEngineResetMicroCode();
   const TerrainRef setup[2] = {{flusha, 1}, {subtileSetup, 5}};
