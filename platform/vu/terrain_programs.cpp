@@ -3,7 +3,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/gs/libgraph.h"
 #include "platform/vu/clip.h"
 #include "platform/vu/gs_xyz.h"
 
@@ -117,8 +116,9 @@ class Emitter {
   }
   void flush() {
     if (count_ == 0) return;
-    const GsGifTag tag = gsGifTag(count_, true, true, uint32_t(prim_), 0, 3, kTagRegs);
-    std::memcpy(m_.qw(kOutput), &tag, 16);
+    // PACKED, EOP, PRE with the primitive, three registers.
+    const uint64_t tag[2] = {count_ | 1ull << 15 | 1ull << 46 | (prim_ & 0x7FF) << 47 | 3ull << 60, kTagRegs};
+    std::memcpy(m_.qw(kOutput), tag, 16);
     vu1XgKick(kOutput);
     count_ = 0;
   }
