@@ -129,8 +129,8 @@ void CSubtileViewPS2::renderObjects(CWorldView* worldView, std::vector<int>* vis
 
 void CSubtileViewPS2::buildObjectList(CWorldView* worldView, int type, int subtileCount, C3DView* view,
                                       CModelObject* camera, int pass) {
-  CObjectDescription* description =
-      descriptionResource != nullptr ? descriptionResource->get(CSubtileModel::firstObjectId + type) : nullptr;
+  // The world's object types are in the stores the loader filled.
+  CObjectDescription* description = CResourceStorage<CObjectDescription>::instance.get(CSubtileModel::firstObjectId + type);
   if (description == nullptr || camera == nullptr) return;
   const int objType = description->typeInfo != nullptr ? description->typeInfo->objType : 0;
   const DecorationThresholds th = decorationThresholds(objType);
@@ -176,11 +176,11 @@ void CSubtileViewPS2::buildObjectList(CWorldView* worldView, int type, int subti
 }
 
 void CSubtileViewPS2::renderObjectList(CWorldView*, int type, int count, int lod, C3DView*, int pass) {
-  CObjectDescription* description =
-      descriptionResource != nullptr ? descriptionResource->get(CSubtileModel::firstObjectId + type) : nullptr;
+  // The world's object types are in the stores the loader filled.
+  CObjectDescription* description = CResourceStorage<CObjectDescription>::instance.get(CSubtileModel::firstObjectId + type);
   if (decorationBatchObserver != nullptr) decorationBatchObserver(type, lod, pass, count, g_colours);
   if (description == nullptr || lod < 0 || size_t(lod) >= description->geometryIdList.size()) return;
-  CGeometry* geometry = geometryResource != nullptr ? geometryResource->get(description->geometryIdList[size_t(lod)]) : nullptr;
+  CGeometry* geometry = CResourceStorage<CGeometry>::instance.get(description->geometryIdList[size_t(lod)]);
   if (geometry == nullptr || geometry->geo == nullptr) return;
   ovDisplaySetMode(0x40000);
   ovEngineSetUniScaleInstanceGeo(geometry->geo, g_matrices, uint32_t(count));

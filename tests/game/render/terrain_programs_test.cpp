@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/vu/vif.h"
 #include "platform/vu/vu.h"
+#include "tools/qmbuild/tracks/terrain_lod.h"
 #include "tests/platform/gs/gs_test_support.h"
 
 namespace {
@@ -150,6 +152,60 @@ TEST(TerrainPrograms, EntryZeroAndAnEmptyPolylineDrawNothing) {
   vuCall(1, true, 0, 0, 0);  // MSCAL 0
   for (uint32_t p : read32(0, kFbw, 0, 0, 256, 256)) ASSERT_EQ(p, 0u);
   vuReset(1);
+}
+
+}  // namespace
+
+namespace {
+
+// A low-detail block as qmbuild writes it, fed to VIF1 as the engine's terrain
+// path sends it, after the upload of the level-1 program: the strips fill the
+// subtile's square on screen, each pixel once.
+TEST(TerrainPrograms, ALowDetailBlockThroughVif1DrawsItsSubtileOnce) {
+  for (uint32_t program : {terrain_vu::kLod1New, terrain_vu::kLod1Clip}) {
+    gsReset();
+    vuReset(1);
+    vifReset(1);
+    terrainRegisterPrograms();
+    drawInto(0, 0, kFbw);
+    writeRegs({{GS_ALPHA_1, alpha(0, 2, 2, 1, 128)}});
+    fill32(0, kFbw, 256, 256, 0);
+    setView();
+    setConstants(0, 0);
+    upload32(2048, 1, 64, 64, std::vector<uint32_t>(64 * 64, 1u));
+    Tex0 t;
+    t.tbp = 2048;
+    t.tw = 6;
+    t.th = 6;
+    t.tfx = 1;
+    writeRegs({{GS_TEX0_1, tex0(t)}, {GS_TEX1_1, tex1(false)}});
+    std::vector<uint16_t> raw(224 * 224, 1000);
+    const std::vector<uint8_t> block = tracks::lowDetailBlock(raw, 224, 0, 0, 1, 20.0f);
+    // The upload's BASE 64 / OFFSET 480, then the material's packet from 0xC0.
+    const uint32_t setup[4] = {0x03000040u, 0x020001E0u, 0, 0};
+    ASSERT_TRUE(vifFeed(1, setup, 4, 0));
+    vuLoadProgram(1, 0, program);
+    uint32_t qwc;
+    std::memcpy(&qwc, block.data() + 0xB0, 4);
+    std::vector<uint32_t> words(qwc * 4);
+    std::memcpy(words.data(), block.data() + 0xC0, qwc * 16);
+    ASSERT_TRUE(vifFeed(1, words.data(), uint32_t(words.size()), 0));
+    // The tags texture the strips: a bitmap of red 1 taken as it is (decal), so one unit a write.
+    const std::vector<uint32_t> px = read32(0, kFbw, 0, 0, 256, 256);
+    int missed = 0, twice = 0;
+    const int lo = int(kOrigin) + 1, hi = int(kOrigin + 55 * kPixelsPerStep) - 2;
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < 256; ++x) {
+        const uint32_t r = red(px[size_t(y) * 256 + size_t(x)]);
+        if (r > 1) ++twice;
+        if (x >= lo && x <= hi && y >= lo && y <= hi && r == 0) ++missed;
+      }
+    }
+    EXPECT_EQ(missed, 0) << program;
+    EXPECT_EQ(twice, 0) << program;
+  }
+  vuReset(1);
+  vifReset(1);
 }
 
 }  // namespace

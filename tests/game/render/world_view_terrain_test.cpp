@@ -12,6 +12,7 @@
 
 #include "game/model/intersection.h"
 #include "game/model/model.h"
+#include "game/model/resource_storage.h"
 #include "game/model/texture.h"
 #include "game/model/timer.h"
 #include "game/render/decorations.h"
@@ -332,6 +333,68 @@ TEST(Decorations, LevelAndAlphaFollowTheFadeRulesOfBothPasses) {
   CQmGame::gameOptions = &options;
   EXPECT_EQ(decorationThresholds(40).f, 250000.0f + 1000000.0f);
   CQmGame::gameOptions = saved;
+}
+
+}  // namespace
+
+namespace {
+
+const std::vector<uint8_t>& outdoorWorld() {
+  static const std::vector<uint8_t> bytes = readDataFile("WORLD\\o01.bin");
+  return bytes;
+}
+
+int g_instances[64][2];
+void countBatch(int type, int, int pass, int count, const _RGBA_GEO*) {
+  if (type >= 0 && type < 64) g_instances[type][pass] += count;
+}
+
+// The 4 x 4 outdoor world seen whole: all 256 subtiles visible, more than the
+// 144 a fixed table would hold; every placed decoration within the far
+// distance is drawn at least once (twice for a type whose levels are one
+// geometry), those in subtiles past the 144th too.
+TEST_F(WorldTerrainTest, EveryVisibleSubtilesDecorationsAreDrawnHoweverManySubtilesShow) {
+  ASSERT_FALSE(outdoorWorld().empty());
+  HeapGuard guard;
+  RaceWorld race(outdoorWorld());
+  ASSERT_EQ(race.worldView->loaded.fault, nullptr);
+  ASSERT_EQ(race.worldView->stvList.size(), 256u);
+  race.worldView->addObjectsToWorld();
+  C3DViewObject::setDrawingThresholds(0, false);  // far: 50,000 units, the whole world from its centre
+  auto* camera = new CModelObject();
+  camera->position = race.world->getWorldCenter();
+  race.views[0]->_cameraID = race.model->addObject(camera);
+  std::vector<int> visible;
+  for (CSubtileViewPS2* v : race.worldView->stvList) {
+    v->LOD = 0;
+    visible.push_back(v->subtileModel->id);
+  }
+  // The test's own count of the records: per type, those within the far distance; past the 144th subtile.
+  int records[64] = {}, late = 0;
+  bool shared[64] = {};
+  for (CSubtileViewPS2* v : race.worldView->stvList) {
+    for (size_t t = 0; t < v->subtileModel->objectList.size() && t < 64; ++t) {
+      const auto* first = static_cast<const uint8_t*>(v->subtileModel->objectList[t]);
+      if (first == nullptr) continue;
+      const uint32_t n = word(first - 16, 0);
+      records[t] += int(n);
+      if (v->subtileModel->id >= 144) late += int(n);
+    }
+  }
+  for (int t = 0; t < CSubtileModel::numObjects && t < 64; ++t) {
+    CObjectDescription* d = CResourceStorage<CObjectDescription>::instance.get(CSubtileModel::firstObjectId + t);
+    shared[t] = d != nullptr && d->numUniqueGeometry == 1;
+  }
+  ASSERT_GT(late, 0) << "the world places decorations past the 144th subtile";
+  std::memset(g_instances, 0, sizeof g_instances);
+  decorationBatchObserver = countBatch;
+  CSubtileViewPS2::renderObjects(race.worldView, &visible, race.views[0]);
+  decorationBatchObserver = nullptr;
+  for (int t = 0; t < CSubtileModel::numObjects && t < 64; ++t) {
+    const int drawn = g_instances[t][0] + g_instances[t][1];
+    EXPECT_GE(drawn, records[t] * (shared[t] ? 2 : 1)) << "type " << t;
+    EXPECT_LE(drawn, records[t] * 2) << "type " << t;
+  }
 }
 
 }  // namespace
