@@ -65,7 +65,7 @@ const char* worldRenderPartsFault(const void* image, uint64_t size) {
     any = worldSubFile(image, world_file::kLabelLowDetail, n, block) && block.length > 0;
   }
   if (!any) return nullptr;
-  if (blocks != 16 * tiles) return "the low-detail label does not hold one block per subtile";
+  if (blocks < 16 * tiles) return "the low-detail label does not hold one block per subtile";
   for (int n = 0; n < blocks; ++n) {
     WorldSubFile block;
     if (!worldSubFile(image, world_file::kLabelLowDetail, n, block)) return "a low-detail block is missing";

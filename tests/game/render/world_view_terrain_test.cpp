@@ -32,6 +32,7 @@
 #include "tests/game/world/world_rig.h"
 #include "tests/heap_guard.h"
 #include "tools/qmbuild/data_folder.h"
+#include "tools/qmbuild/world/world_builder.h"
 
 namespace {
 
@@ -395,6 +396,32 @@ TEST_F(WorldTerrainTest, EveryVisibleSubtilesDecorationsAreDrawnHoweverManySubti
     EXPECT_GE(drawn, records[t] * (shared[t] ? 2 : 1)) << "type " << t;
     EXPECT_LE(drawn, records[t] * 2) << "type " << t;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A world whose tile list is empty has no subtiles and no quadtree: its view draws nothing and does not fail.
+TEST_F(WorldTerrainTest, AWorldWithoutTilesRendersNothing) {
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(WorldBuilder(2, 64, 20.0f).flat(100.0).build(file, &error)) << error;
+  WorldSubFile header;
+  {
+    WorldImage probe(file);
+    ASSERT_TRUE(worldSubFile(probe.data(), world_file::kLabelHeader, 0, header));
+    const size_t at = size_t(header.at - static_cast<uint8_t*>(probe.data()));
+    std::memset(file.data() + at, 0xFF, 64);  // every tile entry 0xFFFF
+  }
+  HeapGuard guard;
+  RaceWorld race(file);
+  ASSERT_EQ(race.worldView->loaded.fault, nullptr) << race.worldView->loaded.fault;
+  EXPECT_TRUE(race.worldView->stvList.empty());
+  EXPECT_EQ(race.world->quadTree, nullptr);
+  race.views[0]->update(0.0f);
+  race.views[0]->render();
+  EXPECT_TRUE(race.worldView->viewList.empty());
 }
 
 }  // namespace
