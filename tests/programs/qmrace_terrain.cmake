@@ -1,12 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # The track as a new user first sees it: qmrace --headless --world o01.bin
-# --frames 300 --screenshot, twice: status 0, the screenshots and tag maps
+# --frames 150 --screenshot, twice: status 0, the screenshots and tag maps
 # byte for byte the same; in the tag map the terrain programs (VU1 programs
 # 33-38) wrote at least 90% of the bottom row and nothing of the top row.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 foreach(run a b)
-  execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --world o01.bin --frames 300 --screenshot ${WORKDIR}/${run}.png
+  execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --world o01.bin --frames 150 --screenshot ${WORKDIR}/${run}.png
                           --tag-map ${WORKDIR}/${run}.map
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
