@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "bench/headless_console.h"
 #include "bench/ratio_reporter.h"
@@ -156,6 +157,39 @@ void BM_RaceEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The outdoor world from its gate, one or two players (split screen): a picture's
+// time against the 1/30 s budget, the terrain drawn by the GS stand-in.
+void BM_OutdoorRaceFromTheGate(benchmark::State& state) {
+  void* const commonMaster = consoleMaster();
+  if (commonMaster == nullptr) {
+    state.SkipWithError("no common master file: build the data target");
+    return;
+  }
+  std::unique_ptr<CQmGame> race = raceAtTheGate(commonMaster);  // the console's first race, then the outdoor one
+  race.reset();
+  std::snprintf(gameOptions.WorldFile, sizeof gameOptions.WorldFile, "%s", "o01.bin");
+  gameOptions.trackType = TRACKTYPE_OUTDOOR;
+  gameOptions.numHumanPlayers = static_cast<int32_t>(state.range(0));
+  race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
+  for (int i = 0; race->fault == nullptr && i < kMaxCountdown; ++i) {
+    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) break;
+    if (race->updateGame() != 0) break;
+  }
+  if (race->fault != nullptr) {
+    state.SkipWithError("the outdoor race could not be built");
+    return;
+  }
+  int pictures = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i, ++pictures)
+      if (race->updateGame() != 0) break;
+  }
+  race.reset();
+  gameOptions.numHumanPlayers = 1;
+  state.SetItemsProcessed(pictures);
+}
+BENCHMARK(BM_OutdoorRaceFromTheGate)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +208,13 @@ int main(int argc, char** argv) {
     if (batch > 0.0) {
       std::printf("%s: %.2f times real time (30 pictures a second), %.2f ms a picture\n", f.what, 1000.0 / batch,
                   batch / kBatch);
+    }
+  }
+  for (const char* players : {"1", "2"}) {
+    const double batch = reporter.time(std::string("BM_OutdoorRaceFromTheGate/") + players + "/real_time");
+    if (batch > 0.0) {
+      std::printf("outdoor race, %s player(s): %.2f ms a picture, %.2f of the 1/30 s budget\n", players, batch / kBatch,
+                  batch / kBatch / (1000.0 / 30.0));
     }
   }
   benchmark::Shutdown();
