@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "bench/headless_console.h"
 #include "bench/ratio_reporter.h"
@@ -192,6 +193,39 @@ void BM_RaceHud(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceHud)->Args({1, 1})->Args({1, 0})->Args({2, 1})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The outdoor world from its gate, one or two players (split screen): a picture's
+// time against the 1/30 s budget, the terrain drawn by the GS stand-in.
+void BM_OutdoorRaceFromTheGate(benchmark::State& state) {
+  void* const commonMaster = consoleMaster();
+  if (commonMaster == nullptr) {
+    state.SkipWithError("no common master file: build the data target");
+    return;
+  }
+  std::unique_ptr<CQmGame> race = raceAtTheGate(commonMaster);  // the console's first race, then the outdoor one
+  race.reset();
+  std::snprintf(gameOptions.WorldFile, sizeof gameOptions.WorldFile, "%s", "o01.bin");
+  gameOptions.trackType = TRACKTYPE_OUTDOOR;
+  gameOptions.numHumanPlayers = static_cast<int32_t>(state.range(0));
+  race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
+  for (int i = 0; race->fault == nullptr && i < kMaxCountdown; ++i) {
+    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) break;
+    if (race->updateGame() != 0) break;
+  }
+  if (race->fault != nullptr) {
+    state.SkipWithError("the outdoor race could not be built");
+    return;
+  }
+  int pictures = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i, ++pictures)
+      if (race->updateGame() != 0) break;
+  }
+  race.reset();
+  gameOptions.numHumanPlayers = 1;
+  state.SetItemsProcessed(pictures);
+}
+BENCHMARK(BM_OutdoorRaceFromTheGate)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -214,6 +248,13 @@ int main(int argc, char** argv) {
     if (batch > 0.0) {
       std::printf("%s: %.2f times real time (30 pictures a second), %.2f ms a picture, %.3f of the 1/30 s budget\n",
                   f.what, 1000.0 / batch, batch / kBatch, batch / kBatch / (1000.0 / 30.0));
+    }
+  }
+  for (const char* players : {"1", "2"}) {
+    const double batch = reporter.time(std::string("BM_OutdoorRaceFromTheGate/") + players + "/real_time");
+    if (batch > 0.0) {
+      std::printf("outdoor race, %s player(s): %.2f ms a picture, %.2f of the 1/30 s budget\n", players, batch / kBatch,
+                  batch / kBatch / (1000.0 / 30.0));
     }
   }
   benchmark::Shutdown();

@@ -46,6 +46,7 @@ const _ov_vu_program vu1TerrainLod1New = geometry(kVuTerrainLod1New);
 const _ov_vu_program vu1TerrainStitching0 = geometry(kVuTerrainStitching0);
 const _ov_vu_program vu1TerrainStitchingCull = geometry(kVuTerrainStitchingCull);
 const _ov_vu_program vu1TerrainStitchingMultiTexture = geometry(kVuTerrainStitchingMultiTexture);
+const _ov_vu_program vu1TerrainLod1Clip = geometry(kVuTerrainLod1Clip);
 // VIF0 has no double buffer: NOPs where VIF1 packets set BASE and OFFSET.
 const _ov_vu_program vu0deform16 = {
     {0x70000002u, 0, kVifFlushe, kVifStcycl11, 0, 0, 0, kVifMpgOneAt0, kVuProgramMagic, kVu0Deform16, 0, 0}};

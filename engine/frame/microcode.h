@@ -45,6 +45,7 @@ enum ovVuProgramId : uint32_t {
   kVuTerrainStitching0 = 35,
   kVuTerrainStitchingCull = 36,
   kVuTerrainStitchingMultiTexture = 37,
+  kVuTerrainLod1Clip = 38,
   kVu0Deform16 = 64,
 };
 
@@ -58,7 +59,7 @@ extern const _ov_vu_program vu1VertexCacheInst, vu1VertexCacheMicroCode, vertexC
     vuPreLitTClip32, vu1TransNoLightNoClipNoCull, vuLitTCull16, vuLit16, vu1TransLightNoClipNoCull32, vuIPreLitTCull16,
     vuIPreLit16;
 extern const _ov_vu_program vu1TerrainLod0New, vu1TerrainLod0ClipNew, vu1TerrainLod1New, vu1TerrainStitching0,
-    vu1TerrainStitchingCull, vu1TerrainStitchingMultiTexture;
+    vu1TerrainStitchingCull, vu1TerrainStitchingMultiTexture, vu1TerrainLod1Clip;
 extern const _ov_vu_program vu0deform16;
 
 // The program id an upload packet loads.

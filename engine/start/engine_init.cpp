@@ -16,6 +16,7 @@
 #include "engine/input/control.h"
 #include "engine/text/debug_font.h"
 #include "platform/vu/geo_programs.h"
+#include "platform/vu/terrain_programs.h"
 
 namespace {
 // Whether a start-up has run whose tables a new one must release first.
@@ -68,6 +69,7 @@ int ovEngineInit(int, char**) {
   for (int i = 0; i < kOvEngineBoneCount; ++i) M4_Identity(&ovEngineBoneArray[i]);
   ovPrimInitSystem();
   geoRegisterPrograms();
+  terrainRegisterPrograms();
   ovRenderEnvironmentInit();
   ovControlInit();
   return 1;

@@ -149,9 +149,16 @@ TrackObjects loadObjectTypes(void* image, uint64_t size, int32_t gameOptions) {
       WorldSubFile level;
       if (!worldSubFile(image, geometryLabel, l, level)) continue;
       int32_t id = -1;
+      // Levels sharing one block lie as empty sub-files at its address before it: the block's length is the last one's.
+      uint64_t length = static_cast<uint64_t>(level.length);
+      for (int later = l + 1; later < levels; ++later) {
+        WorldSubFile next;
+        if (!worldSubFile(image, geometryLabel, later, next) || next.at != level.at) break;
+        length = static_cast<uint64_t>(next.length);
+      }
       if (level.at == previousAt) {
         id = previousId;
-      } else if (geoValidate(level.at, static_cast<uint64_t>(level.length))) {
+      } else if (geoValidate(level.at, length)) {
         id = CResourceStorage<CGeometry>::instance.add(new CGeometry(level.at));
         out.geometryIds.push_back(id);
       } else {

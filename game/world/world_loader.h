@@ -38,6 +38,12 @@ struct LoadedWorld {
   CWorldModel* worldModel = nullptr;
 };
 
+// Why the parts only drawing reads cannot be drawn, or null: a detail bitmap
+// (label 2, 0) that is not 4-bit with 16 colours or passes its sub-file; a
+// low-detail label (5) whose sub-files are neither all empty nor one whole block per subtile
+// (low_detail::blockFault). loadWorld refuses such a file.
+const char* worldRenderPartsFault(const void* image, uint64_t size);
+
 // `gameOptions`: the race's feature switch bits (kTrackOptionCollision gives the object types their meshes).
 LoadedWorld loadWorld(void* image, uint64_t size, CWorldModel* worldModel, int32_t gameOptions);
 

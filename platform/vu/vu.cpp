@@ -8,6 +8,7 @@
 namespace {
 
 constexpr uint32_t kMaxPrograms = 128;
+constexpr uint32_t kMaxEntryOffset = 16;  // how far into a program an entry call may start
 
 struct Registration {
   uint32_t id;
@@ -111,8 +112,14 @@ uint32_t vuProgramAt(int unit, uint32_t slot) {
 void vuCall(int unit, bool entry, uint32_t slot, uint32_t top, uint32_t itop) {
   Unit* u = unitOf(unit);
   if (u == nullptr) return;
-  const uint32_t id = entry ? u->micro[slot % u->microSlots] : u->resumeProgram;
-  if (entry) u->lastSlot = slot % u->microSlots;
+  uint32_t load = slot % u->microSlots;
+  if (entry) {
+    // A call into a program's body (MSCAL 1 and on) runs the program loaded below it.
+    while (load > 0 && u->micro[load] == 0 && slot % u->microSlots - load < kMaxEntryOffset) --load;
+  }
+  const uint32_t id = entry ? u->micro[load] : u->resumeProgram;
+  const uint32_t offset = entry ? slot % u->microSlots - load : 0;
+  if (entry) u->lastSlot = load;
   u->lastProgram = id;
   u->resumeProgram = id;
   ++u->calls;
@@ -125,7 +132,7 @@ void vuCall(int unit, bool entry, uint32_t slot, uint32_t top, uint32_t itop) {
     }
     return;
   }
-  VuProgramCall call{unit, entry, top, itop, id, u->data, u->dataQwords, r->user};
+  VuProgramCall call{unit, entry, top, itop, id, u->data, u->dataQwords, r->user, offset};
   r->program(call);
 }
 

@@ -31,6 +31,7 @@ struct VuProgramCall {
   uint8_t* data;       // the unit's data memory
   uint32_t dataQwords;
   void* user;  // as registered
+  uint32_t entryOffset;  // entry calls: the called micro address less the program's load address
 };
 
 using VuProgram = void (*)(VuProgramCall& call);
@@ -47,6 +48,9 @@ void vuLoadProgram(int unit, uint32_t slot, uint32_t id);
 // The id loaded at a slot (0 when none).
 uint32_t vuProgramAt(int unit, uint32_t slot);
 // Runs the program at `slot` (entry) or continues the last one (slot ignored).
+// A program occupies the addresses from where it was loaded up to the next
+// load, so an entry call at a slot holding no load of its own runs the
+// program loaded below it, `entryOffset` slots in.
 void vuCall(int unit, bool entry, uint32_t slot, uint32_t top, uint32_t itop);
 // The id last called on the unit (0 before any).
 uint32_t vuLastProgram(int unit);

@@ -167,6 +167,27 @@ TEST(TrackObjectLoader, BadLevelsAndStrayGateTypesAreSkippedWithALine) {
   EXPECT_EQ(track.rig.world->gateObjects[1].descriptionId, track.description(2));
 }
 
+// Three levels sharing one block: two empty sub-files at its address before
+// it. Each level is checked with the block's length, all three name one
+// geometry, and the type counts one unique geometry.
+TEST(TrackObjectLoader, LevelsSharingOneBlockAreOneGeometry) {
+  WorldBuilder b = flatWorld(kRaw);
+  const std::vector<uint8_t> cube = cubeGeometry();
+  b.typeRecord(info(1, 41, 1));
+  b.typeFiles(0, {{}, {}, cube}, {});
+  b.place(0, at(1000, kGroundY, 1000));
+  ConsoleCapture console;
+  TrackRig track(std::move(b));
+  const CObjectDescription* d = CResourceStorage<CObjectDescription>::instance.get(track.description(0));
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->geometryIdList.size(), 3u);
+  EXPECT_NE(d->geometryIdList[0], -1);
+  EXPECT_EQ(d->geometryIdList[1], d->geometryIdList[0]);
+  EXPECT_EQ(d->geometryIdList[2], d->geometryIdList[0]);
+  EXPECT_EQ(d->numUniqueGeometry, 1);
+  EXPECT_EQ(ConsoleCapture::count("the geometry is refused"), 0);
+}
+
 // Two races over one loaded image, as a restart does: each builds the model,
 // terrain, types and objects, rides, and tears down; the engine heap holds
 // what it held before.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/geometry/geo_block.h"
+#include "game/world/low_detail.h"
 #include "tools/qmbuild/byte_writer.h"
 
 namespace tracks {
@@ -13,18 +14,13 @@ using qmbuild::putFloat;
 
 namespace {
 
-constexpr uint32_t kBatchCountAt = 0xA8, kWalkStart = 0xB0;
+constexpr uint32_t kBatchCountAt = low_detail::kBatchCountAt, kWalkStart = low_detail::kWalkStart;
 constexpr int kSamples = 56 / kLodStep + 1;  // 0, 5, ..., 55
 
 void set32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
-uint32_t get32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-size_t nextBatch(size_t end) { return (end + 4 + 15) & ~size_t{15}; }
+size_t nextBatch(size_t end) { return size_t(low_detail::nextBatch(end)); }
 
 }  // namespace
 
@@ -63,11 +59,15 @@ std::vector<uint8_t> lowDetailBlock(const std::vector<uint16_t>& raw, int side, 
   set32(b, 172, uint32_t(strips * vertsPerStrip));
   for (int first = 0; first < strips; first += kLodStripsPerBatch) {
     const int g = std::min(kLodStripsPerBatch, strips - first);
-    const size_t at = nextBatch(first == 0 ? kWalkStart : b.size());
+    const size_t at = first == 0 ? nextBatch(kWalkStart) : b.size();  // the previous batch ends at its place
     b.resize(at + 32 + size_t(16 * g), 0);
     const uint32_t vertices = uint32_t(g * vertsPerStrip);
-    set32(b, at, uint32_t(16 + 16 * g + 4 * vertices));  // record: bytes to the batch's end
-    set32(b, at + 4, uint32_t(16 + 16 * g));             // to the vertices
+    // Record: bytes from its end to the next batch, to the vertices, to the call; the UNPACK of the rest.
+    const size_t call = at + 32 + size_t(16 * g) + 4 * size_t(vertices);
+    set32(b, at, uint32_t(low_detail::nextBatch(call) - (at + 16)));
+    set32(b, at + 4, uint32_t(16 + 16 * g));
+    set32(b, at + 8, uint32_t(call - (at + 16)));
+    set32(b, at + 12, low_detail::unpackCode(4 + 4 * uint32_t(g) + vertices));
     set32(b, at + 16, uint32_t(g));
     set32(b, at + 20, vertices);
     for (int t = 0; t < g; ++t) {
@@ -90,6 +90,10 @@ std::vector<uint8_t> lowDetailBlock(const std::vector<uint16_t>& raw, int side, 
         }
       }
     }
+    // The call that draws the batch, then zeros up to the next batch's place.
+    const size_t callAt = b.size();
+    b.resize(size_t(low_detail::nextBatch(callAt)), 0);
+    set32(b, callAt, low_detail::kCallCode);
   }
   set32(b, 176, uint32_t((b.size() - 192 + 15) / 16));  // the packet's quadwords
   b.resize((b.size() + 15) & ~size_t{15}, 0);
@@ -100,70 +104,9 @@ std::vector<uint8_t> lowDetailBlock(const std::vector<uint16_t>& raw, int side, 
 }
 
 const char* lowDetailFault(const uint8_t* block, uint64_t size, bool rightNeighbour) {
-  if (block == nullptr || size < 192) return "a low-detail block is shorter than its header and material";
-  const uint32_t batches = get32(block + kBatchCountAt);
-  if (batches > 1024) return "a low-detail block's batch count is past reason";
-  struct V {
-    uint8_t x, z;
-  };
-  std::vector<V> top, bottom, left, right;
-  auto add = [](std::vector<V>& list, V v, bool byX) {
-    for (const V& e : list)
-      if ((byX ? e.x : e.z) == (byX ? v.x : v.z)) return;
-    list.push_back(v);
-  };
-  uint64_t pos = kWalkStart;
-  for (uint32_t b = 0; b < batches; ++b) {
-    pos = nextBatch(size_t(pos));
-    if (pos + 32 > size) return "a low-detail batch lies past the block's end";
-    const uint32_t g = get32(block + pos + 16);
-    if (g == 0 || g > 16) return "a low-detail batch has no GIF tags or more than 16";
-    if (pos + 32 + 16ull * g > size) return "a low-detail batch's GIF tags pass the block's end";
-    uint64_t v = pos + 32 + 16ull * g;
-    for (uint32_t t = 0; t < g; ++t) {
-      const uint32_t n = get32(block + pos + 32 + 16 * t) & 0x7FFF;
-      if (n == 0) return "a low-detail strip has no vertices";
-      if (n > 100) return "a low-detail strip has more than 100 vertices";
-      if (v + 4ull * n > size) return "a low-detail strip's vertices pass the block's end";
-      for (uint32_t i = 0; i < n; ++i, v += 4) {
-        const V p{block[v], block[v + 2]};
-        if (p.x > 55 || p.z > 55) return "a low-detail vertex lies past column or row 55";
-        if (p.z == 0) add(top, p, true);
-        if (p.z == 55) add(bottom, p, true);
-        if (p.x == 0) add(left, p, false);
-        if (p.x == 55) add(right, p, false);
-      }
-    }
-    pos = v;
-  }
-  if (rightNeighbour) {
-    top.push_back({56, 0});
-    bottom.push_back({56, 55});
-  }
-  const size_t atMostX = 57, atMostZ = 56;
-  if (top.size() < 2 || top.size() > atMostX || bottom.size() < 2 || bottom.size() > atMostX)
-    return "a low-detail top or bottom edge has fewer than 2 or more than 57 vertices";
-  if (left.size() < 2 || left.size() > atMostZ || right.size() < 2 || right.size() > atMostZ)
-    return "a low-detail left or right edge has fewer than 2 or more than 56 vertices";
-  auto lastX = [](const std::vector<V>& l) {
-    uint8_t m = 0;
-    for (const V& v : l) m = std::max(m, v.x);
-    return m;
-  };
-  auto lastZ = [](const std::vector<V>& l) {
-    uint8_t m = 0;
-    for (const V& v : l) m = std::max(m, v.z);
-    return m;
-  };
-  const uint8_t end = rightNeighbour ? 56 : 55;
-  if (lastX(top) < end || lastX(bottom) < end) return "a low-detail top or bottom edge stops short of the corner";
-  if (lastZ(left) < 55 || lastZ(right) < 55) return "a low-detail left or right edge stops short of the corner";
-  return nullptr;
+  return low_detail::blockFault(block, size, rightNeighbour);
 }
 
-bool hasRightNeighbour(int n, int side) {
-  const int tile = n / 16, i = n % 16;
-  return i % 4 != 3 || tile % side + 1 < side;
-}
+bool hasRightNeighbour(int n, int side) { return low_detail::hasRightNeighbour(n, side, side); }
 
 }  // namespace tracks

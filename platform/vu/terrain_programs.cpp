@@ -1,0 +1,332 @@
+#include "platform/vu/terrain_programs.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/vu/clip.h"
+#include "platform/vu/gs_xyz.h"
+
+using namespace terrain_vu;
+
+namespace {
+
+constexpr uint64_t kTagRegs = 0x512;  // ST, RGBAQ, XYZ2
+
+struct Mem {
+  uint8_t* data;
+  uint32_t size;
+  uint8_t* qw(uint32_t a) const { return data + 16 * (a % size); }
+  float f(uint32_t a, int w) const {
+    float v;
+    std::memcpy(&v, qw(a) + 4 * w, 4);
+    return v;
+  }
+  uint32_t u(uint32_t a, int w) const {
+    uint32_t v;
+    std::memcpy(&v, qw(a) + 4 * w, 4);
+    return v;
+  }
+  void matrix(uint32_t a, float m[4][4]) const {
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) m[r][c] = f(a + uint32_t(r), c);
+  }
+  uint64_t tagLo(uint32_t a) const { return uint64_t(u(a, 0)) | uint64_t(u(a, 1)) << 32; }
+};
+
+enum class Pass { kTerrain, kDetail };
+
+// What every vertex of a call is made from.
+struct Frame {
+  float l2s[4][4], l2c[4][4];
+  float grid, scaleHeight, xOrigin, zOrigin, colour, uvStep;
+  float detailAlpha, detailScale;
+};
+
+Frame readFrame(const Mem& m) {
+  Frame f;
+  m.matrix(0, f.l2s);
+  m.matrix(4, f.l2c);
+  f.grid = m.f(kConsts, 0);
+  f.scaleHeight = m.f(kConsts, 1);
+  f.xOrigin = m.f(kConsts + 1, 0);
+  f.colour = m.f(kConsts + 1, 1);
+  f.zOrigin = m.f(kConsts + 1, 2);
+  f.uvStep = m.f(kConsts + 1, 3);
+  f.detailAlpha = m.f(kConsts + 3, 0);
+  f.detailScale = m.f(kConsts + 3, 2);
+  return f;
+}
+
+void transform(const float p[3], const float m[4][4], float out[4]) {
+  for (int c = 0; c < 4; ++c) out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
+}
+
+// The one vertex function of every terrain program.
+ClipVertex makeVertex(const Frame& f, Pass pass, uint32_t column, uint32_t row, uint32_t raw) {
+  const float gx = f.xOrigin + float(column), gz = f.zOrigin + float(row);
+  const float p[3] = {gx * f.grid, float(raw) * f.scaleHeight, gz * f.grid};
+  ClipVertex v;
+  transform(p, f.l2s, v.screen);
+  transform(p, f.l2c, v.clip);
+  if (pass == Pass::kTerrain) {
+    v.st[0] = float(column) * f.uvStep;
+    v.st[1] = float(row) * f.uvStep;
+    for (float& c : v.rgba) c = f.colour;
+  } else {
+    const float inv = f.detailScale != 0.0f ? 1.0f / f.detailScale : 0.0f;
+    v.st[0] = gx * inv;
+    v.st[1] = gz * inv;
+    v.rgba[0] = v.rgba[1] = v.rgba[2] = f.colour;
+    v.rgba[3] = f.detailAlpha;
+  }
+  return v;
+}
+
+uint32_t colourByte(float c) {
+  if (!(c > 0.0f)) return 0;
+  return c >= 255.0f ? 255 : uint32_t(int32_t(c));
+}
+
+bool behind(const ClipVertex& v) { return !(v.screen[3] > 0.0f); }
+
+// GIF packets in the output area, kicked a piece at a time.
+class Emitter {
+ public:
+  explicit Emitter(Mem& m) : m_(m) {}
+  ~Emitter() { flush(); }
+  void begin(uint64_t prim, bool strip) {
+    flush();
+    prim_ = prim;
+    strip_ = strip;
+    history_ = 0;
+  }
+  void vertex(const ClipVertex& v, bool adc) {
+    const uint32_t cap = strip_ ? kMaxPiece : kMaxPiece - kMaxPiece % 3;
+    if (count_ == cap) {
+      flush();
+      if (strip_ && history_ >= 2) {  // the strip goes on under a new tag: its last two again, drawing nothing
+        put(last_[0], true);
+        put(last_[1], true);
+      }
+    }
+    put(v, adc);
+    last_[0] = last_[1];
+    last_[1] = v;
+    ++history_;
+  }
+  void flush() {
+    if (count_ == 0) return;
+    // PACKED, EOP, PRE with the primitive, three registers.
+    const uint64_t tag[2] = {count_ | 1ull << 15 | 1ull << 46 | (prim_ & 0x7FF) << 47 | 3ull << 60, kTagRegs};
+    std::memcpy(m_.qw(kOutput), tag, 16);
+    vu1XgKick(kOutput);
+    count_ = 0;
+  }
+
+ private:
+  static constexpr uint32_t kMaxPiece = (kVu1DataQwords - kOutput - 1) / 3;
+  void put(const ClipVertex& v, bool adc) {
+    const float w = v.screen[3];
+    const float inv = w > 0.0f ? 1.0f / w : 0.0f;
+    uint8_t* out = m_.qw(kOutput + 1 + 3 * count_);
+    const float st[4] = {v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
+    std::memcpy(out, st, 16);
+    for (int k = 0; k < 4; ++k) {
+      const uint32_t c = colourByte(v.rgba[k]);
+      std::memcpy(out + 16 + 4 * k, &c, 4);
+    }
+    const uint32_t xyz[4] = {gsXyFixed4(v.screen[0] * inv), gsXyFixed4(v.screen[1] * inv),
+                             gsDepth24(v.screen[2] * inv), adc ? 0x8000u : 0u};
+    std::memcpy(out + 32, xyz, 16);
+    ++count_;
+  }
+  Mem& m_;
+  uint64_t prim_ = 0;
+  bool strip_ = false;
+  uint32_t count_ = 0;
+  uint32_t history_ = 0;
+  ClipVertex last_[2]{};
+};
+
+uint64_t primOf(uint64_t tagLo) { return (tagLo >> 47) & 0x7FF; }
+uint64_t asList(uint64_t prim) { return (prim & ~uint64_t{7}) | 3; }
+
+// One triangle of a triangle list: unclipped ones drop it when a vertex is behind the eye.
+void triangle(Emitter& e, bool clip, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+  if (!clip) {
+    if (behind(a) || behind(b) || behind(c)) return;
+  } else {
+    const uint32_t oa = clipOutcode(a.clip), ob = clipOutcode(b.clip), oc = clipOutcode(c.clip);
+    if ((oa & ob & oc) != 0) return;
+    if ((oa | ob | oc) != 0) {
+      ClipVertex poly[kClipMaxVerts];
+      const int n = clipTriangle(a, b, c, poly);
+      for (int i = 1; i + 1 < n; ++i) {
+        e.vertex(poly[0], false);
+        e.vertex(poly[i], false);
+        e.vertex(poly[i + 1], false);
+      }
+      return;
+    }
+  }
+  e.vertex(a, false);
+  e.vertex(b, false);
+  e.vertex(c, false);
+}
+
+// A strip of n vertices: sent as a strip when nothing needs work, else triangle by triangle.
+void strip(Emitter& e, uint64_t prim, bool clip, const ClipVertex* v, uint32_t n) {
+  bool plain = true;
+  for (uint32_t i = 0; i < n && plain; ++i) plain = clip ? clipOutcode(v[i].clip) == 0 : !behind(v[i]);
+  if (plain) {
+    e.begin(prim, true);
+    for (uint32_t i = 0; i < n; ++i) e.vertex(v[i], i < 2);
+    return;
+  }
+  if (!clip) {
+    e.begin(prim, true);
+    for (uint32_t i = 0; i < n; ++i) e.vertex(v[i], i < 2 || behind(v[i]) || behind(v[i - 1]) || behind(v[i - 2]));
+    return;
+  }
+  e.begin(asList(prim), false);
+  for (uint32_t i = 2; i < n; ++i) triangle(e, true, v[i - 2], v[i - 1], v[i]);
+}
+
+// ---- Level 0: rows streamed through 39 and 446.
+
+struct Lod0State {
+  uint32_t previous = kRowEven;  // where the previous row lies
+  uint32_t row = 0;              // its number
+};
+Lod0State g_lod0;
+
+uint32_t rowSample(const Mem& m, uint32_t rowAddr, uint32_t column) { return m.u(rowAddr + column / 4, int(column % 4)); }
+
+void lod0Row(Mem& m) {
+  const uint32_t next = g_lod0.previous == kRowEven ? kRowOdd : kRowEven;
+  const Frame f = readFrame(m);
+  ClipVertex v[2 * kRowSamples];
+  Emitter e(m);
+  for (Pass pass : {Pass::kTerrain, Pass::kDetail}) {
+    for (uint32_t c = 0; c < kRowSamples; ++c) {
+      v[2 * c] = makeVertex(f, pass, c, g_lod0.row, rowSample(m, g_lod0.previous, c));
+      v[2 * c + 1] = makeVertex(f, pass, c, g_lod0.row + 1, rowSample(m, next, c));
+    }
+    strip(e, primOf(m.tagLo(pass == Pass::kTerrain ? kTagTerrain : kTagDetail)), true, v, 2 * kRowSamples);
+  }
+  g_lod0.previous = next;
+  ++g_lod0.row;
+}
+
+// ---- Levels 1 and 2: a low-detail batch at 40, all of it V4-8.
+
+uint32_t byteWord(const Mem& m, uint32_t a) {
+  return (m.u(a, 0) & 0xFF) | (m.u(a, 1) & 0xFF) << 8 | (m.u(a, 2) & 0xFF) << 16 | (m.u(a, 3) & 0xFF) << 24;
+}
+
+void lod1Batch(Mem& m, uint32_t top, bool clip) {
+  const Frame f = readFrame(m);
+  const uint32_t tags = byteWord(m, top);
+  if (tags == 0 || 4 + 4 * tags > kMaxBatchVectors) return;
+  uint32_t vertex = top + 4 + 4 * tags;
+  const uint32_t end = top + kMaxBatchVectors;
+  Emitter e(m);
+  ClipVertex v[kMaxBatchVectors];
+  for (uint32_t t = 0; t < tags; ++t) {
+    const uint32_t tagAt = top + 4 + 4 * t;
+    const uint64_t lo = uint64_t(byteWord(m, tagAt)) | uint64_t(byteWord(m, tagAt + 1)) << 32;
+    uint32_t n = uint32_t(lo & 0x7FFF);
+    if (n > end - vertex) n = end - vertex;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t a = vertex + i;
+      v[i] = makeVertex(f, Pass::kTerrain, m.u(a, 0) & 0xFF, m.u(a, 2) & 0xFF, (m.u(a, 1) & 0xFF) | (m.u(a, 3) & 0xFF) << 8);
+    }
+    if (n >= 3) strip(e, primOf(lo) & ~uint64_t{0x200}, clip, v, n);  // context 1: the terrain bitmap
+    vertex += n;
+  }
+}
+
+// ---- Stitching: the band between two polylines.
+
+struct Polyline {
+  uint32_t at;  // first vertex
+  uint32_t n;
+};
+
+Polyline polyline(const Mem& m, uint32_t countAt, uint32_t key, uint32_t last) {
+  uint32_t n = m.u(countAt, 0);
+  if (n > kMaxStripVerts) n = kMaxStripVerts;
+  // Vertices past the last index take no part.
+  uint32_t kept = 0;
+  while (kept < n && (m.u(countAt + 1 + kept, int(key)) & 0xFF) <= last) ++kept;
+  return {countAt + 1, kept};
+}
+
+ClipVertex stripVertex(const Mem& m, const Frame& f, Pass pass, uint32_t a) {
+  return makeVertex(f, pass, m.u(a, 0) & 0xFF, m.u(a, 2) & 0xFF, (m.u(a, 1) & 0xFF) | (m.u(a, 3) & 0xFF) << 8);
+}
+
+void stitch(Mem& m, uint32_t passes, bool clip) {
+  const Frame f = readFrame(m);
+  const uint32_t key = m.u(kConsts + 3, 1) == 1 ? 0 : 2;  // word of the vertex quadword walked along
+  const uint32_t last = m.u(kConsts + 2, 3);
+  const Polyline a = polyline(m, kOwnStrip, key, last), b = polyline(m, kNeighbourStrip, key, last);
+  if (a.n == 0 || b.n == 0 || a.n + b.n < 3) return;
+  Emitter e(m);
+  for (uint32_t p = 0; p < passes; ++p) {
+    const Pass pass = p == 0 ? Pass::kTerrain : Pass::kDetail;
+    e.begin(asList(primOf(m.tagLo(p == 0 ? kTagTerrain : kTagDetail))), false);
+    auto keyOf = [&](uint32_t at) { return m.u(at, int(key)) & 0xFF; };
+    uint32_t i = 0, j = 0;
+    // Zip the two walks: each step advances the one whose next vertex comes first.
+    while (i + 1 < a.n || j + 1 < b.n) {
+      const ClipVertex va = stripVertex(m, f, pass, a.at + i), vb = stripVertex(m, f, pass, b.at + j);
+      const bool advanceA = j + 1 >= b.n || (i + 1 < a.n && keyOf(a.at + i + 1) <= keyOf(b.at + j + 1));
+      if (advanceA) {
+        triangle(e, clip, va, stripVertex(m, f, pass, a.at + i + 1), vb);
+        ++i;
+      } else {
+        triangle(e, clip, va, vb, stripVertex(m, f, pass, b.at + j + 1));
+        ++j;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void vu1TerrainProgram(VuProgramCall& call) {
+  if (call.unit != 1 || call.dataQwords == 0) return;
+  Mem m{call.data, call.dataQwords};
+  if (call.entry && call.entryOffset == 0) return;  // entry 0 draws nothing
+  switch (call.programId) {
+    case kLod0ClipNew:
+      if (call.entry) {
+        g_lod0 = Lod0State{};  // the row just sent to 39 is row 0
+      } else if (g_lod0.row + 1 < kRowSamples) {
+        lod0Row(m);
+      }
+      return;
+    case kLod1New:
+    case kLod1Clip:
+      if (call.entry) lod1Batch(m, call.top, call.programId == kLod1Clip);
+      return;
+    case kStitchingMultiTexture:
+      if (call.entry) stitch(m, 2, true);
+      return;
+    case kStitching0:
+      if (call.entry) stitch(m, 1, false);
+      return;
+    case kStitchingCull:
+      if (call.entry) stitch(m, 1, true);
+      return;
+    default:
+      return;
+  }
+}
+
+void terrainRegisterPrograms() {
+  for (uint32_t id : {kLod0ClipNew, kLod1New, kLod1Clip, kStitching0, kStitchingCull, kStitchingMultiTexture})
+    vuRegisterProgram(1, id, vu1TerrainProgram, nullptr);
+  g_lod0 = Lod0State{};
+}
