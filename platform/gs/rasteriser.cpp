@@ -494,12 +494,67 @@ struct SpanSetup {
 };
 
 // Where every span can go through one loop chosen for its context: no
-// texture, fog, blending, alpha tests or frame mask, and the depth test off,
-// ALWAYS, GEQUAL or GREATER. Any other context shades pixel by pixel.
+// texture, fog, blending, destination alpha test or frame mask, and the depth
+// test off, ALWAYS, GEQUAL or GREATER. Any other context shades pixel by pixel.
 bool spanKernelFits(const GsDrawContext& c) {
-  return !c.textured && !c.fogged && !c.blended && !c.alphaTest && !(c.destAlphaTest && c.frameBits != 24) &&
+  return !c.textured && !c.fogged && !c.blended && !(c.destAlphaTest && c.frameBits != 24) &&
          c.frameKeep == (c.frameBits == 24 ? 0xFF000000u : 0) && (!c.depthTest || c.depthFunc != 0);
 }
+
+// The alpha test as masks, so that a span decides it without a branch: a
+// fragment alpha passes when it lies in [lo, hi], the other way round when
+// `invert` is all ones (NOTEQUAL). A failing fragment still counts and meets
+// the depth test unless AFAIL is KEEP (`alive`), may still write depth
+// (ZB_ONLY: `depth`) or the frame (FB_ONLY, RGB_ONLY: `frame`), the latter
+// keeping the stored alpha bits for RGB_ONLY (`keep`).
+struct AlphaRule {
+  int32_t lo = 0, hi = 255;
+  uint32_t invert = 0;
+  uint32_t alive = 0, depth = 0, frame = 0, keep = 0;
+
+  static AlphaRule of(const GsDrawContext& c) {
+    AlphaRule rule;
+    if (!c.alphaTest) return rule;  // everything passes
+    const int32_t ref = static_cast<int32_t>(c.alphaRef);
+    switch (c.alphaFunc) {
+      case 0:  // NEVER
+        rule.lo = 1;
+        rule.hi = 0;
+        break;
+      case 1:  // ALWAYS
+        break;
+      case 2:  // LESS
+        rule.hi = ref - 1;
+        break;
+      case 3:  // LEQUAL
+        rule.hi = ref;
+        break;
+      case 4:  // EQUAL
+        rule.lo = rule.hi = ref;
+        break;
+      case 5:  // GEQUAL
+        rule.lo = ref;
+        break;
+      case 6:  // GREATER
+        rule.lo = ref + 1;
+        break;
+      default:  // NOTEQUAL
+        rule.lo = rule.hi = ref;
+        rule.invert = ~0u;
+        break;
+    }
+    rule.alive = c.alphaFail != 0 ? ~0u : 0u;
+    rule.depth = c.alphaFail == 2 ? ~0u : 0u;
+    rule.frame = c.alphaFail == 1 || c.alphaFail == 3 ? ~0u : 0u;
+    rule.keep = c.alphaFail == 3 ? c.frameAlphaBits : 0u;
+    return rule;
+  }
+  // All ones when alpha a (0-255) passes.
+  GS_HOT uint32_t passes(uint32_t a) const {
+    const int32_t v = static_cast<int32_t>(a);
+    return ((v >= lo && v <= hi) ? ~0u : 0u) ^ invert;
+  }
+};
 
 // An attribute's quotient and remainder by the area at the first pixel and
 // its steps across and down, for Step32: |start| may need 128 bits (depth
@@ -620,7 +675,7 @@ struct StoredWord<true> {
   using Type = uint32_t __attribute__((may_alias));
 };
 
-template <bool Frame32, int DepthBits, bool Gouraud>
+template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
 [[gnu::noinline]] uint32_t kernelRows(const GsDrawContext& c, const SpanSetup& t) {
   using FrameWord = typename StoredWord<Frame32>::Type;
   using DepthWord = typename StoredWord<DepthBits != 16>::Type;
@@ -638,6 +693,7 @@ template <bool Frame32, int DepthBits, bool Gouraud>
   const bool always = !c.depthTest || c.depthFunc == 1;
   const uint32_t zwrite = c.depthWrite ? ~0u : 0u;
   const uint32_t flatRgba = t.flatRgba | fbaBit;
+  const AlphaRule alphaRule = AlphaRule::of(c);
   EdgeWalk lower[2] = {t.lower[0], t.lower[1]}, upper[2] = {t.upper[0], t.upper[1]};
   Step32 zRow = t.z;
   Step32x4 cRow = t.colour;
@@ -660,27 +716,37 @@ template <bool Frame32, int DepthBits, bool Gouraud>
         DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
         for (uint32_t k = 0; k < n; ++k) {
           // All ones when the pixel passes; the writes select by mask, not by branch.
-          uint32_t pass = ~0u;
+          uint32_t rgba = flatRgba;
+          if constexpr (Gouraud) rgba = colour.rgba();
+          // Alpha: the fragment's own, before FBA sets its top bit.
+          uint32_t alive = ~0u, zOk = ~0u, fOk = ~0u, fKeep = 0;
+          if constexpr (AlphaTest) {
+            const uint32_t aPass = alphaRule.passes(Gouraud ? rgba >> 24 : t.flatRgba >> 24);
+            alive = aPass | alphaRule.alive;
+            zOk = aPass | alphaRule.depth;
+            fOk = (aPass | alphaRule.frame) & alive;
+            fKeep = ~aPass & alphaRule.keep;
+          }
+          if constexpr (Gouraud) {
+            rgba |= fbaBit;
+            colour.stepX();
+          }
+          uint32_t pass = alive;
           if constexpr (DepthBits != 0) {
             const uint32_t zv = z.q > zmax ? zmax : z.q;
             const uint32_t old = zp[k];
-            pass = always | (uint64_t{zv} + ge > (old & zmax)) ? ~0u : 0u;
-            const uint32_t take = pass & zwrite;
+            pass &= always | (uint64_t{zv} + ge > (old & zmax)) ? ~0u : 0u;
+            const uint32_t take = pass & zwrite & zOk;
             zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
             z.stepX();
           }
-          uint32_t rgba = flatRgba;
-          if constexpr (Gouraud) {
-            rgba = colour.rgba() | fbaBit;
-            colour.stepX();
-          }
           const uint32_t old = fp[k];
+          const uint32_t take = pass & fOk & ~(fkeep | fKeep);
           if constexpr (Frame32) {
-            const uint32_t take = pass & ~fkeep;
             fp[k] = (old & ~take) | (rgba & take);
           } else {
             const uint32_t v = (rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 | (rgba >> 31) << 15;
-            fp[k] = static_cast<FrameWord>((old & ~pass) | (v & pass));
+            fp[k] = static_cast<FrameWord>((old & ~take) | (v & take));
           }
           written += pass & 1;
         }
@@ -697,17 +763,19 @@ template <bool Frame32, int DepthBits, bool Gouraud>
 
 using KernelRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&);
 
-template <bool Gouraud>
+template <bool Gouraud, bool AlphaTest>
 KernelRowsFn kernelRowsShaded(const GsDrawContext& c) {
   const bool frame32 = c.frameBits != 16;
   if (!c.depthTest && !c.depthWrite)
-    return frame32 ? kernelRows<true, 0, Gouraud> : kernelRows<false, 0, Gouraud>;
-  if (frame32) return c.depthBits != 16 ? kernelRows<true, 32, Gouraud> : kernelRows<true, 16, Gouraud>;
-  return c.depthBits != 16 ? kernelRows<false, 32, Gouraud> : kernelRows<false, 16, Gouraud>;
+    return frame32 ? kernelRows<true, 0, Gouraud, AlphaTest> : kernelRows<false, 0, Gouraud, AlphaTest>;
+  if (frame32)
+    return c.depthBits != 16 ? kernelRows<true, 32, Gouraud, AlphaTest> : kernelRows<true, 16, Gouraud, AlphaTest>;
+  return c.depthBits != 16 ? kernelRows<false, 32, Gouraud, AlphaTest> : kernelRows<false, 16, Gouraud, AlphaTest>;
 }
 
 KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
-  return c.gouraud ? kernelRowsShaded<true>(c) : kernelRowsShaded<false>(c);
+  if (c.alphaTest) return c.gouraud ? kernelRowsShaded<true, true>(c) : kernelRowsShaded<false, true>(c);
+  return c.gouraud ? kernelRowsShaded<true, false>(c) : kernelRowsShaded<false, false>(c);
 }
 
 
