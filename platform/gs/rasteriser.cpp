@@ -277,6 +277,12 @@ uint32_t drawSprite(const GsDrawContext& c, const Vertex& v0, const Vertex& v1) 
       return gsCopyRect(c, static_cast<uint32_t>(px0), static_cast<uint32_t>(py0), static_cast<uint32_t>(px1),
                         static_cast<uint32_t>(py1), static_cast<uint32_t>(u0), static_cast<uint32_t>(vTop >> 4), f.z);
     }
+    // Filtered between texel rows (the same fraction on every row): each row blends rows v and v + 1.
+    if (tex.bilinear && vTop >= 0 && (vBottom >> 4) + 1 < tex.height) {
+      return gsFilterRect(c, static_cast<uint32_t>(px0), static_cast<uint32_t>(py0), static_cast<uint32_t>(px1),
+                          static_cast<uint32_t>(py1), static_cast<uint32_t>(u0), static_cast<uint32_t>(vTop >> 4), 0,
+                          static_cast<uint32_t>(vTop & 15), f.z);
+    }
   }
   for (int64_t py = py0; py <= py1; ++py) {
     const int64_t cy = 16 * py + 8;
