@@ -861,13 +861,54 @@ struct WrapRule {
   GS_HOT int32_t operator()(int32_t c) const { return ((c < lo ? lo : (c > hi ? hi : c)) & andMask) | orBits; }
 };
 
+// ALPHA and COLCLAMP as gsBlendChannel reads them, in locals.
+struct BlendRule {
+  uint32_t a, b, c, d, fix;
+  bool clamp;
+
+  static BlendRule of(const GsDrawContext& c) {
+    return {c.blendA, c.blendB, c.blendC, c.blendD, c.blendFix, c.colourClamp};
+  }
+  GS_HOT uint32_t channel(int32_t cs, int32_t cd, int32_t coef) const {
+    const int32_t x = a == 0 ? cs : (a == 1 ? cd : 0);
+    const int32_t y = b == 0 ? cs : (b == 1 ? cd : 0);
+    const int32_t z = d == 0 ? cs : (d == 1 ? cd : 0);
+    const int32_t v = (((x - y) * coef) >> 7) + z;
+    if (clamp) return v < 0 ? 0 : (v > 255 ? 255 : static_cast<uint32_t>(v));
+    return static_cast<uint32_t>(v) & 0xFF;
+  }
+};
+
 // The most pixels one run holds (a block row of a 16-bit buffer).
 constexpr uint32_t kMaxRun = 16;
 
+// The texture's reading state in locals: the texel stores of a run could
+// otherwise alias the tables' and the texture's fields and force reloads.
+struct TexelReader {
+  const uint32_t* row;
+  const uint32_t* col;
+  uint32_t mask;
+  const uint32_t* clut;
+  uint32_t clutOffset, ta0, ta1;
+  bool aem;
+
+  explicit TexelReader(const GsTexture& t)
+      : row(t.table->row),
+        col(t.table->col),
+        mask(t.table->mask),
+        clut(t.clut),
+        clutOffset(t.clutOffset),
+        ta0(t.ta0),
+        ta1(t.ta1),
+        aem(t.aem) {}
+};
+
 // Texel (u, v), already wrapped, of a texture whose format is known here.
 template <uint32_t Psm>
-GS_HOT uint32_t texelOf(const GsTexture& t, int32_t u, int32_t v) {
-  const uint32_t unit = t.table->at(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+GS_HOT uint32_t texelOf(const TexelReader& t, int32_t u, int32_t v) {
+  const uint32_t unit =
+      (t.row[static_cast<uint32_t>(v) & (kGsCoordLimit - 1)] + t.col[static_cast<uint32_t>(u) & (kGsCoordLimit - 1)]) &
+      t.mask;
   if constexpr (Psm == PSMCT32) {
     return gsLoad32(unit);
   } else if constexpr (Psm == PSMCT24) {
@@ -890,18 +931,22 @@ GS_HOT uint32_t texelOf(const GsTexture& t, int32_t u, int32_t v) {
 // Bilinear always blends four texels: with both fractions zero the blend
 // gives back the first unchanged.
 template <uint32_t Psm, bool Bilinear>
-void sampleRun(const GsTexture& t, const WrapRule& ws, const WrapRule& wt, const int32_t* u16, const int32_t* v16,
-               uint32_t* out, uint32_t n) {
+void sampleRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& wrapT, const int32_t* u16,
+               const int32_t* v16, uint32_t* out, uint32_t n) {
+  const TexelReader t(texture);
+  const WrapRule ws = wrapS, wt = wrapT;
+  uint32_t texels[kMaxRun];
   for (uint32_t k = 0; k < n; ++k) {
     if constexpr (!Bilinear) {
-      out[k] = texelOf<Psm>(t, ws(u16[k] >> 4), wt(v16[k] >> 4));
+      texels[k] = texelOf<Psm>(t, ws(u16[k] >> 4), wt(v16[k] >> 4));
     } else {
       const int32_t uu = u16[k] - 8, vv = v16[k] - 8;
       const int32_t u0 = ws(uu >> 4), u1 = ws((uu >> 4) + 1), v0 = wt(vv >> 4), v1 = wt((vv >> 4) + 1);
-      out[k] = gsBlend4(texelOf<Psm>(t, u0, v0), texelOf<Psm>(t, u1, v0), texelOf<Psm>(t, u0, v1),
-                        texelOf<Psm>(t, u1, v1), static_cast<uint32_t>(uu & 15), static_cast<uint32_t>(vv & 15));
+      texels[k] = gsBlend4(texelOf<Psm>(t, u0, v0), texelOf<Psm>(t, u1, v0), texelOf<Psm>(t, u0, v1),
+                           texelOf<Psm>(t, u1, v1), static_cast<uint32_t>(uu & 15), static_cast<uint32_t>(vv & 15));
     }
   }
+  std::memcpy(out, texels, n * sizeof texels[0]);
 }
 
 using SampleRunFn = void (*)(const GsTexture&, const WrapRule&, const WrapRule&, const int32_t*, const int32_t*,
@@ -957,10 +1002,19 @@ template <bool Frame32, int DepthBits>
   const bool always = !c.depthTest || c.depthFunc == 1;
   const uint32_t zwrite = c.depthWrite ? ~0u : 0u;
   const bool destTest = c.destAlphaTest && c.frameBits != 24;
-  const bool blendAll = c.blended && !c.pabe;
+  const uint32_t destMode = c.destAlphaMode;
+  const bool blended = c.blended, blendAll = c.blended && !c.pabe;
   const uint32_t fbaBit = c.fba ? 0x80 : 0;
+  const uint32_t frameBits = c.frameBits, frameKeep = c.frameKeep;
   const AlphaRule alphaRule = AlphaRule::of(c);
-  const GsTexture& tex = c.texture;
+  // The context's parts the loops read, in locals: the stores into local
+  // memory could otherwise alias them and force reloads every pixel.
+  const GsTexture tex = c.texture;
+  const BlendRule blend = BlendRule::of(c);
+  const bool gouraud = c.gouraud, fogged = c.fogged;
+  const uint32_t fogR = c.fogR, fogG = c.fogG, fogB = c.fogB;
+  const TextureSetup st = ts;
+  const uint32_t flatRgba = t.flatRgba;
   EdgeWalk lower[2] = {t.lower[0], t.lower[1]}, upper[2] = {t.upper[0], t.upper[1]};
   Step32 zRow = t.z, uRow = ts.u, vRow = ts.v, fogRow = ts.fog;
   Step32x4 cRow = t.colour;
@@ -978,27 +1032,27 @@ template <bool Frame32, int DepthBits>
       Step32 z = zRow, u = uRow, v = vRow, fog = fogRow;
       Step32x4 colour = cRow;
       if (DepthBits != 0) z.skipX(first);
-      if (c.gouraud) colour.skipX(first);
-      if (ts.fogSteps) fog.skipX(first);
-      if (ts.uv) {
+      if (gouraud) colour.skipX(first);
+      if (st.fogSteps) fog.skipX(first);
+      if (st.uv) {
         u.skipX(first);
         v.skipX(first);
       }
       // The STQ sums at the span's first pixel, as the pixel-by-pixel path forms them.
       double rowS = 0, rowT = 0, rowQ = 0;
-      if (!ts.uv) {
+      if (!st.uv) {
         const int64_t cy = 16 * py + 8;
         for (int i = 0; i < 3; ++i) {
-          const double w = static_cast<double>(ts.e[i].at(t.px0 + first, cy));
-          rowS += w * ts.s[i];
-          rowT += w * ts.t[i];
-          rowQ += w * ts.q[i];
+          const double w = static_cast<double>(st.e[i].at(t.px0 + first, cy));
+          rowS += w * st.s[i];
+          rowT += w * st.t[i];
+          rowQ += w * st.q[i];
         }
       }
       for (uint32_t x = x0; x <= x1;) {
         const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
         // Texture coordinates.
-        if (ts.uv) {
+        if (st.uv) {
           for (uint32_t k = 0; k < n; ++k) {
             u16[k] = static_cast<int32_t>(u.q);
             v16[k] = static_cast<int32_t>(v.q);
@@ -1008,18 +1062,17 @@ template <bool Frame32, int DepthBits>
         } else {
           for (uint32_t k = 0; k < n; ++k) {
             const double at = static_cast<double>(x - x0 + k);
-            const double q = (rowQ + ts.stepQ * at) * ts.inv;
-            u16[k] = stqToFixed((rowS + ts.stepS * at) * ts.inv, q, tex.width);
-            v16[k] = stqToFixed((rowT + ts.stepT * at) * ts.inv, q, tex.height);
+            const double q = (rowQ + st.stepQ * at) * st.inv;
+            u16[k] = stqToFixed((rowS + st.stepS * at) * st.inv, q, tex.width);
+            v16[k] = stqToFixed((rowT + st.stepT * at) * st.inv, q, tex.height);
           }
         }
         // Texels.
-        ts.sample(tex, ts.wrapS, ts.wrapT, u16, v16, texel, n);
+        st.sample(tex, st.wrapS, st.wrapT, u16, v16, texel, n);
         // Texture function and fog, into RGBA.
         for (uint32_t k = 0; k < n; ++k) {
-          uint32_t r = t.flatRgba & 0xFF, g = t.flatRgba >> 8 & 0xFF, b = t.flatRgba >> 16 & 0xFF,
-                   a = t.flatRgba >> 24;
-          if (c.gouraud) {
+          uint32_t r = flatRgba & 0xFF, g = flatRgba >> 8 & 0xFF, b = flatRgba >> 16 & 0xFF, a = flatRgba >> 24;
+          if (gouraud) {
             r = colour.q[0];
             g = colour.q[1];
             b = colour.q[2];
@@ -1027,12 +1080,12 @@ template <bool Frame32, int DepthBits>
             colour.stepX();
           }
           gsTextureFunction(tex, texel[k], r, g, b, a);
-          if (c.fogged) {
-            const uint32_t f = ts.fogSteps ? fog.q : ts.flatFog, nf = 255 - f;
-            r = (f * r + nf * c.fogR) >> 8;
-            g = (f * g + nf * c.fogG) >> 8;
-            b = (f * b + nf * c.fogB) >> 8;
-            if (ts.fogSteps) fog.stepX();
+          if (fogged) {
+            const uint32_t f = st.fogSteps ? fog.q : st.flatFog, nf = 255 - f;
+            r = (f * r + nf * fogR) >> 8;
+            g = (f * g + nf * fogG) >> 8;
+            b = (f * b + nf * fogB) >> 8;
+            if (st.fogSteps) fog.stepX();
           }
           rgba[k] = r | g << 8 | b << 16 | a << 24;
         }
@@ -1045,11 +1098,11 @@ template <bool Frame32, int DepthBits>
           uint32_t pass = aPass | alphaRule.alive;
           const uint32_t zOk = aPass | alphaRule.depth;
           const uint32_t fOk = aPass | alphaRule.frame;
-          const uint32_t keep = c.frameKeep | (~aPass & alphaRule.keep);
+          const uint32_t keep = frameKeep | (~aPass & alphaRule.keep);
           const uint32_t stored = fp[k];
           if (destTest) {
             const uint32_t bit = Frame32 ? stored >> 31 : (stored >> 15) & 1;
-            pass &= bit == c.destAlphaMode ? ~0u : 0u;
+            pass &= bit == destMode ? ~0u : 0u;
           }
           if constexpr (DepthBits != 0) {
             const uint32_t zv = z.q > zmax ? zmax : z.q;
@@ -1059,12 +1112,12 @@ template <bool Frame32, int DepthBits>
             zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
             z.stepX();
           }
-          if (blendAll || (c.blended && a >= 128)) {
-            const uint32_t d = gsFrameToRgba(c.frameBits, stored);
-            const int32_t coef = static_cast<int32_t>(c.blendC == 0 ? a : (c.blendC == 1 ? d >> 24 : c.blendFix));
-            r = gsBlendChannel(c, static_cast<int32_t>(r), static_cast<int32_t>(d & 0xFF), coef);
-            g = gsBlendChannel(c, static_cast<int32_t>(g), static_cast<int32_t>((d >> 8) & 0xFF), coef);
-            b = gsBlendChannel(c, static_cast<int32_t>(b), static_cast<int32_t>((d >> 16) & 0xFF), coef);
+          if (blendAll || (blended && a >= 128)) {
+            const uint32_t d = gsFrameToRgba(frameBits, stored);
+            const int32_t coef = static_cast<int32_t>(blend.c == 0 ? a : (blend.c == 1 ? d >> 24 : blend.fix));
+            r = blend.channel(static_cast<int32_t>(r), static_cast<int32_t>(d & 0xFF), coef);
+            g = blend.channel(static_cast<int32_t>(g), static_cast<int32_t>((d >> 8) & 0xFF), coef);
+            b = blend.channel(static_cast<int32_t>(b), static_cast<int32_t>((d >> 16) & 0xFF), coef);
           }
           a |= fbaBit;
           const uint32_t take = pass & fOk & ~keep;
@@ -1083,9 +1136,9 @@ template <bool Frame32, int DepthBits>
     for (EdgeWalk& w : lower) w.step();
     for (EdgeWalk& w : upper) w.step();
     if (DepthBits != 0) zRow.stepY();
-    if (c.gouraud) cRow.stepY();
-    if (ts.fogSteps) fogRow.stepY();
-    if (ts.uv) {
+    if (gouraud) cRow.stepY();
+    if (st.fogSteps) fogRow.stepY();
+    if (st.uv) {
       uRow.stepY();
       vRow.stepY();
     }
