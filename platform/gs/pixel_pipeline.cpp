@@ -345,6 +345,19 @@ bool pageRowsOf(const GsSwizzle& t, uint32_t x1, uint32_t y0, uint32_t y1, UnitR
   return true;
 }
 
+// The rows of [x0, x1] x [y0, y1] around the blocks [xa, xb) x [ya, yb)
+// (inside it, in pixels), as rows(from, to, left, right) for rows [from, to)
+// and pixels left..right: the parts a rectangle drawn block by block leaves
+// to its rows.
+template <typename Rows>
+void ringRows(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t xa, uint32_t xb, uint32_t ya, uint32_t yb,
+              Rows rows) {
+  rows(y0, ya, x0, x1);
+  if (x0 < xa) rows(ya, yb, x0, xa - 1);
+  if (xb <= x1) rows(ya, yb, xb, x1);
+  rows(yb, y1 + 1, x0, x1);
+}
+
 // One whole block of a buffer: its 256 bytes lie together from the address
 // of its top-left pixel.
 template <typename Word, typename Op>
@@ -454,14 +467,10 @@ uint32_t gsCopyRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x
     for (uint32_t y = y0; y <= y1; ++y) gsCopySpan(c, y, x0, x1, u0, v0 + (y - y0), z);
     return (x1 - x0 + 1) * (y1 - y0 + 1);
   }
-  const uint32_t xa = bx0 * 8, xb = bx1 * 8, ya = by0 * 8, yb = by1 * 8;  // the blocks: [xa, xb) x [ya, yb)
   auto rows = [&](uint32_t from, uint32_t to, uint32_t left, uint32_t right) {  // rows [from, to), pixels left..right
     for (uint32_t y = from; y < to; ++y) gsCopySpan(c, y, left, right, u0 + (left - x0), v0 + (y - y0), z);
   };
-  rows(y0, ya, x0, x1);
-  if (x0 < xa) rows(ya, yb, x0, xa - 1);
-  if (xb <= x1) rows(ya, yb, xb, x1);
-  rows(yb, y1 + 1, x0, x1);
+  ringRows(x0, y0, x1, y1, bx0 * 8, bx1 * 8, by0 * 8, by1 * 8, rows);
   const GsSwizzle &f = *c.frame, &t = *c.texture.table;
   for (uint32_t by = by0; by < by1; ++by) {
     const uint32_t y = by * 8, outRow = f.row[y], inRow = t.row[(v0 + (y - y0)) & (kGsCoordLimit - 1)];
@@ -524,11 +533,7 @@ uint32_t gsFilterRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t
     rows(y0, y1 + 1, x0, x1);
     return (x1 - x0 + 1) * (y1 - y0 + 1);
   }
-  const uint32_t xa = bx0 * 8, xb = bx1 * 8, ya = by0 * 8, yb = by1 * 8;  // the blocks: [xa, xb) x [ya, yb)
-  rows(y0, ya, x0, x1);
-  if (x0 < xa) rows(ya, yb, x0, xa - 1);
-  if (xb <= x1) rows(ya, yb, xb, x1);
-  rows(yb, y1 + 1, x0, x1);
+  ringRows(x0, y0, x1, y1, bx0 * 8, bx1 * 8, by0 * 8, by1 * 8, rows);
   const GsSwizzle &f = *c.frame, &t = *c.texture.table;
   for (uint32_t by = by0; by < by1; ++by) {
     const uint32_t y = by * 8, v = v0 + (y - y0);
