@@ -485,20 +485,20 @@ uint32_t gsCopyRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x
 namespace {
 
 // One frame block from a texture block and the block below it, each row
-// blending texture rows k and k + 1 with fraction f, through local copies
-// so that the arithmetic vectorises (the blocks keep apart).
+// blending texture rows k and k + 1 with fraction f, into a local block
+// first so that the arithmetic vectorises (the blocks keep apart).
 void blendBlockRows(GsWord* out, const GsWord* in, const GsWord* below, uint32_t f) {
-  constexpr uint32_t kWords = kGsBlockBytes / 4, kRow = 8;
-  uint32_t a[kWords], b[kWords], o[kWords];
-  std::memcpy(a, in, sizeof a);
-  std::memcpy(b, in + kRow, (kWords - kRow) * 4);
-  std::memcpy(b + kWords - kRow, below, kRow * 4);
+  constexpr uint32_t kWords = kGsBlockBytes / 4, kRow = 8, kUpper = kWords - kRow;
+  uint32_t o[kWords];
   if (f == 8) {  // halfway: the carry-free byte average
-    for (uint32_t k = 0; k < kWords; ++k) o[k] = (a[k] & b[k]) + (((a[k] ^ b[k]) >> 1) & 0x7F7F7F7Fu);
+    auto average = [](uint32_t a, uint32_t b) { return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu); };
+    for (uint32_t k = 0; k < kUpper; ++k) o[k] = average(in[k], in[k + kRow]);
+    for (uint32_t k = 0; k < kRow; ++k) o[kUpper + k] = average(in[kUpper + k], below[k]);
   } else {
     uint8_t x[kGsBlockBytes], y[kGsBlockBytes], z[kGsBlockBytes];
-    std::memcpy(x, a, sizeof x);
-    std::memcpy(y, b, sizeof y);
+    std::memcpy(x, in, sizeof x);
+    std::memcpy(y, in + kRow, kUpper * 4);
+    std::memcpy(y + kUpper * 4, below, kRow * 4);
     const uint16_t w0 = static_cast<uint16_t>(16 - f), w1 = static_cast<uint16_t>(f);
     for (uint32_t i = 0; i < kGsBlockBytes; ++i) z[i] = static_cast<uint8_t>((x[i] * w0 + y[i] * w1) >> 4);
     std::memcpy(o, z, sizeof o);
