@@ -327,19 +327,35 @@ uint32_t gsFillSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1
 
 namespace {
 
-// The units a buffer's rows y0..y1 may touch, from the first page row's start
-// to the last page row's end, without wrapping the arena; false when they wrap.
+// The bytes a buffer's pixels [0, x1] x [y0, y1] may touch, from the first
+// page of row y0's page row to the end of the page holding (x1, y1) (columns
+// past the buffer's width run on into the next page row), without wrapping
+// the arena; false when they wrap.
 struct UnitRange {
   uint32_t lo, hi;  // [lo, hi)
 };
-bool pageRowsOf(const GsSwizzle& t, uint32_t y0, uint32_t y1, UnitRange& out) {
+bool pageRowsOf(const GsSwizzle& t, uint32_t x1, uint32_t y0, uint32_t y1, UnitRange& out) {
   const GsFormat& f = *gsFormat(t.psm);
-  const uint32_t pageRow = (64 * t.width + f.pageWidth - 1) / f.pageWidth * kGsPageBytes;
-  const uint64_t lo = uint64_t{t.base % kGsBlockCount} * kGsBlockBytes + uint64_t{y0 / f.pageHeight} * pageRow;
-  const uint64_t hi = uint64_t{t.base % kGsBlockCount} * kGsBlockBytes + uint64_t{y1 / f.pageHeight + 1} * pageRow;
+  const uint64_t ppr = (64 * uint64_t{t.width} + f.pageWidth - 1) / f.pageWidth;
+  const uint64_t base = uint64_t{t.base % kGsBlockCount} * kGsBlockBytes;
+  const uint64_t lo = base + uint64_t{y0 / f.pageHeight} * ppr * kGsPageBytes;
+  const uint64_t hi = base + (uint64_t{y1 / f.pageHeight} * ppr + x1 / f.pageWidth + 1) * kGsPageBytes;
   if (hi > kGsMemoryBytes) return false;
   out = {static_cast<uint32_t>(lo), static_cast<uint32_t>(hi)};
   return true;
+}
+
+// The rows of [x0, x1] x [y0, y1] around the blocks [xa, xb) x [ya, yb)
+// (inside it, in pixels), as rows(from, to, left, right) for rows [from, to)
+// and pixels left..right: the parts a rectangle drawn block by block leaves
+// to its rows.
+template <typename Rows>
+void ringRows(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t xa, uint32_t xb, uint32_t ya, uint32_t yb,
+              Rows rows) {
+  rows(y0, ya, x0, x1);
+  if (x0 < xa) rows(ya, yb, x0, xa - 1);
+  if (xb <= x1) rows(ya, yb, xb, x1);
+  rows(yb, y1 + 1, x0, x1);
 }
 
 // One whole block of a buffer: its 256 bytes lie together from the address
@@ -412,7 +428,7 @@ uint32_t gsFillRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x
   bool blocks = bx0 < bx1 && by0 < by1 && !g_gsWriterMapOn;
   if (blocks && c.depthWrite) {
     UnitRange f, d;
-    blocks = pageRowsOf(*c.frame, y0, y1, f) && pageRowsOf(*c.depth, y0, y1, d) && (f.hi <= d.lo || d.hi <= f.lo);
+    blocks = pageRowsOf(*c.frame, x1, y0, y1, f) && pageRowsOf(*c.depth, x1, y0, y1, d) && (f.hi <= d.lo || d.hi <= f.lo);
   }
   if (!blocks) {
     uint32_t written = 0;
@@ -443,27 +459,90 @@ uint32_t gsCopyRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x
   bool blocks = inPhase && bx0 < bx1 && by0 < by1 && !c.depthWrite && !g_gsWriterMapOn;
   if (blocks) {
     UnitRange out, in;
-    blocks = pageRowsOf(*c.frame, y0, y1, out) && pageRowsOf(*c.texture.table, v0, v0 + (y1 - y0), in) &&
+    blocks = pageRowsOf(*c.frame, x1, y0, y1, out) &&
+             pageRowsOf(*c.texture.table, u0 + (x1 - x0), v0, v0 + (y1 - y0), in) &&
              (out.hi <= in.lo || in.hi <= out.lo);
   }
   if (!blocks) {
     for (uint32_t y = y0; y <= y1; ++y) gsCopySpan(c, y, x0, x1, u0, v0 + (y - y0), z);
     return (x1 - x0 + 1) * (y1 - y0 + 1);
   }
-  const uint32_t xa = bx0 * 8, xb = bx1 * 8, ya = by0 * 8, yb = by1 * 8;  // the blocks: [xa, xb) x [ya, yb)
   auto rows = [&](uint32_t from, uint32_t to, uint32_t left, uint32_t right) {  // rows [from, to), pixels left..right
     for (uint32_t y = from; y < to; ++y) gsCopySpan(c, y, left, right, u0 + (left - x0), v0 + (y - y0), z);
   };
-  rows(y0, ya, x0, x1);
-  if (x0 < xa) rows(ya, yb, x0, xa - 1);
-  if (xb <= x1) rows(ya, yb, xb, x1);
-  rows(yb, y1 + 1, x0, x1);
+  ringRows(x0, y0, x1, y1, bx0 * 8, bx1 * 8, by0 * 8, by1 * 8, rows);
   const GsSwizzle &f = *c.frame, &t = *c.texture.table;
   for (uint32_t by = by0; by < by1; ++by) {
     const uint32_t y = by * 8, outRow = f.row[y], inRow = t.row[(v0 + (y - y0)) & (kGsCoordLimit - 1)];
     for (uint32_t bx = bx0; bx < bx1; ++bx) {
       const uint32_t x = bx * 8, u = u0 + (x - x0);
       std::memcpy(words(rowStart(f, outRow, x)), words(rowStart(t, inRow, u)), kGsBlockBytes);
+    }
+  }
+  return (x1 - x0 + 1) * (y1 - y0 + 1);
+}
+
+namespace {
+
+// One frame block from a texture block and the block below it, each row
+// blending texture rows k and k + 1 with fraction f, into a local block
+// first so that the arithmetic vectorises (the blocks keep apart).
+void blendBlockRows(GsWord* out, const GsWord* in, const GsWord* below, uint32_t f) {
+  constexpr uint32_t kWords = kGsBlockBytes / 4, kRow = 8, kUpper = kWords - kRow;
+  uint32_t o[kWords];
+  if (f == 8) {  // halfway: the carry-free byte average
+    auto average = [](uint32_t a, uint32_t b) { return (a & b) + (((a ^ b) >> 1) & 0x7F7F7F7Fu); };
+    for (uint32_t k = 0; k < kUpper; ++k) o[k] = average(in[k], in[k + kRow]);
+    for (uint32_t k = 0; k < kRow; ++k) o[kUpper + k] = average(in[kUpper + k], below[k]);
+  } else {
+    uint8_t x[kGsBlockBytes], y[kGsBlockBytes], z[kGsBlockBytes];
+    std::memcpy(x, in, sizeof x);
+    std::memcpy(y, in + kRow, kUpper * 4);
+    std::memcpy(y + kUpper * 4, below, kRow * 4);
+    const uint16_t w0 = static_cast<uint16_t>(16 - f), w1 = static_cast<uint16_t>(f);
+    for (uint32_t i = 0; i < kGsBlockBytes; ++i) z[i] = static_cast<uint8_t>((x[i] * w0 + y[i] * w1) >> 4);
+    std::memcpy(o, z, sizeof o);
+  }
+  std::memcpy(out, o, sizeof o);
+}
+
+}  // namespace
+
+uint32_t gsFilterRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t u0,
+                      uint32_t v0, uint32_t fu, uint32_t fv, uint32_t z) {
+  if (x0 > x1 || y0 > y1) return 0;
+  // With no fraction across, each frame block (8 x 8 pixels) blends texture
+  // rows v and v + 1: when the texture's corner lies on the frame's block
+  // phase, rows 0-6 of a frame block come from rows 0-7 of one texture block
+  // (224 bytes against the same shifted one row) and row 7 from its last row
+  // and the first row of the block below. Rows and blocks write the same
+  // bytes when nothing is both read and written and nobody watches the spans.
+  const uint32_t bx0 = (x0 + 7) / 8, bx1 = (x1 + 1) / 8, by0 = (y0 + 7) / 8, by1 = (y1 + 1) / 8;
+  const bool inPhase = (u0 - x0) % 8 == 0 && (v0 - y0) % 8 == 0;
+  bool blocks = fu == 0 && fv != 0 && inPhase && bx0 < bx1 && by0 < by1 && !c.depthWrite && !g_gsWriterMapOn;
+  if (blocks) {
+    UnitRange out, in;
+    blocks = pageRowsOf(*c.frame, x1, y0, y1, out) &&
+             pageRowsOf(*c.texture.table, u0 + (x1 - x0), v0, v0 + (y1 - y0) + 1, in) &&
+             (out.hi <= in.lo || in.hi <= out.lo);
+  }
+  auto rows = [&](uint32_t from, uint32_t to, uint32_t left, uint32_t right) {  // rows [from, to), pixels left..right
+    for (uint32_t y = from; y < to; ++y) gsFilterSpan(c, y, left, right, u0 + (left - x0), v0 + (y - y0), fu, fv, z);
+  };
+  if (!blocks) {
+    rows(y0, y1 + 1, x0, x1);
+    return (x1 - x0 + 1) * (y1 - y0 + 1);
+  }
+  ringRows(x0, y0, x1, y1, bx0 * 8, bx1 * 8, by0 * 8, by1 * 8, rows);
+  const GsSwizzle &f = *c.frame, &t = *c.texture.table;
+  for (uint32_t by = by0; by < by1; ++by) {
+    const uint32_t y = by * 8, v = v0 + (y - y0);
+    const uint32_t outRow = f.row[y], inRow = t.row[v & (kGsCoordLimit - 1)],
+                   belowRow = t.row[(v + 8) & (kGsCoordLimit - 1)];
+    for (uint32_t bx = bx0; bx < bx1; ++bx) {
+      const uint32_t x = bx * 8, u = u0 + (x - x0);
+      blendBlockRows(words(rowStart(f, outRow, x)), words(rowStart(t, inRow, u)), words(rowStart(t, belowRow, u)),
+                     fv);
     }
   }
   return (x1 - x0 + 1) * (y1 - y0 + 1);

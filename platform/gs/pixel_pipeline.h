@@ -103,6 +103,14 @@ uint32_t gsCopySpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1
 uint32_t gsFilterSpan(const GsDrawContext& c, uint32_t y, uint32_t x0, uint32_t x1, uint32_t u0, uint32_t v,
                       uint32_t fu, uint32_t fv, uint32_t z);
 
+// Pixels x0..x1 × y0..y1 as gsFilterSpan fills each row y from texture rows
+// v0 + (y - y0) and the one below, with the same fractions everywhere (all
+// texels inside the texture); whole blocks at a time where frame and texture
+// blocks line up, the fraction across is zero, the two buffers keep apart
+// and no depth is written. Returns the pixels written.
+uint32_t gsFilterRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t u0,
+                      uint32_t v0, uint32_t fu, uint32_t fv, uint32_t z);
+
 GS_HOT bool gsAlphaPasses(uint32_t func, uint32_t a, uint32_t ref) {
   switch (func) {
     case 0:

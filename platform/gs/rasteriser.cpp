@@ -277,6 +277,12 @@ uint32_t drawSprite(const GsDrawContext& c, const Vertex& v0, const Vertex& v1) 
       return gsCopyRect(c, static_cast<uint32_t>(px0), static_cast<uint32_t>(py0), static_cast<uint32_t>(px1),
                         static_cast<uint32_t>(py1), static_cast<uint32_t>(u0), static_cast<uint32_t>(vTop >> 4), f.z);
     }
+    // Filtered between texel rows (the same fraction on every row): each row blends rows v and v + 1.
+    if (tex.bilinear && vTop >= 0 && (vBottom >> 4) + 1 < tex.height) {
+      return gsFilterRect(c, static_cast<uint32_t>(px0), static_cast<uint32_t>(py0), static_cast<uint32_t>(px1),
+                          static_cast<uint32_t>(py1), static_cast<uint32_t>(u0), static_cast<uint32_t>(vTop >> 4), 0,
+                          static_cast<uint32_t>(vTop & 15), f.z);
+    }
   }
   for (int64_t py = py0; py <= py1; ++py) {
     const int64_t cy = 16 * py + 8;
@@ -494,12 +500,67 @@ struct SpanSetup {
 };
 
 // Where every span can go through one loop chosen for its context: no
-// texture, fog, blending, alpha tests or frame mask, and the depth test off,
-// ALWAYS, GEQUAL or GREATER. Any other context shades pixel by pixel.
+// texture, fog, blending, destination alpha test or frame mask, and the depth
+// test off, ALWAYS, GEQUAL or GREATER. Any other context shades pixel by pixel.
 bool spanKernelFits(const GsDrawContext& c) {
-  return !c.textured && !c.fogged && !c.blended && !c.alphaTest && !(c.destAlphaTest && c.frameBits != 24) &&
+  return !c.textured && !c.fogged && !c.blended && !(c.destAlphaTest && c.frameBits != 24) &&
          c.frameKeep == (c.frameBits == 24 ? 0xFF000000u : 0) && (!c.depthTest || c.depthFunc != 0);
 }
+
+// The alpha test as masks, so that a span decides it without a branch: a
+// fragment alpha passes when it lies in [lo, hi], the other way round when
+// `invert` is all ones (NOTEQUAL). A failing fragment still counts and meets
+// the depth test unless AFAIL is KEEP (`alive`), may still write depth
+// (ZB_ONLY: `depth`) or the frame (FB_ONLY, RGB_ONLY: `frame`), the latter
+// keeping the stored alpha bits for RGB_ONLY (`keep`).
+struct AlphaRule {
+  int32_t lo = 0, hi = 255;
+  uint32_t invert = 0;
+  uint32_t alive = 0, depth = 0, frame = 0, keep = 0;
+
+  static AlphaRule of(const GsDrawContext& c) {
+    AlphaRule rule;
+    if (!c.alphaTest) return rule;  // everything passes
+    const int32_t ref = static_cast<int32_t>(c.alphaRef);
+    switch (c.alphaFunc) {
+      case 0:  // NEVER
+        rule.lo = 1;
+        rule.hi = 0;
+        break;
+      case 1:  // ALWAYS
+        break;
+      case 2:  // LESS
+        rule.hi = ref - 1;
+        break;
+      case 3:  // LEQUAL
+        rule.hi = ref;
+        break;
+      case 4:  // EQUAL
+        rule.lo = rule.hi = ref;
+        break;
+      case 5:  // GEQUAL
+        rule.lo = ref;
+        break;
+      case 6:  // GREATER
+        rule.lo = ref + 1;
+        break;
+      default:  // NOTEQUAL
+        rule.lo = rule.hi = ref;
+        rule.invert = ~0u;
+        break;
+    }
+    rule.alive = c.alphaFail != 0 ? ~0u : 0u;
+    rule.depth = c.alphaFail == 2 ? ~0u : 0u;
+    rule.frame = c.alphaFail == 1 || c.alphaFail == 3 ? ~0u : 0u;
+    rule.keep = c.alphaFail == 3 ? c.frameAlphaBits : 0u;
+    return rule;
+  }
+  // All ones when alpha a (0-255) passes.
+  GS_HOT uint32_t passes(uint32_t a) const {
+    const int32_t v = static_cast<int32_t>(a);
+    return ((v >= lo && v <= hi) ? ~0u : 0u) ^ invert;
+  }
+};
 
 // An attribute's quotient and remainder by the area at the first pixel and
 // its steps across and down, for Step32: |start| may need 128 bits (depth
@@ -620,7 +681,7 @@ struct StoredWord<true> {
   using Type = uint32_t __attribute__((may_alias));
 };
 
-template <bool Frame32, int DepthBits, bool Gouraud>
+template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
 [[gnu::noinline]] uint32_t kernelRows(const GsDrawContext& c, const SpanSetup& t) {
   using FrameWord = typename StoredWord<Frame32>::Type;
   using DepthWord = typename StoredWord<DepthBits != 16>::Type;
@@ -638,6 +699,7 @@ template <bool Frame32, int DepthBits, bool Gouraud>
   const bool always = !c.depthTest || c.depthFunc == 1;
   const uint32_t zwrite = c.depthWrite ? ~0u : 0u;
   const uint32_t flatRgba = t.flatRgba | fbaBit;
+  const AlphaRule alphaRule = AlphaRule::of(c);
   EdgeWalk lower[2] = {t.lower[0], t.lower[1]}, upper[2] = {t.upper[0], t.upper[1]};
   Step32 zRow = t.z;
   Step32x4 cRow = t.colour;
@@ -660,27 +722,37 @@ template <bool Frame32, int DepthBits, bool Gouraud>
         DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
         for (uint32_t k = 0; k < n; ++k) {
           // All ones when the pixel passes; the writes select by mask, not by branch.
-          uint32_t pass = ~0u;
+          uint32_t rgba = flatRgba;
+          if constexpr (Gouraud) rgba = colour.rgba();
+          // Alpha: the fragment's own, before FBA sets its top bit.
+          uint32_t alive = ~0u, zOk = ~0u, fOk = ~0u, fKeep = 0;
+          if constexpr (AlphaTest) {
+            const uint32_t aPass = alphaRule.passes(Gouraud ? rgba >> 24 : t.flatRgba >> 24);
+            alive = aPass | alphaRule.alive;
+            zOk = aPass | alphaRule.depth;
+            fOk = (aPass | alphaRule.frame) & alive;
+            fKeep = ~aPass & alphaRule.keep;
+          }
+          if constexpr (Gouraud) {
+            rgba |= fbaBit;
+            colour.stepX();
+          }
+          uint32_t pass = alive;
           if constexpr (DepthBits != 0) {
             const uint32_t zv = z.q > zmax ? zmax : z.q;
             const uint32_t old = zp[k];
-            pass = always | (uint64_t{zv} + ge > (old & zmax)) ? ~0u : 0u;
-            const uint32_t take = pass & zwrite;
+            pass &= always | (uint64_t{zv} + ge > (old & zmax)) ? ~0u : 0u;
+            const uint32_t take = pass & zwrite & zOk;
             zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
             z.stepX();
           }
-          uint32_t rgba = flatRgba;
-          if constexpr (Gouraud) {
-            rgba = colour.rgba() | fbaBit;
-            colour.stepX();
-          }
           const uint32_t old = fp[k];
+          const uint32_t take = pass & fOk & ~(fkeep | fKeep);
           if constexpr (Frame32) {
-            const uint32_t take = pass & ~fkeep;
             fp[k] = (old & ~take) | (rgba & take);
           } else {
             const uint32_t v = (rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 | (rgba >> 31) << 15;
-            fp[k] = static_cast<FrameWord>((old & ~pass) | (v & pass));
+            fp[k] = static_cast<FrameWord>((old & ~take) | (v & take));
           }
           written += pass & 1;
         }
@@ -697,17 +769,432 @@ template <bool Frame32, int DepthBits, bool Gouraud>
 
 using KernelRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&);
 
-template <bool Gouraud>
+template <bool Gouraud, bool AlphaTest>
 KernelRowsFn kernelRowsShaded(const GsDrawContext& c) {
   const bool frame32 = c.frameBits != 16;
   if (!c.depthTest && !c.depthWrite)
-    return frame32 ? kernelRows<true, 0, Gouraud> : kernelRows<false, 0, Gouraud>;
-  if (frame32) return c.depthBits != 16 ? kernelRows<true, 32, Gouraud> : kernelRows<true, 16, Gouraud>;
-  return c.depthBits != 16 ? kernelRows<false, 32, Gouraud> : kernelRows<false, 16, Gouraud>;
+    return frame32 ? kernelRows<true, 0, Gouraud, AlphaTest> : kernelRows<false, 0, Gouraud, AlphaTest>;
+  if (frame32)
+    return c.depthBits != 16 ? kernelRows<true, 32, Gouraud, AlphaTest> : kernelRows<true, 16, Gouraud, AlphaTest>;
+  return c.depthBits != 16 ? kernelRows<false, 32, Gouraud, AlphaTest> : kernelRows<false, 16, Gouraud, AlphaTest>;
 }
 
 KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
-  return c.gouraud ? kernelRowsShaded<true>(c) : kernelRowsShaded<false>(c);
+  if (c.alphaTest) return c.gouraud ? kernelRowsShaded<true, true>(c) : kernelRowsShaded<false, true>(c);
+  return c.gouraud ? kernelRowsShaded<true, false>(c) : kernelRowsShaded<false, false>(c);
+}
+
+
+// ---- Textured spans --------------------------------------------------------
+//
+// A textured span goes in runs of one block row (as the untextured spans do),
+// each run through stages chosen once per triangle: texture coordinates, then
+// texels (one loop per texel format and filter), then texture function and
+// fog, then tests, blend and writes pixel by pixel in order. Staging reads
+// every texel of a run before writing its pixels, so it is taken only when
+// the texture's memory keeps apart from the frame and depth buffers.
+
+// The bytes of a buffer that pixels [0, xMax] x [yMin, yMax] may touch:
+// from the first page of row yMin's page row to the end of the page holding
+// (xMax, yMax). False when that range would wrap the arena.
+bool bufferBytes(const GsSwizzle& t, uint32_t xMax, uint32_t yMin, uint32_t yMax, uint64_t& lo, uint64_t& hi) {
+  const GsFormat& f = *gsFormat(t.psm);
+  const uint64_t ppr = (64 * uint64_t{t.width} + f.pageWidth - 1) / f.pageWidth;
+  const uint64_t base = uint64_t{t.base % kGsBlockCount} * kGsBlockBytes;
+  lo = base + (yMin / f.pageHeight) * ppr * kGsPageBytes;
+  hi = base + ((yMax / f.pageHeight) * ppr + xMax / f.pageWidth + 1) * kGsPageBytes;
+  return hi <= kGsMemoryBytes;
+}
+
+// The largest coordinate a wrap mode gives back (before the texture's own size).
+uint32_t wrapReach(uint32_t mode, int32_t size, int32_t lo, int32_t hi) {
+  switch (mode) {
+    case 0:
+    case 1:
+      return static_cast<uint32_t>(size - 1);
+    case 2:
+      return static_cast<uint32_t>(std::max(lo, hi));
+    default:
+      return static_cast<uint32_t>(lo | hi);
+  }
+}
+
+// Whether the texels a triangle in box may read lie apart from every pixel
+// it may write or test.
+bool textureKeepsApart(const GsDrawContext& c, const PixelBox& box) {
+  const GsTexture& t = c.texture;
+  uint64_t tlo, thi, flo, fhi;
+  const uint32_t uMax = std::min(wrapReach(t.wrapS, t.width, t.minU, t.maxU), kGsCoordLimit - 1);
+  const uint32_t vMax = std::min(wrapReach(t.wrapT, t.height, t.minV, t.maxV), kGsCoordLimit - 1);
+  if (!bufferBytes(*t.table, uMax, 0, vMax, tlo, thi)) return false;
+  const uint32_t x1 = static_cast<uint32_t>(box.px1), y0 = static_cast<uint32_t>(box.py0),
+                 y1 = static_cast<uint32_t>(box.py1);
+  if (!bufferBytes(*c.frame, x1, y0, y1, flo, fhi) || !(fhi <= tlo || thi <= flo)) return false;
+  if (c.depthTest || c.depthWrite) {
+    uint64_t zlo, zhi;
+    if (!bufferBytes(*c.depth, x1, y0, y1, zlo, zhi) || !(zhi <= tlo || thi <= zlo)) return false;
+  }
+  return true;
+}
+
+bool texturedKernelFits(const GsDrawContext& c, const PixelBox& box) {
+  return c.textured && (!c.depthTest || c.depthFunc != 0) && textureKeepsApart(c, box);
+}
+
+// One axis's wrap as c < lo ? lo : (c > hi ? hi : c), then & andMask | orBits:
+// repeat, clamp, region clamp and region repeat all take this form.
+struct WrapRule {
+  int32_t lo, hi, andMask, orBits;
+
+  static WrapRule of(uint32_t mode, int32_t size, int32_t lo, int32_t hi) {
+    switch (mode) {
+      case 0:
+        return {INT32_MIN, INT32_MAX, size - 1, 0};
+      case 1:
+        return {0, size - 1, -1, 0};
+      case 2:
+        return {lo, hi, -1, 0};
+      default:
+        return {INT32_MIN, INT32_MAX, lo, hi};
+    }
+  }
+  GS_HOT int32_t operator()(int32_t c) const { return ((c < lo ? lo : (c > hi ? hi : c)) & andMask) | orBits; }
+};
+
+// ALPHA and COLCLAMP as gsBlendChannel reads them, in locals.
+struct BlendRule {
+  uint32_t a, b, c, d, fix;
+  bool clamp;
+
+  static BlendRule of(const GsDrawContext& c) {
+    return {c.blendA, c.blendB, c.blendC, c.blendD, c.blendFix, c.colourClamp};
+  }
+  GS_HOT uint32_t channel(int32_t cs, int32_t cd, int32_t coef) const {
+    const int32_t x = a == 0 ? cs : (a == 1 ? cd : 0);
+    const int32_t y = b == 0 ? cs : (b == 1 ? cd : 0);
+    const int32_t z = d == 0 ? cs : (d == 1 ? cd : 0);
+    const int32_t v = (((x - y) * coef) >> 7) + z;
+    if (clamp) return v < 0 ? 0 : (v > 255 ? 255 : static_cast<uint32_t>(v));
+    return static_cast<uint32_t>(v) & 0xFF;
+  }
+};
+
+// The most pixels one run holds (a block row of a 16-bit buffer).
+constexpr uint32_t kMaxRun = 16;
+
+// The texture's reading state in locals: the texel stores of a run could
+// otherwise alias the tables' and the texture's fields and force reloads.
+struct TexelReader {
+  const uint32_t* row;
+  const uint32_t* col;
+  uint32_t mask;
+  const uint32_t* clut;
+  uint32_t clutOffset, ta0, ta1;
+  bool aem;
+
+  explicit TexelReader(const GsTexture& t)
+      : row(t.table->row),
+        col(t.table->col),
+        mask(t.table->mask),
+        clut(t.clut),
+        clutOffset(t.clutOffset),
+        ta0(t.ta0),
+        ta1(t.ta1),
+        aem(t.aem) {}
+};
+
+// Texel (u, v), already wrapped, of a texture whose format is known here.
+template <uint32_t Psm>
+GS_HOT uint32_t texelOf(const TexelReader& t, int32_t u, int32_t v) {
+  const uint32_t unit =
+      (t.row[static_cast<uint32_t>(v) & (kGsCoordLimit - 1)] + t.col[static_cast<uint32_t>(u) & (kGsCoordLimit - 1)]) &
+      t.mask;
+  if constexpr (Psm == PSMCT32) {
+    return gsLoad32(unit);
+  } else if constexpr (Psm == PSMCT24) {
+    const uint32_t c = gsLoad32(unit) & 0xFFFFFF;
+    return c | ((t.aem && c == 0) ? 0 : t.ta0) << 24;
+  } else if constexpr (Psm == PSMCT16) {
+    const uint32_t c = gsLoad16(unit);
+    const uint32_t rgb = (c & 0x1F) << 3 | (c & 0x3E0) << 6 | (c & 0x7C00) << 9;
+    const uint32_t a = (c & 0x8000) ? t.ta1 : ((t.aem && (c & 0x7FFF) == 0) ? 0 : t.ta0);
+    return rgb | a << 24;
+  } else if constexpr (Psm == PSMT8) {
+    return t.clut[gsMem()[unit]];
+  } else {
+    const uint8_t b = gsMem()[unit >> 1];
+    return t.clut[(t.clutOffset + ((unit & 1) ? b >> 4 : b & 0xF)) & 0xFF];
+  }
+}
+
+// Filtered colours of n pixels at (u16[k], v16[k]), as gsSample gives them.
+// Bilinear always blends four texels: with both fractions zero the blend
+// gives back the first unchanged.
+template <uint32_t Psm, bool Bilinear>
+void sampleRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& wrapT, const int32_t* u16,
+               const int32_t* v16, uint32_t* out, uint32_t n) {
+  const TexelReader t(texture);
+  const WrapRule ws = wrapS, wt = wrapT;
+  uint32_t texels[kMaxRun];
+  for (uint32_t k = 0; k < n; ++k) {
+    if constexpr (!Bilinear) {
+      texels[k] = texelOf<Psm>(t, ws(u16[k] >> 4), wt(v16[k] >> 4));
+    } else {
+      const int32_t uu = u16[k] - 8, vv = v16[k] - 8;
+      const int32_t u0 = ws(uu >> 4), u1 = ws((uu >> 4) + 1), v0 = wt(vv >> 4), v1 = wt((vv >> 4) + 1);
+      texels[k] = gsBlend4(texelOf<Psm>(t, u0, v0), texelOf<Psm>(t, u1, v0), texelOf<Psm>(t, u0, v1),
+                           texelOf<Psm>(t, u1, v1), static_cast<uint32_t>(uu & 15), static_cast<uint32_t>(vv & 15));
+    }
+  }
+  std::memcpy(out, texels, n * sizeof texels[0]);
+}
+
+using SampleRunFn = void (*)(const GsTexture&, const WrapRule&, const WrapRule&, const int32_t*, const int32_t*,
+                             uint32_t*, uint32_t);
+
+template <bool Bilinear>
+SampleRunFn sampleRunOf(uint32_t psm) {
+  switch (psm) {
+    case PSMCT32:
+      return sampleRun<PSMCT32, Bilinear>;
+    case PSMCT24:
+      return sampleRun<PSMCT24, Bilinear>;
+    case PSMCT16:
+      return sampleRun<PSMCT16, Bilinear>;
+    case PSMT8:
+      return sampleRun<PSMT8, Bilinear>;
+    default:
+      return sampleRun<PSMT4, Bilinear>;
+  }
+}
+
+// What a textured triangle adds to SpanSetup: UV stepped exactly (as depth
+// is), or the STQ sums of the edge functions' steps, and fog.
+struct TextureSetup {
+  bool uv;
+  Step32 u, v;
+  // STQ: each row's sums come from its edge functions at the span's first pixel.
+  Edge e[3];
+  double s[3], t[3], q[3];
+  double stepS, stepT, stepQ, inv;
+  bool fogSteps;  // Gouraud and fogged: fog interpolated, else the flat vertex's
+  Step32 fog;
+  uint32_t flatFog;
+  SampleRunFn sample;
+  WrapRule wrapS, wrapT;
+};
+
+// The rows of a set-up textured triangle: Frame32 covers CT32 and CT24,
+// DepthBits 32 covers Z32 and Z24, 0 a depth buffer neither tested nor
+// written; every other part of the context is decided per run or by mask.
+template <bool Frame32, int DepthBits>
+[[gnu::noinline]] uint32_t texturedRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
+  using FrameWord = typename StoredWord<Frame32>::Type;
+  using DepthWord = typename StoredWord<DepthBits != 16>::Type;
+  constexpr uint32_t kRun = (Frame32 || DepthBits == 32) ? 8 : 16;
+  const GsSwizzle& fb = *c.frame;
+  const uint32_t fmask = fb.mask;
+  const GsSwizzle* zb = c.depth;
+  const uint32_t zmask = DepthBits != 0 ? zb->mask : 0;
+  const uint32_t zmax = c.depthMax;
+  const uint32_t zkeep = c.depthBits == 24 ? 0xFF000000u : 0;
+  const uint64_t ge = c.depthFunc == 2 ? 1 : 0;
+  const bool always = !c.depthTest || c.depthFunc == 1;
+  const uint32_t zwrite = c.depthWrite ? ~0u : 0u;
+  const bool destTest = c.destAlphaTest && c.frameBits != 24;
+  const uint32_t destMode = c.destAlphaMode;
+  const bool blended = c.blended, blendAll = c.blended && !c.pabe;
+  const uint32_t fbaBit = c.fba ? 0x80 : 0;
+  const uint32_t frameBits = c.frameBits, frameKeep = c.frameKeep;
+  const AlphaRule alphaRule = AlphaRule::of(c);
+  // The context's parts the loops read, in locals: the stores into local
+  // memory could otherwise alias them and force reloads every pixel.
+  const GsTexture tex = c.texture;
+  const BlendRule blend = BlendRule::of(c);
+  const bool gouraud = c.gouraud, fogged = c.fogged;
+  const uint32_t fogR = c.fogR, fogG = c.fogG, fogB = c.fogB;
+  const TextureSetup st = ts;
+  const uint32_t flatRgba = t.flatRgba;
+  EdgeWalk lower[2] = {t.lower[0], t.lower[1]}, upper[2] = {t.upper[0], t.upper[1]};
+  Step32 zRow = t.z, uRow = ts.u, vRow = ts.v, fogRow = ts.fog;
+  Step32x4 cRow = t.colour;
+  const int64_t lastOffset = t.px1 - t.px0;
+  uint32_t written = 0;
+  alignas(16) int32_t u16[kMaxRun], v16[kMaxRun];
+  alignas(16) uint32_t texel[kMaxRun], rgba[kMaxRun];
+  for (int64_t py = t.py0; py <= t.py1; ++py) {
+    const int64_t first = std::max({int64_t{0}, lower[0].q, lower[1].q});
+    const int64_t last = std::min({lastOffset, upper[0].q, upper[1].q});
+    if (first <= last) {
+      const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
+      const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
+      const uint32_t x0 = static_cast<uint32_t>(t.px0 + first), x1 = static_cast<uint32_t>(t.px0 + last);
+      Step32 z = zRow, u = uRow, v = vRow, fog = fogRow;
+      Step32x4 colour = cRow;
+      if (DepthBits != 0) z.skipX(first);
+      if (gouraud) colour.skipX(first);
+      if (st.fogSteps) fog.skipX(first);
+      if (st.uv) {
+        u.skipX(first);
+        v.skipX(first);
+      }
+      // The STQ sums at the span's first pixel, as the pixel-by-pixel path forms them.
+      double rowS = 0, rowT = 0, rowQ = 0;
+      if (!st.uv) {
+        const int64_t cy = 16 * py + 8;
+        for (int i = 0; i < 3; ++i) {
+          const double w = static_cast<double>(st.e[i].at(t.px0 + first, cy));
+          rowS += w * st.s[i];
+          rowT += w * st.t[i];
+          rowQ += w * st.q[i];
+        }
+      }
+      for (uint32_t x = x0; x <= x1;) {
+        const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
+        // Texture coordinates.
+        if (st.uv) {
+          for (uint32_t k = 0; k < n; ++k) {
+            u16[k] = static_cast<int32_t>(u.q);
+            v16[k] = static_cast<int32_t>(v.q);
+            u.stepX();
+            v.stepX();
+          }
+        } else {
+          for (uint32_t k = 0; k < n; ++k) {
+            const double at = static_cast<double>(x - x0 + k);
+            const double q = (rowQ + st.stepQ * at) * st.inv;
+            u16[k] = stqToFixed((rowS + st.stepS * at) * st.inv, q, tex.width);
+            v16[k] = stqToFixed((rowT + st.stepT * at) * st.inv, q, tex.height);
+          }
+        }
+        // Texels.
+        st.sample(tex, st.wrapS, st.wrapT, u16, v16, texel, n);
+        // Texture function and fog, into RGBA.
+        for (uint32_t k = 0; k < n; ++k) {
+          uint32_t r = flatRgba & 0xFF, g = flatRgba >> 8 & 0xFF, b = flatRgba >> 16 & 0xFF, a = flatRgba >> 24;
+          if (gouraud) {
+            r = colour.q[0];
+            g = colour.q[1];
+            b = colour.q[2];
+            a = colour.q[3];
+            colour.stepX();
+          }
+          gsTextureFunction(tex, texel[k], r, g, b, a);
+          if (fogged) {
+            const uint32_t f = st.fogSteps ? fog.q : st.flatFog, nf = 255 - f;
+            r = (f * r + nf * fogR) >> 8;
+            g = (f * g + nf * fogG) >> 8;
+            b = (f * b + nf * fogB) >> 8;
+            if (st.fogSteps) fog.stepX();
+          }
+          rgba[k] = r | g << 8 | b << 16 | a << 24;
+        }
+        // Tests, blend and writes, pixel by pixel in order.
+        FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
+        DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
+        for (uint32_t k = 0; k < n; ++k) {
+          uint32_t r = rgba[k] & 0xFF, g = rgba[k] >> 8 & 0xFF, b = rgba[k] >> 16 & 0xFF, a = rgba[k] >> 24;
+          const uint32_t aPass = alphaRule.passes(a);
+          uint32_t pass = aPass | alphaRule.alive;
+          const uint32_t zOk = aPass | alphaRule.depth;
+          const uint32_t fOk = aPass | alphaRule.frame;
+          const uint32_t keep = frameKeep | (~aPass & alphaRule.keep);
+          const uint32_t stored = fp[k];
+          if (destTest) {
+            const uint32_t bit = Frame32 ? stored >> 31 : (stored >> 15) & 1;
+            pass &= bit == destMode ? ~0u : 0u;
+          }
+          if constexpr (DepthBits != 0) {
+            const uint32_t zv = z.q > zmax ? zmax : z.q;
+            const uint32_t old = zp[k];
+            pass &= always | (uint64_t{zv} + ge > (old & zmax)) ? ~0u : 0u;
+            const uint32_t take = pass & zwrite & zOk;
+            zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
+            z.stepX();
+          }
+          if (blendAll || (blended && a >= 128)) {
+            const uint32_t d = gsFrameToRgba(frameBits, stored);
+            const int32_t coef = static_cast<int32_t>(blend.c == 0 ? a : (blend.c == 1 ? d >> 24 : blend.fix));
+            r = blend.channel(static_cast<int32_t>(r), static_cast<int32_t>(d & 0xFF), coef);
+            g = blend.channel(static_cast<int32_t>(g), static_cast<int32_t>((d >> 8) & 0xFF), coef);
+            b = blend.channel(static_cast<int32_t>(b), static_cast<int32_t>((d >> 16) & 0xFF), coef);
+          }
+          a |= fbaBit;
+          const uint32_t take = pass & fOk & ~keep;
+          if constexpr (Frame32) {
+            const uint32_t value = r | g << 8 | b << 16 | a << 24;
+            fp[k] = (stored & ~take) | (value & take);
+          } else {
+            const uint32_t value = r >> 3 | (g >> 3) << 5 | (b >> 3) << 10 | (a >> 7) << 15;
+            fp[k] = static_cast<FrameWord>((stored & ~take) | (value & take));
+          }
+          written += pass & 1;
+        }
+        x += n;
+      }
+    }
+    for (EdgeWalk& w : lower) w.step();
+    for (EdgeWalk& w : upper) w.step();
+    if (DepthBits != 0) zRow.stepY();
+    if (gouraud) cRow.stepY();
+    if (st.fogSteps) fogRow.stepY();
+    if (st.uv) {
+      uRow.stepY();
+      vRow.stepY();
+    }
+  }
+  return written;
+}
+
+using TexturedRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&, const TextureSetup&);
+
+TexturedRowsFn texturedRowsFor(const GsDrawContext& c) {
+  const bool frame32 = c.frameBits != 16;
+  if (!c.depthTest && !c.depthWrite) return frame32 ? texturedRows<true, 0> : texturedRows<false, 0>;
+  if (frame32) return c.depthBits != 16 ? texturedRows<true, 32> : texturedRows<true, 16>;
+  return c.depthBits != 16 ? texturedRows<false, 32> : texturedRows<false, 16>;
+}
+
+// The texture's part of a triangle set up by setUpSpans (same edges, vertices and area).
+void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, const Edge* e,
+                  const Vertex* const* vtx, const Vertex& flat, int64_t area) {
+  const double inv = 1.0 / static_cast<double>(area);
+  const int64_t cy0 = 16 * t.py0 + 8;
+  auto attribute = [&](auto value) {
+    __int128 start = 0;
+    int64_t sx = 0, sy = 0;
+    for (int i = 0; i < 3; ++i) {
+      const int64_t a = static_cast<int64_t>(value(*vtx[i]));
+      start += static_cast<__int128>(e[i].at(t.px0, cy0)) * a;
+      sx += e[i].stepX() * a;
+      sy += e[i].stepY() * a;
+    }
+    return stepOf(start, sx, sy, area, inv);
+  };
+  ts.uv = c.uvCoords;
+  if (ts.uv) {
+    ts.u = attribute([](const Vertex& v) { return v.u; });
+    ts.v = attribute([](const Vertex& v) { return v.v; });
+  } else {
+    ts.stepS = ts.stepT = ts.stepQ = 0;
+    for (int i = 0; i < 3; ++i) {
+      ts.e[i] = e[i];
+      ts.s[i] = vtx[i]->s;
+      ts.t[i] = vtx[i]->t;
+      ts.q[i] = vtx[i]->q;
+      ts.stepS += static_cast<double>(e[i].stepX()) * vtx[i]->s;
+      ts.stepT += static_cast<double>(e[i].stepX()) * vtx[i]->t;
+      ts.stepQ += static_cast<double>(e[i].stepX()) * vtx[i]->q;
+    }
+    ts.inv = inv;
+  }
+  ts.fogSteps = c.gouraud && c.fogged;
+  if (ts.fogSteps) ts.fog = attribute([](const Vertex& v) { return v.fog; });
+  ts.flatFog = flat.fog;
+  const GsTexture& tex = c.texture;
+  ts.sample = tex.bilinear ? sampleRunOf<true>(tex.psm) : sampleRunOf<false>(tex.psm);
+  ts.wrapS = WrapRule::of(tex.wrapS, tex.width, tex.minU, tex.maxU);
+  ts.wrapT = WrapRule::of(tex.wrapT, tex.height, tex.minV, tex.maxV);
 }
 
 
@@ -757,6 +1244,14 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
     SpanSetup t;
     if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
     return kernelRowsFor(c)(c, t);
+  }
+  if (area < (int64_t{1} << 31) && !g_gsWriterMapOn && texturedKernelFits(c, box)) {
+    prefetchRows(c, box);
+    SpanSetup t;
+    if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
+    TextureSetup ts;
+    setUpTexture(ts, c, t, e, vtx, flat, area);
+    return texturedRowsFor(c)(c, t, ts);
   }
 
   const bool uv = c.textured && c.uvCoords;

@@ -251,4 +251,45 @@ TEST(GsCopyRect, EqualsItsRowsOnASeededTable) {
   }
 }
 
+// A rectangle filtered between texel rows, block by block where it can,
+// against the same rectangle filtered row by row, over seeded rectangles and
+// fractions (halfway, others, and across as well), in and out of block
+// phase, with the texture apart from the frame, on top of it, or the frame
+// itself.
+TEST(GsFilterRect, EqualsItsRowsOnASeededTable) {
+  constexpr uint32_t kArenaBytes = 2u << 20;
+  std::mt19937 rng(38);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  for (int round = 0; round < 300; ++round) {
+    gsReset();
+    const uint32_t fbp = pick(64), fbw = 1 + pick(4);
+    const uint32_t tbp = pick(3) == 0 ? fbp + pick(3) : 100 + pick(64);  // sometimes on top of the frame
+    Tex0 t;
+    t.tbp = tbp * 32, t.tbw = fbw, t.psm = PSMCT32, t.tw = 8, t.th = 8, t.tcc = 1, t.tfx = 1;
+    writeRegs({{GS_FRAME_1, frame(fbp, fbw, PSMCT32)},
+               {GS_ZBUF_1, zbuf(200, PSMZ24, pick(4) != 0)},
+               {GS_TEST_1, testReg(PixelTests{.zte = 1, .ztst = 1})},
+               {GS_TEX0_1, tex0(t)},
+               {GS_TEX1_1, tex1(true)}});
+    GsDrawContext c;
+    ASSERT_TRUE(gsBuildDrawContext(c, kSprite | kTme | kFst));
+    const uint32_t x0 = pick(64 * fbw), y0 = pick(100);
+    const uint32_t x1 = x0 + pick(64 * fbw + 30 - x0), y1 = y0 + pick(90);
+    const bool inPhase = pick(2) != 0;
+    const uint32_t u0 = inPhase ? (x0 % 8) + 8 * pick(8) : pick(64), v0 = inPhase ? (y0 % 8) + 8 * pick(8) : pick(64);
+    const uint32_t fv = pick(2) != 0 ? 8 : 1 + pick(15), fu = pick(4) == 0 ? pick(16) : 0;
+    const uint32_t z = static_cast<uint32_t>(rng());
+    std::vector<uint8_t> start(kArenaBytes);
+    for (uint8_t& b : start) b = static_cast<uint8_t>(rng());
+
+    std::memcpy(gsMem(), start.data(), kArenaBytes);
+    for (uint32_t y = y0; y <= y1; ++y) gsFilterSpan(c, y, x0, x1, u0, v0 + (y - y0), fu, fv, z);
+    const std::vector<uint8_t> rows(gsMem(), gsMem() + kArenaBytes);
+
+    std::memcpy(gsMem(), start.data(), kArenaBytes);
+    ASSERT_EQ(gsFilterRect(c, x0, y0, x1, y1, u0, v0, fu, fv, z), (x1 - x0 + 1) * (y1 - y0 + 1)) << "round " << round;
+    ASSERT_TRUE(std::memcmp(rows.data(), gsMem(), kArenaBytes) == 0) << "round " << round;
+  }
+}
+
 }  // namespace

@@ -125,8 +125,10 @@ uint32_t depthOf(std::mt19937& rng) {
 }
 
 // A context as the engine sets them up, and then some: every depth test,
-// blend, alpha test and frame format, textured or not.
-Batch batchOf(uint32_t seed, uint32_t triangles) {
+// blend, alpha test and frame format, textured or not. `textured`: textured
+// only, in every texel format, the texture now and then on top of the frame
+// or depth buffer (which the pixel-by-pixel path must then draw).
+Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false) {
   std::mt19937 rng(seed);
   Batch b;
   static constexpr uint32_t kFrames[] = {PSMCT32, PSMCT32, PSMCT24, PSMCT16};
@@ -163,10 +165,16 @@ Batch batchOf(uint32_t seed, uint32_t triangles) {
   b.setup.push_back({GS_FOGCOL, static_cast<uint32_t>(rng()) & 0xFFFFFF});
   // A 64 x 64 texture in one of three formats, any wrap, filter and function.
   static constexpr uint32_t kTextures[] = {PSMCT32, PSMCT16, PSMT8};
+  static constexpr uint32_t kEveryTexture[] = {PSMCT32, PSMCT24, PSMCT16, PSMT8, PSMT4};
   Tex0 tex;
   tex.tbp = kTexturePage * 32;
   tex.tbw = 1;
-  tex.psm = kTextures[pick(rng, 3)];
+  if (textured) {
+    tex.psm = kEveryTexture[pick(rng, 5)];
+    if (pick(rng, 6) == 0) tex.tbp = (pick(rng, 2) != 0 ? kFramePage : kDepthPage) * 32 + 32 * pick(rng, 4);
+  } else {
+    tex.psm = kTextures[pick(rng, 3)];
+  }
   tex.tw = tex.th = 6;
   tex.tcc = pick(rng, 2);
   tex.tfx = pick(rng, 4);
@@ -178,8 +186,9 @@ Batch batchOf(uint32_t seed, uint32_t triangles) {
   b.setup.push_back({GS_TEXA, texa(pick(rng, 256), pick(rng, 2) != 0, pick(rng, 256))});
 
   // PRIM per run of triangles: shading, texturing (UV or STQ), fog and blend as the context's draw.
-  const uint32_t mode = pick(rng, 4);  // 0 flat, 1 Gouraud, 2 textured UV, 3 textured STQ
+  const uint32_t mode = textured ? 2 + pick(rng, 2) : pick(rng, 4);  // 0 flat, 1 Gouraud, 2 textured UV, 3 textured STQ
   uint32_t prim = kTri | (mode != 0 ? kIip : 0);
+  if (textured && pick(rng, 3) == 0) prim &= ~kIip;  // flat textured
   if (mode >= 2) prim |= kTme | (mode == 2 ? kFst : 0);
   if (pick(rng, 6) == 0) prim |= kFge;
   if (pick(rng, 3) == 0) prim |= kAbe;
@@ -267,6 +276,25 @@ TEST(GsTrianglePath, EqualsTheExactPathOnASeededTable) {
     for (uint32_t n : exact.pixels) pixels += n;
   }
   EXPECT_GT(pixels, 1000000u);  // the table draws, not just refuses
+}
+
+// Textured triangles only, in every texel format, filter, wrap and texture
+// function, with flat and Gouraud colour, fog, blending and alpha tests:
+// the staged span path (or, where the texture lies on a buffer drawn, the
+// pixel-by-pixel one) against the exact path.
+TEST(GsTrianglePath, TexturedEqualsTheExactPathOnASeededTable) {
+  // 60,000 triangles; with the mixed table's textured half, over 100,000.
+  constexpr uint32_t kBatches = 150, kPerBatch = 400;
+  uint64_t pixels = 0;
+  for (uint32_t seed = 1001; seed < 1001 + kBatches; ++seed) {
+    const Batch b = batchOf(seed, kPerBatch, true);
+    const Outcome exact = drawBatch(b, seed, true);
+    const Outcome fast = drawBatch(b, seed, false);
+    ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
+    ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed;
+    for (uint32_t n : exact.pixels) pixels += n;
+  }
+  EXPECT_GT(pixels, 1000000u);
 }
 
 }  // namespace
