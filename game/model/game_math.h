@@ -16,7 +16,8 @@ struct alignas(16) qmVector3d : _vector3d {
   float pad;
 
   qmVector3d() {}  // nothing initialised, as the vector unit's registers
-  qmVector3d(float px, float py, float pz) {
+  // pad is zeroed so that copies never read an indeterminate float.
+  qmVector3d(float px, float py, float pz) : pad(0.0f) {
     x = px;
     y = py;
     z = pz;
