@@ -33,7 +33,10 @@ bool indoorOrOutdoor() {
 
 // Copies `text` into `out` of `size` bytes, cut and terminated.
 void copyBounded(char* out, std::size_t size, const char* text) {
-  std::snprintf(out, size, "%s", text != nullptr ? text : "");
+  if (size == 0) return;
+  const std::size_t n = text != nullptr ? strnlen(text, size - 1) : 0;
+  if (n > 0) std::memcpy(out, text, n);
+  out[n] = '\0';
 }
 
 // A message state follows its code: on, it keeps the time it first armed; off, it is idle.
