@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "physics/collide/broad_phase/box_grid.h"
 #include "physics/collide/broad_phase/broad_phase.h"
 #include "physics/collide/detector/contact.h"
 #include "physics/collide/narrow_phase/cache_manager.h"
@@ -153,7 +154,10 @@ class InternalCollide : public PhysObject {
   std::vector<SweepExtent> m_activeExtents;
   std::vector<SweepExtent> m_inactiveExtents;
   std::vector<SweepExtent> m_fixedExtents;
-  std::vector<AABB> m_liveBoxes;  // the set sweep's copy of the awake extents' live boxes
+  std::vector<AABB> m_liveBoxes;  // the sweeps' copy of the awake extents' live boxes
+  BoxGrid m_boxGrid;              // over m_liveBoxes, while a sweep runs
+  bool m_indexBands = true;       // false: the sweeps walk every band box by box (same pairs, same order)
+  std::vector<uint32_t> m_overlaps;
   CacheManager<int64_t, GJKCache> m_GJKCacheManager;
   CacheManager<int64_t, ManifoldCache> m_manifoldCacheManager;
   std::vector<float> m_fastHFDistances;
