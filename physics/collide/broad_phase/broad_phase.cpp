@@ -66,11 +66,6 @@ std::size_t bandEnd(const std::vector<SweepExtent>& sorted, std::size_t from, fl
 
 }  // namespace
 
-bool boxesOverlap(const AABB& a, const AABB& b) {
-  return a.m_min.x <= b.m_max.x && b.m_min.x <= a.m_max.x && a.m_min.y <= b.m_max.y && b.m_min.y <= a.m_max.y &&
-         a.m_min.z <= b.m_max.z && b.m_min.z <= a.m_max.z;
-}
-
 void buildExtents(std::vector<SweepExtent>& extents, const std::vector<Collidable*>& collidables, const Vector3& axis) {
   extents.resize(collidables.size());
   for (std::size_t i = 0; i < collidables.size(); ++i) {
@@ -195,8 +190,10 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
   std::size_t fixed = 0;
   for (std::size_t i = 0; i < extents.size(); ++i) {
     const SweepExtent& e = extents[i];
+    // The set's extents were built from the boxes as they are: a miss on the
+    // copies is a miss of the full test.
     for (std::size_t j = i + 1; j < extents.size() && extents[j].m_min <= e.m_max; ++j)
-      possible(e.m_collidable, extents[j].m_collidable);
+      if (boxesOverlap(e.m_box, extents[j].m_box)) possible(e.m_collidable, extents[j].m_collidable);
     while (active < awake && m_activeExtents[active].m_max < e.m_min) ++active;
     // The box test runs before the membership search because it rejects far more.
     if (indexed) {
