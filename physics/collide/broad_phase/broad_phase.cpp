@@ -8,6 +8,7 @@
 #include "physics/collide/broad_phase/broad_phase.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "physics/collide/detector/internal_collide.h"
 #include "physics/collide/shapes/geometric_primitive.h"
@@ -136,6 +137,7 @@ void InternalCollide::aabbSweep() {
 void InternalCollide::sweep() {
   buildExtents(m_activeExtents, m_activeCollidables, m_sweepAxis);
   sortExtents(m_activeExtents);
+  m_activeByAddress.clear();
   refreshInactiveExtents();
   const std::size_t awake = m_activeExtents.size();
   const bool indexed = m_indexBands && awake >= kGridMinimum && ascendingMinima(m_activeExtents);
@@ -185,6 +187,29 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
     for (std::size_t j = 0; j < awake; ++j) m_liveBoxes[j] = m_activeExtents[j].m_collidable->m_AABB;
     if (indexed) m_boxGrid.build(m_liveBoxes.data(), awake);
   }
+  // The set's own bands are indexed the same way when the set is large.
+  const bool setIndexed = m_indexBands && extents.size() >= kGridMinimum && ascendingMinima(extents);
+  if (setIndexed) {
+    m_setBoxes.resize(extents.size());
+    for (std::size_t j = 0; j < extents.size(); ++j) m_setBoxes[j] = extents[j].m_box;
+    m_setGrid.build(m_setBoxes.data(), m_setBoxes.size());
+  }
+  if (indexed) {
+    // Which awake extents belong to the set, by one merge of two address orders.
+    if (m_activeByAddress.size() != awake) {
+      m_activeByAddress.resize(awake);
+      for (std::size_t j = 0; j < awake; ++j)
+        m_activeByAddress[j] = {m_activeExtents[j].m_collidable, static_cast<uint32_t>(j)};
+      std::sort(m_activeByAddress.begin(), m_activeByAddress.end(),
+                [](const auto& a, const auto& b) { return std::less<Collidable*>()(a.first, b.first); });
+    }
+    m_inSet.assign(awake, 0);
+    std::size_t m = 0;
+    for (const auto& [c, j] : m_activeByAddress) {
+      while (m < members.size() && std::less<Collidable*>()(members[m], c)) ++m;
+      if (m < members.size() && members[m] == c) m_inSet[j] = 1;
+    }
+  }
   std::size_t active = 0;
   std::size_t inactive = 0;
   std::size_t fixed = 0;
@@ -192,17 +217,21 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
     const SweepExtent& e = extents[i];
     // The set's extents were built from the boxes as they are: a miss on the
     // copies is a miss of the full test.
-    for (std::size_t j = i + 1; j < extents.size() && extents[j].m_min <= e.m_max; ++j)
-      if (boxesOverlap(e.m_box, extents[j].m_box)) possible(e.m_collidable, extents[j].m_collidable);
+    if (setIndexed) {
+      m_overlaps.clear();
+      m_setGrid.query(e.m_box, i + 1, bandEnd(extents, i + 1, e.m_max), m_overlaps);
+      for (const uint32_t j : m_overlaps) possible(e.m_collidable, extents[j].m_collidable);
+    } else {
+      for (std::size_t j = i + 1; j < extents.size() && extents[j].m_min <= e.m_max; ++j)
+        if (boxesOverlap(e.m_box, extents[j].m_box)) possible(e.m_collidable, extents[j].m_collidable);
+    }
     while (active < awake && m_activeExtents[active].m_max < e.m_min) ++active;
     // The box test runs before the membership search because it rejects far more.
     if (indexed) {
       m_overlaps.clear();
       m_boxGrid.query(e.m_box, active, bandEnd(m_activeExtents, active, e.m_max), m_overlaps);
-      for (const uint32_t j : m_overlaps) {
-        Collidable* other = m_activeExtents[j].m_collidable;
-        if (!inSet(members, other)) possible(e.m_collidable, other);
-      }
+      for (const uint32_t j : m_overlaps)
+        if (m_inSet[j] == 0) possible(e.m_collidable, m_activeExtents[j].m_collidable);
     } else {
       for (std::size_t j = active; j < awake && m_activeExtents[j].m_min <= e.m_max; ++j) {
         Collidable* other = m_activeExtents[j].m_collidable;

@@ -127,6 +127,7 @@ void InternalCollide::remove(Collidable* c) {
   for (auto* l : {&m_activatedEntities, &m_deactivatedEntities}) l->erase(std::remove(l->begin(), l->end(), e), l->end());
   eraseExtents(m_fixedExtents, c);
   eraseExtents(m_activeExtents, c);
+  m_activeByAddress.clear();  // positions in the awake extents have moved
   eraseExtents(m_inactiveExtents, c);
   m_RRCollisionList.erase(std::remove_if(m_RRCollisionList.begin(), m_RRCollisionList.end(),
                                          [c](const CollisionDetails& d) { return d.m_objectA == c || d.m_objectB == c; }),

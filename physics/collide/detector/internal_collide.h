@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "physics/collide/broad_phase/box_grid.h"
@@ -158,6 +159,12 @@ class InternalCollide : public PhysObject {
   BoxGrid m_boxGrid;              // over m_liveBoxes, while a sweep runs
   bool m_indexBands = true;       // false: the sweeps walk every band box by box (same pairs, same order)
   std::vector<uint32_t> m_overlaps;
+  std::vector<AABB> m_setBoxes;  // the set sweep's copy of the set's boxes
+  BoxGrid m_setGrid;             // over m_setBoxes
+  // The awake extents by collidable address (empty when stale) and, during a
+  // set sweep, which of them belong to the set.
+  std::vector<std::pair<Collidable*, uint32_t>> m_activeByAddress;
+  std::vector<uint8_t> m_inSet;
   CacheManager<int64_t, GJKCache> m_GJKCacheManager;
   CacheManager<int64_t, ManifoldCache> m_manifoldCacheManager;
   std::vector<float> m_fastHFDistances;
