@@ -2,6 +2,7 @@
 #include "physics/collide/broad_phase/box_grid.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "physics/collide/broad_phase/broad_phase.h"
@@ -112,8 +113,6 @@ void BoxGrid::build(const AABB* boxes, std::size_t count) {
     for (int z = s.z0; z <= s.z1; ++z)
       for (int y = s.y0; y <= s.y1; ++y) m_entries[fill[static_cast<std::size_t>(z * m_y.cells + y)]++] = static_cast<uint32_t>(j);
   }
-  m_seen.assign(count, 0);
-  m_query = 0;
 }
 
 void BoxGrid::query(const AABB& box, std::size_t from, std::size_t to, std::vector<uint32_t>& out) {
@@ -130,29 +129,31 @@ void BoxGrid::query(const AABB& box, std::size_t from, std::size_t to, std::vect
     for (std::size_t j = from; j < to; ++j) test(static_cast<uint32_t>(j));
     return;
   }
-  if (++m_query == 0) {
-    std::fill(m_seen.begin(), m_seen.end(), 0u);
-    m_query = 1;
-  }
-  const std::size_t first = out.size();
-  const auto walk = [&](const uint32_t* begin, const uint32_t* end, bool once) {
+  // Boxes met in several cells are tested once; the hits come out ascending
+  // from a bit set over the band.
+  const std::size_t words = (to - from + 63) / 64;
+  m_tested.assign(words, 0);
+  m_hits.assign(words, 0);
+  const auto walk = [&](const uint32_t* begin, const uint32_t* end) {
     for (const uint32_t* k = std::lower_bound(begin, end, static_cast<uint32_t>(from)); k != end && *k < to; ++k) {
-      if (once) {
-        if (m_seen[*k] == m_query) continue;
-        m_seen[*k] = m_query;
-      }
-      test(*k);
+      const std::size_t bit = *k - from;
+      const uint64_t mask = uint64_t{1} << (bit & 63);
+      uint64_t& tested = m_tested[bit >> 6];
+      if ((tested & mask) != 0) continue;
+      tested |= mask;
+      if (boxesOverlap(box, m_boxes[*k])) m_hits[bit >> 6] |= mask;
     }
   };
-  const bool several = s.area() > 1;
   for (int z = s.z0; z <= s.z1; ++z) {
     for (int y = s.y0; y <= s.y1; ++y) {
       const std::size_t cell = static_cast<std::size_t>(z * m_y.cells + y);
-      walk(m_entries.data() + m_cellStart[cell], m_entries.data() + m_cellStart[cell + 1], several);
+      walk(m_entries.data() + m_cellStart[cell], m_entries.data() + m_cellStart[cell + 1]);
     }
   }
-  walk(m_wide.data(), m_wide.data() + m_wide.size(), false);
-  if (several || !m_wide.empty()) std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+  walk(m_wide.data(), m_wide.data() + m_wide.size());
+  for (std::size_t w = 0; w < words; ++w)
+    for (uint64_t bits = m_hits[w]; bits != 0; bits &= bits - 1)
+      out.push_back(static_cast<uint32_t>(from + 64 * w + static_cast<std::size_t>(std::countr_zero(bits))));
 }
 
 }  // namespace Phys

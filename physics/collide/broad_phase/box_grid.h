@@ -55,8 +55,8 @@ class BoxGrid {
   std::vector<uint32_t> m_cellStart;  // per cell its first entry; one more at the end
   std::vector<uint32_t> m_entries;    // the cells' lists, one after another
   std::vector<uint32_t> m_wide;       // ascending
-  std::vector<uint32_t> m_seen;       // per box: the query that last tested it
-  uint32_t m_query = 0;
+  std::vector<uint64_t> m_tested;     // during a query: a bit per box of the band
+  std::vector<uint64_t> m_hits;
 };
 
 }  // namespace Phys
