@@ -134,14 +134,18 @@ std::vector<std::vector<int32_t>> plainGroups(const std::vector<std::pair<int32_
 
 TEST(PhysUnionFind, GroupsEqualThePlainLabellingOnASeededTable) {
   Phys::QuickRandom random(3601u);
+  // Draws from the high bits: the low bits of successive draws repeat in short cycles.
+  const auto below = [&random](int32_t m) {
+    return std::min(m - 1, static_cast<int32_t>(random.nextUnit() * static_cast<float>(m)));
+  };
   Phys::UnionFind uf;
   for (int round = 0; round < 300; ++round) {
-    const int32_t n = 1 + random.next() % 60;
-    const int count = random.next() % 200;
+    const int32_t n = 1 + below(60);
+    const int count = below(200);
     std::vector<std::pair<int32_t, int32_t>> edges;
     for (int e = 0; e < count; ++e) {
-      const int32_t a = random.next() % (n + 2) - 1;  // now and then outside the nodes
-      const int32_t b = e % 4 == 0 ? a : random.next() % (n + 2) - 1;
+      const int32_t a = below(n + 2) - 1;  // now and then outside the nodes
+      const int32_t b = e % 4 == 0 ? a : below(n + 2) - 1;
       edges.emplace_back(a, b);
     }
     uf.setEdges(edges, n);  // the same object each round: nothing may carry over
