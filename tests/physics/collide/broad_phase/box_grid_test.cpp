@@ -244,6 +244,14 @@ TEST(PhysBroadPhase, IndexedSweepsGiveThePlainSweepsPairsInOrder) {
       SCOPED_TRACE(size);
       const Phys::PairList plain = candidatesOf(d, false, &set);
       expectSamePairs(candidatesOf(d, true, &set), plain);
+      // Bodies destroyed between set sweeps leave the pass's extents shorter.
+      for (int gone = 0; gone < 3; ++gone) {
+        Phys::RigidBody* victim = heap.bodies.back();
+        if (std::find(set.begin(), set.end(), heap.scene.c(victim)) != set.end()) break;
+        heap.bodies.pop_back();
+        for (auto& owned : heap.scene.bodies)
+          if (owned.get() == victim) owned.reset();
+      }
     }
   }
 }
