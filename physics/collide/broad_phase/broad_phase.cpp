@@ -95,8 +95,9 @@ bool InternalCollide::isPossibleCollision(Collidable* a, Collidable* b) {
     if (pa->m_OBB != nullptr && pb->m_OBB != nullptr) {
       pa->recomputeWorldTransforms();
       pb->recomputeWorldTransforms();
-      const Transform relative = pa->m_OBB->m_BVToBodyTransform.getInverse() * pa->m_worldToBodyTransform *
-                                 pb->m_bodyToWorldTransform * pb->m_OBB->m_BVToBodyTransform;
+      // inverse(box A to mesh A) * world to mesh A, kept by A between tests, then the rest in the same order.
+      const Transform relative =
+          pa->getWorldToOBBTransform() * pb->m_bodyToWorldTransform * pb->m_OBB->m_BVToBodyTransform;
       if (pa->m_OBB->isDisjointFrom(relative, pa->m_OBB->m_extent, pb->m_OBB->m_extent, m_tolerance)) return false;
     }
   }
