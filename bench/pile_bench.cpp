@@ -2,7 +2,10 @@
 // meshes), half spheres of radius 0.5, mass 1, on a seeded jittered lattice
 // 1.6 apart, gravity -9.8, tolerance 0.2, friction 0.5, restitution 0.2.
 // Each run times 600 steps of 1/60 s and reports the time per step per body
-// and how many bodies sleep at the end. When the Bullet physics library is
+// (wall clock, and the process's CPU time, steadier on a shared machine), how
+// many bodies sleep at the end and a digest of where every body ends (its
+// position, rotation and sleep flag, FNV-1a): a change of speed work that
+// changed one contact changes the digest. When the Bullet physics library is
 // found at configure time the same scene also runs in it (box and sphere
 // shapes, a static plane, its default solver, stepSimulation(1/60, 0)), as a
 // speed baseline only, and the program prints ours / baseline per N.
@@ -15,7 +18,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -78,8 +83,27 @@ std::unique_ptr<Phys::Geometry> unitCube() {
   return g;
 }
 
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct Digest {
+  uint64_t value = 1469598103934665603ull;
+  void add(const void* data, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      value ^= static_cast<const unsigned char*>(data)[i];
+      value *= 1099511628211ull;
+    }
+  }
+  void add(float f) { add(&f, sizeof f); }
+};
+
 struct Result {
   double ourSeconds = 0.0;
+  double ourCpuSeconds = 0.0;
+  uint64_t ourDigest = 0;
   double baselineSeconds = 0.0;
   int ourAsleep = 0;
   int baselineAsleep = 0;
@@ -88,7 +112,7 @@ std::map<int, Result> g_results;
 
 // Our world: the game's kind of world (fast subspace, Euler) with a
 // tolerance-0.2 detector; returns how many bodies sleep after the steps.
-int runOurs(int n, benchmark::State& state, double& seconds) {
+int runOurs(int n, benchmark::State& state, double& seconds, double& cpuSeconds, uint64_t& digest) {
   auto cube = unitCube();
   Phys::Toolkit toolkit(1);
   toolkit.m_defaultRigidCollection->setODESolver(Phys::EULER);
@@ -130,29 +154,44 @@ int runOurs(int n, benchmark::State& state, double& seconds) {
   }
   state.ResumeTiming();
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = cpuNow();
   for (int k = 1; k <= kSteps; ++k) toolkit.m_defaultWorld->stepTo(static_cast<float>(k) * kStep, 1);
+  cpuSeconds += cpuNow() - cpuStart;
   seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   state.PauseTiming();
   int asleep = 0;
-  for (const Phys::RigidBody* b : bodies) asleep += b->isActive() ? 0 : 1;
+  Digest d;
+  for (const Phys::RigidBody* b : bodies) {
+    asleep += b->isActive() ? 0 : 1;
+    for (const float f : {b->m_position.x, b->m_position.y, b->m_position.z, b->m_rotation.m_real,
+                          b->m_rotation.m_imag.x, b->m_rotation.m_imag.y, b->m_rotation.m_imag.z})
+      d.add(f);
+    d.add(b->isActive() ? 1.0f : 0.0f);
+  }
+  digest = d.value;
   return asleep;
 }
 
 void BM_PileOurs(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   double seconds = 0.0;
+  double cpuSeconds = 0.0;
+  uint64_t digest = 0;
   int asleep = 0;
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    asleep = runOurs(n, state, seconds);
+    asleep = runOurs(n, state, seconds, cpuSeconds, digest);
     ++runs;
     state.ResumeTiming();
   }
   Result& r = g_results[n];
   r.ourSeconds = seconds / runs;
+  r.ourCpuSeconds = cpuSeconds / runs;
+  r.ourDigest = digest;
   r.ourAsleep = asleep;
   state.counters["us_per_step_per_body"] = 1e6 * r.ourSeconds / kSteps / n;
+  state.counters["cpu_us_per_step_per_body"] = 1e6 * r.ourCpuSeconds / kSteps / n;
   state.counters["asleep"] = asleep;
 }
 BENCHMARK(BM_PileOurs)->Arg(200)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -238,7 +277,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   for (const auto& [n, r] : g_results) {
-    std::printf("N %4d: ours %.2f us/step/body, %d asleep", n, 1e6 * r.ourSeconds / kSteps / n, r.ourAsleep);
+    std::printf("N %4d: ours %.2f us/step/body (CPU %.2f), %d asleep, digest %016llx", n,
+                1e6 * r.ourSeconds / kSteps / n, 1e6 * r.ourCpuSeconds / kSteps / n, r.ourAsleep,
+                static_cast<unsigned long long>(r.ourDigest));
     if (r.baselineSeconds > 0.0)
       std::printf("; baseline %.2f us/step/body, %d asleep; ours / baseline %.2f",
                   1e6 * r.baselineSeconds / kSteps / n, r.baselineAsleep, r.ourSeconds / r.baselineSeconds);

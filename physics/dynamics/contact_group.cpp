@@ -2,6 +2,7 @@
 #include "physics/dynamics/contact_group.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "physics/collide/shapes/collidable.h"
 #include "physics/dynamics/entity.h"
@@ -23,7 +24,20 @@ void UnionFind::setEdges(const std::vector<std::pair<int32_t, int32_t>>& edges, 
     m_edgeGroups.push_back(std::min(ra, rb));
   }
   collapseTree();
+  linkGroups();
   m_nextEdge = 0;
+}
+
+void UnionFind::linkGroups() {
+  m_nextInGroup.assign(m_edgeGroups.size(), -1);
+  std::vector<int32_t> lastOfRoot(m_nodes.size(), -1);
+  for (int32_t e = 0; e < static_cast<int32_t>(m_edgeGroups.size()); ++e) {
+    const int32_t root = m_edgeGroups[static_cast<size_t>(e)];
+    if (root < 0) continue;
+    int32_t& last = lastOfRoot[static_cast<size_t>(root)];
+    if (last >= 0) m_nextInGroup[static_cast<size_t>(last)] = e;
+    last = e;
+  }
 }
 
 int32_t UnionFind::findRootOfNode(int32_t i) {
@@ -57,10 +71,19 @@ bool UnionFind::getNextGroup(std::vector<int32_t>& out) {
   if (m_nextEdge >= count) return false;
   out.clear();
   const int32_t root = m_edgeGroups[m_nextEdge];
-  for (int32_t e = m_nextEdge; e < count; ++e) {
-    if (m_edgeGroups[e] != root) continue;
-    out.push_back(e);
-    m_edgeGroups[e] = -1;
+  if (m_nextInGroup.size() == m_edgeGroups.size()) {
+    // The set's edges in ascending order, each one link away from the last.
+    for (int32_t e = m_nextEdge; e >= 0; e = m_nextInGroup[static_cast<size_t>(e)]) {
+      if (m_edgeGroups[e] != root) continue;
+      out.push_back(e);
+      m_edgeGroups[e] = -1;
+    }
+  } else {
+    for (int32_t e = m_nextEdge; e < count; ++e) {
+      if (m_edgeGroups[e] != root) continue;
+      out.push_back(e);
+      m_edgeGroups[e] = -1;
+    }
   }
   ++m_nextEdge;
   return true;
@@ -73,20 +96,22 @@ bool isStill(const Entity* e) { return e->isFixed() || e->isPinned(); }
 }  // namespace
 
 CollisionGroup::CollisionGroup(const std::vector<CollisionDetails>& contacts) : m_contacts(contacts) {
+  m_entities.reserve(2 * contacts.size());
   for (const CollisionDetails& c : contacts) {
-    m_entityIndex[c.m_objectA->m_entity] = 0;
-    m_entityIndex[c.m_objectB->m_entity] = 0;
+    m_entities.push_back(c.m_objectA->m_entity);
+    m_entities.push_back(c.m_objectB->m_entity);
   }
-  int32_t next = 0;
-  for (auto& entry : m_entityIndex) entry.second = next++;
+  std::sort(m_entities.begin(), m_entities.end(), std::less<Entity*>());
+  m_entities.erase(std::unique(m_entities.begin(), m_entities.end()), m_entities.end());
+  const int32_t next = static_cast<int32_t>(m_entities.size());
 
   std::vector<std::pair<int32_t, int32_t>> edges;
   edges.reserve(contacts.size());
   for (const CollisionDetails& c : contacts) {
     Entity* const a = c.m_objectA->m_entity;
     Entity* const b = c.m_objectB->m_entity;
-    const int32_t ia = m_entityIndex[a];
-    const int32_t ib = m_entityIndex[b];
+    const int32_t ia = nodeOf(a);
+    const int32_t ib = nodeOf(b);
     if (isStill(a))
       edges.emplace_back(ib, ib);
     else if (isStill(b))
@@ -95,6 +120,11 @@ CollisionGroup::CollisionGroup(const std::vector<CollisionDetails>& contacts) : 
       edges.emplace_back(ia, ib);
   }
   m_unionFind.setEdges(edges, next);
+}
+
+int32_t CollisionGroup::nodeOf(Entity* e) const {
+  return static_cast<int32_t>(std::lower_bound(m_entities.begin(), m_entities.end(), e, std::less<Entity*>()) -
+                              m_entities.begin());
 }
 
 bool CollisionGroup::getNextGroup(std::vector<CollisionDetails>& out) {

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -39,6 +38,12 @@ class UnionFind {
   std::vector<int32_t> m_nodes;       // root: -(set size); otherwise the parent's index
   std::vector<int32_t> m_edgeGroups;  // per edge: its set's root; -1 once handed out
   int32_t m_nextEdge = 0;             // where getNextGroup resumes
+  // Per edge: the next edge of its set (-1 after the last), so that handing a
+  // group out costs its own edges and not a pass over all of them.
+  std::vector<int32_t> m_nextInGroup;
+
+ private:
+  void linkGroups();
 };
 
 class CollisionGroup {
@@ -51,8 +56,12 @@ class CollisionGroup {
   bool getNextGroup(std::vector<CollisionDetails>& out);
 
   const std::vector<CollisionDetails>& m_contacts;
-  std::map<Entity*, int32_t> m_entityIndex;  // node of each body, numbered by ascending address
+  // Every body of the contacts once, by ascending address: a body's node is its position here.
+  std::vector<Entity*> m_entities;
   UnionFind m_unionFind;
+
+ private:
+  int32_t nodeOf(Entity* e) const;
 };
 
 }  // namespace Phys

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "physics/collide/detector/detector_interface.h"
+#include "physics/collide/detector/pair_lookup.h"
 #include "physics/dynamics/entity_collection.h"
 #include "physics/dynamics/perf_timer.h"
 #include "physics/dynamics/rigid_body.h"
@@ -29,10 +30,6 @@ int detectionTimer() {
 
 // Collidables hand their entity out as the rigid body it is.
 RigidBody* bodyOf(const Collidable* c) { return c != nullptr ? static_cast<RigidBody*>(c->m_entity) : nullptr; }
-
-bool onList(const std::vector<CollidablePair>& list, const CollidablePair& pair) {
-  return std::any_of(list.begin(), list.end(), [&pair](const CollidablePair& p) { return p.sameAs(pair); });
-}
 
 // Whether two pair lists name the same pairs in the same order.
 bool samePairs(const std::vector<CollidablePair>& a, const std::vector<CollidablePair>& b) {
@@ -137,8 +134,9 @@ void FastSubspace::resolveInterpenetrations() {
     contacts.clear();
     phantoms.clear();
     detector->collideSet(bodies, newPairs, contacts, phantoms);
-    const std::vector<CollidablePair>& bad = detector->getBadList();
-    removeUnordered(newPairs, [&bad](const CollidablePair& p) { return onList(bad, p); });
+    // A tall pile's bad list holds hundreds of pairs: looked up by hashing.
+    const PairLookup bad(detector->getBadList());
+    removeUnordered(newPairs, [&bad](const CollidablePair& p) { return bad.contains(p); });
     // A pass that moved no body and leaves the same pairs would repeat for
     // ever: a pair whose bodies stand within twice the resolution of the
     // step's start gives its search no room for a single query, so it is

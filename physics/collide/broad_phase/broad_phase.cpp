@@ -8,6 +8,7 @@
 #include "physics/collide/broad_phase/broad_phase.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "physics/collide/detector/internal_collide.h"
 #include "physics/collide/shapes/geometric_primitive.h"
@@ -43,12 +44,28 @@ bool extentsMoved(const std::vector<SweepExtent>& extents) {
                      [](const SweepExtent& e) { return !sameBox(e.m_box, e.m_collidable->m_AABB); });
 }
 
-}  // namespace
+// Below this many awake extents the band walks are short enough as they are.
+constexpr std::size_t kGridMinimum = 32;
 
-bool boxesOverlap(const AABB& a, const AABB& b) {
-  return a.m_min.x <= b.m_max.x && b.m_min.x <= a.m_max.x && a.m_min.y <= b.m_max.y && b.m_min.y <= a.m_max.y &&
-         a.m_min.z <= b.m_max.z && b.m_min.z <= a.m_max.z;
+// Whether the minima ascend (no NaN among them): then the band of a walk from
+// `from` is one binary search away.
+bool ascendingMinima(const std::vector<SweepExtent>& sorted) {
+  for (std::size_t k = 1; k < sorted.size(); ++k)
+    if (!(sorted[k - 1].m_min <= sorted[k].m_min)) return false;
+  return true;
 }
+
+// Where the walk `for (j = from; j < size && sorted[j].m_min <= limit; ++j)`
+// stops, over minima that ascend.
+std::size_t bandEnd(const std::vector<SweepExtent>& sorted, std::size_t from, float limit) {
+  if (from >= sorted.size() || !(sorted[from].m_min <= limit)) return from;
+  return static_cast<std::size_t>(
+      std::partition_point(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end(),
+                           [limit](const SweepExtent& e) { return e.m_min <= limit; }) -
+      sorted.begin());
+}
+
+}  // namespace
 
 void buildExtents(std::vector<SweepExtent>& extents, const std::vector<Collidable*>& collidables, const Vector3& axis) {
   extents.resize(collidables.size());
@@ -78,8 +95,9 @@ bool InternalCollide::isPossibleCollision(Collidable* a, Collidable* b) {
     if (pa->m_OBB != nullptr && pb->m_OBB != nullptr) {
       pa->recomputeWorldTransforms();
       pb->recomputeWorldTransforms();
-      const Transform relative = pa->m_OBB->m_BVToBodyTransform.getInverse() * pa->m_worldToBodyTransform *
-                                 pb->m_bodyToWorldTransform * pb->m_OBB->m_BVToBodyTransform;
+      // inverse(box A to mesh A) * world to mesh A, kept by A between tests, then the rest in the same order.
+      const Transform relative =
+          pa->getWorldToOBBTransform() * pb->m_bodyToWorldTransform * pb->m_OBB->m_BVToBodyTransform;
       if (pa->m_OBB->isDisjointFrom(relative, pa->m_OBB->m_extent, pb->m_OBB->m_extent, m_tolerance)) return false;
     }
   }
@@ -120,15 +138,29 @@ void InternalCollide::aabbSweep() {
 void InternalCollide::sweep() {
   buildExtents(m_activeExtents, m_activeCollidables, m_sweepAxis);
   sortExtents(m_activeExtents);
+  m_activeByAddress.clear();
   refreshInactiveExtents();
+  const std::size_t awake = m_activeExtents.size();
+  const bool indexed = m_indexBands && awake >= kGridMinimum && ascendingMinima(m_activeExtents);
+  if (indexed) {
+    m_liveBoxes.resize(awake);
+    for (std::size_t j = 0; j < awake; ++j) m_liveBoxes[j] = m_activeExtents[j].m_box;
+    m_boxGrid.build(m_liveBoxes.data(), awake);
+  }
   std::size_t inactive = 0;
   std::size_t fixed = 0;
-  for (std::size_t i = 0; i < m_activeExtents.size(); ++i) {
+  for (std::size_t i = 0; i < awake; ++i) {
     const SweepExtent& e = m_activeExtents[i];
     // Awake boxes were copied this pass, so a miss on the copies is a miss of
     // the full test; only overlapping boxes pay for the rest of it.
-    for (std::size_t j = i + 1; j < m_activeExtents.size() && m_activeExtents[j].m_min <= e.m_max; ++j)
-      if (boxesOverlap(e.m_box, m_activeExtents[j].m_box)) possible(e.m_collidable, m_activeExtents[j].m_collidable);
+    if (indexed) {
+      m_overlaps.clear();
+      m_boxGrid.query(e.m_box, i + 1, bandEnd(m_activeExtents, i + 1, e.m_max), m_overlaps);
+      for (const uint32_t j : m_overlaps) possible(e.m_collidable, m_activeExtents[j].m_collidable);
+    } else {
+      for (std::size_t j = i + 1; j < awake && m_activeExtents[j].m_min <= e.m_max; ++j)
+        if (boxesOverlap(e.m_box, m_activeExtents[j].m_box)) possible(e.m_collidable, m_activeExtents[j].m_collidable);
+    }
     const auto offer = [this, &e](Collidable* other) { possible(e.m_collidable, other); };
     walkSorted(m_inactiveExtents, inactive, e, offer);
     walkSorted(m_fixedExtents, fixed, e, offer);
@@ -146,26 +178,67 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
   // The awake extents date from the pass's sweep and their bodies may have
   // moved since: the box test reads the live boxes. A set of more than a few
   // bodies reads each of them many times over (every band it falls in), so
-  // they are copied once into one array; nothing in the sweep moves a body.
+  // they are copied once into one array and indexed across the axis; nothing
+  // in the sweep moves a body. The band still comes from the pass's extents.
   const std::size_t awake = m_activeExtents.size();
   const bool copyBoxes = extents.size() * 8 >= awake;
+  const bool indexed = m_indexBands && copyBoxes && awake >= kGridMinimum && ascendingMinima(m_activeExtents);
   if (copyBoxes) {
     m_liveBoxes.resize(awake);
     for (std::size_t j = 0; j < awake; ++j) m_liveBoxes[j] = m_activeExtents[j].m_collidable->m_AABB;
+    if (indexed) m_boxGrid.build(m_liveBoxes.data(), awake);
+  }
+  // The set's own bands are indexed the same way when the set is large.
+  const bool setIndexed = m_indexBands && extents.size() >= kGridMinimum && ascendingMinima(extents);
+  if (setIndexed) {
+    m_setBoxes.resize(extents.size());
+    for (std::size_t j = 0; j < extents.size(); ++j) m_setBoxes[j] = extents[j].m_box;
+    m_setGrid.build(m_setBoxes.data(), m_setBoxes.size());
+  }
+  if (indexed) {
+    // Which awake extents belong to the set, by one merge of two address orders.
+    if (m_activeByAddress.size() != awake) {
+      m_activeByAddress.resize(awake);
+      for (std::size_t j = 0; j < awake; ++j)
+        m_activeByAddress[j] = {m_activeExtents[j].m_collidable, static_cast<uint32_t>(j)};
+      std::sort(m_activeByAddress.begin(), m_activeByAddress.end(),
+                [](const auto& a, const auto& b) { return std::less<Collidable*>()(a.first, b.first); });
+    }
+    m_inSet.assign(awake, 0);
+    std::size_t m = 0;
+    for (const auto& [c, j] : m_activeByAddress) {
+      while (m < members.size() && std::less<Collidable*>()(members[m], c)) ++m;
+      if (m < members.size() && members[m] == c) m_inSet[j] = 1;
+    }
   }
   std::size_t active = 0;
   std::size_t inactive = 0;
   std::size_t fixed = 0;
   for (std::size_t i = 0; i < extents.size(); ++i) {
     const SweepExtent& e = extents[i];
-    for (std::size_t j = i + 1; j < extents.size() && extents[j].m_min <= e.m_max; ++j)
-      possible(e.m_collidable, extents[j].m_collidable);
+    // The set's extents were built from the boxes as they are: a miss on the
+    // copies is a miss of the full test.
+    if (setIndexed) {
+      m_overlaps.clear();
+      m_setGrid.query(e.m_box, i + 1, bandEnd(extents, i + 1, e.m_max), m_overlaps);
+      for (const uint32_t j : m_overlaps) possible(e.m_collidable, extents[j].m_collidable);
+    } else {
+      for (std::size_t j = i + 1; j < extents.size() && extents[j].m_min <= e.m_max; ++j)
+        if (boxesOverlap(e.m_box, extents[j].m_box)) possible(e.m_collidable, extents[j].m_collidable);
+    }
     while (active < awake && m_activeExtents[active].m_max < e.m_min) ++active;
     // The box test runs before the membership search because it rejects far more.
-    for (std::size_t j = active; j < awake && m_activeExtents[j].m_min <= e.m_max; ++j) {
-      Collidable* other = m_activeExtents[j].m_collidable;
-      const AABB& otherBox = copyBoxes ? m_liveBoxes[j] : other->m_AABB;
-      if (boxesOverlap(e.m_box, otherBox) && !inSet(members, other)) possible(e.m_collidable, other);
+    if (indexed) {
+      m_overlaps.clear();
+      m_boxGrid.query(e.m_box, active, bandEnd(m_activeExtents, active, e.m_max), m_overlaps);
+      for (const uint32_t j : m_overlaps)
+        if (m_inSet[j] == 0) possible(e.m_collidable, m_activeExtents[j].m_collidable);
+    } else {
+      for (std::size_t j = active; j < awake && m_activeExtents[j].m_min <= e.m_max; ++j) {
+        Collidable* other = m_activeExtents[j].m_collidable;
+        const AABB& otherBox = copyBoxes ? m_liveBoxes[j] : other->m_AABB;
+        if (boxesOverlap(e.m_box, otherBox) && !inSet(members, other)) possible(e.m_collidable, other);
+      }
     }
     const auto offer = [this, &e](Collidable* other) { possible(e.m_collidable, other); };
     walkSorted(m_inactiveExtents, inactive, e, offer);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "physics/collide/detector/pair_lookup.h"
 #include "physics/collide/narrow_phase/triangle_routines.h"
 #include "physics/collide/shapes/collidable.h"
 #include "physics/collide/shapes/cx_implicit_primitive.h"
@@ -127,6 +128,7 @@ void InternalCollide::remove(Collidable* c) {
   for (auto* l : {&m_activatedEntities, &m_deactivatedEntities}) l->erase(std::remove(l->begin(), l->end(), e), l->end());
   eraseExtents(m_fixedExtents, c);
   eraseExtents(m_activeExtents, c);
+  m_activeByAddress.clear();  // positions in the awake extents have moved
   eraseExtents(m_inactiveExtents, c);
   m_RRCollisionList.erase(std::remove_if(m_RRCollisionList.begin(), m_RRCollisionList.end(),
                                          [c](const CollisionDetails& d) { return d.m_objectA == c || d.m_objectB == c; }),
@@ -183,8 +185,9 @@ void InternalCollide::collide(bool stopAtFirstPenetration) {
   updateActivations(m_RRCollisionList);
   dispatch(m_interpenetrations, m_RRCollisionList, m_phantomPenetrations, stopAtFirstPenetration);
   if (m_interpenetrations.empty()) {
+    const PairLookup seenThisStep(m_badPairsThisStep);
     m_badList.erase(std::remove_if(m_badList.begin(), m_badList.end(),
-                                   [this](const CollidablePair& p) { return !containsPair(m_badPairsThisStep, p); }),
+                                   [&seenThisStep](const CollidablePair& p) { return !seenThisStep.contains(p); }),
                     m_badList.end());
   }
 }
@@ -192,7 +195,8 @@ void InternalCollide::collide(bool stopAtFirstPenetration) {
 void InternalCollide::dispatch(PairList& interpenetrations, ContactList& contacts, PairList& phantoms,
                                bool stopAtFirst) {
   // Pair routines never touch the candidates; waking refills them only
-  // between the two dispatches of a pass.
+  // between the two dispatches of a pass. Nor do they touch the bad list.
+  const PairLookup bad(m_badList);
   for (std::size_t k = 0; k < m_candidatePairs.size(); ++k) {
     const CollidablePair ab = m_candidatePairs[k];
     const std::size_t nP = interpenetrations.size();
@@ -200,7 +204,7 @@ void InternalCollide::dispatch(PairList& interpenetrations, ContactList& contact
     pairDispatch(ab.objectA, ab.objectB, interpenetrations, phantoms, contacts);
     if (!stopAtFirst) {
       for (std::size_t i = nP; i < interpenetrations.size();) {
-        if (containsPair(m_badList, interpenetrations[i])) {
+        if (bad.contains(interpenetrations[i])) {
           m_badPairsThisStep.push_back(interpenetrations[i]);
           interpenetrations[i] = interpenetrations.back();
           interpenetrations.pop_back();
@@ -212,13 +216,13 @@ void InternalCollide::dispatch(PairList& interpenetrations, ContactList& contact
       continue;
     }
     if (!interpenetrations.empty()) {
-      if (!containsPair(m_badList, ab)) return;
+      if (!bad.contains(ab)) return;
       appendUnlessPresent(m_badPairsThisStep, ab);
       interpenetrations.clear();
     }
     for (std::size_t i = nC; i < contacts.size(); ++i) {
       if (contacts[i].m_contact.m_distance >= m_penetrationThreshold) continue;
-      if (!containsPair(m_badList, ab)) {
+      if (!bad.contains(ab)) {
         interpenetrations.push_back(CollidablePair{contacts[i].m_objectA, contacts[i].m_objectB});
         return;
       }

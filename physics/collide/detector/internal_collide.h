@@ -24,8 +24,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "physics/collide/broad_phase/box_grid.h"
 #include "physics/collide/broad_phase/broad_phase.h"
 #include "physics/collide/detector/contact.h"
 #include "physics/collide/narrow_phase/cache_manager.h"
@@ -153,7 +155,16 @@ class InternalCollide : public PhysObject {
   std::vector<SweepExtent> m_activeExtents;
   std::vector<SweepExtent> m_inactiveExtents;
   std::vector<SweepExtent> m_fixedExtents;
-  std::vector<AABB> m_liveBoxes;  // the set sweep's copy of the awake extents' live boxes
+  std::vector<AABB> m_liveBoxes;  // the sweeps' copy of the awake extents' live boxes
+  BoxGrid m_boxGrid;              // over m_liveBoxes, while a sweep runs
+  bool m_indexBands = true;       // false: the sweeps walk every band box by box (same pairs, same order)
+  std::vector<uint32_t> m_overlaps;
+  std::vector<AABB> m_setBoxes;  // the set sweep's copy of the set's boxes
+  BoxGrid m_setGrid;             // over m_setBoxes
+  // The awake extents by collidable address (empty when stale) and, during a
+  // set sweep, which of them belong to the set.
+  std::vector<std::pair<Collidable*, uint32_t>> m_activeByAddress;
+  std::vector<uint8_t> m_inSet;
   CacheManager<int64_t, GJKCache> m_GJKCacheManager;
   CacheManager<int64_t, ManifoldCache> m_manifoldCacheManager;
   std::vector<float> m_fastHFDistances;

@@ -17,8 +17,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <queue>
+#include <unordered_map>
 #include <vector>
 
 #include "physics/collide/detector/contact.h"
@@ -83,6 +83,7 @@ class CacheManager {
         m_entryOfSlot(m_lines.size(), -1) {
     for (int32_t s = 0; s < static_cast<int32_t>(m_lines.size()); ++s) m_freeSlots.push(s);
     m_priorities.reserve(static_cast<std::size_t>(m_capacity));
+    m_keyToSlot.reserve(static_cast<std::size_t>(m_capacity) + 1);
   }
   CacheManager(const CacheManager&) = delete;
   CacheManager& operator=(const CacheManager&) = delete;
@@ -128,7 +129,7 @@ class CacheManager {
   std::vector<CacheLine<T>> m_lines;  // sized once; slot = index
   std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> m_freeSlots;
   PriorityArray<KeyPriority<Key>> m_priorities;  // one per slot in use
-  std::map<Key, int32_t> m_keyToSlot;
+  std::unordered_map<Key, int32_t> m_keyToSlot;  // lookup only: nothing depends on its order
   int32_t m_capacity;
   uint32_t m_step;
   // Per slot: the line's stamp and slot as one number, so the smallest is the

@@ -2,6 +2,7 @@
 #include "physics/collide/shapes/geometric_primitive.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "physics/collide/shapes/geometry_util.h"
 #include "physics/collide/shapes/inertial_tensor.h"
@@ -145,6 +146,21 @@ Primitive* GeometricPrimitive::clone(RigidBody* body) const {
   copy->m_isPhantom = m_isPhantom;
   copy->m_collisionGroups = m_collisionGroups;
   return copy;
+}
+
+const Transform& GeometricPrimitive::getWorldToOBBTransform() const {
+  const Transform& boxToMesh = m_OBB->m_BVToBodyTransform;
+  const auto sameBits = [](const Transform& a, const Transform& b) {
+    return std::memcmp(a.m_element, b.m_element, sizeof a.m_element) == 0;
+  };
+  if (!m_worldToOBBKept || !sameBits(m_worldToOBBFactors[0], boxToMesh) ||
+      !sameBits(m_worldToOBBFactors[1], m_worldToBodyTransform)) {
+    m_worldToOBB = boxToMesh.getInverse() * m_worldToBodyTransform;
+    m_worldToOBBFactors[0] = boxToMesh;
+    m_worldToOBBFactors[1] = m_worldToBodyTransform;
+    m_worldToOBBKept = true;
+  }
+  return m_worldToOBB;
 }
 
 }  // namespace Phys

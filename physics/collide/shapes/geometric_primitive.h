@@ -57,11 +57,21 @@ class GeometricPrimitive : public Primitive {
   void buildOBB();
   void buildConnectivity();
 
+  // inverse(m_OBB->m_BVToBodyTransform) * m_worldToBodyTransform, the first
+  // half of the broad phase's oriented-box test, made again only when either
+  // factor's bits differ from those it was made from. Needs m_OBB.
+  const Transform& getWorldToOBBTransform() const;
+
   Geometry* m_geometry;          // shared, not owned
   KDOPTree* m_KDOPTree;          // registry reference or null
   BVTree<OBB>* m_OBBTree;        // registry reference or null
   OBB* m_OBB;                    // registry reference or null
   Connectivity* m_connectivity;  // registry reference or null
+
+ private:
+  mutable Transform m_worldToOBB;
+  mutable Transform m_worldToOBBFactors[2];  // the box-to-mesh and world-to-mesh transforms it came from
+  mutable bool m_worldToOBBKept = false;
 };
 
 }  // namespace Phys

@@ -6,9 +6,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "contact_fixture.h"
+#include "physics/collide/shapes/geometry_util.h"
 
 namespace {
 
@@ -92,6 +94,66 @@ TEST(PhysUnionFind, EdgesOutsideTheNodesJoinNothing) {
   ASSERT_TRUE(uf.getNextGroup(group));
   EXPECT_EQ(group, (std::vector<int32_t>{2}));
   EXPECT_FALSE(uf.getNextGroup(group));
+}
+
+// Groups found the plain way: nodes labelled by repeated relaxation over the
+// edges, then each group the ascending edges of one label, in order of first edge.
+std::vector<std::vector<int32_t>> plainGroups(const std::vector<std::pair<int32_t, int32_t>>& edges, int32_t n) {
+  std::vector<int32_t> label(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) label[static_cast<size_t>(i)] = i;
+  const auto valid = [n](const std::pair<int32_t, int32_t>& e) {
+    return e.first >= 0 && e.first < n && e.second >= 0 && e.second < n;
+  };
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& e : edges) {
+      if (!valid(e)) continue;
+      int32_t& a = label[static_cast<size_t>(e.first)];
+      int32_t& b = label[static_cast<size_t>(e.second)];
+      if (a != b) {
+        a = b = std::min(a, b);
+        changed = true;
+      }
+    }
+  }
+  std::vector<std::vector<int32_t>> out;
+  std::vector<bool> taken(edges.size(), false);
+  for (size_t e = 0; e < edges.size(); ++e) {
+    if (taken[e] || !valid(edges[e])) continue;
+    out.emplace_back();
+    for (size_t f = e; f < edges.size(); ++f) {
+      if (taken[f] || !valid(edges[f]) ||
+          label[static_cast<size_t>(edges[f].first)] != label[static_cast<size_t>(edges[e].first)])
+        continue;
+      taken[f] = true;
+      out.back().push_back(static_cast<int32_t>(f));
+    }
+  }
+  return out;
+}
+
+TEST(PhysUnionFind, GroupsEqualThePlainLabellingOnASeededTable) {
+  Phys::QuickRandom random(3601u);
+  // Draws from the high bits: the low bits of successive draws repeat in short cycles.
+  const auto below = [&random](int32_t m) {
+    return std::min(m - 1, static_cast<int32_t>(random.nextUnit() * static_cast<float>(m)));
+  };
+  Phys::UnionFind uf;
+  for (int round = 0; round < 300; ++round) {
+    const int32_t n = 1 + below(60);
+    const int count = below(200);
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (int e = 0; e < count; ++e) {
+      const int32_t a = below(n + 2) - 1;  // now and then outside the nodes
+      const int32_t b = e % 4 == 0 ? a : below(n + 2) - 1;
+      edges.emplace_back(a, b);
+    }
+    uf.setEdges(edges, n);  // the same object each round: nothing may carry over
+    std::vector<std::vector<int32_t>> got;
+    std::vector<int32_t> group;
+    while (uf.getNextGroup(group)) got.push_back(group);
+    ASSERT_EQ(got, plainGroups(edges, n)) << "round " << round;
+  }
 }
 
 }  // namespace
