@@ -6,6 +6,8 @@
 // deletion of an object two views share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@
 #include "platform/gs/writer_map.h"
 #include "tests/game/model/console_capture.h"
 #include "tools/qmbuild/geo_writer.h"
+#include "tools/qmbuild/tracks/sky_arena.h"
+#include "tools/qmbuild/tracks/track_kinds.h"
 
 namespace {
 
@@ -147,6 +151,19 @@ class RenderPictureTest : public testing::Test {
     auto* description = new CObjectDescription();
     const int32_t geometry = geometryResource->add(new CGeometry(block));
     for (int l = 0; l < levels; ++l) description->geometryIdList.push_back(geometry);
+    return descriptionResource->add(description);
+  }
+  // A description whose three levels of detail are `mesh`'s geometry (as the race's sky has).
+  int32_t meshDescription(const GeoMesh& mesh) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(geoWriteBlock(mesh, GeoBlockKind::kPlain, bytes, &error)) << error;
+    auto* block = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(bytes.size()), "mesh", 0));
+    std::memcpy(block, bytes.data(), bytes.size());
+    blocks_.push_back(block);
+    auto* description = new CObjectDescription();
+    const int32_t geometry = geometryResource->add(new CGeometry(block));
+    for (int l = 0; l < 3; ++l) description->geometryIdList.push_back(geometry);
     return descriptionResource->add(description);
   }
   // A model object at `at` and its view object (of type T) in every view.
@@ -351,6 +368,44 @@ TEST_F(RenderPictureTest, AnObjectInBothViewsThatLosesItsModelObjectIsReportedAn
     views_.clear();
     EXPECT_EQ(ConsoleCapture::count("CRecyclBin Destructor\n"), 1) << first;
     EXPECT_EQ(ConsoleCapture::count("C3DView Destructor\n"), 2) << first;
+  }
+}
+
+// The sky as the race draws it: the generated dome at its world's centre
+// (y 0), drawn with triangle clipping. From over any corner of the world (the
+// two sizes of world the kinds have), looking any way from level to 20 degrees
+// down, the whole top row of the picture is the sky's.
+TEST_F(RenderPictureTest, TheSkyWritesTheWholeTopRowFromAnywhereOverTheWorld) {
+  makeViews(1);
+  std::vector<float> sides;
+  for (const tracks::TrackKind& kind : tracks::trackKinds()) {
+    const auto side = static_cast<float>(tracks::worldSide(kind));
+    if (std::find(sides.begin(), sides.end(), side) == sides.end()) sides.push_back(side);
+  }
+  ASSERT_EQ(sides.size(), 2u);
+  for (float side : sides) {
+    auto* sky = objectAt(qmVector3d(side / 2, 0, side / 2), meshDescription(tracks::skyMesh(side)));
+    sky->clipType = CLIP_TYPE_TRICLIP;
+    const float corners[][2] = {{0, 0}, {side, 0}, {0, side}, {side, side}};
+    for (const auto& at : corners) {
+      for (int turn = 0; turn < 8; ++turn) {
+        for (float pitch : {0.0f, 0.35f}) {  // radians down (y grows downward)
+          const float azimuth = 0.785398f * static_cast<float>(turn);
+          CCamera* c = cameras_[0];
+          c->position = qmVector3d(at[0], -1500.0f, at[1]);
+          c->tryLookPos = c->position + qmVector3d(std::cos(azimuth), std::tan(pitch), std::sin(azimuth)) * 1000.0f;
+          c->update(0.0f);
+          picture();
+          const GsWriter* map = gsWriterMapData();
+          ASSERT_NE(map, nullptr);
+          int written = 0;
+          for (uint32_t x = 0; x < 640; ++x) written += map[x].tag == viewObjectDrawTag(0, 0) ? 1 : 0;
+          EXPECT_EQ(written, 640) << "side " << side << " at " << at[0] << ", " << at[1] << " turn " << turn
+                                  << " pitch " << pitch;
+        }
+      }
+    }
+    views_[0]->_objects.clear();  // the next sky alone (the bin still deletes this one)
   }
 }
 
