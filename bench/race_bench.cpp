@@ -15,6 +15,8 @@
 // the bonuses and the menu drawn every picture while the computer riders ride
 // on).
 //
+// And the race from the gate with two players in split screen.
+//
 // Prints how many times faster than real time (30 pictures a second) the race
 // runs, and the milliseconds per picture.
 #include <benchmark/benchmark.h>
@@ -156,6 +158,42 @@ void BM_RaceEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_RaceEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same race with two players in split screen: two bands, each drawn
+// through its own camera (the race's set-up halves the far distances). Both
+// pads idle, so both players wait at the gate while six computer riders race.
+std::unique_ptr<CQmGame> twoPlayerRaceAtTheGate(void* commonMaster) {
+  const int32_t players = gameOptions.numHumanPlayers;
+  gameOptions.numHumanPlayers = 2;
+  std::unique_ptr<CQmGame> race = raceAtTheGate(commonMaster);
+  gameOptions.numHumanPlayers = players;
+  return race;
+}
+
+void BM_RaceTwoPlayers(benchmark::State& state) {
+  void* const commonMaster = consoleMaster();
+  std::unique_ptr<CQmGame> race = commonMaster != nullptr ? twoPlayerRaceAtTheGate(commonMaster) : nullptr;
+  if (race == nullptr || CQmGame::splitScreen == 0) {
+    state.SkipWithError("the two-player race could not be built or never opened its gate");
+    return;
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i) {
+      if (race->updateGame() == 0) continue;
+      state.PauseTiming();
+      race.reset();
+      race = twoPlayerRaceAtTheGate(commonMaster);
+      state.ResumeTiming();
+      if (race == nullptr) {
+        state.SkipWithError("the two-player race could not be built again");
+        return;
+      }
+    }
+  }
+  race.reset();
+  state.SetItemsProcessed(state.iterations() * kBatch);
+}
+BENCHMARK(BM_RaceTwoPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,7 +206,8 @@ int main(int argc, char** argv) {
     const char* what;
   } figures[] = {{"BM_RaceFromTheGate/real_time", "race from the gate"},
                  {"BM_RacePaused/real_time", "race paused"},
-                 {"BM_RaceEnd/real_time", "race end screen"}};
+                 {"BM_RaceEnd/real_time", "race end screen"},
+                 {"BM_RaceTwoPlayers/real_time", "two players from the gate"}};
   for (const auto& f : figures) {
     const double batch = reporter.time(f.name);  // ms per 30 pictures
     if (batch > 0.0) {

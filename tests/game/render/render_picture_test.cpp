@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,16 @@
 #include "game/particles/particle_system.h"
 #include "game/records/race_state.h"
 #include "game/render/camera.h"
+#include "game/render/camera_util.h"
 #include "game/render/particle_view.h"
 #include "game/render/view_3d.h"
 #include "game/world/world_model.h"
+#include "physics/dynamics/primitive_blueprint.h"
+#include "physics/dynamics/rigid_body.h"
 #include "platform/gs/draw_log.h"
 #include "platform/gs/writer_map.h"
 #include "tests/game/model/console_capture.h"
+#include "tests/physics/collide/mesh_builders.h"
 #include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/tracks/sky_arena.h"
 #include "tools/qmbuild/tracks/track_kinds.h"
@@ -65,6 +70,43 @@ TagArea areaOf(uint32_t tag) {
   }
   return a;
 }
+
+// Draws a physics body's wire frame into its band's 3D view, as the debug views do.
+class WireFrame : public C3DViewObject {
+ public:
+  WireFrame(int modelObject, Phys::RigidBody* body) : C3DViewObject(modelObject, -1), body_(body) {}
+  void render(C3DView* view) override { CUtil::drawDebugRigidBody(body_, &view->_view3d, 255, 255, 255); }
+
+ private:
+  Phys::RigidBody* body_;
+};
+
+// An untextured square of half-size `half` pixels on the band's centre, in its back or front flat view.
+class FlatSquare : public C3DViewObject {
+ public:
+  FlatSquare(int modelObject, bool back, float half) : C3DViewObject(modelObject, -1), back_(back), half_(half) {}
+  void render(C3DView* view) override {
+    ovDisplayActivateView(back_ ? &view->_backView2d : &view->_view2d);
+    ovRenderContextDisable(kOvRenderTexture);
+    _ov_quad q{};
+    const float corners[4][2] = {{-half_, -half_}, {half_, -half_}, {half_, half_}, {-half_, half_}};
+    _ov_vertex* v[4] = {&q.v1, &q.v2, &q.v3, &q.v4};
+    for (int k = 0; k < 4; ++k) {
+      v[k]->x = corners[k][0];
+      v[k]->y = corners[k][1];
+      v[k]->w = 1.0f;
+      v[k]->r = 40;
+      v[k]->g = 200;
+      v[k]->b = 40;
+      v[k]->a = 128;
+    }
+    ovPrimDrawQuad(&q);
+  }
+
+ private:
+  bool back_;
+  float half_;
+};
 
 class RenderPictureTest : public testing::Test {
  protected:
@@ -369,6 +411,89 @@ TEST_F(RenderPictureTest, AnObjectInBothViewsThatLosesItsModelObjectIsReportedAn
     EXPECT_EQ(ConsoleCapture::count("CRecyclBin Destructor\n"), 1) << first;
     EXPECT_EQ(ConsoleCapture::count("C3DView Destructor\n"), 2) << first;
   }
+}
+
+// A physics box of 12 triangles (2 units a side, 20 units ahead) beside a
+// sphere: the wire frame is the box's 36 edges, the sphere draws nothing, and
+// the ends are in world units (x 100): the lines span exactly the picture of a
+// cube of half-size 100 drawn 2000 ahead.
+TEST_F(RenderPictureTest, ABodysWireFrameIsThreeLinesPerTriangleInWorldUnits) {
+  makeViews(1);
+  std::unique_ptr<Phys::Geometry> box = phys_test::makeCentredBox(2.0f, 2.0f, 2.0f);
+  ASSERT_EQ(box->m_triangle_count, 12);
+  Phys::RigidBody body;
+  Phys::GeometricPrimitiveBlueprint mesh;
+  mesh.m_geometry = box.get();
+  mesh.m_mass = 1.0f;
+  mesh.m_isConvex = 1;
+  body.addPrimitive(mesh);
+  Phys::SphericalPrimitiveBlueprint ball;
+  ball.m_radius = 0.5f;
+  ball.m_mass = 1.0f;
+  body.addPrimitive(ball);
+  body.setTransform(Phys::Transform(Phys::Matrix3_Identity, Phys::Vector3(0.0f, 0.0f, 20.0f)));
+  views_[0]->insertObject(new WireFrame(model_->addObject(new CModelObject()), &body));
+  gsLogEnable(true);
+  gsLogClear();
+  picture();
+  int lines = 0, others = 0;
+  for (uint32_t i = 0; i < gsLogCount(); ++i) {
+    const GsLogEntry& e = gsLogEntries()[i];
+    if (e.kind != kGsLogPrimitive || e.tag != viewObjectDrawTag(0, 0)) continue;
+    ((e.prim & 7) == 1 ? lines : others) += 1;
+  }
+  gsLogEnable(false);
+  EXPECT_EQ(lines, 36);
+  EXPECT_EQ(others, 0);
+  const TagArea wire = areaOf(viewObjectDrawTag(0, 0));
+
+  views_[0]->_objects.clear();  // the cube alone (the bin still deletes the wire frame)
+  objectAt(qmVector3d(0, 0, 2000), cubeDescription(100));
+  picture();
+  const TagArea cube = areaOf(viewObjectDrawTag(0, 0));
+  ASSERT_GT(wire.count, 0);
+  ASSERT_GT(cube.count, 0);
+  EXPECT_NEAR(wire.x0, cube.x0, 1);
+  EXPECT_NEAR(wire.x1, cube.x1, 1);
+  EXPECT_NEAR(wire.y0, cube.y0, 1);
+  EXPECT_NEAR(wire.y1, cube.y1, 1);
+}
+
+// A square in the band's back flat view lies behind the scene: drawn after a
+// cube 2000 ahead it shows only round the cube. One in the front flat view
+// lies over the scene: drawn before the cube it still hides it.
+TEST_F(RenderPictureTest, TheBackFlatViewDrawsBehindTheSceneAndTheFrontOneOverIt) {
+  makeViews(1);
+  const int32_t cube = cubeDescription(100);
+  const uint32_t first = viewObjectDrawTag(0, 0), second = viewObjectDrawTag(0, 1);
+  const GsWriter* map = nullptr;
+  const auto tagAt = [&](int x, int y) { return map[y * static_cast<int>(gsWriterMapWidth()) + x].tag; };
+
+  objectAt(qmVector3d(0, 0, 2000), cube);
+  views_[0]->insertObject(new FlatSquare(model_->addObject(new CModelObject()), true, 60.0f));
+  picture();
+  map = gsWriterMapData();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(tagAt(320, 224), first);         // the cube's centre
+  EXPECT_EQ(tagAt(320 + 50, 224), second);   // the square round it
+  EXPECT_EQ(tagAt(320, 224 - 50), second);
+  EXPECT_EQ(tagAt(320 + 70, 224), 0u);       // beyond the square
+  const TagArea back = areaOf(second), cubeSeen = areaOf(first);
+  EXPECT_NEAR(back.cx(), 320.0f, 1.0f);
+  EXPECT_NEAR(back.cy(), 224.0f, 1.0f);
+
+  views_[0]->_objects.clear();
+  views_[0]->insertObject(new FlatSquare(model_->addObject(new CModelObject()), false, 60.0f));
+  objectAt(qmVector3d(0, 0, 2000), cube);
+  picture();
+  map = gsWriterMapData();
+  EXPECT_EQ(tagAt(320, 224), first);
+  EXPECT_EQ(tagAt(320 + 50, 224), first);
+  EXPECT_EQ(areaOf(second).count, 0);  // the cube failed the depth test everywhere
+  const TagArea front = areaOf(first);
+  EXPECT_NEAR(front.cx(), 320.0f, 1.0f);
+  EXPECT_NEAR(front.cy(), 224.0f, 1.0f);
+  EXPECT_EQ(front.count, back.count + cubeSeen.count);  // the same square, whole this time
 }
 
 // The sky as the race draws it: the generated dome at its world's centre
