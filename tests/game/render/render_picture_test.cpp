@@ -23,6 +23,7 @@
 #include "engine/geometry/geo_block.h"
 #include "engine/start/engine_init.h"
 #include "game/model/geometry.h"
+#include "game/model/texture.h"
 #include "game/model/model.h"
 #include "game/model/resource_storage.h"
 #include "game/model/timer.h"
@@ -40,6 +41,7 @@
 #include "tests/game/model/console_capture.h"
 #include "tests/physics/collide/mesh_builders.h"
 #include "tools/qmbuild/geo_writer.h"
+#include "tools/qmbuild/graphics_file_writer.h"
 #include "tools/qmbuild/tracks/sky_arena.h"
 #include "tools/qmbuild/tracks/track_kinds.h"
 
@@ -393,6 +395,100 @@ TEST_F(RenderPictureTest, AFacingQuadParticleAheadIsDrawnAtTheCentreByTheParticl
   EXPECT_NEAR(a.cx(), 320.0f, 2.0f);
   EXPECT_NEAR(a.cy(), 224.0f, 2.0f);
   EXPECT_EQ(particles->texturesLoaded, 0u);
+}
+
+// The particle view draws a draw list as it stands: at most its first 2000
+// entries, and a texture is loaded only when the index changes between
+// textured particles. An untextured particle between two of the same texture
+// costs no second load, yet the one after it is drawn textured again; an index
+// outside the texture store loads nothing.
+TEST_F(RenderPictureTest, TheParticleViewDrawsTwoThousandAndLoadsATextureOnlyWhenItsIndexChanges) {
+  makeViews(1);
+  CParticleSystem* system = CParticleSystem::getInstance();
+  system->cameraId[0] = cameraIds_[0];
+  system->viewPtr[0] = &views_[0]->_view3d;
+  auto* view = new CParticleView(model_->addObject(new CModelObject()), -1);
+  views_[0]->insertObject(view);
+  // Short lines and small quads 1000 ahead, each a little to the right of the last.
+  std::vector<CLineParticle> lines(2500);
+  std::vector<CQuadParticle> quads(3);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const float x = static_cast<float>(i % 10) * 30.0f - 150.0f;
+    lines[i].worldVerts[0] = qmVector3d(x - 10, 0, 1000);
+    lines[i].worldVerts[1] = qmVector3d(x + 10, 0, 1000);
+    lines[i].color = CColorRGBA(128, 128, 128, 128);
+  }
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    CQuadParticle& q = quads[i];
+    const float x = static_cast<float>(i) * 30.0f - 30.0f;
+    q.worldVerts[0] = qmVector3d(x - 10, -10, 1000);
+    q.worldVerts[1] = qmVector3d(x + 10, -10, 1000);
+    q.worldVerts[2] = qmVector3d(x + 10, 10, 1000);
+    q.worldVerts[3] = qmVector3d(x - 10, 10, 1000);
+    q.color = CColorRGBA(128, 128, 128, 128);
+  }
+  // The primitives the first n particles of `list` put on screen, and how many of them were textured.
+  const auto drawn = [&](auto& list, std::size_t n, int* textured = nullptr) {
+    system->sortPList[0].clear();
+    for (std::size_t i = 0; i < n; ++i) system->sortPList[0].push_back(&list[i]);
+    gsLogEnable(true);
+    gsLogClear();
+    picture();
+    int count = 0;
+    for (uint32_t i = 0; i < gsLogCount(); ++i) {
+      const GsLogEntry& e = gsLogEntries()[i];
+      if (e.kind != kGsLogPrimitive || e.tag != viewObjectDrawTag(0, 0)) continue;
+      ++count;
+      if (textured != nullptr && (e.prim & 16) != 0) ++*textured;
+    }
+    gsLogEnable(false);
+    return count;
+  };
+  EXPECT_EQ(drawn(lines, 1), 1);
+  EXPECT_EQ(drawn(lines, 2500), 2000);
+  EXPECT_EQ(drawn(lines, 1999), 1999);
+  const int perQuad = drawn(quads, 1);
+  ASSERT_GT(perQuad, 0);
+
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(gfxWriteIndexed(8, 8, 8, std::vector<uint8_t>(64, 1), {{0, 0, 0, 255}, {200, 200, 200, 255}}, {},
+                              image, &error))
+      << error;
+  const std::size_t textures = CResourceStorage<CTexture>::instance.data.size();
+  int32_t ids[2];
+  for (int32_t& id : ids) {
+    auto* at = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(image.size()), "particle texture", 0));
+    std::memcpy(at, image.data(), image.size());
+    blocks_.push_back(at);
+    id = CResourceStorage<CTexture>::instance.add(
+        new CTexture(reinterpret_cast<_FS_BITMAP*>(at), static_cast<int32_t>(image.size())));
+  }
+  struct Case {
+    std::vector<int32_t> texIDs;
+    uint32_t loads;
+    int texturedQuads;
+  };
+  const int32_t a = ids[0], b = ids[1], outside = 100000;
+  const Case cases[] = {
+      {{a, a}, 1, 2},
+      {{a, -1, a}, 1, 2},  // the plain one keeps the remembered index
+      {{a, b, a}, 3, 3},
+      {{-1, -1}, 0, 0},
+      {{outside, outside}, 0, 2},  // nothing to load
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < c.texIDs.size(); ++i) quads[i].texID = c.texIDs[i];
+    int textured = 0;
+    drawn(quads, c.texIDs.size(), &textured);
+    EXPECT_EQ(view->texturesLoaded, c.loads) << c.texIDs.size() << " " << c.loads;
+    EXPECT_EQ(textured, c.texturedQuads * perQuad) << c.texIDs.size() << " " << c.loads;
+  }
+  system->sortPList[0].clear();
+  for (std::size_t i = textures; i < CResourceStorage<CTexture>::instance.data.size(); ++i)
+    delete CResourceStorage<CTexture>::instance.data[i];
+  CResourceStorage<CTexture>::instance.data.resize(textures);
+  CResourceStorage<CTexture>::instance.data.shrink_to_fit();
 }
 
 TEST_F(RenderPictureTest, AnObjectInBothViewsThatLosesItsModelObjectIsReportedAndDeletedOnce) {
