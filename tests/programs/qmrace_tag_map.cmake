@@ -1,20 +1,21 @@
 cmake_minimum_required(VERSION 3.25)
 # qmrace --tag-map: the race's pre-start pictures on i04 (a race setting, so no
-# menus), 240 of them, twice with the same options: the screenshots and the tag
-# maps are byte for byte the same;
+# menus), 240 of them, twice with the same options: the screenshots, the tag
+# maps and the GS captures (everything the GS was given, from which qmgs
+# replays the draw log) are byte for byte the same;
 # the map has its header, and every pixel of its top row was last written by
 # the sky or the arena (the first two view objects, tags 1 and 2).
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 foreach(run a b)
   execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --world i04.bin --frames 240 --screenshot ${WORKDIR}/${run}.png
-                          --tag-map ${WORKDIR}/${run}.map
+                          --tag-map ${WORKDIR}/${run}.map --gs-capture ${WORKDIR}/${run}.cap
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "qmrace --tag-map failed (${status}):\n${out}\n${err}")
   endif()
 endforeach()
-foreach(kind png map)
+foreach(kind png map cap)
   file(SHA256 ${WORKDIR}/a.${kind} first)
   file(SHA256 ${WORKDIR}/b.${kind} second)
   if(NOT first STREQUAL second)
