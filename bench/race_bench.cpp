@@ -84,13 +84,15 @@ std::unique_ptr<CQmGame> raceAtTheGate(void* commonMaster, int seconds = 0) {
   return nullptr;
 }
 
-void BM_RaceFromTheGate(benchmark::State& state) {
+// Batches of pictures from the gate of races that `build` makes; a race that
+// ends is built again, untimed.
+void timeFromTheGate(benchmark::State& state, std::unique_ptr<CQmGame> (*build)(void*)) {
   void* const commonMaster = consoleMaster();
   if (commonMaster == nullptr) {
     state.SkipWithError("no common master file: build the data target");
     return;
   }
-  std::unique_ptr<CQmGame> race = raceAtTheGate(commonMaster);
+  std::unique_ptr<CQmGame> race = build(commonMaster);
   if (race == nullptr) {
     state.SkipWithError("the race could not be built or never opened its gate");
     return;
@@ -100,7 +102,7 @@ void BM_RaceFromTheGate(benchmark::State& state) {
       if (race->updateGame() == 0) continue;
       state.PauseTiming();
       race.reset();
-      race = raceAtTheGate(commonMaster);
+      race = build(commonMaster);
       state.ResumeTiming();
       if (race == nullptr) {
         state.SkipWithError("the race could not be built again");
@@ -110,6 +112,10 @@ void BM_RaceFromTheGate(benchmark::State& state) {
   }
   race.reset();
   state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void BM_RaceFromTheGate(benchmark::State& state) {
+  timeFromTheGate(state, [](void* commonMaster) { return raceAtTheGate(commonMaster); });
 }
 BENCHMARK(BM_RaceFromTheGate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -159,39 +165,18 @@ void BM_RaceEnd(benchmark::State& state) {
 BENCHMARK(BM_RaceEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same race with two players in split screen: two bands, each drawn
-// through its own camera (the race's set-up halves the far distances). Both
+// through its own camera (the race shortens the level-2 and far distances). Both
 // pads idle, so both players wait at the gate while six computer riders race.
 std::unique_ptr<CQmGame> twoPlayerRaceAtTheGate(void* commonMaster) {
   const int32_t players = gameOptions.numHumanPlayers;
   gameOptions.numHumanPlayers = 2;
   std::unique_ptr<CQmGame> race = raceAtTheGate(commonMaster);
   gameOptions.numHumanPlayers = players;
+  if (race != nullptr && CQmGame::splitScreen == 0) race.reset();  // not the race to time
   return race;
 }
 
-void BM_RaceTwoPlayers(benchmark::State& state) {
-  void* const commonMaster = consoleMaster();
-  std::unique_ptr<CQmGame> race = commonMaster != nullptr ? twoPlayerRaceAtTheGate(commonMaster) : nullptr;
-  if (race == nullptr || CQmGame::splitScreen == 0) {
-    state.SkipWithError("the two-player race could not be built or never opened its gate");
-    return;
-  }
-  for (auto _ : state) {
-    for (int i = 0; i < kBatch; ++i) {
-      if (race->updateGame() == 0) continue;
-      state.PauseTiming();
-      race.reset();
-      race = twoPlayerRaceAtTheGate(commonMaster);
-      state.ResumeTiming();
-      if (race == nullptr) {
-        state.SkipWithError("the two-player race could not be built again");
-        return;
-      }
-    }
-  }
-  race.reset();
-  state.SetItemsProcessed(state.iterations() * kBatch);
-}
+void BM_RaceTwoPlayers(benchmark::State& state) { timeFromTheGate(state, twoPlayerRaceAtTheGate); }
 BENCHMARK(BM_RaceTwoPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

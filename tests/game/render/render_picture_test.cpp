@@ -174,6 +174,19 @@ class RenderPictureTest : public testing::Test {
       views_.back()->_cameraID = cameraIds_[p];
     }
   }
+  // A description of `levels` levels of detail, each `mesh`'s geometry (the race's sky has three).
+  int32_t meshDescription(const GeoMesh& mesh, int levels = 3) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(geoWriteBlock(mesh, GeoBlockKind::kPlain, bytes, &error)) << error;
+    auto* block = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(bytes.size()), "mesh", 0));
+    std::memcpy(block, bytes.data(), bytes.size());
+    blocks_.push_back(block);
+    auto* description = new CObjectDescription();
+    const int32_t geometry = geometryResource->add(new CGeometry(block));
+    for (int l = 0; l < levels; ++l) description->geometryIdList.push_back(geometry);
+    return descriptionResource->add(description);
+  }
   // A description of `levels` levels of detail, each a pre-lit cube of half-size `half`.
   int32_t cubeDescription(float half, int levels = 1) {
     GeoMesh mesh = geoCubeMesh(half);
@@ -186,29 +199,7 @@ class RenderPictureTest : public testing::Test {
           v.rgba[2] = 50;
           v.rgba[3] = 128;
         }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(geoWriteBlock(mesh, GeoBlockKind::kPlain, bytes, &error)) << error;
-    auto* block = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(bytes.size()), "cube", 0));
-    std::memcpy(block, bytes.data(), bytes.size());
-    blocks_.push_back(block);
-    auto* description = new CObjectDescription();
-    const int32_t geometry = geometryResource->add(new CGeometry(block));
-    for (int l = 0; l < levels; ++l) description->geometryIdList.push_back(geometry);
-    return descriptionResource->add(description);
-  }
-  // A description whose three levels of detail are `mesh`'s geometry (as the race's sky has).
-  int32_t meshDescription(const GeoMesh& mesh) {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(geoWriteBlock(mesh, GeoBlockKind::kPlain, bytes, &error)) << error;
-    auto* block = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(bytes.size()), "mesh", 0));
-    std::memcpy(block, bytes.data(), bytes.size());
-    blocks_.push_back(block);
-    auto* description = new CObjectDescription();
-    const int32_t geometry = geometryResource->add(new CGeometry(block));
-    for (int l = 0; l < 3; ++l) description->geometryIdList.push_back(geometry);
-    return descriptionResource->add(description);
+    return meshDescription(mesh, levels);
   }
   // A model object at `at` and its view object (of type T) in every view.
   template <typename T = C3DViewObject>
@@ -218,6 +209,15 @@ class RenderPictureTest : public testing::Test {
     Q_Identity(&object->qOrientation);
     auto* view = new T(model_->addObject(object), description);
     for (C3DView* v : views_) v->insertObject(view);
+    return view;
+  }
+  // The particle system drawing for the first view through its camera, and its view object there.
+  CParticleView* particleView() {
+    CParticleSystem* system = CParticleSystem::getInstance();
+    system->cameraId[0] = cameraIds_[0];
+    system->viewPtr[0] = &views_[0]->_view3d;
+    auto* view = new CParticleView(model_->addObject(new CModelObject()), -1);
+    views_[0]->insertObject(view);
     return view;
   }
   // One picture: the views updated and rendered, then the list run into the frame buffer.
@@ -375,10 +375,7 @@ TEST_F(RenderPictureTest, AClipObjectsOwnFarThresholdStopsItsDrawing) {
 TEST_F(RenderPictureTest, AFacingQuadParticleAheadIsDrawnAtTheCentreByTheParticleView) {
   makeViews(1);
   CParticleSystem* system = CParticleSystem::getInstance();
-  system->cameraId[0] = cameraIds_[0];
-  system->viewPtr[0] = &views_[0]->_view3d;
-  auto* particles = new CParticleView(model_->addObject(new CModelObject()), -1);
-  views_[0]->insertObject(particles);
+  CParticleView* particles = particleView();
   CQuadParticle quad;
   quad.pos = qmVector3d(0, 0, 1000);
   quad.flags = 0x08 | 0x10;
@@ -405,10 +402,7 @@ TEST_F(RenderPictureTest, AFacingQuadParticleAheadIsDrawnAtTheCentreByTheParticl
 TEST_F(RenderPictureTest, TheParticleViewDrawsTwoThousandAndLoadsATextureOnlyWhenItsIndexChanges) {
   makeViews(1);
   CParticleSystem* system = CParticleSystem::getInstance();
-  system->cameraId[0] = cameraIds_[0];
-  system->viewPtr[0] = &views_[0]->_view3d;
-  auto* view = new CParticleView(model_->addObject(new CModelObject()), -1);
-  views_[0]->insertObject(view);
+  CParticleView* view = particleView();
   // Short lines and small quads 1000 ahead, each a little to the right of the last.
   std::vector<CLineParticle> lines(2500);
   std::vector<CQuadParticle> quads(3);
