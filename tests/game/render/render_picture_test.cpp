@@ -485,6 +485,38 @@ TEST_F(RenderPictureTest, TheParticleViewDrawsTwoThousandAndLoadsATextureOnlyWhe
   CResourceStorage<CTexture>::instance.data.shrink_to_fit();
 }
 
+// 2000 quads (more than the primitive buffer holds) and a square in the front
+// flat view drawn after them: the square is drawn, and of the quads the
+// nearest (last in the list) are, the farthest left out.
+TEST_F(RenderPictureTest, AParticleListTooLongForThePrimitiveBufferLeavesOutItsFarthestNotWhatFollows) {
+  makeViews(1);
+  CParticleSystem* system = CParticleSystem::getInstance();
+  particleView();
+  views_[0]->insertObject(new FlatSquare(model_->addObject(new CModelObject()), false, 20.0f));
+  std::vector<CQuadParticle> quads(2000);
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    CQuadParticle& q = quads[i];
+    // The first quad at the top left, the last at the bottom right; the rest in between off the square.
+    const float x = i == 0 ? -300.0f : i + 1 == quads.size() ? 300.0f : 0.0f;
+    const float y = i == 0 ? -300.0f : i + 1 == quads.size() ? 300.0f : -200.0f;
+    q.worldVerts[0] = qmVector3d(x - 10, y - 10, 1000);
+    q.worldVerts[1] = qmVector3d(x + 10, y - 10, 1000);
+    q.worldVerts[2] = qmVector3d(x + 10, y + 10, 1000);
+    q.worldVerts[3] = qmVector3d(x - 10, y + 10, 1000);
+    q.color = CColorRGBA(128, 128, 128, 128);
+    system->sortPList[0].push_back(&q);
+  }
+  picture();
+  const GsWriter* map = gsWriterMapData();
+  ASSERT_NE(map, nullptr);
+  const auto tagAt = [&](int x, int y) { return map[y * static_cast<int>(gsWriterMapWidth()) + x].tag; };
+  EXPECT_EQ(tagAt(320, 224), viewObjectDrawTag(0, 1));  // the square
+  // 300 units at 1000 ahead: 154 pixels across, 138 down (the 0.9 aspect).
+  EXPECT_EQ(tagAt(320 + 154, 224 + 138), viewObjectDrawTag(0, 0));  // the nearest quad
+  EXPECT_EQ(tagAt(320 - 154, 224 - 138), 0u);                       // the farthest: left out
+  system->sortPList[0].clear();
+}
+
 TEST_F(RenderPictureTest, AnObjectInBothViewsThatLosesItsModelObjectIsReportedAndDeletedOnce) {
   for (int first : {0, 1}) {
     ConsoleCapture console;
