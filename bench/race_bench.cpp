@@ -18,6 +18,8 @@
 // The heads-up display's cost: the race from the gate with one and with two
 // players, each player's display drawn and switched off.
 //
+// And the race from the gate with two players in split screen.
+//
 // Prints how many times faster than real time (30 pictures a second) the race
 // runs, the milliseconds per picture and their share of the 1/30 s budget.
 #include <benchmark/benchmark.h>
@@ -87,13 +89,15 @@ std::unique_ptr<CQmGame> raceAtTheGate(void* commonMaster, int seconds = 0) {
   return nullptr;
 }
 
-void BM_RaceFromTheGate(benchmark::State& state) {
+// Batches of pictures from the gate of races that `build` makes; a race that
+// ends is built again, untimed.
+void timeFromTheGate(benchmark::State& state, std::unique_ptr<CQmGame> (*build)(void*)) {
   void* const commonMaster = consoleMaster();
   if (commonMaster == nullptr) {
     state.SkipWithError("no common master file: build the data target");
     return;
   }
-  std::unique_ptr<CQmGame> race = raceAtTheGate(commonMaster);
+  std::unique_ptr<CQmGame> race = build(commonMaster);
   if (race == nullptr) {
     state.SkipWithError("the race could not be built or never opened its gate");
     return;
@@ -103,7 +107,7 @@ void BM_RaceFromTheGate(benchmark::State& state) {
       if (race->updateGame() == 0) continue;
       state.PauseTiming();
       race.reset();
-      race = raceAtTheGate(commonMaster);
+      race = build(commonMaster);
       state.ResumeTiming();
       if (race == nullptr) {
         state.SkipWithError("the race could not be built again");
@@ -113,6 +117,10 @@ void BM_RaceFromTheGate(benchmark::State& state) {
   }
   race.reset();
   state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+void BM_RaceFromTheGate(benchmark::State& state) {
+  timeFromTheGate(state, [](void* commonMaster) { return raceAtTheGate(commonMaster); });
 }
 BENCHMARK(BM_RaceFromTheGate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -226,6 +234,21 @@ void BM_OutdoorRaceFromTheGate(benchmark::State& state) {
 }
 BENCHMARK(BM_OutdoorRaceFromTheGate)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same race with two players in split screen: two bands, each drawn
+// through its own camera (the race shortens the level-2 and far distances). Both
+// pads idle, so both players wait at the gate while six computer riders race.
+std::unique_ptr<CQmGame> twoPlayerRaceAtTheGate(void* commonMaster) {
+  const int32_t players = gameOptions.numHumanPlayers;
+  gameOptions.numHumanPlayers = 2;
+  std::unique_ptr<CQmGame> race = raceAtTheGate(commonMaster);
+  gameOptions.numHumanPlayers = players;
+  if (race != nullptr && CQmGame::splitScreen == 0) race.reset();  // not the race to time
+  return race;
+}
+
+void BM_RaceTwoPlayers(benchmark::State& state) { timeFromTheGate(state, twoPlayerRaceAtTheGate); }
+BENCHMARK(BM_RaceTwoPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,7 +265,8 @@ int main(int argc, char** argv) {
                  {"BM_RaceHud/1/1/real_time", "one player, heads-up display on"},
                  {"BM_RaceHud/1/0/real_time", "one player, heads-up display off"},
                  {"BM_RaceHud/2/1/real_time", "two players, heads-up displays on"},
-                 {"BM_RaceHud/2/0/real_time", "two players, heads-up displays off"}};
+                 {"BM_RaceHud/2/0/real_time", "two players, heads-up displays off"},
+                 {"BM_RaceTwoPlayers/real_time", "two players from the gate"}};
   for (const auto& f : figures) {
     const double batch = reporter.time(f.name);  // ms per 30 pictures
     if (batch > 0.0) {

@@ -1,5 +1,7 @@
 #include "game/render/particle_view.h"
 
+#include <cstddef>
+
 #include "engine/frame/prim.h"
 #include "engine/frame/render_context.h"
 #include "engine/frame/texture_memory.h"
@@ -59,6 +61,41 @@ bool textured(int32_t texID, int32_t& remembered, bool& featuresOn, uint32_t& lo
   return true;
 }
 
+// The primitive packet of a particle and, where its texturing may change from
+// the particle before, a render environment: what drawing it may add to the
+// primitive buffer at most.
+std::size_t bytesToDraw(const CParticle& p, const CParticle* before) {
+  const std::size_t packet = p.type == LINE_PARTICLE ? kOvPrimLineBytes
+                             : p.type == TRI_PARTICLE ? kOvPrimTriBytes
+                                                      : kOvPrimQuadBytes;
+  const bool textured = p.type != LINE_PARTICLE && p.texID != -1;
+  const bool wasTextured = before != nullptr && before->type != LINE_PARTICLE && before->texID != -1;
+  const bool same = before != nullptr && textured == wasTextured && (!textured || before->texID == p.texID);
+  return packet + (same ? 0 : sizeof(_ov_render_environment));
+}
+
+// The first of the n listed particles to draw so that the rest fit in the
+// primitive buffer with a quarter of the buffer left for what the picture
+// draws after them (heads-up display, start cards, menus): what does not fit
+// is left out, and the farthest particles should go rather than the nearest
+// or the menus.
+std::size_t firstThatFits(const std::vector<CParticle*>& list, std::size_t n) {
+  const _ov_prim_header* h = ovPrimBuild;
+  if (h == nullptr || h->ptr == nullptr || h->bufStart == nullptr) return 0;
+  const std::size_t left = static_cast<std::size_t>(h->bufEnd - h->ptr);
+  const std::size_t reserve = static_cast<std::size_t>(h->bufEnd - h->bufStart) / 4;
+  // Also a projection packet, and the first particle's environment (reckoned below by the one before it).
+  const std::size_t keep = reserve + kOvPrimMatrixBytes + sizeof(_ov_render_environment);
+  const std::size_t budget = left > keep ? left - keep : 0;
+  std::size_t used = 0;
+  for (std::size_t i = n; i > 0; --i) {
+    // The particle before it is the one drawn before it, except for the first drawn.
+    used += bytesToDraw(*list[i - 1], i >= 2 ? list[i - 2] : nullptr);
+    if (used > budget) return i;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void CParticleView::render(C3DView* view) {
@@ -78,7 +115,7 @@ void CParticleView::render(C3DView* view) {
   const size_t n = list.size() < system->maxParticleNumDraw ? list.size() : system->maxParticleNumDraw;
   int32_t remembered = -1;
   bool featuresOn = false;
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = firstThatFits(list, n); i < n; ++i) {
     const CParticle* p = list[i];
     switch (p->type) {
       case LINE_PARTICLE: {

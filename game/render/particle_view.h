@@ -3,7 +3,9 @@
 // view's) with the engine's primitives: lines, and coloured or textured
 // triangles and quads, at most maxParticleNumDraw of them, in list order
 // (farthest first where the list was sorted). One object serves every
-// player view. A 3D view that matches no viewPtr entry draws nothing.
+// player view. A 3D view that matches no viewPtr entry draws nothing. When
+// the primitive buffer could not hold them all and still keep a quarter of it
+// for what the picture draws afterwards, the farthest are left out.
 #pragma once
 
 #include "game/render/view_3d.h"

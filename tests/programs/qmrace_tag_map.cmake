@@ -1,20 +1,21 @@
 cmake_minimum_required(VERSION 3.25)
 # qmrace --tag-map: the race's pre-start pictures on i04 (a race setting, so no
-# menus), 240 of them, twice with the same options: the screenshots and the tag
-# maps are byte for byte the same;
-# the map has its header, and its top row was written by the sky or the arena
-# (the first two view objects, tags 1 and 2) where anything wrote it.
+# menus), 240 of them, twice with the same options: the screenshots, the tag
+# maps and the GS captures (everything the GS was given, from which qmgs
+# replays the draw log) are byte for byte the same;
+# the map has its header, and every pixel of its top row was last written by
+# the sky or the arena (the first two view objects, tags 1 and 2).
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 foreach(run a b)
   execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --world i04.bin --frames 240 --screenshot ${WORKDIR}/${run}.png
-                          --tag-map ${WORKDIR}/${run}.map
+                          --tag-map ${WORKDIR}/${run}.map --gs-capture ${WORKDIR}/${run}.cap
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "qmrace --tag-map failed (${status}):\n${out}\n${err}")
   endif()
 endforeach()
-foreach(kind png map)
+foreach(kind png map cap)
   file(SHA256 ${WORKDIR}/a.${kind} first)
   file(SHA256 ${WORKDIR}/b.${kind} second)
   if(NOT first STREQUAL second)
@@ -31,16 +32,10 @@ if(NOT header STREQUAL "514d5441474d415080020000c0010000")
 endif()
 # Row 0: 640 entries of tag and program (u32 each, little-endian).
 file(READ ${WORKDIR}/a.map row OFFSET 16 LIMIT 5120 HEX)
-set(sky 0)
 foreach(x RANGE 0 639)
   math(EXPR at "${x} * 16")
   string(SUBSTRING "${row}" ${at} 8 tag)
-  if(tag STREQUAL "01000000")
-    math(EXPR sky "${sky} + 1")
-  elseif(NOT tag STREQUAL "00000000" AND NOT tag STREQUAL "02000000")
-    message(FATAL_ERROR "pixel ${x} of the top row was written by tag 0x${tag} (little-endian)")
+  if(NOT tag STREQUAL "01000000" AND NOT tag STREQUAL "02000000")
+    message(FATAL_ERROR "pixel ${x} of the top row was written by tag 0x${tag} (little-endian), not the sky's or the arena's")
   endif()
 endforeach()
-if(sky EQUAL 0)
-  message(FATAL_ERROR "the sky wrote no pixel of the top row")
-endif()

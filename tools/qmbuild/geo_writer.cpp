@@ -196,8 +196,9 @@ bool checkMesh(const GeoMesh& mesh, GeoBlockKind kind, std::string* error) {
       for (const GeoVertex& v : r.vertices) {
         if (strips && (v.boneA >= mesh.bones.size() || v.boneB >= mesh.bones.size()))
           return fail("a vertex names a bone the skeleton lacks");
-        for (float p : v.pos)
-          if (!(std::fabs(p / scale) < 32767.0f)) return fail("a position outside the 16-bit range");
+        for (float p : v.pos)  // float vertices have no 16-bit limit, but must be finite
+          if (!(std::fabs(p / scale) < (mesh.floats ? 3.0e38f : 32767.0f)))
+            return fail("a position outside the 16-bit range");
         if (!mesh.floats && (std::fabs(v.s) >= 7.9f || std::fabs(v.t) >= 7.9f))
           return fail("texture coordinates outside the 16-bit range");
       }

@@ -12,6 +12,7 @@
 #include "game/bike/phys_bike.h"
 #include "game/model/model.h"
 #include "game/model/resource_storage.h"
+#include "game/particles/particle_system.h"
 #include "game/race/game_end.h"
 #include "game/race/game_start.h"
 #include "game/race/pause.h"
@@ -21,7 +22,10 @@
 #include "game/records/attributes.h"
 #include "game/records/track_bonus.h"
 #include "game/render/camera.h"
+#include "game/render/track_camera.h"
 #include "game/render/view_3d.h"
+#include "platform/pad/libpad.h"
+#include "platform/pad/pad_script.h"
 #include "race_fixture.h"
 
 namespace race_test {
@@ -410,6 +414,40 @@ TEST_F(RaceObject, EachRaceLoadsItsSoundsAndARestartKeepsThem) {
 
 namespace race_test {
 namespace {
+
+// (Placed here so that the program's three shards take similar times.)
+// A 10 s time race ridden from a pad script (throttle held from the second
+// second): once the player has finished, the player's view and the particle
+// system's first camera look through the trackside camera, which is showing a
+// trackside shot (pan 3, fixed 4) or orbiting the bike (7).
+TEST_F(RaceObject, AfterATenSecondRaceTheTracksideCameraTakesTheViewAndTheParticles) {
+  struct ScriptedPads : ScriptedPadSource {
+    ~ScriptedPads() override { padSetSource(nullptr); }
+  } pads;
+  ASSERT_TRUE(pads.parse("0 0 plug\n60 0 press cross\n", "ride.txt", nullptr));
+  padSetSource(&pads);
+  gameOptions.timeOrLap = 0;
+  gameOptions.duration = 10;
+  gameOptions.cpuRiders = 0;  // the player alone: the finish comes as soon, at a fraction of the cost
+  CQmGame& game = build();
+  ASSERT_EQ(game.fault, nullptr);
+  ASSERT_NE(CQmGame::trackCam, nullptr);
+  int finishedAt = -1;
+  for (int picture = 0; picture < 900 && finishedAt < 0; ++picture) {
+    ASSERT_EQ(game.updateGame(), 0u) << picture;
+    if (game.gameEnd->getGameEndInited()) finishedAt = picture;
+  }
+  ASSERT_GE(finishedAt, 0) << "the race never finished";
+  for (int picture = 0; picture < 60; ++picture) {
+    ASSERT_EQ(game.updateGame(), 0u);
+    EXPECT_EQ(CQmGame::view[0]->_cameraID, game.trackCamID) << picture;
+    ASSERT_NE(game.particleSystem, nullptr);
+    EXPECT_EQ(game.particleSystem->cameraId[0], game.trackCamID) << picture;
+    const uint32_t mode = CQmGame::trackCam->Mode;
+    EXPECT_TRUE(mode == 3 || mode == 4 || mode == 7) << "mode " << mode << " at picture " << picture;
+  }
+  race.reset();  // before the pads go
+}
 
 std::vector<int> awardTypes() {
   std::vector<int> types;

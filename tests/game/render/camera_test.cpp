@@ -8,14 +8,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <cstring>
 #include <vector>
 
+#include "engine/base/heap.h"
+#include "engine/frame/draw_tag.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/prim.h"
+#include "game/model/geometry.h"
+#include "game/model/resource_storage.h"
 #include "game/render/camera_util.h"
 #include "game/render/hud_pointer.h"
 #include "game/render/view_3d.h"
 #include "tests/game/bike/bike_rig.h"
 #include "tests/game/model/console_capture.h"
 #include "tests/game/render/render_fixture.h"
+#include "platform/gs/writer_map.h"
+#include "tools/qmbuild/geo_writer.h"
 
 namespace {
 
@@ -310,6 +320,74 @@ TEST_F(CameraOnBike, TheSweepStartsAheadRightAndUpAndHandsOverOnItsTwoHundredAnd
   camera_->update(0.0f);
   EXPECT_EQ(camera_->Mode, 1u);
   EXPECT_EQ(camera_->timeStep, 0.0f);
+}
+
+// Following a bike that rides straight on at 20 m/s (1/60 s a model update):
+// after 3 s the picture through the camera shows a cube on the bike centred
+// across the picture and in its lower half (the eye stands above and behind).
+TEST_F(CameraOnBike, AfterThreeSecondsFollowingABikeRidingStraightItsCubeIsCentredInTheLowerHalf) {
+  CResourceStorage<CGeometry>* savedGeometries = geometryResource;
+  CResourceStorage<CObjectDescription>* savedDescriptions = descriptionResource;
+  geometryResource = &CResourceStorage<CGeometry>::instance;
+  descriptionResource = &CResourceStorage<CObjectDescription>::instance;
+  const std::size_t geometries = geometryResource->data.size(), descriptions = descriptionResource->data.size();
+  GeoMesh mesh = geoCubeMesh(60);
+  mesh.lit = false;
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(geoWriteBlock(mesh, GeoBlockKind::kPlain, bytes, &error)) << error;
+  auto* block = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(bytes.size()), "cube", 0));
+  std::memcpy(block, bytes.data(), bytes.size());
+  auto* description = new CObjectDescription();
+  description->geometryIdList.push_back(geometryResource->add(new CGeometry(block)));
+  const int32_t descriptionId = descriptionResource->add(description);
+
+  auto* view = new C3DView(0, 1);
+  view->_cameraID = cameraId_;
+  view->insertObject(new C3DViewObject(rig_->ids[0], descriptionId));
+  camera_->SetMode(1);
+  bike_->linearVelocityMag = 2000.0f;
+  for (int update = 0; update < 180; ++update) {
+    const qmVector3d at = bike_->position + qmVector3d(2000.0f / 60.0f, 0, 0);
+    place(at);
+    bike_->linearVelocityMag = 2000.0f;
+    camera_->update(1.0f / 60.0f);
+  }
+  ovDrawTagsEnable(true);
+  ovEngineBeginFrame();
+  view->update(0.0f);
+  view->render();
+  ovPrimSendBuffers();
+  ovEngineEndFrame();
+  ovEngineBeginFrame();  // runs the picture's list
+  ovEngineEndFrame();
+  const GsWriter* map = gsWriterMapData();
+  ASSERT_NE(map, nullptr);
+  int count = 0;
+  float sumX = 0.0f, sumY = 0.0f;
+  for (int y = 0; y < 448; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (map[y * 640 + x].tag == viewObjectDrawTag(0, 0)) {
+        ++count;
+        sumX += static_cast<float>(x);
+        sumY += static_cast<float>(y);
+      }
+  ovDrawTagsEnable(false);
+  delete view;
+  for (std::size_t i = geometries; i < geometryResource->data.size(); ++i) delete geometryResource->data[i];
+  for (std::size_t i = descriptions; i < descriptionResource->data.size(); ++i) delete descriptionResource->data[i];
+  geometryResource->data.resize(geometries);
+  descriptionResource->data.resize(descriptions);
+  geometryResource->data.shrink_to_fit();  // the heap guard counts the arrays' blocks too
+  descriptionResource->data.shrink_to_fit();
+  x_free(block);
+  geometryResource = savedGeometries;
+  descriptionResource = savedDescriptions;
+
+  ASSERT_GT(count, 0);
+  EXPECT_NEAR(sumX / static_cast<float>(count), 320.0f, 32.0f);
+  EXPECT_GT(sumY / static_cast<float>(count), 224.0f);
+  EXPECT_LT(sumY / static_cast<float>(count), 448.0f);
 }
 
 TEST_F(CameraOnBike, TheOrbitTurnsByTheStickKeepsItsStoredAnglesAndDecaysBackToFollowing) {

@@ -6,7 +6,10 @@
 // deletion of an object two views share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,19 +23,27 @@
 #include "engine/geometry/geo_block.h"
 #include "engine/start/engine_init.h"
 #include "game/model/geometry.h"
+#include "game/model/texture.h"
 #include "game/model/model.h"
 #include "game/model/resource_storage.h"
 #include "game/model/timer.h"
 #include "game/particles/particle_system.h"
 #include "game/records/race_state.h"
 #include "game/render/camera.h"
+#include "game/render/camera_util.h"
 #include "game/render/particle_view.h"
 #include "game/render/view_3d.h"
 #include "game/world/world_model.h"
+#include "physics/dynamics/primitive_blueprint.h"
+#include "physics/dynamics/rigid_body.h"
 #include "platform/gs/draw_log.h"
 #include "platform/gs/writer_map.h"
 #include "tests/game/model/console_capture.h"
+#include "tests/physics/collide/mesh_builders.h"
 #include "tools/qmbuild/geo_writer.h"
+#include "tools/qmbuild/graphics_file_writer.h"
+#include "tools/qmbuild/tracks/sky_arena.h"
+#include "tools/qmbuild/tracks/track_kinds.h"
 
 namespace {
 
@@ -61,6 +72,43 @@ TagArea areaOf(uint32_t tag) {
   }
   return a;
 }
+
+// Draws a physics body's wire frame into its band's 3D view, as the debug views do.
+class WireFrame : public C3DViewObject {
+ public:
+  WireFrame(int modelObject, Phys::RigidBody* body) : C3DViewObject(modelObject, -1), body_(body) {}
+  void render(C3DView* view) override { CUtil::drawDebugRigidBody(body_, &view->_view3d, 255, 255, 255); }
+
+ private:
+  Phys::RigidBody* body_;
+};
+
+// An untextured square of half-size `half` pixels on the band's centre, in its back or front flat view.
+class FlatSquare : public C3DViewObject {
+ public:
+  FlatSquare(int modelObject, bool back, float half) : C3DViewObject(modelObject, -1), back_(back), half_(half) {}
+  void render(C3DView* view) override {
+    ovDisplayActivateView(back_ ? &view->_backView2d : &view->_view2d);
+    ovRenderContextDisable(kOvRenderTexture);
+    _ov_quad q{};
+    const float corners[4][2] = {{-half_, -half_}, {half_, -half_}, {half_, half_}, {-half_, half_}};
+    _ov_vertex* v[4] = {&q.v1, &q.v2, &q.v3, &q.v4};
+    for (int k = 0; k < 4; ++k) {
+      v[k]->x = corners[k][0];
+      v[k]->y = corners[k][1];
+      v[k]->w = 1.0f;
+      v[k]->r = 40;
+      v[k]->g = 200;
+      v[k]->b = 40;
+      v[k]->a = 128;
+    }
+    ovPrimDrawQuad(&q);
+  }
+
+ private:
+  bool back_;
+  float half_;
+};
 
 class RenderPictureTest : public testing::Test {
  protected:
@@ -126,6 +174,19 @@ class RenderPictureTest : public testing::Test {
       views_.back()->_cameraID = cameraIds_[p];
     }
   }
+  // A description of `levels` levels of detail, each `mesh`'s geometry (the race's sky has three).
+  int32_t meshDescription(const GeoMesh& mesh, int levels = 3) {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(geoWriteBlock(mesh, GeoBlockKind::kPlain, bytes, &error)) << error;
+    auto* block = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(bytes.size()), "mesh", 0));
+    std::memcpy(block, bytes.data(), bytes.size());
+    blocks_.push_back(block);
+    auto* description = new CObjectDescription();
+    const int32_t geometry = geometryResource->add(new CGeometry(block));
+    for (int l = 0; l < levels; ++l) description->geometryIdList.push_back(geometry);
+    return descriptionResource->add(description);
+  }
   // A description of `levels` levels of detail, each a pre-lit cube of half-size `half`.
   int32_t cubeDescription(float half, int levels = 1) {
     GeoMesh mesh = geoCubeMesh(half);
@@ -138,16 +199,7 @@ class RenderPictureTest : public testing::Test {
           v.rgba[2] = 50;
           v.rgba[3] = 128;
         }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(geoWriteBlock(mesh, GeoBlockKind::kPlain, bytes, &error)) << error;
-    auto* block = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(bytes.size()), "cube", 0));
-    std::memcpy(block, bytes.data(), bytes.size());
-    blocks_.push_back(block);
-    auto* description = new CObjectDescription();
-    const int32_t geometry = geometryResource->add(new CGeometry(block));
-    for (int l = 0; l < levels; ++l) description->geometryIdList.push_back(geometry);
-    return descriptionResource->add(description);
+    return meshDescription(mesh, levels);
   }
   // A model object at `at` and its view object (of type T) in every view.
   template <typename T = C3DViewObject>
@@ -157,6 +209,15 @@ class RenderPictureTest : public testing::Test {
     Q_Identity(&object->qOrientation);
     auto* view = new T(model_->addObject(object), description);
     for (C3DView* v : views_) v->insertObject(view);
+    return view;
+  }
+  // The particle system drawing for the first view through its camera, and its view object there.
+  CParticleView* particleView() {
+    CParticleSystem* system = CParticleSystem::getInstance();
+    system->cameraId[0] = cameraIds_[0];
+    system->viewPtr[0] = &views_[0]->_view3d;
+    auto* view = new CParticleView(model_->addObject(new CModelObject()), -1);
+    views_[0]->insertObject(view);
     return view;
   }
   // One picture: the views updated and rendered, then the list run into the frame buffer.
@@ -314,10 +375,7 @@ TEST_F(RenderPictureTest, AClipObjectsOwnFarThresholdStopsItsDrawing) {
 TEST_F(RenderPictureTest, AFacingQuadParticleAheadIsDrawnAtTheCentreByTheParticleView) {
   makeViews(1);
   CParticleSystem* system = CParticleSystem::getInstance();
-  system->cameraId[0] = cameraIds_[0];
-  system->viewPtr[0] = &views_[0]->_view3d;
-  auto* particles = new CParticleView(model_->addObject(new CModelObject()), -1);
-  views_[0]->insertObject(particles);
+  CParticleView* particles = particleView();
   CQuadParticle quad;
   quad.pos = qmVector3d(0, 0, 1000);
   quad.flags = 0x08 | 0x10;
@@ -336,6 +394,129 @@ TEST_F(RenderPictureTest, AFacingQuadParticleAheadIsDrawnAtTheCentreByTheParticl
   EXPECT_EQ(particles->texturesLoaded, 0u);
 }
 
+// The particle view draws a draw list as it stands: at most its first 2000
+// entries, and a texture is loaded only when the index changes between
+// textured particles. An untextured particle between two of the same texture
+// costs no second load, yet the one after it is drawn textured again; an index
+// outside the texture store loads nothing.
+TEST_F(RenderPictureTest, TheParticleViewDrawsTwoThousandAndLoadsATextureOnlyWhenItsIndexChanges) {
+  makeViews(1);
+  CParticleSystem* system = CParticleSystem::getInstance();
+  CParticleView* view = particleView();
+  // Short lines and small quads 1000 ahead, each a little to the right of the last.
+  std::vector<CLineParticle> lines(2500);
+  std::vector<CQuadParticle> quads(3);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const float x = static_cast<float>(i % 10) * 30.0f - 150.0f;
+    lines[i].worldVerts[0] = qmVector3d(x - 10, 0, 1000);
+    lines[i].worldVerts[1] = qmVector3d(x + 10, 0, 1000);
+    lines[i].color = CColorRGBA(128, 128, 128, 128);
+  }
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    CQuadParticle& q = quads[i];
+    const float x = static_cast<float>(i) * 30.0f - 30.0f;
+    q.worldVerts[0] = qmVector3d(x - 10, -10, 1000);
+    q.worldVerts[1] = qmVector3d(x + 10, -10, 1000);
+    q.worldVerts[2] = qmVector3d(x + 10, 10, 1000);
+    q.worldVerts[3] = qmVector3d(x - 10, 10, 1000);
+    q.color = CColorRGBA(128, 128, 128, 128);
+  }
+  // The primitives the first n particles of `list` put on screen, and how many of them were textured.
+  const auto drawn = [&](auto& list, std::size_t n, int* textured = nullptr) {
+    system->sortPList[0].clear();
+    for (std::size_t i = 0; i < n; ++i) system->sortPList[0].push_back(&list[i]);
+    gsLogEnable(true);
+    gsLogClear();
+    picture();
+    int count = 0;
+    for (uint32_t i = 0; i < gsLogCount(); ++i) {
+      const GsLogEntry& e = gsLogEntries()[i];
+      if (e.kind != kGsLogPrimitive || e.tag != viewObjectDrawTag(0, 0)) continue;
+      ++count;
+      if (textured != nullptr && (e.prim & 16) != 0) ++*textured;
+    }
+    gsLogEnable(false);
+    return count;
+  };
+  EXPECT_EQ(drawn(lines, 1), 1);
+  EXPECT_EQ(drawn(lines, 2500), 2000);
+  EXPECT_EQ(drawn(lines, 1999), 1999);
+  const int perQuad = drawn(quads, 1);
+  ASSERT_GT(perQuad, 0);
+
+  std::vector<uint8_t> image;
+  std::string error;
+  ASSERT_TRUE(gfxWriteIndexed(8, 8, 8, std::vector<uint8_t>(64, 1), {{0, 0, 0, 255}, {200, 200, 200, 255}}, {},
+                              image, &error))
+      << error;
+  const std::size_t textures = CResourceStorage<CTexture>::instance.data.size();
+  int32_t ids[2];
+  for (int32_t& id : ids) {
+    auto* at = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(image.size()), "particle texture", 0));
+    std::memcpy(at, image.data(), image.size());
+    blocks_.push_back(at);
+    id = CResourceStorage<CTexture>::instance.add(
+        new CTexture(reinterpret_cast<_FS_BITMAP*>(at), static_cast<int32_t>(image.size())));
+  }
+  struct Case {
+    std::vector<int32_t> texIDs;
+    uint32_t loads;
+    int texturedQuads;
+  };
+  const int32_t a = ids[0], b = ids[1], outside = 100000;
+  const Case cases[] = {
+      {{a, a}, 1, 2},
+      {{a, -1, a}, 1, 2},  // the plain one keeps the remembered index
+      {{a, b, a}, 3, 3},
+      {{-1, -1}, 0, 0},
+      {{outside, outside}, 0, 2},  // nothing to load
+  };
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < c.texIDs.size(); ++i) quads[i].texID = c.texIDs[i];
+    int textured = 0;
+    drawn(quads, c.texIDs.size(), &textured);
+    EXPECT_EQ(view->texturesLoaded, c.loads) << c.texIDs.size() << " " << c.loads;
+    EXPECT_EQ(textured, c.texturedQuads * perQuad) << c.texIDs.size() << " " << c.loads;
+  }
+  system->sortPList[0].clear();
+  for (std::size_t i = textures; i < CResourceStorage<CTexture>::instance.data.size(); ++i)
+    delete CResourceStorage<CTexture>::instance.data[i];
+  CResourceStorage<CTexture>::instance.data.resize(textures);
+  CResourceStorage<CTexture>::instance.data.shrink_to_fit();
+}
+
+// 2000 quads (more than the primitive buffer holds) and a square in the front
+// flat view drawn after them: the square is drawn, and of the quads the
+// nearest (last in the list) are, the farthest left out.
+TEST_F(RenderPictureTest, AParticleListTooLongForThePrimitiveBufferLeavesOutItsFarthestNotWhatFollows) {
+  makeViews(1);
+  CParticleSystem* system = CParticleSystem::getInstance();
+  particleView();
+  views_[0]->insertObject(new FlatSquare(model_->addObject(new CModelObject()), false, 20.0f));
+  std::vector<CQuadParticle> quads(2000);
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    CQuadParticle& q = quads[i];
+    // The first quad at the top left, the last at the bottom right; the rest in between off the square.
+    const float x = i == 0 ? -300.0f : i + 1 == quads.size() ? 300.0f : 0.0f;
+    const float y = i == 0 ? -300.0f : i + 1 == quads.size() ? 300.0f : -200.0f;
+    q.worldVerts[0] = qmVector3d(x - 10, y - 10, 1000);
+    q.worldVerts[1] = qmVector3d(x + 10, y - 10, 1000);
+    q.worldVerts[2] = qmVector3d(x + 10, y + 10, 1000);
+    q.worldVerts[3] = qmVector3d(x - 10, y + 10, 1000);
+    q.color = CColorRGBA(128, 128, 128, 128);
+    system->sortPList[0].push_back(&q);
+  }
+  picture();
+  const GsWriter* map = gsWriterMapData();
+  ASSERT_NE(map, nullptr);
+  const auto tagAt = [&](int x, int y) { return map[y * static_cast<int>(gsWriterMapWidth()) + x].tag; };
+  EXPECT_EQ(tagAt(320, 224), viewObjectDrawTag(0, 1));  // the square
+  // 300 units at 1000 ahead: 154 pixels across, 138 down (the 0.9 aspect).
+  EXPECT_EQ(tagAt(320 + 154, 224 + 138), viewObjectDrawTag(0, 0));  // the nearest quad
+  EXPECT_EQ(tagAt(320 - 154, 224 - 138), 0u);                       // the farthest: left out
+  system->sortPList[0].clear();
+}
+
 TEST_F(RenderPictureTest, AnObjectInBothViewsThatLosesItsModelObjectIsReportedAndDeletedOnce) {
   for (int first : {0, 1}) {
     ConsoleCapture console;
@@ -351,6 +532,127 @@ TEST_F(RenderPictureTest, AnObjectInBothViewsThatLosesItsModelObjectIsReportedAn
     views_.clear();
     EXPECT_EQ(ConsoleCapture::count("CRecyclBin Destructor\n"), 1) << first;
     EXPECT_EQ(ConsoleCapture::count("C3DView Destructor\n"), 2) << first;
+  }
+}
+
+// A physics box of 12 triangles (2 units a side, 20 units ahead) beside a
+// sphere: the wire frame is the box's 36 edges, the sphere draws nothing, and
+// the ends are in world units (x 100): the lines span exactly the picture of a
+// cube of half-size 100 drawn 2000 ahead.
+TEST_F(RenderPictureTest, ABodysWireFrameIsThreeLinesPerTriangleInWorldUnits) {
+  makeViews(1);
+  std::unique_ptr<Phys::Geometry> box = phys_test::makeCentredBox(2.0f, 2.0f, 2.0f);
+  ASSERT_EQ(box->m_triangle_count, 12);
+  Phys::RigidBody body;
+  Phys::GeometricPrimitiveBlueprint mesh;
+  mesh.m_geometry = box.get();
+  mesh.m_mass = 1.0f;
+  mesh.m_isConvex = 1;
+  body.addPrimitive(mesh);
+  Phys::SphericalPrimitiveBlueprint ball;
+  ball.m_radius = 0.5f;
+  ball.m_mass = 1.0f;
+  body.addPrimitive(ball);
+  body.setTransform(Phys::Transform(Phys::Matrix3_Identity, Phys::Vector3(0.0f, 0.0f, 20.0f)));
+  views_[0]->insertObject(new WireFrame(model_->addObject(new CModelObject()), &body));
+  gsLogEnable(true);
+  gsLogClear();
+  picture();
+  int lines = 0, others = 0;
+  for (uint32_t i = 0; i < gsLogCount(); ++i) {
+    const GsLogEntry& e = gsLogEntries()[i];
+    if (e.kind != kGsLogPrimitive || e.tag != viewObjectDrawTag(0, 0)) continue;
+    ((e.prim & 7) == 1 ? lines : others) += 1;
+  }
+  gsLogEnable(false);
+  EXPECT_EQ(lines, 36);
+  EXPECT_EQ(others, 0);
+  const TagArea wire = areaOf(viewObjectDrawTag(0, 0));
+
+  views_[0]->_objects.clear();  // the cube alone (the bin still deletes the wire frame)
+  objectAt(qmVector3d(0, 0, 2000), cubeDescription(100));
+  picture();
+  const TagArea cube = areaOf(viewObjectDrawTag(0, 0));
+  ASSERT_GT(wire.count, 0);
+  ASSERT_GT(cube.count, 0);
+  EXPECT_NEAR(wire.x0, cube.x0, 1);
+  EXPECT_NEAR(wire.x1, cube.x1, 1);
+  EXPECT_NEAR(wire.y0, cube.y0, 1);
+  EXPECT_NEAR(wire.y1, cube.y1, 1);
+}
+
+// A square in the band's back flat view lies behind the scene: drawn after a
+// cube 2000 ahead it shows only round the cube. One in the front flat view
+// lies over the scene: drawn before the cube it still hides it.
+TEST_F(RenderPictureTest, TheBackFlatViewDrawsBehindTheSceneAndTheFrontOneOverIt) {
+  makeViews(1);
+  const int32_t cube = cubeDescription(100);
+  const uint32_t first = viewObjectDrawTag(0, 0), second = viewObjectDrawTag(0, 1);
+  const GsWriter* map = nullptr;
+  const auto tagAt = [&](int x, int y) { return map[y * static_cast<int>(gsWriterMapWidth()) + x].tag; };
+
+  objectAt(qmVector3d(0, 0, 2000), cube);
+  views_[0]->insertObject(new FlatSquare(model_->addObject(new CModelObject()), true, 60.0f));
+  picture();
+  map = gsWriterMapData();
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(tagAt(320, 224), first);         // the cube's centre
+  EXPECT_EQ(tagAt(320 + 50, 224), second);   // the square round it
+  EXPECT_EQ(tagAt(320, 224 - 50), second);
+  EXPECT_EQ(tagAt(320 + 70, 224), 0u);       // beyond the square
+  const TagArea back = areaOf(second), cubeSeen = areaOf(first);
+  EXPECT_NEAR(back.cx(), 320.0f, 1.0f);
+  EXPECT_NEAR(back.cy(), 224.0f, 1.0f);
+
+  views_[0]->_objects.clear();
+  views_[0]->insertObject(new FlatSquare(model_->addObject(new CModelObject()), false, 60.0f));
+  objectAt(qmVector3d(0, 0, 2000), cube);
+  picture();
+  map = gsWriterMapData();
+  EXPECT_EQ(tagAt(320, 224), first);
+  EXPECT_EQ(tagAt(320 + 50, 224), first);
+  EXPECT_EQ(areaOf(second).count, 0);  // the cube failed the depth test everywhere
+  const TagArea front = areaOf(first);
+  EXPECT_NEAR(front.cx(), 320.0f, 1.0f);
+  EXPECT_NEAR(front.cy(), 224.0f, 1.0f);
+  EXPECT_EQ(front.count, back.count + cubeSeen.count);  // the same square, whole this time
+}
+
+// The sky as the race draws it: the generated dome at its world's centre
+// (y 0), drawn with triangle clipping. From over any corner of the world (the
+// two sizes of world the kinds have), looking any way from level to 20 degrees
+// down, the whole top row of the picture is the sky's.
+TEST_F(RenderPictureTest, TheSkyWritesTheWholeTopRowFromAnywhereOverTheWorld) {
+  makeViews(1);
+  std::vector<float> sides;
+  for (const tracks::TrackKind& kind : tracks::trackKinds()) {
+    const auto side = static_cast<float>(tracks::worldSide(kind));
+    if (std::find(sides.begin(), sides.end(), side) == sides.end()) sides.push_back(side);
+  }
+  ASSERT_EQ(sides.size(), 2u);
+  for (float side : sides) {
+    auto* sky = objectAt(qmVector3d(side / 2, 0, side / 2), meshDescription(tracks::skyMesh(side)));
+    sky->clipType = CLIP_TYPE_TRICLIP;
+    const float corners[][2] = {{0, 0}, {side, 0}, {0, side}, {side, side}};
+    for (const auto& at : corners) {
+      for (int turn = 0; turn < 8; ++turn) {
+        for (float pitch : {0.0f, 0.35f}) {  // radians down (y grows downward)
+          const float azimuth = 0.785398f * static_cast<float>(turn);
+          CCamera* c = cameras_[0];
+          c->position = qmVector3d(at[0], -1500.0f, at[1]);
+          c->tryLookPos = c->position + qmVector3d(std::cos(azimuth), std::tan(pitch), std::sin(azimuth)) * 1000.0f;
+          c->update(0.0f);
+          picture();
+          const GsWriter* map = gsWriterMapData();
+          ASSERT_NE(map, nullptr);
+          int written = 0;
+          for (uint32_t x = 0; x < 640; ++x) written += map[x].tag == viewObjectDrawTag(0, 0) ? 1 : 0;
+          EXPECT_EQ(written, 640) << "side " << side << " at " << at[0] << ", " << at[1] << " turn " << turn
+                                  << " pitch " << pitch;
+        }
+      }
+    }
+    views_[0]->_objects.clear();  // the next sky alone (the bin still deletes this one)
   }
 }
 

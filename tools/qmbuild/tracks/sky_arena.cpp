@@ -12,26 +12,28 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }
 
-GeoMesh skyMesh() {
+GeoMesh skyMesh(double radius) {
   GeoMesh mesh;
+  mesh.floats = true;  // wider than 16-bit positions reach
   GeoMaterial m;
   GeoRun run;
-  constexpr int kSegments = 12, kBands = 4;
-  constexpr float kRadius = 10000.0f;
+  // Bands from one below the horizon (a skirt that hides the gap between the
+  // world's edge and the rim) to the top.
+  constexpr int kSegments = 12, kBands = 4, kSkirt = 1;
   auto vertex = [&](int seg, int band) {
     const double azimuth = 2.0 * kPi * seg / kSegments, elevation = 0.5 * kPi * band / kBands;
     GeoVertex v{};
-    v.pos[0] = float(kRadius * std::cos(elevation) * std::cos(azimuth));
-    v.pos[1] = float(-kRadius * std::sin(elevation));  // y down: the dome rises to negative y
-    v.pos[2] = float(kRadius * std::cos(elevation) * std::sin(azimuth));
-    const float f = float(band) / kBands;
+    v.pos[0] = float(radius * std::cos(elevation) * std::cos(azimuth));
+    v.pos[1] = float(-radius * std::sin(elevation));  // y down: the dome rises to negative y
+    v.pos[2] = float(radius * std::cos(elevation) * std::sin(azimuth));
+    const float f = float(std::max(band, 0)) / kBands;  // the skirt keeps the horizon's colour
     v.rgba[0] = uint8_t(150 - 90 * f);
     v.rgba[1] = uint8_t(180 - 70 * f);
     v.rgba[2] = uint8_t(220 - 20 * f);
     v.rgba[3] = 128;
     return v;
   };
-  for (int band = 0; band < kBands; ++band) {
+  for (int band = -kSkirt; band < kBands; ++band) {
     for (int seg = 0; seg < kSegments; ++seg) {
       // Wound to face the centre.
       run.vertices.push_back(vertex(seg, band));

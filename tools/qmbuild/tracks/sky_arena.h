@@ -1,5 +1,8 @@
 // The sky (world file label 2, sub-file 1): a pre-lit dome, pale at the
-// horizon and deeper blue overhead, 20000 units across, seen from inside.
+// horizon and deeper blue overhead, seen from inside, with a skirt reaching
+// 22.5 degrees below the horizon. The race places it at the world's centre,
+// so its radius must keep every point above the world inside it: the world's
+// side (more than its half diagonal) does.
 //
 // The stadium's arena (label 7): four walls round the track, each a box 1 m
 // thick and 3 m high standing on the ground with its inner face at least
@@ -21,7 +24,7 @@ namespace tracks {
 constexpr double kArenaClearance = 1000;  // from the track's marked border to a wall
 constexpr double kWallThickness = 100, kWallHeight = 300;
 
-GeoMesh skyMesh();
+GeoMesh skyMesh(double radius);
 
 // A wall's box in world units: x, z ranges and the ground height under it (upward).
 struct ArenaWall {

@@ -48,7 +48,7 @@ bool trackWorldBuilder(const TrackPlan& plan, WorldBuilder& out, std::string* er
   const TerrainCodeAt code = [p](double x, double z) { return trackCodeAt(*p, x, z); };
   if (!detailBitmap(uint32_t(kind.type) + 1, extras.detail, error) ||
       !radarBitmap(code, worldSide(kind), extras.map, error) ||
-      !geoWriteBlock(skyMesh(), GeoBlockKind::kPlain, extras.sky, error))
+      !geoWriteBlock(skyMesh(worldSide(kind)), GeoBlockKind::kPlain, extras.sky, error))
     return false;
   const int side = kind.tilesASide * world_file::kPointsPerTile;
   const float scaleY = kind.scaleY;
