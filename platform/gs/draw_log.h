@@ -35,7 +35,9 @@ struct GsLogEntry {
   uint16_t scissorX0, scissorY0, scissorX1, scissorY1;
 };
 
-constexpr uint32_t kGsLogCapacity = 1u << 16;
+// A race picture with its terrain draws well over 100,000 primitives, and what
+// the tests look for (the heads-up display, menus) is drawn after it.
+constexpr uint32_t kGsLogCapacity = 1u << 19;
 
 void gsLogEnable(bool on);
 bool gsLogEnabled();

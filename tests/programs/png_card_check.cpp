@@ -1,8 +1,11 @@
 // png_card_check FILE: exits 0 when the 640 x 448 PNG shows a start card in
 // its middle: at least 200 yellow pixels (red and green above 150, blue below
 // 100: the cards' text and frame) within 160 pixels across and 60 up and down
-// of the centre, and fewer than a tenth as many outside that box; otherwise
-// says what it counted and exits 1.
+// of the centre, and fewer than a tenth as many in the rest of the cross
+// through it (the rows of that box across the whole picture, and its columns
+// from top to bottom), where nothing but the scene lies: the heads-up display's
+// yellow labels stand in the corners, outside the cross. Otherwise says what it
+// counted and exits 1.
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -25,12 +28,15 @@ int main(int argc, char** argv) {
     for (int x = 0; x < kWidth; ++x) {
       const uint8_t* p = &rgba[4 * (size_t{static_cast<size_t>(y)} * kWidth + static_cast<size_t>(x))];
       if (p[0] <= 150 || p[1] <= 150 || p[2] >= 100) continue;
-      const bool middle = std::abs(x - kWidth / 2) <= 160 && std::abs(y - kHeight / 2) <= 60;
-      (middle ? inside : outside) += 1;
+      const bool inColumns = std::abs(x - kWidth / 2) <= 160, inRows = std::abs(y - kHeight / 2) <= 60;
+      if (inColumns && inRows)
+        ++inside;
+      else if (inColumns || inRows)
+        ++outside;
     }
   }
   if (inside < 200 || outside * 10 > inside) {
-    std::fprintf(stderr, "%d yellow pixels in the middle, %d elsewhere\n", inside, outside);
+    std::fprintf(stderr, "%d yellow pixels in the middle, %d elsewhere in the cross through it\n", inside, outside);
     return 1;
   }
   return 0;

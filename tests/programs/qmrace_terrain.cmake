@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # The track as a new user first sees it: qmrace --headless --world o01.bin
 # --frames 150 --screenshot, twice: status 0, the screenshots and tag maps
 # byte for byte the same; in the tag map the terrain programs (VU1 programs
-# 33-38) wrote at least 90% of the bottom row and nothing of the top row.
+# 33-38) wrote at least 90% of the bottom row left of the heads-up display's
+# speed dial (x 502 on) and nothing of the top row.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 foreach(run a b)
@@ -20,12 +21,14 @@ foreach(kind png map)
     message(FATAL_ERROR "two runs gave different ${kind} files")
   endif()
 endforeach()
-# The pixels of a row written by a terrain program: the program id of each entry (tag, program: u32 each).
-function(terrain_pixels row out)
+# The pixels of a row left of x `end` written by a terrain program: the program id of each entry
+# (tag, program: u32 each).
+function(terrain_pixels row end out)
   math(EXPR offset "16 + ${row} * 640 * 8")
   file(READ ${WORKDIR}/a.map hex OFFSET ${offset} LIMIT 5120 HEX)
   set(count 0)
-  foreach(x RANGE 0 639)
+  math(EXPR last "${end} - 1")
+  foreach(x RANGE 0 ${last})
     math(EXPR at "${x} * 16 + 8")
     string(SUBSTRING "${hex}" ${at} 8 program)
     if(program MATCHES "^2[1-6]000000$")
@@ -34,10 +37,10 @@ function(terrain_pixels row out)
   endforeach()
   set(${out} ${count} PARENT_SCOPE)
 endfunction()
-terrain_pixels(447 bottom)
-terrain_pixels(0 top)
-if(bottom LESS 576)
-  message(FATAL_ERROR "the terrain programs wrote ${bottom} of the bottom row's 640 pixels (at least 576 expected)")
+terrain_pixels(447 502 bottom)
+terrain_pixels(0 640 top)
+if(bottom LESS 452)
+  message(FATAL_ERROR "the terrain programs wrote ${bottom} of the bottom row's 502 pixels left of the speed dial (at least 452 expected)")
 endif()
 if(NOT top EQUAL 0)
   message(FATAL_ERROR "the terrain programs wrote ${top} pixels of the top row")
