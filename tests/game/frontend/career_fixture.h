@@ -36,6 +36,7 @@
 #include "ui/progress_bar.h"
 #include "ui/resource_format.h"
 #include "ui/screen_manager.h"
+#include "tests/game/frontend/frontend_boot.h"
 
 class CareerTest : public testing::Test {
  protected:
@@ -47,14 +48,7 @@ class CareerTest : public testing::Test {
     namespace fs = std::filesystem;
     ASSERT_TRUE(fs::exists(fs::path(QM_TEST_DATA_DIR) / "FRONTEND")) << "the data folder is made by qm_data_folder";
     cdvdSetHostFolder(QM_TEST_DATA_DIR);
-    sdrRegisterModule();
-    ammRegisterModule();
-    x_BuildHostPrefix();
-    x_HardwareBootSystem();
-    ovEngineInit(0, nullptr);
-    ovEngineSetMaxFPS(1);
-    ovSoundInit();
-    x_HardwareLoadModule("VDRN_AMM.IRX");
+    bootFrontendConsole();
     printed().clear();
     savedPrint_ = x_DeviceTable()->FnPrint;
     x_DeviceTable()->FnPrint = [](const char* text) { printed().emplace_back(text); };

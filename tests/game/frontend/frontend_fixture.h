@@ -34,6 +34,7 @@
 #include "ui/progress_bar.h"
 #include "ui/resource.h"
 #include "ui/screen_manager.h"
+#include "tests/game/frontend/frontend_boot.h"
 
 // Pad gadgets of the screen manager's input events.
 constexpr int16_t kPadTriangle = 431, kPadCross = 433, kPadSelect = 435, kPadStart = 438, kPadUp = 439,
@@ -64,14 +65,7 @@ class FrontendTest : public testing::Test {
       if (!missing) disc_->add(std::string("FRONTEND/SOUND/") + sounds[i] + ".SND", feTestSoundFile(2000 + i));
     }
     disc_->mount();
-    sdrRegisterModule();
-    ammRegisterModule();
-    x_BuildHostPrefix();
-    x_HardwareBootSystem();
-    ovEngineInit(0, nullptr);
-    ovEngineSetMaxFPS(1);
-    ovSoundInit();
-    x_HardwareLoadModule("VDRN_AMM.IRX");
+    bootFrontendConsole();
     printed().clear();
     savedPrint_ = x_DeviceTable()->FnPrint;
     x_DeviceTable()->FnPrint = [](const char* text) { printed().emplace_back(text); };

@@ -29,6 +29,7 @@
 #include "ui/input.h"
 #include "ui/progress_bar.h"
 #include "ui/screen_manager.h"
+#include "tests/game/frontend/frontend_boot.h"
 
 namespace {
 
@@ -66,14 +67,7 @@ class FrontendHighlight : public testing::Test {
       screenFile |= fs::exists(fs::path(QM_TEST_DATA_DIR) / name);
     if (!screenFile) GTEST_SKIP() << "the data folder has no front-end screen file yet";
     cdvdSetHostFolder(QM_TEST_DATA_DIR);
-    sdrRegisterModule();
-    ammRegisterModule();
-    x_BuildHostPrefix();
-    x_HardwareBootSystem();
-    ovEngineInit(0, nullptr);
-    ovEngineSetMaxFPS(1);
-    ovSoundInit();
-    x_HardwareLoadModule("VDRN_AMM.IRX");
+    bootFrontendConsole();
     gsDisplaySetWatched(true);
     quiet_ = x_DeviceTable()->FnPrint;
     x_DeviceTable()->FnPrint = [](const char*) {};

@@ -30,6 +30,7 @@
 #include "ui/input.h"
 #include "ui/progress_bar.h"
 #include "ui/screen_manager.h"
+#include "tests/game/frontend/frontend_boot.h"
 
 namespace {
 
@@ -53,14 +54,7 @@ class FrontendScreens : public testing::Test {
   void SetUp() override {
     if (!hasScreenFile()) GTEST_SKIP() << "the data folder has no front-end screen file yet";
     cdvdSetHostFolder(QM_TEST_DATA_DIR);
-    sdrRegisterModule();
-    ammRegisterModule();
-    x_BuildHostPrefix();
-    x_HardwareBootSystem();
-    ovEngineInit(0, nullptr);
-    ovEngineSetMaxFPS(1);
-    ovSoundInit();
-    x_HardwareLoadModule("VDRN_AMM.IRX");
+    bootFrontendConsole();
     gsDisplaySetWatched(true);
     saved_ = x_DeviceTable()->FnPrint;
     x_DeviceTable()->FnPrint = [](const char*) {};
