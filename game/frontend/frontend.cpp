@@ -14,7 +14,10 @@
 #include "game/frontend/career_data.h"
 #include "game/frontend/career_screens.h"
 #include "game/frontend/frontend_globals.h"
+#include "game/frontend/memcard_screen.h"
 #include "game/frontend/menu_sounds.h"
+#include "game/frontend/notice.h"
+#include "game/frontend/progress_save.h"
 #include "game/frontend/screens.h"
 #include "game/records/race_state.h"
 #include "game/sound/audio_memory_manager.h"
@@ -65,6 +68,9 @@ void frontendStartRun() {
   riderBikeReset();
   careerReset();
   careerScreensReset();
+  memcardScreenReset();
+  feNoticeReset();
+  progressSaveInstall();
 }
 
 CFrontend::CFrontend(CGameOptions* options, int startScreen)
@@ -148,6 +154,7 @@ void CFrontend::update() {
   ovDisplayActivateView(&view2d);
   SM_SendMessage(SM_GetCurScreen(), SM_MSG_SYNC, 0, 0, 0);
   SM_Render();
+  feDrawNotice();
   ovEngineEndFrame();
   ovSoundMaintenance();
   ovControlMaintenance();

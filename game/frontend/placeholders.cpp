@@ -1,7 +1,6 @@
 // Screens whose own handlers come with later work (audio,
 // controller and options 17-19): they show their list, the highlight moves
-// along the links, and Cancel goes back. The memory-card screen (34), the
-// first at power-on, hands over to the start screen at once.
+// along the links, and Cancel goes back.
 #include "game/frontend/frontend_globals.h"
 #include "game/frontend/menu_sounds.h"
 #include "game/frontend/screens.h"
@@ -21,12 +20,4 @@ int32_t PlaceholderProc(_smdlhdr*, int32_t msg, int32_t, int32_t, int32_t) {
     default:
       return 0;
   }
-}
-
-int32_t NoMCProc(_smdlhdr*, int32_t msg, int32_t, int32_t, int32_t) {
-  if (msg == SM_MSG_SYNC && SM_GetCurScreen() == SCREEN_NO_MC) {
-    SM_ScreenLink(SCREEN_START);
-    SM_AcknowledgeMsg();
-  }
-  return 0;
 }

@@ -3,6 +3,7 @@
 #include "engine/base/device_table.h"
 #include "game/frontend/career_screens.h"
 #include "game/frontend/frontend_globals.h"
+#include "game/frontend/memcard_screen.h"
 #include "game/frontend/screens.h"
 #include "ui/input.h"
 #include "ui/resource.h"
