@@ -4,6 +4,7 @@
 
 #include "engine/base/device_table.h"
 #include "engine/files/memcard.h"
+#include "engine/frame/frame.h"
 #include "engine/text/font.h"
 #include "game/frontend/career_data.h"
 #include "game/frontend/frontend_globals.h"
@@ -78,6 +79,8 @@ int32_t NoMC_OnSync(_smdlhdr*, int32_t elapsed, int32_t, int32_t, int32_t) {
   // The idle timer waits while the card question is open: a demo race would skip the screen,
   // and with it the run's load and its saves.
   if (CDemoLoopManager::DLManPtr != nullptr) CDemoLoopManager::DLManPtr->setStartTimer();
+  // The first Sync of a link comes before the picture has begun: the picture's own draws the lines.
+  if (!ovEngineBeginFrameOccured) return acknowledged();
   constexpr int kFirst = 240, kSecond = 260, kFailed = 280, kKeys = 320;
   const char* const kFormatKeys = "Press (X) to format or (O) to skip format (game will not be saved).";
   switch (fe_mcstatus) {
