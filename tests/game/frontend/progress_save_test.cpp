@@ -104,29 +104,38 @@ TEST_F(ProgressSaveTest, AFullCardSaysSo) {
 }
 
 // A career write failing after k bytes, for every k: the card keeps the old career file and the
-// trophy file is not touched; memory is as it was; the next save succeeds.
-TEST_F(ProgressSaveTest, ACareerWriteFailingAfterAnyByteLeavesBothFilesAsTheyWere) {
-  startWithFiles();
-  const Bytes trophyBefore = cardFile("trophy.dat");
-  const ino_t trophyInode = inode(hostFile("trophy.dat"));
-  for (int k = 0; k < kCareerFileBytes; ++k) {
-    change(k);
-    const Bytes before = cardFile("career.dat");
-    const Bytes memory = careerBytes();
-    mcFailWriteAfter(k);
-    feNoticeReset();
-    const SaveResult result = saveProgress(false);
-    if (result != SaveResult::kCardError || cardFile("career.dat") != before || careerBytes() != memory ||
-        cardFile("trophy.dat") != trophyBefore || inode(hostFile("trophy.dat")) != trophyInode ||
-        feNoticeText(0) == nullptr || std::strcmp(feNoticeText(0), "Could not save: memory card error.") != 0) {
-      ADD_FAILURE() << "a career write failing after " << k << " bytes";
-      break;
+// trophy file is not touched; memory is as it was; the next save succeeds. Two halves of the
+// range, so that the shards share the work.
+class CareerWriteFailure : public ProgressSaveTest {
+ protected:
+  void failEveryByteFrom(int lo, int hi) {
+    startWithFiles();
+    const Bytes trophyBefore = cardFile("trophy.dat");
+    const ino_t trophyInode = inode(hostFile("trophy.dat"));
+    for (int k = lo; k < hi; ++k) {
+      change(k);
+      const Bytes before = cardFile("career.dat");
+      const Bytes memory = careerBytes();
+      mcFailWriteAfter(k);
+      feNoticeReset();
+      const SaveResult result = saveProgress(false);
+      if (result != SaveResult::kCardError || cardFile("career.dat") != before || careerBytes() != memory ||
+          cardFile("trophy.dat") != trophyBefore || inode(hostFile("trophy.dat")) != trophyInode ||
+          feNoticeText(0) == nullptr || std::strcmp(feNoticeText(0), "Could not save: memory card error.") != 0) {
+        ADD_FAILURE() << "a career write failing after " << k << " bytes";
+        break;
+      }
     }
+    change(99999);
+    EXPECT_EQ(saveProgress(false), SaveResult::kSaved);
+    EXPECT_EQ(cardFile("career.dat"), careerBytes());
+    EXPECT_EQ(cardFile("trophy.dat"), trophyBytes());
   }
-  change(99999);
-  EXPECT_EQ(saveProgress(false), SaveResult::kSaved);
-  EXPECT_EQ(cardFile("career.dat"), careerBytes());
-  EXPECT_EQ(cardFile("trophy.dat"), trophyBytes());
+};
+
+TEST_F(CareerWriteFailure, AfterAnyByteOfTheFirstHalfBothFilesStayAsTheyWere) { failEveryByteFrom(0, 6368); }
+TEST_F(CareerWriteFailure, AfterAnyByteOfTheSecondHalfBothFilesStayAsTheyWere) {
+  failEveryByteFrom(6368, kCareerFileBytes);
 }
 
 // The same for the trophy file after the career file was written: the career file is the new
