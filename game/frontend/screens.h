@@ -58,8 +58,7 @@ extern uint16_t currentcredit, currentendcredit;
 extern int32_t framecounter;
 constexpr int kCreditLines = 17;
 
-// Screens of later work: their list and Cancel (placeholders.cpp).
-int32_t PlaceholderProc(_smdlhdr*, int32_t, int32_t, int32_t, int32_t);
+// The memory-card screen (placeholders.cpp); options, audio and controller have headers of their own.
 int32_t NoMCProc(_smdlhdr*, int32_t, int32_t, int32_t, int32_t);
 
 // The screen procedure of screen `id`, null for ids without a screen (0, 12-16, above 34).

@@ -373,29 +373,35 @@ void audioScreen(Build& b) {
 
 void controlScreen(Build& b) {
   Screen s(b, 18, "CONTROLLER");
-  // The actions and the button each configuration gives them (0-3 are the race's mappings).
-  const char* const actions[8] = {"THROTTLE", "BRAKE", "LEAN", "STUNT", "CLUTCH", "LOOK BACK", "CAMERA", "PAUSE"};
-  const char* const buttons[8][8] = {
-      {"CROSS", "SQUARE", "L STICK", "R1", "L1", "R2", "SELECT", "START"},
-      {"R1", "L1", "L STICK", "CROSS", "SQUARE", "R2", "SELECT", "START"},
-      {"CROSS", "CIRCLE", "D-PAD", "R1", "L1", "L2", "SELECT", "START"},
-      {"R2", "L2", "L STICK", "R1", "L1", "SQUARE", "SELECT", "START"},
-      {"SQUARE", "CROSS", "L STICK", "R1", "L1", "R2", "SELECT", "START"},
-      {"CROSS", "SQUARE", "R STICK", "L1", "R1", "L2", "SELECT", "START"},
-      {"CIRCLE", "CROSS", "L STICK", "R2", "L2", "R1", "SELECT", "START"},
-      {"L1", "R1", "D-PAD", "CROSS", "SQUARE", "L2", "SELECT", "START"}};
+  // Each panel names the pad button the race gives each action under that configuration: the
+  // race's four button tables (virtual control -> pad control), configurations 4-7 playing as 0.
+  struct Action {
+    const char* name;
+    int control;  // the race's virtual control
+  };
+  const Action actions[8] = {{"THROTTLE", 8},   {"BRAKE", 10},        {"NITRO", 11}, {"PRE-LOAD", 4},
+                             {"WHEELIE", 5},    {"WHIP / SLIDE", 6}, {"STUNT", 7},  {"CAMERA", 9}};
+  const int tables[4][12] = {{12, 14, 15, 13, 2, 0, 3, 1, 6, 4, 7, 5},
+                             {12, 14, 15, 13, 2, 0, 3, 1, 5, 7, 6, 4},
+                             {12, 14, 15, 13, 2, 0, 7, 1, 6, 3, 5, 4},
+                             {12, 14, 15, 13, 0, 6, 1, 7, 3, 5, 2, 4}};
+  const char* const buttons[16] = {"L2",     "R2", "L1", "R1",    "TRIANGLE", "CIRCLE", "CROSS", "SQUARE",
+                                   "SELECT", "L3", "R3", "START", "UP",       "RIGHT",  "DOWN",  "LEFT"};
   for (int player = 0; player < 2; ++player) {
     const int16_t x = int16_t(player == 0 ? 30 : 330);
     s.text(0, -1, x, 80, 280, player == 0 ? "PLAYER 1" : "PLAYER 2", kHigh, kHigh, kLeft);
     for (int k = 0; k < 8; ++k) {
       const int marker = (player == 0 ? 822 : 906) + 10 * k;
+      const int table = k < 4 ? k : 0;
       s.text(0, int16_t(marker), x, 112, 280, "CONFIGURATION " + std::to_string(k + 1), kMenu, kMenu, kLeft,
              shown(k == 0));
       for (int j = 0; j < 8; ++j)
-        s.text(0, int16_t(marker + 1 + j), x, int16_t(150 + 26 * j), 280,
-               std::string(actions[j]) + ":  " + buttons[k][j], kSmall, kSmall, kLeft, shown(k == 0));
+        s.text(0, int16_t(marker + 1 + j), x, int16_t(150 + 24 * j), 280,
+               std::string(actions[j].name) + ":  " + buttons[tables[table][actions[j].control]], kSmall, kSmall,
+               kLeft, shown(k == 0));
     }
   }
+  s.text(0, -1, 0, 352, kWidth, "STEER WITH THE LEFT STICK    START: PAUSE", kSmall, kSmall, kCentre);
   s.text(0, -1, 0, 400, kWidth, "UP / DOWN: CHOOSE    ACCEPT: CONFIRM", kSmall, kSmall, kCentre);
 }
 
