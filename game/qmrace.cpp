@@ -103,11 +103,14 @@ const char kAutoplayPads[] =
     "5800 0 press cross\n5810 0 release cross\n"
     "6000 0 press cross\n6010 0 release cross\n";
 
-// With the menus, pad 0 first goes from the start screen to the race: Start, one player,
+// With the menus, pad 0 first answers the memory-card screen without saving (circle skips a card's
+// question, cross goes on without a card), then goes from the start screen to the race: Start, one player,
 // difficulty 0, the fourth race type (freestyle), the first track and its first time (60 s), the
 // first rider and bike; then the race script above, each line later by kMenuBlanks.
 constexpr int kMenuBlanks = 480;
 const char kAutoplayMenuPads[] =
+    "100 0 press circle\n110 0 release circle\n"
+    "120 0 press cross\n130 0 release cross\n"
     "150 0 press start\n160 0 release start\n"
     "180 0 press cross\n190 0 release cross\n"
     "210 0 press cross\n220 0 release cross\n"
@@ -541,6 +544,7 @@ int QMRACE_MAIN(int argc, char** argv) {
     return 2;
   }
   // Pads and card are hardware: they are in place before the console starts.
+  input.headless = window.headless;
   if (!inputOptionsStart(input)) {
     windowOptionsFinish();
     return 2;

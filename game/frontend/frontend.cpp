@@ -16,8 +16,11 @@
 #include "game/frontend/career_screens.h"
 #include "game/frontend/frontend_globals.h"
 #include "game/frontend/control_screen.h"
+#include "game/frontend/memcard_screen.h"
 #include "game/frontend/menu_sounds.h"
+#include "game/frontend/notice.h"
 #include "game/frontend/options_screen.h"
+#include "game/frontend/progress_save.h"
 #include "game/frontend/screens.h"
 #include "game/records/race_state.h"
 #include "game/sound/audio_memory_manager.h"
@@ -71,6 +74,9 @@ void frontendStartRun() {
   optionsScreenReset();
   audioScreenReset();
   controlScreenReset();
+  memcardScreenReset();
+  feNoticeReset();
+  progressSaveInstall();
 }
 
 CFrontend::CFrontend(CGameOptions* options, int startScreen)
@@ -149,6 +155,7 @@ void CFrontend::update() {
   ovDisplayActivateView(&view2d);
   SM_SendMessage(SM_GetCurScreen(), SM_MSG_SYNC, 0, 0, 0);
   SM_Render();
+  feDrawNotice();
   ovEngineEndFrame();
   ovSoundMaintenance();
   ovControlMaintenance();

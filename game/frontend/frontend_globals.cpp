@@ -21,6 +21,8 @@ const char* const fe_playlist[3] = {"cdrom0:\\AUDIO\\MENUTUNE.STM", "cdrom0:\\AU
 _sm_dldc FullScreenDC{};
 bool kInitialized = false;
 int32_t mcpresent = -66, mcswitched = -66, mcformatted = -66, mcfreebytes = -66;
+TrophyData TrophyFile;
+TrophyData TrophyFileTemp;
 const uint8_t lapRemap[5] = {3, 4, 5, 10, 20};
 const int32_t timeRemap[5] = {60, 120, 180, 300, 600};
 
@@ -74,6 +76,8 @@ void frontendResetGlobals() {
   currentmusic = -1;
   kInitialized = false;
   mcpresent = mcswitched = mcformatted = mcfreebytes = -66;
+  TrophyFile = TrophyData();
+  TrophyFileTemp = TrophyData();
   riderx[0] = riderx[1] = 0;
   bikex[0] = bikex[1] = 0;
   trackx = diffx = durx = playerx = cpux = catchupx = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/frame/view.h"
+#include "game/frontend/save_files.h"
 #include "game/records/frontend_shared.h"
 #include "game/records/game_options.h"
 #include "ui/resource_format.h"
@@ -29,6 +30,10 @@ extern const char* const fe_playlist[3];  // menu tune, title tune, credits tune
 extern _sm_dldc FullScreenDC;
 extern bool kInitialized;
 extern int32_t mcpresent, mcswitched, mcformatted, mcfreebytes;
+// The trophy record and its staging copy for a load from the memory card (built before the
+// main loop: unused, every bonus -1).
+extern TrophyData TrophyFile;
+extern TrophyData TrophyFileTemp;
 extern const uint8_t lapRemap[5];
 extern const int32_t timeRemap[5];
 

@@ -4,12 +4,12 @@
 #include "game/frontend/frontend_globals.h"
 #include "game/frontend/menu_list.h"
 #include "game/frontend/menu_sounds.h"
+#include "game/frontend/progress_save.h"
 #include "ui/screen_manager.h"
 
 int8_t modenum_optionsmenu = 0;
 const int16_t kOptionsItems[5] = {987, 990, 993, 996, 999};
 const int16_t kOptionsBars[5] = {989, 992, 995, 998, 1001};
-OptionsSaveFn optionsSaveProgress = nullptr;
 
 void optionsScreenReset() { modenum_optionsmenu = 0; }
 
@@ -58,7 +58,8 @@ int32_t Options_OnAccept(_smdlhdr*, int32_t, int32_t, int32_t, int32_t) {
       break;
     case kItemSave:
       x_printf("Saving Career and Trophy Files.\n");
-      if (optionsSaveProgress != nullptr) optionsSaveProgress();
+      // Announced: "Progress saved." or why not (nothing while saving is off in this run).
+      saveProgress(true);
       break;
     case kItemCredits:
       SM_ScreenLink(SCREEN_CREDITS);

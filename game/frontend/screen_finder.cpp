@@ -5,6 +5,7 @@
 #include "game/frontend/career_screens.h"
 #include "game/frontend/control_screen.h"
 #include "game/frontend/frontend_globals.h"
+#include "game/frontend/memcard_screen.h"
 #include "game/frontend/options_screen.h"
 #include "game/frontend/screens.h"
 #include "ui/input.h"

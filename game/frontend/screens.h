@@ -58,9 +58,6 @@ extern uint16_t currentcredit, currentendcredit;
 extern int32_t framecounter;
 constexpr int kCreditLines = 17;
 
-// The memory-card screen (placeholders.cpp); options, audio and controller have headers of their own.
-int32_t NoMCProc(_smdlhdr*, int32_t, int32_t, int32_t, int32_t);
-
 // The screen procedure of screen `id`, null for ids without a screen (0, 12-16, above 34).
 FeProc SMOSScreenFinder(int32_t id);
 int32_t SMOSCallback(int32_t, int32_t, int32_t, int32_t);

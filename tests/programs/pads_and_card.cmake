@@ -5,6 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 #   badline  a bad script line stops the run with FILE:LINE: reason
 #   foreign  a folder with files but no .card is refused and left as it was
 #   newcard  a new folder becomes a fresh formatted card
+#   datafolder  without --card or --headless (and no display) the player's card is made
+#            in $XDG_DATA_HOME/qmrace/card0, a fresh formatted card; --card none makes none
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 
@@ -65,6 +67,24 @@ elseif(MODE STREQUAL "newcard")
   file(READ ${WORKDIR}/new/card/.card meta)
   if(NOT meta MATCHES "^qmcard 1\nformatted 1\nidentity [0-9]+\ncapacity 8000\n$")
     message(FATAL_ERROR "not a fresh card: ${meta}")
+  endif()
+elseif(MODE STREQUAL "datafolder")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=nosuchdriver
+                          SDL_AUDIODRIVER=dummy XDG_DATA_HOME=${WORKDIR}/home ${QMRACE} --world i04.bin --frames 1
+                  WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "qmrace without --headless: status ${status}\n${out}\n${err}")
+  endif()
+  file(READ ${WORKDIR}/home/qmrace/card0/.card meta)
+  if(NOT meta MATCHES "^qmcard 1\nformatted 1\nidentity [0-9]+\ncapacity 8000\n$")
+    message(FATAL_ERROR "not a fresh card: ${meta}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=nosuchdriver
+                          SDL_AUDIODRIVER=dummy XDG_DATA_HOME=${WORKDIR}/other ${QMRACE} --card none --world i04.bin
+                          --frames 1
+                  WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR EXISTS ${WORKDIR}/other)
+    message(FATAL_ERROR "--card none made a card or failed (${status}):\n${err}")
   endif()
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")

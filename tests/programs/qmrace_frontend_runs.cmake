@@ -14,7 +14,8 @@ cmake_minimum_required(VERSION 3.25)
 #              tune plays at power-on, the menu tune again on each visit after a race.
 #   same       the two scripted runs wrote the same console lines (but the "fileMem" lines,
 #              which print host addresses), results, print log and pictures.
-#   idle       from power-on nobody touches the menus: the start screen hands over to a demo
+#   idle       past the memory-card screen (no card: cross) nobody touches the menus: the start
+#              screen hands over to a demo
 #              race after 900 pictures (30 s) without the menus' hand-off; a press of start in
 #              the race ends it; the start screen is next and shows again.
 # Skipped (a "skipped:" line) while the data folder has no screen file.
@@ -102,6 +103,8 @@ endfunction()
 if(MODE STREQUAL "scripted")
   file(REMOVE_RECURSE ${WORKDIR})
   file(MAKE_DIRECTORY ${WORKDIR})
+  # No card: cross on the memory-card screen goes on to the start screen.
+  tap(120 cross)
   # Run A: start, one player, difficulty 0, three downs to freestyle, accept on the type, the
   # track (f01, 60 s), the rider and the bike.
   taps(150 t start cross cross down down down cross cross cross cross)
@@ -210,7 +213,7 @@ elseif(MODE STREQUAL "idle")
   file(MAKE_DIRECTORY ${WORKDIR})
   # The demo race's first picture is 902; start 45 pictures into it, let go in the next picture
   # (before the front end opens: a button down when the menus start counts as a press there).
-  file(WRITE ${WORKDIR}/pads.txt "0 0 plug\n2000 0 press start\n2002 0 release start\n")
+  file(WRITE ${WORKDIR}/pads.txt "0 0 plug\n120 0 press cross\n130 0 release cross\n2000 0 press start\n2002 0 release start\n")
   run(0 --frames 1000 --pads pads.txt --results demo.txt --print-log print.txt)
   # The demo loop filled the options: the line names the world-name buffer the menus left empty;
   # the second is the visit the picture limit stopped.

@@ -5,6 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # windowed qmrace, e.g. under xvfb-run; the environment picks SDL's drivers.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
+# The windowed run keeps its memory card in the data folder: here the test's, never the user's.
+set(ENV{XDG_DATA_HOME} "${WORKDIR}/data_home")
 execute_process(COMMAND ${QMRACE} --headless --data ${DATA} --world i04.bin --frames 3 --screenshot ${WORKDIR}/headless.png
                 WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)

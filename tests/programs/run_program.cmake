@@ -2,6 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # Runs PROGRAM with ARGS; checks its exit status and that stdout/stderr match
 # the given regular expressions.
 set(args ${ARGS})
+# A run without --headless keeps its memory card in the data folder: here the test's, never the user's.
+set(ENV{XDG_DATA_HOME} "${WORKDIR}/data_home")
 execute_process(COMMAND ${PROGRAM} ${args}
   WORKING_DIRECTORY ${WORKDIR}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -78,6 +78,7 @@ class FrontendHighlight : public testing::Test {
     CDemoLoopManager::setDemoLoopState(DL_FRONT_END);
     frontend_.emplace(&options_, SCREEN_NO_MC);
     ASSERT_EQ(frontend_->fault, nullptr);
+    press(kCross, 0);  // no card: go on to the start screen
     pictures(20);
   }
   void TearDown() override {

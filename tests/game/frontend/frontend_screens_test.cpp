@@ -102,6 +102,8 @@ class FrontendScreens : public testing::Test {
       EXPECT_TRUE(gsSaveScreenPng(file.string().c_str())) << file;
       shots[expected] = file;
     };
+    shoot(34, 4);  // the memory card's question (no card)
+    press(kCross);
     shoot(33, 40);
     press(kStart);
     shoot(32, 10);
@@ -208,7 +210,7 @@ TEST_F(FrontendScreens, EveryScreenIsPhotographedDistinctlyAndTheSameTwice) {
   const fs::path first = fs::path(QM_SCREENS_DIR);
   const fs::path second = fs::path(QM_SCREENS_DIR) / "again";
   const std::map<int, fs::path> a = tour(first);
-  ASSERT_EQ(a.size(), 25u);
+  ASSERT_EQ(a.size(), 26u);
   std::map<std::vector<char>, int> seen;
   for (const auto& [id, file] : a) {
     const std::vector<char> b = bytes(file);

@@ -85,6 +85,8 @@ TEST(FrontendTracks, TrackIndexGivesTheWorldNumber) {
 TEST_F(FrontendTest, PowerOnShowsTheStartScreenFadingInToTheTitleTune) {
   open(SCREEN_NO_MC);
   picture();
+  EXPECT_EQ(screen(), SCREEN_NO_MC) << "the memory-card screen waits for an answer";
+  press({kPadCross});  // no card: go on
   EXPECT_EQ(screen(), SCREEN_START);
   const std::vector<std::string> tune = {"setPlaylist 1 cdrom0:\\AUDIO\\TITLE.STM", "playlistSetSong 0",
                                          "pauseMusic 0"};
@@ -593,6 +595,7 @@ TEST_F(FrontendTest, IdleStartScreenStartsADemoRaceAndTheCreditsReturnToIt) {
   ovEngineSetMaxFPS(5);
   std::strcpy(options_.WorldFile, "zzz");
   open(SCREEN_NO_MC);
+  press({kPadCross});  // no card: go on
   int pictures = 0;
   while (!frontend_->done && pictures < 1000) {
     picture();

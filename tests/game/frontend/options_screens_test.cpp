@@ -4,16 +4,17 @@
 // options at once, its rows, bars and tune marks; the settings a later front
 // end starts with; the controller screen's configurations reaching the
 // race's pad mapping, and what its panels say against that mapping.
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "career_fixture.h"
 #include "engine/input/control.h"
 #include "game/frontend/audio_screen.h"
 #include "game/frontend/control_screen.h"
 #include "game/frontend/options_screen.h"
 #include "game/model/controller.h"
 #include "game/sound/sound_view.h"
+#include "tests/game/frontend/save_fixture.h"
 #include "ui/display_list.h"
 
 namespace {
@@ -35,11 +36,6 @@ std::string lastVolumeCall() {
   return calls.empty() ? std::string() : calls.back();
 }
 
-int& savesCalled() {
-  static int calls = 0;
-  return calls;
-}
-
 // The pad controls a configuration gives the race's controller, for reading its panels.
 class MappedController : public CController {
  public:
@@ -58,17 +54,8 @@ int physicalControlOf(int virtualControl) {
 
 constexpr int kAccelerate = 8, kSteer = 14;
 
-class OptionsTest : public CareerTest {
+class OptionsTest : public SaveTest {
  protected:
-  void SetUp() override {
-    CareerTest::SetUp();
-    savesCalled() = 0;
-    optionsSaveProgress = [] { ++savesCalled(); };
-  }
-  void TearDown() override {
-    optionsSaveProgress = nullptr;
-    CareerTest::TearDown();
-  }
   // The options screen the way a player reaches it: main menu, item 4.
   void openOptions() {
     open(SCREEN_MAIN_MENU);
@@ -116,7 +103,7 @@ TEST_F(OptionsTest, EachItemLeadsWhereItSaysAndTheScreenReopensOnTheAcceptedItem
   struct Case {
     int item;
     int screen;     // after Accept
-    bool line;      // the save line printed and the save run
+    bool line;      // the save line printed
   } const cases[] = {{0, SCREEN_CONTROL, false},
                      {1, SCREEN_AUDIO, false},
                      {2, SCREEN_OPTIONS, false},
@@ -127,7 +114,6 @@ TEST_F(OptionsTest, EachItemLeadsWhereItSaysAndTheScreenReopensOnTheAcceptedItem
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "item " << c.item);
     printed().clear();
-    savesCalled() = 0;
     acceptOption(c.item);
     soundsPlayed();
     press({kCross});  // once more on the item now highlighted, from the screen it reached
@@ -136,10 +122,8 @@ TEST_F(OptionsTest, EachItemLeadsWhereItSaysAndTheScreenReopensOnTheAcceptedItem
       EXPECT_EQ(screen(), SCREEN_OPTIONS);
       EXPECT_EQ(soundsPlayed(), std::set<int>{kAccept});
       EXPECT_EQ(printedWith("Saving Career and Trophy Files.\n"), c.line ? 2 : 0);
-      EXPECT_EQ(savesCalled(), c.line ? 2 : 0);
       continue;
     }
-    EXPECT_EQ(savesCalled(), 0);
     if (c.screen == SCREEN_CREDITS) {
       // The second Cross on the credits leaves them for the main menu; the credits were reached.
       EXPECT_EQ(screen(), SCREEN_MAIN_MENU);
@@ -165,6 +149,61 @@ TEST_F(OptionsTest, EachItemLeadsWhereItSaysAndTheScreenReopensOnTheAcceptedItem
   press({kTriangle});
   EXPECT_EQ(screen(), SCREEN_MAIN_MENU);
   EXPECT_EQ(soundsPlayed(), std::set<int>{kBack});
+}
+
+// Item 3 prints its line and saves: the card's files become the records in memory, and the player
+// reads how it went at the foot of the screen; without saving in this run only the line.
+TEST_F(OptionsTest, TheSaveItemSavesTheRecordsAndSaysSo) {
+  struct Case {
+    const char* name;
+    bool card;     // a card whose files the memory-card screen made
+    bool removed;  // taken out before the save
+    const char* notice;
+  } const cases[] = {{"saved", true, false, "Progress saved."},
+                     {"card removed", true, true, "Could not save: no memory card."},
+                     {"saving off", false, false, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.card) insertCard();
+    open(SCREEN_NO_MC);
+    press({kCross});  // with no card: on without saving
+    ASSERT_EQ(screen(), SCREEN_START);
+    ASSERT_EQ(progressSavingOn(), c.card);
+    press({kStart});
+    pressTimes(kDown, 4);
+    press({kCross});
+    ASSERT_EQ(screen(), SCREEN_OPTIONS);
+    pressTimes(kDown, 3);
+    const std::vector<uint8_t> before = c.card ? cardFile("career.dat") : std::vector<uint8_t>{};
+    // A change the career screens have not saved yet.
+    CareerFile[5].used = 1;
+    std::strncpy(CareerFile[5].savename, "OPTIONS", sizeof CareerFile[5].savename);
+    if (c.removed) mcRemove(0);
+    printed().clear();
+    feNoticeReset();
+    soundsPlayed();
+    press({kCross});
+    EXPECT_EQ(screen(), SCREEN_OPTIONS);
+    EXPECT_EQ(soundsPlayed(), std::set<int>{kAccept});
+    EXPECT_EQ(printedWith("Saving Career and Trophy Files.\n"), 1);
+    if (c.notice != nullptr) {
+      EXPECT_STREQ(feNoticeText(0), c.notice);
+      bool shown = false;
+      for (const std::string& l : cardLines()) shown |= l == std::string("420 ") + c.notice;
+      EXPECT_TRUE(shown) << "drawn at the foot of the options screen";
+    } else {
+      EXPECT_EQ(feNoticeText(0), nullptr);
+    }
+    if (c.card && !c.removed) {
+      EXPECT_EQ(cardFile("career.dat"), careerBytes());
+      EXPECT_EQ(cardFile("trophy.dat"), trophyBytes());
+    } else if (c.card) {
+      EXPECT_EQ(cardFile("career.dat"), before) << "a failed save leaves the file";
+    }
+    // The next case on a new run.
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(OptionsTest, TheHighlightStopsAtBothEndsWithoutASound) {

@@ -415,8 +415,8 @@ void simpleScreens(Build& b) {
     s.text(0, -1, 0, 200, kWidth, "PLEASE WAIT", kMenu, kMenu, kCentre);
   }
   {
+    // The screen procedure draws the card's lines.
     Screen s(b, 34, "MEMORY CARD");
-    s.text(0, -1, 0, 380, kWidth, "ACCEPT: CONTINUE    CIRCLE: PLAY WITHOUT SAVING", kSmall, kSmall, kCentre);
   }
 }
 

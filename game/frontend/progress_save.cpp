@@ -1,0 +1,114 @@
+#include "game/frontend/progress_save.h"
+
+#include <cstring>
+
+#include "engine/base/device_table.h"
+#include "engine/files/memcard.h"
+#include "game/frontend/career_data.h"
+#include "game/frontend/frontend_globals.h"
+#include "game/frontend/notice.h"
+#include "game/frontend/save_files.h"
+
+namespace {
+
+bool g_saving = false;
+
+// The bytes written and the bytes read back (one more than a file, so that a longer file shows).
+uint8_t g_career[kCareerFileBytes];
+uint8_t g_trophy[kTrophyFileBytes];
+uint8_t g_readBack[kCareerFileBytes + 1];
+
+// What a failed card call means to the player: a full card, a card that is not there (any
+// more), or anything else.
+SaveResult failure(int error) {
+  if (error == kMemCardFull) return SaveResult::kCardFull;
+  ovMemCardUnmount();
+  ovMemCardMount(0);
+  int connected = 0;
+  const int status = ovMemCardGetStatus(&connected, nullptr, nullptr, nullptr);
+  return status != kMemCardOk || !connected ? SaveResult::kNoCard : SaveResult::kCardError;
+}
+
+// Writes one file whole and reads it back: kSaved only when every byte went out, the card
+// reported no error and the file now holds exactly those bytes.
+SaveResult writeAndCompare(const char* name, const uint8_t* data, int size) {
+  const int written = ovMemCardWriteFile(name, data, size, 1);
+  const int writeError = ovMemCardGetLastError();
+  if (written != size || writeError != kMemCardOk) {
+    x_printf("Save: writing %s failed (%d of %d bytes, card error %d).\n", name, written, size, writeError);
+    return failure(writeError != kMemCardOk ? writeError : kMemCardUnavailable);
+  }
+  const int fd = ovMemCardOpen(name, kMemCardModeRead);
+  if (fd == 0) {
+    const int error = ovMemCardGetLastError();
+    x_printf("Save: %s could not be opened to check it (card error %d).\n", name, error);
+    return failure(error);
+  }
+  const int read = ovMemCardRead(fd, g_readBack, size + 1);
+  const int readError = ovMemCardGetLastError();
+  ovMemCardClose(fd);
+  if (read != size || std::memcmp(g_readBack, data, static_cast<size_t>(size)) != 0) {
+    x_printf("Save: %s reads back other bytes (%d of %d).\n", name, read, size);
+    return failure(readError != kMemCardOk ? readError : kMemCardUnavailable);
+  }
+  return SaveResult::kSaved;
+}
+
+SaveResult writeFiles() {
+  ovMemCardUnmount();
+  ovMemCardMount(0);
+  int connected = 0, formatted = 0;
+  if (ovMemCardGetStatus(&connected, nullptr, &formatted, nullptr) != kMemCardOk || !connected)
+    return SaveResult::kNoCard;
+  if (!formatted) return SaveResult::kCardError;
+  const int chdir = ovMemCardChDir(kSaveDirectory);
+  if (chdir != kMemCardOk) {
+    x_printf("Save: cannot change to %s (card error %d).\n", kSaveDirectory, chdir);
+    return failure(chdir);
+  }
+  careerFileToBytes(CareerFile, g_career);
+  trophyFileToBytes(TrophyFile, g_trophy);
+  const SaveResult career = writeAndCompare(kCareerFileName, g_career, kCareerFileBytes);
+  if (career != SaveResult::kSaved) return career;
+  return writeAndCompare(kTrophyFileName, g_trophy, kTrophyFileBytes);
+}
+
+void saveOnChange() { saveProgress(false); }
+
+}  // namespace
+
+const char* saveResultNotice(SaveResult result, bool announce) {
+  switch (result) {
+    case SaveResult::kSaved:
+      return announce ? "Progress saved." : nullptr;
+    case SaveResult::kNoCard:
+      return "Could not save: no memory card.";
+    case SaveResult::kCardFull:
+      return "Could not save: memory card full.";
+    case SaveResult::kCardError:
+      return "Could not save: memory card error.";
+    case SaveResult::kOff:
+      break;
+  }
+  return nullptr;
+}
+
+SaveResult saveProgress(bool announce) {
+  if (!g_saving) return SaveResult::kOff;
+  // The memory-card screen's change handler mounts the card too: it waits for the save.
+  ovMemCardDisableChangeCallback();
+  const SaveResult result = writeFiles();
+  ovMemCardUnmount();
+  ovMemCardEnableChangeCallback();
+  if (result == SaveResult::kSaved) x_printf("Progress saved.\n");
+  if (const char* notice = saveResultNotice(result, announce)) feShowNotice(notice);
+  return result;
+}
+
+bool progressSavingOn() { return g_saving; }
+void progressSetSaving(bool on) { g_saving = on; }
+
+void progressSaveInstall() {
+  g_saving = false;
+  careerSetChangedHook(saveOnChange);
+}

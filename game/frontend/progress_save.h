@@ -1,0 +1,36 @@
+// Saving the player's progress: the eight career records and the trophy
+// record written back to the memory card whenever they change.
+//
+// Saving is on once the memory-card screen has created the two files or run a
+// load in this run, and off after the player chose to play without saving (or
+// went on without a card). A save mounts card 0, changes to the save
+// directory, writes "./career.dat" and then "./trophy.dat" whole (each
+// replacing the old file through the card's whole-file commit), reads each
+// back and compares it, and unmounts. A file is either the new bytes or the
+// old ones: a write that fails leaves the old file, and the trophy file is
+// not written after the career file failed. Nothing in memory changes.
+#pragma once
+
+enum class SaveResult {
+  kSaved,
+  kOff,         // saving is off in this run: nothing was tried
+  kNoCard,      // no card in slot 0 (or it went away during the save)
+  kCardFull,    // the card has no room for the files
+  kCardError,   // any other card failure, or a read-back that differs
+};
+
+// Saves now, when saving is on. A failure shows its notice ("Could not save: ...");
+// with `announce` a success shows "Progress saved." (the options screen's save item),
+// else nothing. kOff without a notice when saving is off.
+SaveResult saveProgress(bool announce);
+
+// Whether saves are made in this run, and the switch the memory-card screen sets.
+bool progressSavingOn();
+void progressSetSaving(bool on);
+
+// Installs the save into careerChanged(): every career change is saved at once (silently
+// unless it fails). Also switches saving off, as at power-on.
+void progressSaveInstall();
+
+// The notice a result shows (null for kSaved without announce, and for kOff).
+const char* saveResultNotice(SaveResult result, bool announce);
