@@ -3,8 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 #   noexp      the copy lacks "frontend\FE_game.exp": one line naming it, status 1
 #   badexp     the copy's screen file is damaged: one line naming it, status 1
 #   play       the play command through the menus on a copy without "move_l.snd": the
-#              missing sound is named once, the start screen shows first, the built-in
-#              script presses through the menus
+#              missing sound is named once, the memory-card screen shows first, the built-in
+#              script answers it (no card) and presses through the menus
 #              ("Frontend done, sending WorldFile f01.bin."), the 60 s freestyle time race
 #              runs and ends, the main menu is next, status 0. Skipped (a "skipped:" line) while
 #              the data folder has no screen file.
@@ -59,11 +59,13 @@ elseif(MODE STREQUAL "play")
       message(FATAL_ERROR "no line '${line}':\n${out}")
     endif()
   endforeach()
-  # The run starts at the start screen (its first pictures print its prompt).
+  # The run starts at the memory-card screen (no card), which the script answers with circle, then
+  # cross: the start screen's prompt follows.
   file(READ ${WORKDIR}/p.txt printed)
-  if(NOT printed MATCHES "(^|\n)1\t[^\n]*\tPRESS START\n")
+  if(NOT printed MATCHES "(^|\n)1\t[^\n]*\tNo Memory Card Found.\n" OR
+     NOT printed MATCHES "(^|\n)16\t[^\n]*\tPRESS START\n")
     string(SUBSTRING "${printed}" 0 400 head)
-    message(FATAL_ERROR "the play command did not start at the start screen:\n${head}")
+    message(FATAL_ERROR "the play command did not start at the memory-card screen, then the start screen:\n${head}")
   endif()
   file(READ ${WORKDIR}/r.txt results)
   if(NOT results MATCHES "^race\nworld\tf01.bin\ntype\tfreestyle\nlength\t60\tseconds\nracers\t1\n")

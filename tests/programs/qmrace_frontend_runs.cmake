@@ -211,7 +211,8 @@ elseif(MODE STREQUAL "same")
 elseif(MODE STREQUAL "idle")
   file(REMOVE_RECURSE ${WORKDIR})
   file(MAKE_DIRECTORY ${WORKDIR})
-  # The demo race's first picture is 902; start 45 pictures into it, let go in the next picture
+  # Cross at picture 15 answers the memory-card screen (no card); the start screen opens at 16 and
+  # the demo race's first picture is 916; start 29 pictures into it, let go in the next picture
   # (before the front end opens: a button down when the menus start counts as a press there).
   file(WRITE ${WORKDIR}/pads.txt "0 0 plug\n120 0 press cross\n130 0 release cross\n2000 0 press start\n2002 0 release start\n")
   run(0 --frames 1000 --pads pads.txt --results demo.txt --print-log print.txt)
@@ -233,11 +234,11 @@ elseif(MODE STREQUAL "idle")
     message(FATAL_ERROR "the demo race ran its 90 s: start did not end it:\n${results}")
   endif()
   file(READ ${WORKDIR}/print.txt log)
-  # The start screen up to picture 901, the demo race's caption from 902.
-  expect_screen("${log}" 880 901 "PRESS START")
-  texts_of("${log}" 902 texts)
+  # The start screen up to picture 915, the demo race's caption from 916.
+  expect_screen("${log}" 880 915 "PRESS START")
+  texts_of("${log}" 916 texts)
   if(NOT texts MATCHES "DEMO LOOP")
-    message(FATAL_ERROR "picture 902 is not the demo race's: ${texts}")
+    message(FATAL_ERROR "picture 916 is not the demo race's: ${texts}")
   endif()
   # After the race, the start screen again (and no second demo race).
   expect_screen("${log}" 990 999 "PRESS START")

@@ -35,6 +35,7 @@
 #include "platform/kernel/host_allocator.h"
 #include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
+#include "ui/input.h"
 #include "ui/progress_bar.h"
 #include "ui/screen_manager.h"
 
@@ -78,6 +79,17 @@ bool observe(int picture) {
   w.picture = picture;
   if (w.inRace || !SM_IsUp()) return true;
   const int screen = SM_GetCurScreen();
+  // No card: cross on the memory-card screen goes on to the start screen in the same picture.
+  if (screen == SCREEN_NO_MC) {
+    for (int16_t info : {int16_t(1), int16_t(0)}) {
+      _input_event e{};
+      e.DeviceType = kInputDevicePad;
+      e.GadgetType = 1;
+      e.GadgetID = 433;
+      e.Info = info;
+      INPUTQ_EnQueue(&e);
+    }
+  }
   if (screen == SCREEN_CREDITS && w.creditsOpenedAt < 0) {
     w.creditsOpenedAt = picture;
     if (PS2MusicPlay != nullptr) w.creditsMusic = PS2MusicPlay->log;
@@ -200,7 +212,7 @@ TEST_F(FrontendIdleRun, FiveDemoRacesThenTheCreditsThenTheStartScreenAndTheLoopA
   // four after a demo race.
   int lastRacePicture = -1;
   for (int i = 0; i < 5; ++i) {
-    // (The power-on visit has a picture more: its first is the memory-card screen's, which
+    // (The power-on visit has a picture more: its first is the memory-card screen's, where cross
     // links the start screen.)
     EXPECT_NEAR(w.races[i].builtAt - lastRacePicture, i == 0 ? 31 : 30, 1) << "front-end pictures before race " << i;
     lastRacePicture = w.races[i].builtAt + w.races[i].pictures;

@@ -84,6 +84,38 @@ TEST_F(SaveTest, AFailedFormatAsksAgain) {
   EXPECT_EQ(cardLines().front(), kNoFiles) << "the second try formats";
 }
 
+// A card put in after power-on is reported once: what the screen then says (here a failed
+// format) stays until the card changes again.
+TEST_F(SaveTest, ACardInsertedLaterKeepsTheScreensAnswer) {
+  open(SCREEN_NO_MC);
+  picture();
+  insertCard();
+  mcUnformat(0);
+  EXPECT_EQ(cardLines().front(), "240 Memory Card is not formatted.");
+  mcFailNext(McOp::Format, -8);
+  press({kCross});
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(cardLines().front(), "240 Error formatting MC. try again?") << i;
+}
+
+// The demo loop's idle time does not run out on the card's question: a demo race would skip it,
+// and with it the run's load and saves.
+TEST_F(SaveTest, TheDemoLoopWaitsForTheCardsQuestion) {
+  CDemoLoopManager::setDemoLoopState(DL_FRONT_END);
+  ovEngineSetMaxFPS(59);  // pictures of about a second
+  open(SCREEN_NO_MC);
+  picture(40);
+  EXPECT_EQ(screen(), SCREEN_NO_MC);
+  EXPECT_FALSE(frontend_->done);
+  press({kCross});
+  int pictures = 0;
+  while (!frontend_->done && pictures < 60) {
+    picture();
+    ++pictures;
+  }
+  EXPECT_NEAR(pictures, 30, 2) << "30 s from the start screen's opening";
+  CDemoLoopManager::setDemoLoopState(DL_DISABLED);
+}
+
 TEST_F(SaveTest, TooLittleRoomStaysOnTheQuestionAndWritesNothing) {
   insertCard();
   mcSetCapacity(0, 14);

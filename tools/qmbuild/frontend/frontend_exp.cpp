@@ -339,8 +339,8 @@ void audioScreen(Build& b) {
   const int start[5] = {10, 8, 8, 8, 1};
   std::vector<int> items;
   for (int r = 0; r < 5; ++r) {
-    const int16_t y = int16_t(72 + 32 * r);
-    if (bar >= 0) s.sprite(0, int16_t(barIds[r]), 50, int16_t(y - 4), 540, 36, bar, r == 0 ? 255 : 127);
+    const int16_t y = int16_t(70 + 30 * r);
+    if (bar >= 0) s.sprite(0, int16_t(barIds[r]), 50, int16_t(y - 4), 540, 32, bar, r == 0 ? 255 : 127);
     items.push_back(s.button(0, int16_t(labelIds[r]), 60, y, 260, labels[r], kLeft));
     if (r < 4) {
       for (int v = 0; v <= 10; ++v)
@@ -352,17 +352,18 @@ void audioScreen(Build& b) {
     }
   }
   // The tune list under one bar: name buttons with their on and off marks.
-  if (bar >= 0) s.sprite(0, 758, 50, 236, 540, 204, bar, 127);
-  s.text(0, -1, 60, 232, 200, "MUSIC", kSmall, kSmall, kLeft);
+  // The list ends above the notices' line at y 420.
+  if (bar >= 0) s.sprite(0, 758, 50, 224, 540, 186, bar, 127);
+  s.text(0, -1, 60, 220, 200, "MUSIC", kSmall, kSmall, kLeft);
   const char* const tunes[12] = {"DUST DEVIL",  "HOLESHOT",   "SCRUB",     "WHOOPS",    "TABLETOP",   "RHYTHM LANE",
                                  "STEP-UP",     "BERM BLAST", "DEAD SAILOR", "NAC NAC", "HEEL CLICKER", "FINAL LAP"};
   for (int t = 0; t < 12; ++t) {
-    const int16_t y = int16_t(248 + 16 * t);
+    const int16_t y = int16_t(236 + 14 * t);
     const int name = t < 11 ? 761 + 4 * t : 807;
     const int off = t < 11 ? 762 + 4 * t : 805;
     const int on = t < 11 ? 763 + 4 * t : 806;
     items.push_back(s.button(0, int16_t(name), 60, y, 300, tunes[t], kLeft, 255, kSmall));
-    s.node(items.back()).h = 16;
+    s.node(items.back()).h = 14;
     s.node(items.back() + 1).y = 0;
     s.text(0, int16_t(off), 420, y, 80, "OFF", kSmall, kSmall, kLeft, 0);
     s.text(0, int16_t(on), 420, y, 80, "ON", kSmall, kSmall, kLeft, 255);
