@@ -11,12 +11,15 @@
 #include "engine/input/control.h"
 #include "engine/sound/sound.h"
 #include "engine/text/font.h"
+#include "game/frontend/audio_screen.h"
 #include "game/frontend/career_data.h"
 #include "game/frontend/career_screens.h"
 #include "game/frontend/frontend_globals.h"
+#include "game/frontend/control_screen.h"
 #include "game/frontend/memcard_screen.h"
 #include "game/frontend/menu_sounds.h"
 #include "game/frontend/notice.h"
+#include "game/frontend/options_screen.h"
 #include "game/frontend/progress_save.h"
 #include "game/frontend/screens.h"
 #include "game/records/race_state.h"
@@ -68,6 +71,9 @@ void frontendStartRun() {
   riderBikeReset();
   careerReset();
   careerScreensReset();
+  optionsScreenReset();
+  audioScreenReset();
+  controlScreenReset();
   memcardScreenReset();
   feNoticeReset();
   progressSaveInstall();
@@ -123,13 +129,8 @@ void CFrontend::startMenus() {
   FrontendData = nullptr;
   PS2AudioMM = new CPS2AudioMemoryManager;
   PS2MusicPlay = new CPS2SoundView(PS2AudioMM);
-  gameOptions->mainVolume = 1.0f;
-  gameOptions->soundVolume = 0.8f;
-  gameOptions->engineVolume = 0.8f;
-  gameOptions->musicVolume = 0.8f;
-  gameOptions->audioType = 1;
-  ovSoundSetMasterVolume(1.0f);
-  PS2MusicPlay->setVolume(0.8f, 0.8f);
+  // What the audio screen shows is what plays: its values after a race, the defaults at power-on.
+  audioSettingsInForce(gameOptions);
   if (fault != nullptr) {
     x_printf("Frontend: %s\n", fault);
     return;

@@ -1,9 +1,12 @@
 // The screen manager's hooks into the front end: the screen finder that maps
 // screen ids to procedures, the application callback and the event callback.
 #include "engine/base/device_table.h"
+#include "game/frontend/audio_screen.h"
 #include "game/frontend/career_screens.h"
+#include "game/frontend/control_screen.h"
 #include "game/frontend/frontend_globals.h"
 #include "game/frontend/memcard_screen.h"
+#include "game/frontend/options_screen.h"
 #include "game/frontend/screens.h"
 #include "ui/input.h"
 #include "ui/resource.h"
@@ -37,6 +40,12 @@ FeProc SMOSScreenFinder(int32_t id) {
       return CareerFileChoiceProc;
     case 11:
       return TrophyCaseProc;
+    case 17:
+      return AudioProc;
+    case 18:
+      return ControlProc;
+    case 19:
+      return OptionsProc;
     case 20:
       return LoadingProc;
     case 21:
@@ -70,7 +79,6 @@ FeProc SMOSScreenFinder(int32_t id) {
     default:
       break;
   }
-  if (id >= 17 && id <= 19) return PlaceholderProc;
   return nullptr;
 }
 

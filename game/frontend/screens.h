@@ -58,9 +58,6 @@ extern uint16_t currentcredit, currentendcredit;
 extern int32_t framecounter;
 constexpr int kCreditLines = 17;
 
-// Screens of later work: their list and Cancel (placeholders.cpp).
-int32_t PlaceholderProc(_smdlhdr*, int32_t, int32_t, int32_t, int32_t);
-
 // The screen procedure of screen `id`, null for ids without a screen (0, 12-16, above 34).
 FeProc SMOSScreenFinder(int32_t id);
 int32_t SMOSCallback(int32_t, int32_t, int32_t, int32_t);

@@ -118,7 +118,14 @@ class FrontendScreens : public testing::Test {
     press(kTriangle);
     press(kDown);
     press(kCross);
-    shoot(19, 4);  // options: a placeholder
+    shoot(19, 10);  // options (its items slide in as the main menu's)
+    press(kCross);
+    shoot(18, 2);  // controller
+    press(kTriangle);
+    press(kDown);
+    press(kCross);
+    shoot(17, 2);  // audio
+    press(kTriangle);
     press(kTriangle);
     for (int i = 0; i < 4; ++i) press(441 - 2);  // Up, back to item 0
     press(kCross);
@@ -210,7 +217,7 @@ TEST_F(FrontendScreens, EveryScreenIsPhotographedDistinctlyAndTheSameTwice) {
   const fs::path first = fs::path(QM_SCREENS_DIR);
   const fs::path second = fs::path(QM_SCREENS_DIR) / "again";
   const std::map<int, fs::path> a = tour(first);
-  ASSERT_EQ(a.size(), 26u);
+  ASSERT_EQ(a.size(), 28u);
   std::map<std::vector<char>, int> seen;
   for (const auto& [id, file] : a) {
     const std::vector<char> b = bytes(file);

@@ -339,8 +339,8 @@ void audioScreen(Build& b) {
   const int start[5] = {10, 8, 8, 8, 1};
   std::vector<int> items;
   for (int r = 0; r < 5; ++r) {
-    const int16_t y = int16_t(72 + 32 * r);
-    if (bar >= 0) s.sprite(0, int16_t(barIds[r]), 50, int16_t(y - 4), 540, 36, bar, r == 0 ? 255 : 127);
+    const int16_t y = int16_t(70 + 30 * r);
+    if (bar >= 0) s.sprite(0, int16_t(barIds[r]), 50, int16_t(y - 4), 540, 32, bar, r == 0 ? 255 : 127);
     items.push_back(s.button(0, int16_t(labelIds[r]), 60, y, 260, labels[r], kLeft));
     if (r < 4) {
       for (int v = 0; v <= 10; ++v)
@@ -352,17 +352,18 @@ void audioScreen(Build& b) {
     }
   }
   // The tune list under one bar: name buttons with their on and off marks.
-  if (bar >= 0) s.sprite(0, 758, 50, 236, 540, 204, bar, 127);
-  s.text(0, -1, 60, 232, 200, "MUSIC", kSmall, kSmall, kLeft);
+  // The list ends above the notices' line at y 420.
+  if (bar >= 0) s.sprite(0, 758, 50, 224, 540, 186, bar, 127);
+  s.text(0, -1, 60, 220, 200, "MUSIC", kSmall, kSmall, kLeft);
   const char* const tunes[12] = {"DUST DEVIL",  "HOLESHOT",   "SCRUB",     "WHOOPS",    "TABLETOP",   "RHYTHM LANE",
                                  "STEP-UP",     "BERM BLAST", "DEAD SAILOR", "NAC NAC", "HEEL CLICKER", "FINAL LAP"};
   for (int t = 0; t < 12; ++t) {
-    const int16_t y = int16_t(248 + 16 * t);
+    const int16_t y = int16_t(236 + 14 * t);
     const int name = t < 11 ? 761 + 4 * t : 807;
     const int off = t < 11 ? 762 + 4 * t : 805;
     const int on = t < 11 ? 763 + 4 * t : 806;
     items.push_back(s.button(0, int16_t(name), 60, y, 300, tunes[t], kLeft, 255, kSmall));
-    s.node(items.back()).h = 16;
+    s.node(items.back()).h = 14;
     s.node(items.back() + 1).y = 0;
     s.text(0, int16_t(off), 420, y, 80, "OFF", kSmall, kSmall, kLeft, 0);
     s.text(0, int16_t(on), 420, y, 80, "ON", kSmall, kSmall, kLeft, 255);
@@ -373,29 +374,35 @@ void audioScreen(Build& b) {
 
 void controlScreen(Build& b) {
   Screen s(b, 18, "CONTROLLER");
-  // The actions and the button each configuration gives them (0-3 are the race's mappings).
-  const char* const actions[8] = {"THROTTLE", "BRAKE", "LEAN", "STUNT", "CLUTCH", "LOOK BACK", "CAMERA", "PAUSE"};
-  const char* const buttons[8][8] = {
-      {"CROSS", "SQUARE", "L STICK", "R1", "L1", "R2", "SELECT", "START"},
-      {"R1", "L1", "L STICK", "CROSS", "SQUARE", "R2", "SELECT", "START"},
-      {"CROSS", "CIRCLE", "D-PAD", "R1", "L1", "L2", "SELECT", "START"},
-      {"R2", "L2", "L STICK", "R1", "L1", "SQUARE", "SELECT", "START"},
-      {"SQUARE", "CROSS", "L STICK", "R1", "L1", "R2", "SELECT", "START"},
-      {"CROSS", "SQUARE", "R STICK", "L1", "R1", "L2", "SELECT", "START"},
-      {"CIRCLE", "CROSS", "L STICK", "R2", "L2", "R1", "SELECT", "START"},
-      {"L1", "R1", "D-PAD", "CROSS", "SQUARE", "L2", "SELECT", "START"}};
+  // Each panel names the pad button the race gives each action under that configuration: the
+  // race's four button tables (virtual control -> pad control), configurations 4-7 playing as 0.
+  struct Action {
+    const char* name;
+    int control;  // the race's virtual control
+  };
+  const Action actions[8] = {{"THROTTLE", 8},   {"BRAKE", 10},        {"NITRO", 11}, {"PRE-LOAD", 4},
+                             {"WHEELIE", 5},    {"WHIP / SLIDE", 6}, {"STUNT", 7},  {"CAMERA", 9}};
+  const int tables[4][12] = {{12, 14, 15, 13, 2, 0, 3, 1, 6, 4, 7, 5},
+                             {12, 14, 15, 13, 2, 0, 3, 1, 5, 7, 6, 4},
+                             {12, 14, 15, 13, 2, 0, 7, 1, 6, 3, 5, 4},
+                             {12, 14, 15, 13, 0, 6, 1, 7, 3, 5, 2, 4}};
+  const char* const buttons[16] = {"L2",     "R2", "L1", "R1",    "TRIANGLE", "CIRCLE", "CROSS", "SQUARE",
+                                   "SELECT", "L3", "R3", "START", "UP",       "RIGHT",  "DOWN",  "LEFT"};
   for (int player = 0; player < 2; ++player) {
     const int16_t x = int16_t(player == 0 ? 30 : 330);
     s.text(0, -1, x, 80, 280, player == 0 ? "PLAYER 1" : "PLAYER 2", kHigh, kHigh, kLeft);
     for (int k = 0; k < 8; ++k) {
       const int marker = (player == 0 ? 822 : 906) + 10 * k;
+      const int table = k < 4 ? k : 0;
       s.text(0, int16_t(marker), x, 112, 280, "CONFIGURATION " + std::to_string(k + 1), kMenu, kMenu, kLeft,
              shown(k == 0));
       for (int j = 0; j < 8; ++j)
-        s.text(0, int16_t(marker + 1 + j), x, int16_t(150 + 26 * j), 280,
-               std::string(actions[j]) + ":  " + buttons[k][j], kSmall, kSmall, kLeft, shown(k == 0));
+        s.text(0, int16_t(marker + 1 + j), x, int16_t(150 + 24 * j), 280,
+               std::string(actions[j].name) + ":  " + buttons[tables[table][actions[j].control]], kSmall, kSmall,
+               kLeft, shown(k == 0));
     }
   }
+  s.text(0, -1, 0, 352, kWidth, "STEER WITH THE LEFT STICK    START: PAUSE", kSmall, kSmall, kCentre);
   s.text(0, -1, 0, 400, kWidth, "UP / DOWN: CHOOSE    ACCEPT: CONFIRM", kSmall, kSmall, kCentre);
 }
 
