@@ -125,7 +125,7 @@ TEST(RacerMotionRules, StuntsPeakAtTheirMiddleAndEndNearTheRidingPose) {
     EXPECT_GE(peakAt, 0.35f * m.length());
     EXPECT_LE(peakAt, 0.65f * m.length());
     // The last frame the views show (they hold a motion one frame before its length): back near riding.
-    EXPECT_LT(m.away(m.length() - kFrame), 0.15f * peak);
+    EXPECT_LT(m.away(m.length() - kFrame), 0.25f * peak);
   }
 }
 

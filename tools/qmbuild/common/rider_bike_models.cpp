@@ -34,7 +34,7 @@ const float kSteerY = kAxleY - forkY(kBikeForkRestD + kWheelAlongFork);
 const float kSteerZ = kFrontAxleZ - forkZ(kBikeForkRestD + kWheelAlongFork);
 // The handlebar's middle, and its grips 38 to each side.
 const float kBarY = kSteerY + 10.0f, kBarZ = kSteerZ - 8.0f;
-constexpr float kGripX = 38.0f;
+constexpr float kGripX = kBikeGripX;
 // The pegs.
 constexpr float kPegX = 16.0f, kPegY = -4.0f, kPegZ = 45.0f;
 
@@ -64,14 +64,14 @@ const BoneDef* riderDefs() {
       {"spine", 1, {0, 84, 60}, 0},
       {"chest", 2, {0, 100, 70}, 0},
       {"neck", 3, {0, 112, 78}, 0},
-      {"lClavicle", 3, {8, 106, 74}, 10},
-      {"lUpperArm", 5, {20, 104, 76}, 11},
-      {"lForearm", 6, {32, 94, 94}, 12},
+      {"lClavicle", 3, {8, 106, 76}, 10},
+      {"lUpperArm", 5, {20, 104, 80}, 11},
+      {"lForearm", 6, {40, 98, 96}, 12},
       {"lHand", 7, {kGripX, kBarY, kBarZ}, 13},
       {"lFingers", 8, {kGripX + 1, kBarY - 2, kBarZ + 6}, 14},
-      {"rClavicle", 3, {-8, 106, 74}, 5},
-      {"rUpperArm", 10, {-20, 104, 76}, 6},
-      {"rForearm", 11, {-32, 94, 94}, 7},
+      {"rClavicle", 3, {-8, 106, 76}, 5},
+      {"rUpperArm", 10, {-20, 104, 80}, 6},
+      {"rForearm", 11, {-40, 98, 96}, 7},
       {"rHand", 12, {-kGripX, kBarY, kBarZ}, 8},
       {"rFingers", 13, {-kGripX - 1, kBarY - 2, kBarZ + 6}, 9},
       {"head", 4, {0, 124, 84}, 0},
@@ -286,7 +286,7 @@ GeoMesh bikeMesh(Detail detail) {
   }
   if (detail == Detail::kDetailed) {
     addAxisBox(m, add(front, {0, kTyreRadius + 6, 4}), {11, 1.5f, 24}, 2);  // front fender, on the clamps
-    addAxisBox(m, {0, 52, -14}, {11, 1.5f, 26}, 1);                        // rear fender
+    addAxisBox(m, {0, 40, -12}, {11, 1.5f, 26}, 1);                        // rear fender
     addAxisBox(m, add(steer, {0, 2, 10}), {12, 11, 1.5f}, 2);              // number plate
     for (float x : {13.0f, -13.0f}) addAxisBox(m, {x, 44, 100}, {2, 12, 12}, 7);  // radiator shrouds
   }

@@ -43,6 +43,8 @@ constexpr uint32_t kRiderWaist = rider_bones::kWaist, kRiderLeftHand = rider_bon
                    kRiderLeftFoot = rider_bones::kLeftFoot, kRiderRightFoot = rider_bones::kRightFoot;
 constexpr uint32_t kBikeFork = bike_bones::kFork, kBikeFrontWheel = bike_bones::kFrontWheel,
                    kBikeSwingArm = bike_bones::kSwingArm, kBikeRearWheel = bike_bones::kRearWheel;
+// The grips: the handlebar bone's bind position and x this far to either side (+x the left grip).
+constexpr float kBikeGripX = 38.0f;
 // The fork's rest distance along its line (the bike view's d at rest).
 constexpr float kBikeForkRestD = bike_bones::kForkRestD;
 
