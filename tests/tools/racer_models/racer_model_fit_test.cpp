@@ -167,4 +167,49 @@ TEST(RacerModelFit, InTheRidingMotionsFirstFrameHandsHoldTheGripsAndFeetStandOnT
   EXPECT_GT(reach, 36.0f);
 }
 
+TEST(RacerModelFit, RiderMotionsHoldTheGripsAndPegsOfTheBikeMotionPlayedWithThem) {
+  const std::vector<_bone>& rider = qmbuild::riderSkeleton();
+  const std::vector<_bone>& bike = qmbuild::bikeSkeleton();
+  enum : uint8_t { kHands = 1, kRightFoot = 2, kFeet = 6 };
+  const struct {
+    uint32_t rider, bike;
+    uint8_t held;
+  } pairs[] = {
+      {0, 18, kHands | kFeet},  {1, 2, kHands | kRightFoot},  {3, 4, kHands | kFeet},     {5, 6, kHands | kFeet},
+      {7, 8, kHands | kFeet},   {9, 18, kHands | kRightFoot}, {10, 18, kHands | kFeet},   {19, 20, kHands | kFeet},
+      {21, 22, kHands | kFeet}, {33, 34, kHands | kFeet},     {39, 40, kHands | kFeet},   {43, 44, kHands | kFeet},
+      {63, 64, kHands | kFeet}, {65, 66, kHands | kRightFoot}, {69, 70, kHands | kFeet},
+  };
+  Pose r(rider_bones::kCount), b(bike_bones::kCount);
+  const V bar = of(bike[5].globalPos);
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.rider);
+    const float seconds = qmbuild::commonMotion(p.rider).length;
+    for (float f : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+      const float t = f * (seconds - 1.0f / 60);
+      sampled(r, p.rider, rider, t);
+      sampled(b, p.bike, bike, std::min(t, qmbuild::commonMotion(p.bike).length - 1.0f / 60));
+      const auto held = [&](uint32_t riderBone, uint32_t bikeBone, V bikePoint) {
+        return length(posed(r, rider, riderBone, of(rider[riderBone].globalPos)) - posed(b, bike, bikeBone, bikePoint));
+      };
+      if (p.held & kHands) {
+        EXPECT_LT(held(rider_bones::kLeftHand, 5, {bar.x + qmbuild::kBikeGripX, bar.y, bar.z}), kFit) << "t " << t;
+        EXPECT_LT(held(rider_bones::kRightHand, 5, {bar.x - qmbuild::kBikeGripX, bar.y, bar.z}), kFit) << "t " << t;
+      }
+      if (p.held & kRightFoot) {
+        EXPECT_LT(held(rider_bones::kRightFoot, bike_bones::kRightPeg, of(bike[bike_bones::kRightPeg].globalPos)), kFit);
+      }
+      if ((p.held & kFeet) == kFeet) {
+        EXPECT_LT(held(rider_bones::kLeftFoot, bike_bones::kLeftPeg, of(bike[bike_bones::kLeftPeg].globalPos)), kFit);
+      }
+    }
+  }
+  // The stop puts the left foot down beside the bike, on the ground (model y -40) or just above it.
+  sampled(r, 1, rider, qmbuild::commonMotion(1).length - 1.0f / 60);
+  const V foot = posed(r, rider, rider_bones::kLeftFoot, of(rider[rider_bones::kLeftFoot].globalPos));
+  EXPECT_LT(foot.y, -30.0f);
+  EXPECT_GT(foot.y, -40.0f);
+  EXPECT_GT(foot.x, 25.0f) << "beside the bike, on its left";
+}
+
 }  // namespace

@@ -27,8 +27,8 @@ struct MotionDef {
   Shape shape;
   std::vector<Turn> turns;
   float shift[3];  // root shift at full weight (cm)
-  int spinAxis;    // -1 none, 0 x, 1 y, 2 z
-  float spin;      // whole-body turn over the motion (radians)
+  bool spins;      // the whole body turns about the pivot
+  float spin[3];   // that turn at full weight, about x, y, z (X first); a full turn runs on over the motion
   float pivot[3];  // model space
 };
 
@@ -42,17 +42,23 @@ const std::initializer_list<Turn> kBikeRiding = {{0, 0.01f, 0, 0}};
 
 MotionDef def(uint32_t index, MotionSkeleton s, uint32_t frames, Shape shape, std::initializer_list<Turn> turns,
               std::initializer_list<float> shift = {0, 0, 0}) {
-  MotionDef d{index, s, frames, shape, turns, {0, 0, 0}, -1, 0, {0, 0, 0}};
+  MotionDef d{index, s, frames, shape, turns, {0, 0, 0}, false, {0, 0, 0}, {0, 0, 0}};
   int k = 0;
   for (float v : shift) d.shift[k++] = v;
   return d;
 }
 
-MotionDef spun(MotionDef d, int axis, float angle, const float pivot[3]) {
-  d.spinAxis = axis;
-  d.spin = angle;
-  for (int k = 0; k < 3; ++k) d.pivot[k] = pivot[k];
+MotionDef spun(MotionDef d, std::initializer_list<float> angles, const float pivot[3]) {
+  d.spins = true;
+  int k = 0;
+  for (float a : angles) d.spin[k++] = a;
+  for (k = 0; k < 3; ++k) d.pivot[k] = pivot[k];
   return d;
+}
+MotionDef spun(MotionDef d, int axis, float angle, const float pivot[3]) {
+  float angles[3] = {0, 0, 0};
+  angles[axis] = angle;
+  return spun(d, {angles[0], angles[1], angles[2]}, pivot);
 }
 
 // Rider bones: 1 waist, 2 spine, 4 neck, 6/11 upper arms, 7/12 forearms, 15 head, 16 pelvis, 17/22 hips,
@@ -69,8 +75,8 @@ const std::vector<MotionDef>& motionTable() {
       def(4, B, 30, kRamp, {{2, 0, -0.5f, 0}}),                                            // wheel right
       def(5, R, 30, kRamp, {{3, 0, 0.25f, 0}, {15, 0, 0.3f, 0}}),                          // wheel left
       def(6, B, 30, kRamp, {{2, 0, 0.5f, 0}}),                                             // wheel left
-      def(7, R, 40, kRamp, {{1, 0, 0.3f, 0}, {16, 0, -0.5f, 0}}),                          // in-air whip
-      def(8, B, 40, kRamp, {{0, 0, -0.6f, 0.1f}}),                                         // in-air whip
+      spun(def(7, R, 40, kRamp, {{1, 0, 0.4f, 0}}), 1, -0.6f, kMid),  // in-air whip: the bike swings sideways
+      spun(def(8, B, 40, kRamp, {}), 1, -0.6f, kMid),
       def(9, R, 40, kRamp, {{1, 0, 0, -0.3f}, {15, 0, 0, 0.2f}, {17, 0, 0, 0.4f}}),        // turn lean
       def(10, R, 30, kUp, {{1, 0.35f, 0, 0}, {15, -0.2f, 0, 0}}),                          // accelerate
       def(11, R, 60, kLoop, kRiding),  // the riding pose, read by no view
@@ -96,13 +102,13 @@ const std::vector<MotionDef>& motionTable() {
       def(30, R, 80, kUp, {{17, 0, 0, 1.2f}, {22, 0, 0, -1.2f}, {1, 0.4f, 0, 0}}, {0, 30, 0}),  // Dravik
       def(31, R, 50, kUp, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}}),                                // No Hands
       def(32, R, 60, kUp, {{17, -1.6f, 0, -0.2f}, {22, -1.6f, 0, 0.2f}, {18, -0.4f, 0, 0}}),    // Heel Clicker
-      def(33, R, 50, kUp, {{1, 0, 0.5f, 0}, {16, 0, -0.6f, 0}}),                                // Whip It Good
-      def(34, B, 50, kUp, {{0, 0, -0.9f, 0.5f}}),
+      spun(def(33, R, 50, kUp, {{1, 0, 0.5f, 0}}), {0, -0.9f, 0.5f}, kMid),  // Whip It Good
+      spun(def(34, B, 50, kUp, {}), {0, -0.9f, 0.5f}, kMid),
       def(35, R, 60, kUp, {{22, 0.6f, 0, -1.3f}, {1, 0, -0.5f, 0}}),  // Nac Nac
       def(36, B, 60, kUp, {{0, 0, 0.2f, 0}}),
       def(37, R, 50, kUp, {{17, 0, 0, 1.3f}, {22, 0, 0, -1.3f}}),  // No Foot CanCan
       def(38, B, 50, kUp, {{0, 0, 0, 0.15f}}),
-      spun(def(39, R, 90, kUp, {{1, -0.3f, 0, 0}}), 0, -2 * kPi, kMid),  // Backflip
+      spun(def(39, R, 90, kUp, {{1, -0.2f, 0, 0}}), 0, -2 * kPi, kMid),  // Backflip
       spun(def(40, B, 90, kUp, {}), 0, -2 * kPi, kMid),
       spun(def(41, R, 80, kUp, {{17, 0, 0, 0.5f}}), 1, 2 * kPi, kMid),  // Kickin 360
       spun(def(42, B, 80, kUp, {}), 1, 2 * kPi, kMid),
@@ -177,10 +183,12 @@ AnimPoseKey authoredKey(const MotionDef& d, const std::vector<_bone>& bones, flo
   for (const Turn& turn : d.turns) Q_SetupFromAngles(&key.rotations[turn.bone], turn.x * w, turn.y * w, turn.z * w);
   const _vector3d g0 = bones[0].globalPos;
   key.rootPosition = {g0.x + d.shift[0] * w, g0.y + d.shift[1] * w, g0.z + d.shift[2] * w};
-  if (d.spinAxis >= 0) {
+  if (d.spins) {
     // The whole body turns about the pivot: the root's turn follows the spin, its position (g0 - P) S + P.
-    float angles[3] = {0, 0, 0};
-    angles[d.spinAxis] = d.spin * f;
+    // A full turn (flips and spins) runs on with the time; a part turn follows the shape's weight.
+    const bool full = std::fabs(d.spin[0]) >= kPi || std::fabs(d.spin[1]) >= kPi || std::fabs(d.spin[2]) >= kPi;
+    const float amount = full ? f : w;
+    const float angles[3] = {d.spin[0] * amount, d.spin[1] * amount, d.spin[2] * amount};
     _quaternion spin;
     Q_SetupFromAngles(&spin, angles[0], angles[1], angles[2]);
     _matrix4 spinM, turnM, both;
