@@ -175,9 +175,9 @@ TEST(RacerModelFit, RiderMotionsHoldTheGripsAndPegsOfTheBikeMotionPlayedWithThem
     uint32_t rider, bike;
     uint8_t held;
   } pairs[] = {
-      {0, 18, kHands | kFeet},  {1, 2, kHands | kRightFoot},  {3, 4, kHands | kFeet},     {5, 6, kHands | kFeet},
-      {7, 8, kHands | kFeet},   {9, 18, kHands | kRightFoot}, {10, 18, kHands | kFeet},   {19, 20, kHands | kFeet},
-      {21, 22, kHands | kFeet}, {33, 34, kHands | kFeet},     {39, 40, kHands | kFeet},   {43, 44, kHands | kFeet},
+      {0, 18, kHands | kFeet},  {1, 2, kHands | kRightFoot},   {3, 4, kHands | kFeet},   {5, 6, kHands | kFeet},
+      {7, 8, kHands | kFeet},   {9, 18, kHands | kRightFoot},  {10, 18, kHands | kFeet}, {19, 20, kHands | kFeet},
+      {21, 22, kHands | kFeet}, {33, 34, kHands | kFeet},      {39, 40, kHands | kFeet}, {43, 44, kHands | kFeet},
       {63, 64, kHands | kFeet}, {65, 66, kHands | kRightFoot}, {69, 70, kHands | kFeet},
   };
   Pose r(rider_bones::kCount), b(bike_bones::kCount);
@@ -197,7 +197,8 @@ TEST(RacerModelFit, RiderMotionsHoldTheGripsAndPegsOfTheBikeMotionPlayedWithThem
         EXPECT_LT(held(rider_bones::kRightHand, 5, {bar.x - qmbuild::kBikeGripX, bar.y, bar.z}), kFit) << "t " << t;
       }
       if (p.held & kRightFoot) {
-        EXPECT_LT(held(rider_bones::kRightFoot, bike_bones::kRightPeg, of(bike[bike_bones::kRightPeg].globalPos)), kFit);
+        EXPECT_LT(held(rider_bones::kRightFoot, bike_bones::kRightPeg, of(bike[bike_bones::kRightPeg].globalPos)),
+                  kFit);
       }
       if ((p.held & kFeet) == kFeet) {
         EXPECT_LT(held(rider_bones::kLeftFoot, bike_bones::kLeftPeg, of(bike[bike_bones::kLeftPeg].globalPos)), kFit);

@@ -70,7 +70,7 @@ class Motion {
  private:
   static const std::vector<_bone>& index_bones(uint32_t index) {
     return qmbuild::motionSkeleton(index) == qmbuild::MotionSkeleton::kRider ? qmbuild::riderSkeleton()
-                                                                                : qmbuild::bikeSkeleton();
+                                                                             : qmbuild::bikeSkeleton();
   }
   const std::vector<_bone>& bones_;
   std::vector<uint64_t> words_;
@@ -143,18 +143,18 @@ TEST(RacerMotionRules, LoopsCloseOnTheirFirstFrame) {
 }
 
 TEST(RacerMotionRules, TheSpareIndicesHoldTheRidingPose) {
-  const struct {
-    uint32_t spare, riding;
-  } pairs[] = {{11, 0}, {16, 0}, {67, 0}, {68, 18}};
+  const struct { uint32_t spare, riding; } pairs[] = {{11, 0}, {16, 0}, {67, 0}, {68, 18}};
   for (const auto& p : pairs) {
     SCOPED_TRACE(p.spare);
     Motion spare(p.spare), riding(p.riding);
     EXPECT_FLOAT_EQ(spare.length(), riding.length());
     for (float t : {0.0f, 0.2f, 0.45f}) {
       const _angle_array* a = spare.at(t);
-      std::vector<float> got(reinterpret_cast<const float*>(a), reinterpret_cast<const float*>(a) + 4 + 4 * spare.bones());
+      std::vector<float> got(reinterpret_cast<const float*>(a),
+                             reinterpret_cast<const float*>(a) + 4 + 4 * spare.bones());
       const _angle_array* b = riding.at(t);
-      std::vector<float> want(reinterpret_cast<const float*>(b), reinterpret_cast<const float*>(b) + 4 + 4 * riding.bones());
+      std::vector<float> want(reinterpret_cast<const float*>(b),
+                              reinterpret_cast<const float*>(b) + 4 + 4 * riding.bones());
       EXPECT_EQ(got, want);
     }
   }

@@ -68,23 +68,23 @@ MotionDef spun(MotionDef d, int axis, float angle, const float pivot[3]) {
 // left leg swings out).
 const std::vector<MotionDef>& motionTable() {
   static const std::vector<MotionDef> table = {
-      def(0, R, 60, kLoop, kRiding),  // riding
-      spun(def(1, R, 30, kRamp, {}), 2, -0.12f, kGroundMid),  // stop: the bike leans on the left foot
-      spun(def(2, B, 30, kRamp, {}), 2, -0.12f, kGroundMid),  // stop lean
-      def(3, R, 30, kRamp, {{3, 0, -0.25f, 0}, {15, 0, -0.3f, 0}}),                        // wheel right
-      def(4, B, 30, kRamp, {{2, 0, -0.5f, 0}}),                                            // wheel right
-      def(5, R, 30, kRamp, {{3, 0, 0.25f, 0}, {15, 0, 0.3f, 0}}),                          // wheel left
-      def(6, B, 30, kRamp, {{2, 0, 0.5f, 0}}),                                             // wheel left
+      def(0, R, 60, kLoop, kRiding),                                  // riding
+      spun(def(1, R, 30, kRamp, {}), 2, -0.12f, kGroundMid),          // stop: the bike leans on the left foot
+      spun(def(2, B, 30, kRamp, {}), 2, -0.12f, kGroundMid),          // stop lean
+      def(3, R, 30, kRamp, {{3, 0, -0.25f, 0}, {15, 0, -0.3f, 0}}),   // wheel right
+      def(4, B, 30, kRamp, {{2, 0, -0.5f, 0}}),                       // wheel right
+      def(5, R, 30, kRamp, {{3, 0, 0.25f, 0}, {15, 0, 0.3f, 0}}),     // wheel left
+      def(6, B, 30, kRamp, {{2, 0, 0.5f, 0}}),                        // wheel left
       spun(def(7, R, 40, kRamp, {{1, 0, 0.4f, 0}}), 1, -0.6f, kMid),  // in-air whip: the bike swings sideways
       spun(def(8, B, 40, kRamp, {}), 1, -0.6f, kMid),
-      def(9, R, 40, kRamp, {{1, 0, 0, -0.3f}, {15, 0, 0, 0.2f}, {17, 0, 0, 0.4f}}),        // turn lean
-      def(10, R, 30, kUp, {{1, 0.35f, 0, 0}, {15, -0.2f, 0, 0}}),                          // accelerate
-      def(11, R, 60, kLoop, kRiding),  // the riding pose, read by no view
+      def(9, R, 40, kRamp, {{1, 0, 0, -0.3f}, {15, 0, 0, 0.2f}, {17, 0, 0, 0.4f}}),  // turn lean
+      def(10, R, 30, kUp, {{1, 0.35f, 0, 0}, {15, -0.2f, 0, 0}}),                    // accelerate
+      def(11, R, 60, kLoop, kRiding),                                                // the riding pose, read by no view
       def(12, R, 45, kLoop, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}, {17, 0.6f, 0, 0}, {22, -0.6f, 0, 0}}),
       def(13, R, 40, kRamp, {{1, 0.8f, 0, 0}, {17, -1.2f, 0, 0}, {22, -1.2f, 0, 0}, {6, -1.0f, 0, 0}}),
       def(14, R, 40, kRamp, {{1, -0.6f, 0, 0}, {6, 0, 0, 1.3f}, {11, 0, 0, -1.3f}, {17, -0.5f, 0, 0}}),
       def(15, R, 40, kLoop, {{1, 1.0f, 0, 0}, {17, -1.5f, 0, 0}, {18, 1.5f, 0, 0}, {6, -1.2f, 0, 0}}),
-      def(16, R, 60, kLoop, kRiding),                                               // the riding pose
+      def(16, R, 60, kLoop, kRiding),                                                // the riding pose
       def(17, R, 40, kLoop, {{6, 1.5f, 0, 0}, {11, -1.5f, 0, 0}, {1, 0.2f, 0, 0}}),  // crash standing
       def(18, B, 60, kLoop, kBikeRiding),                                            // riding
       def(19, R, 30, kRamp, {{1, 0, 0, 0.3f}, {15, 0, 0, -0.2f}}),                   // side shift
@@ -102,7 +102,7 @@ const std::vector<MotionDef>& motionTable() {
       def(30, R, 80, kUp, {{17, 0, 0, 1.2f}, {22, 0, 0, -1.2f}, {1, 0.4f, 0, 0}}, {0, 30, 0}),  // Dravik
       def(31, R, 50, kUp, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}}),                                // No Hands
       def(32, R, 60, kUp, {{17, -1.6f, 0, -0.2f}, {22, -1.6f, 0, 0.2f}, {18, -0.4f, 0, 0}}),    // Heel Clicker
-      spun(def(33, R, 50, kUp, {{1, 0, 0.5f, 0}}), {0, -0.9f, 0.5f}, kMid),  // Whip It Good
+      spun(def(33, R, 50, kUp, {{1, 0, 0.5f, 0}}), {0, -0.9f, 0.5f}, kMid),                     // Whip It Good
       spun(def(34, B, 50, kUp, {}), {0, -0.9f, 0.5f}, kMid),
       def(35, R, 60, kUp, {{22, 0.6f, 0, -1.3f}, {1, 0, -0.5f, 0}}),  // Nac Nac
       def(36, B, 60, kUp, {{0, 0, 0.2f, 0}}),
@@ -137,8 +137,8 @@ const std::vector<MotionDef>& motionTable() {
       def(64, B, 30, kUp, {}, {0, -6, 0}),
       def(65, R, 50, kRamp, {{17, -0.8f, 0, 0.7f}, {1, 0, 0, -0.4f}}),  // powerslide
       def(66, B, 50, kRamp, {{0, 0, 0.3f, 0}, {2, 0, -0.3f, 0}}),
-      def(67, R, 60, kLoop, kRiding),                                        // the riding pose
-      def(68, B, 60, kLoop, kBikeRiding),                                    // the riding pose
+      def(67, R, 60, kLoop, kRiding),                                       // the riding pose
+      def(68, B, 60, kLoop, kBikeRiding),                                   // the riding pose
       spun(def(69, R, 40, kRamp, {{1, 0.2f, 0, 0}}), 0, -0.3f, kRearAxle),  // wheelie
       spun(def(70, B, 40, kRamp, {}), 0, -0.3f, kRearAxle),
   };
@@ -197,8 +197,7 @@ AnimPoseKey authoredKey(const MotionDef& d, const std::vector<_bone>& bones, flo
     M4_Mult(&both, &spinM, &turnM);  // the root's own turn first, then the spin
     Q_SetupFromMatrix(&key.rotations[0], &both);
     M4_ClearTranslations(&spinM);
-    _vector3d rel = {key.rootPosition.x - d.pivot[0], key.rootPosition.y - d.pivot[1],
-                     key.rootPosition.z - d.pivot[2]};
+    _vector3d rel = {key.rootPosition.x - d.pivot[0], key.rootPosition.y - d.pivot[1], key.rootPosition.z - d.pivot[2]};
     M4_TransformVerts(&spinM, &rel, &rel, 1);
     key.rootPosition = {rel.x + d.pivot[0], rel.y + d.pivot[1], rel.z + d.pivot[2]};
   }
@@ -309,29 +308,63 @@ struct Holding {
 };
 Holding holdingOf(uint32_t index) {
   switch (index) {
-    case 0: case 10: case 11: case 16: case 67: return {kAll, 18};
-    case 1: return {kHands | kRightFoot, 2};   // the left foot goes down
-    case 9: return {kHands | kRightFoot, 18};  // the inside leg out
-    case 65: return {kHands | kRightFoot, 66};
-    case 12: case 13: case 14: case 15: case 17: return {0, -1};  // crashes: thrown clear
-    case 23: return {kHands, 18};                     // Superman Look Back
-    case 24: return {kFeet, 18};                      // Cliffhanger: held by the feet
-    case 25: return {kLeftHand, 18};                  // Fender Grab
-    case 26: return {kHands, 18};                     // Cat Walk
-    case 27: return {0, 18};                          // Look Ma, Nothing
-    case 28: return {kHands | kRightFoot, 18};        // Saran Wrap
-    case 29: return {0, 18};                          // Lazy Boy
-    case 30: return {kHands, 18};                     // Dravik
-    case 31: return {kFeet, 18};                      // Look Ma, No Hands
-    case 32: return {kHands, 18};                     // Heel Clicker
-    case 35: return {kHands | kLeftFoot, 36};         // Nac Nac
-    case 37: return {kHands, 38};                     // No Foot CanCan
-    case 41: return {kHands | kRightFoot, 42};        // Kickin 360
-    case 45: case 47: case 49: case 51: case 53: case 61:
-      return {kHands, static_cast<int>(index) + 1};   // legs off the pegs
-    case 55: return {kHands | kLeftFoot, 56};         // Cat Nac
-    case 57: return {kLeftHand, 58};                  // Superman Fender Grab
-    case 59: return {kRightHand, 60};                 // 1 hand Superman
+    case 0:
+    case 10:
+    case 11:
+    case 16:
+    case 67:
+      return {kAll, 18};
+    case 1:
+      return {kHands | kRightFoot, 2};  // the left foot goes down
+    case 9:
+      return {kHands | kRightFoot, 18};  // the inside leg out
+    case 65:
+      return {kHands | kRightFoot, 66};
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 17:
+      return {0, -1};  // crashes: thrown clear
+    case 23:
+      return {kHands, 18};  // Superman Look Back
+    case 24:
+      return {kFeet, 18};  // Cliffhanger: held by the feet
+    case 25:
+      return {kLeftHand, 18};  // Fender Grab
+    case 26:
+      return {kHands, 18};  // Cat Walk
+    case 27:
+      return {0, 18};  // Look Ma, Nothing
+    case 28:
+      return {kHands | kRightFoot, 18};  // Saran Wrap
+    case 29:
+      return {0, 18};  // Lazy Boy
+    case 30:
+      return {kHands, 18};  // Dravik
+    case 31:
+      return {kFeet, 18};  // Look Ma, No Hands
+    case 32:
+      return {kHands, 18};  // Heel Clicker
+    case 35:
+      return {kHands | kLeftFoot, 36};  // Nac Nac
+    case 37:
+      return {kHands, 38};  // No Foot CanCan
+    case 41:
+      return {kHands | kRightFoot, 42};  // Kickin 360
+    case 45:
+    case 47:
+    case 49:
+    case 51:
+    case 53:
+    case 61:
+      return {kHands, static_cast<int>(index) + 1};  // legs off the pegs
+    case 55:
+      return {kHands | kLeftFoot, 56};  // Cat Nac
+    case 57:
+      return {kLeftHand, 58};  // Superman Fender Grab
+    case 59:
+      return {kRightHand, 60};  // 1 hand Superman
     default:
       break;
   }
@@ -367,7 +400,8 @@ void holdTheBike(AnimPoseKey& key, uint32_t index, float t) {
     const bool down = index == 1 && side == 0;
     if (!down && !(h.hold & (side == 0 ? kLeftFoot : kRightFoot))) continue;
     const uint32_t hip = side == 0 ? 17 : 22;
-    const _vector3d foot = vadd(rider[hip + 2].parentToBone, rotate(key.rotations[hip + 2], rider[hip + 3].parentToBone));
+    const _vector3d foot =
+        vadd(rider[hip + 2].parentToBone, rotate(key.rotations[hip + 2], rider[hip + 3].parentToBone));
     const _vector3d target = down ? vadd(vscale(peg[0], 1.0f - w), vscale(kFootDown, w)) : peg[side];
     reach(key, rider, hip, hip + 1, foot, target);
   }

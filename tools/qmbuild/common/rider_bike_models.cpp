@@ -270,13 +270,13 @@ GeoMesh bikeMesh(Detail detail) {
   // Frame: the spine from the steering head back under the seat, the down tube to the pivot.
   addLimb(m, steer, {0, 44, 30}, 8, 8, 1);
   addLimb(m, steer, add(pivot, {0, -10, 8}), 7, 7, 1);
-  addAxisBox(m, bindOf(d, 7), {13, 8, 17}, 7);            // tank
-  addAxisBox(m, bindOf(d, 6), {11, 3, 30}, 6);            // seat
-  addAxisBox(m, {0, 14, 66}, {10, 14, 16}, 1);            // engine
+  addAxisBox(m, bindOf(d, 7), {13, 8, 17}, 7);  // tank
+  addAxisBox(m, bindOf(d, 6), {11, 3, 30}, 6);  // seat
+  addAxisBox(m, {0, 14, 66}, {10, 14, 16}, 1);  // engine
   if (detail != Detail::kShadow) {
     const V3 bar = bindOf(d, 5);
-    addLimb(m, add(bar, {kGripX, 0, 0}), add(bar, {-kGripX, 0, 0}), 3, 3, 5);  // handlebar
-    addLimb(m, bar, steer, 5, 5, 5);                                          // its clamp
+    addLimb(m, add(bar, {kGripX, 0, 0}), add(bar, {-kGripX, 0, 0}), 3, 3, 5);                          // handlebar
+    addLimb(m, bar, steer, 5, 5, 5);                                                                   // its clamp
     for (float x : {kGripX - 5, -kGripX + 5}) addAxisBox(m, add(bar, {x, 0, 0}), {5, 2.5f, 2.5f}, 5);  // grips
     addAxisBox(m, bindOf(d, 8), {6, 2, 3}, 8);
     addAxisBox(m, bindOf(d, 9), {6, 2, 3}, 9);
@@ -285,9 +285,9 @@ GeoMesh bikeMesh(Detail detail) {
     addLimb(m, {-9, 6, 52}, {-12, 30, -14}, 6, 6, 1);  // exhaust
   }
   if (detail == Detail::kDetailed) {
-    addAxisBox(m, add(front, {0, kTyreRadius + 6, 4}), {11, 1.5f, 24}, 2);  // front fender, on the clamps
-    addAxisBox(m, {0, 40, -12}, {11, 1.5f, 26}, 1);                        // rear fender
-    addAxisBox(m, add(steer, {0, 2, 10}), {12, 11, 1.5f}, 2);              // number plate
+    addAxisBox(m, add(front, {0, kTyreRadius + 6, 4}), {11, 1.5f, 24}, 2);        // front fender, on the clamps
+    addAxisBox(m, {0, 40, -12}, {11, 1.5f, 26}, 1);                               // rear fender
+    addAxisBox(m, add(steer, {0, 2, 10}), {12, 11, 1.5f}, 2);                     // number plate
     for (float x : {13.0f, -13.0f}) addAxisBox(m, {x, 44, 100}, {2, 12, 12}, 7);  // radiator shrouds
   }
   if (detail != Detail::kShadow) m.bitmap = materialBitmap("bike");
