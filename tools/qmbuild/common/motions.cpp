@@ -1,5 +1,6 @@
 #include "tools/qmbuild/common/motions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -26,28 +27,38 @@ struct MotionDef {
   Shape shape;
   std::vector<Turn> turns;
   float shift[3];  // root shift at full weight (cm)
-  int spinAxis;    // -1 none, 0 x, 1 y, 2 z
-  float spin;      // whole-body turn over the motion (radians)
+  bool spins;      // the whole body turns about the pivot
+  float spin[3];   // that turn at full weight, about x, y, z (X first); a full turn runs on over the motion
   float pivot[3];  // model space
 };
 
 constexpr MotionSkeleton R = MotionSkeleton::kRider, B = MotionSkeleton::kBike;
 constexpr Shape kRamp = Shape::kRamp, kUp = Shape::kUpAndBack, kLoop = Shape::kLoop;
-constexpr float kRearAxle[3] = {0, 36, -74}, kMid[3] = {0, 80, 0};
+constexpr float kRearAxle[3] = {0, -4, -9}, kMid[3] = {0, 40, 70}, kGroundMid[3] = {0, -40, 75};
+
+// The riding sway of the rider (0, and 11, 16, 67 which no view reads) and of the bike (18, 68).
+const std::initializer_list<Turn> kRiding = {{1, 0.05f, 0, 0}, {15, -0.04f, 0.05f, 0}};
+const std::initializer_list<Turn> kBikeRiding = {{0, 0.01f, 0, 0}};
 
 MotionDef def(uint32_t index, MotionSkeleton s, uint32_t frames, Shape shape, std::initializer_list<Turn> turns,
               std::initializer_list<float> shift = {0, 0, 0}) {
-  MotionDef d{index, s, frames, shape, turns, {0, 0, 0}, -1, 0, {0, 0, 0}};
+  MotionDef d{index, s, frames, shape, turns, {0, 0, 0}, false, {0, 0, 0}, {0, 0, 0}};
   int k = 0;
   for (float v : shift) d.shift[k++] = v;
   return d;
 }
 
-MotionDef spun(MotionDef d, int axis, float angle, const float pivot[3]) {
-  d.spinAxis = axis;
-  d.spin = angle;
-  for (int k = 0; k < 3; ++k) d.pivot[k] = pivot[k];
+MotionDef spun(MotionDef d, std::initializer_list<float> angles, const float pivot[3]) {
+  d.spins = true;
+  int k = 0;
+  for (float a : angles) d.spin[k++] = a;
+  for (k = 0; k < 3; ++k) d.pivot[k] = pivot[k];
   return d;
+}
+MotionDef spun(MotionDef d, int axis, float angle, const float pivot[3]) {
+  float angles[3] = {0, 0, 0};
+  angles[axis] = angle;
+  return spun(d, {angles[0], angles[1], angles[2]}, pivot);
 }
 
 // Rider bones: 1 waist, 2 spine, 4 neck, 6/11 upper arms, 7/12 forearms, 15 head, 16 pelvis, 17/22 hips,
@@ -57,25 +68,25 @@ MotionDef spun(MotionDef d, int axis, float angle, const float pivot[3]) {
 // left leg swings out).
 const std::vector<MotionDef>& motionTable() {
   static const std::vector<MotionDef> table = {
-      def(0, R, 60, kLoop, {{1, 0.05f, 0, 0}, {15, -0.04f, 0.05f, 0}}),                    // riding
-      def(1, R, 30, kRamp, {{17, 0.2f, 0, 0.55f}, {18, -0.3f, 0, 0}, {1, 0, 0, -0.12f}}),  // stop, foot down
-      def(2, B, 30, kRamp, {{0, 0, 0, -0.12f}}),                                           // stop lean
-      def(3, R, 30, kRamp, {{3, 0, -0.25f, 0}, {15, 0, -0.3f, 0}}),                        // wheel right
-      def(4, B, 30, kRamp, {{2, 0, -0.5f, 0}}),                                            // wheel right
-      def(5, R, 30, kRamp, {{3, 0, 0.25f, 0}, {15, 0, 0.3f, 0}}),                          // wheel left
-      def(6, B, 30, kRamp, {{2, 0, 0.5f, 0}}),                                             // wheel left
-      def(7, R, 40, kRamp, {{1, 0, 0.3f, 0}, {16, 0, -0.5f, 0}}),                          // in-air whip
-      def(8, B, 40, kRamp, {{0, 0, -0.6f, 0.3f}}),                                         // in-air whip
-      def(9, R, 40, kRamp, {{1, 0, 0, -0.3f}, {15, 0, 0, 0.2f}, {17, 0, 0, 0.4f}}),        // turn lean
-      def(10, R, 30, kUp, {{1, 0.35f, 0, 0}, {15, -0.2f, 0, 0}}),                          // accelerate
-      def(11, R, 30, kUp, {{17, 0.4f, 0, 0}, {22, 0.4f, 0, 0}}, {0, 12, 0}),               // standing up
+      def(0, R, 60, kLoop, kRiding),                                  // riding
+      spun(def(1, R, 30, kRamp, {}), 2, -0.12f, kGroundMid),          // stop: the bike leans on the left foot
+      spun(def(2, B, 30, kRamp, {}), 2, -0.12f, kGroundMid),          // stop lean
+      def(3, R, 30, kRamp, {{3, 0, -0.25f, 0}, {15, 0, -0.3f, 0}}),   // wheel right
+      def(4, B, 30, kRamp, {{2, 0, -0.5f, 0}}),                       // wheel right
+      def(5, R, 30, kRamp, {{3, 0, 0.25f, 0}, {15, 0, 0.3f, 0}}),     // wheel left
+      def(6, B, 30, kRamp, {{2, 0, 0.5f, 0}}),                        // wheel left
+      spun(def(7, R, 40, kRamp, {{1, 0, 0.4f, 0}}), 1, -0.6f, kMid),  // in-air whip: the bike swings sideways
+      spun(def(8, B, 40, kRamp, {}), 1, -0.6f, kMid),
+      def(9, R, 40, kRamp, {{1, 0, 0, -0.3f}, {15, 0, 0, 0.2f}, {17, 0, 0, 0.4f}}),  // turn lean
+      def(10, R, 30, kUp, {{1, 0.35f, 0, 0}, {15, -0.2f, 0, 0}}),                    // accelerate
+      def(11, R, 60, kLoop, kRiding),                                                // the riding pose, read by no view
       def(12, R, 45, kLoop, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}, {17, 0.6f, 0, 0}, {22, -0.6f, 0, 0}}),
       def(13, R, 40, kRamp, {{1, 0.8f, 0, 0}, {17, -1.2f, 0, 0}, {22, -1.2f, 0, 0}, {6, -1.0f, 0, 0}}),
       def(14, R, 40, kRamp, {{1, -0.6f, 0, 0}, {6, 0, 0, 1.3f}, {11, 0, 0, -1.3f}, {17, -0.5f, 0, 0}}),
       def(15, R, 40, kLoop, {{1, 1.0f, 0, 0}, {17, -1.5f, 0, 0}, {18, 1.5f, 0, 0}, {6, -1.2f, 0, 0}}),
-      def(16, R, 30, kLoop, {{17, 0.5f, 0, 0}, {22, -0.5f, 0, 0}}),                  // spare
+      def(16, R, 60, kLoop, kRiding),                                                // the riding pose
       def(17, R, 40, kLoop, {{6, 1.5f, 0, 0}, {11, -1.5f, 0, 0}, {1, 0.2f, 0, 0}}),  // crash standing
-      def(18, B, 30, kLoop, {{0, 0.01f, 0, 0}}),                                     // riding
+      def(18, B, 60, kLoop, kBikeRiding),                                            // riding
       def(19, R, 30, kRamp, {{1, 0, 0, 0.3f}, {15, 0, 0, -0.2f}}),                   // side shift
       def(20, B, 30, kRamp, {{0, 0, 0, -0.08f}}),                                    // side shift
       def(21, R, 30, kRamp, {{1, 0.45f, 0, 0}, {15, -0.3f, 0, 0}, {7, 0.4f, 0, 0}, {12, 0.4f, 0, 0}}),
@@ -91,13 +102,13 @@ const std::vector<MotionDef>& motionTable() {
       def(30, R, 80, kUp, {{17, 0, 0, 1.2f}, {22, 0, 0, -1.2f}, {1, 0.4f, 0, 0}}, {0, 30, 0}),  // Dravik
       def(31, R, 50, kUp, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}}),                                // No Hands
       def(32, R, 60, kUp, {{17, -1.6f, 0, -0.2f}, {22, -1.6f, 0, 0.2f}, {18, -0.4f, 0, 0}}),    // Heel Clicker
-      def(33, R, 50, kUp, {{1, 0, 0.5f, 0}, {16, 0, -0.6f, 0}}),                                // Whip It Good
-      def(34, B, 50, kUp, {{0, 0, -0.9f, 0.5f}}),
+      spun(def(33, R, 50, kUp, {{1, 0, 0.5f, 0}}), {0, -0.9f, 0.5f}, kMid),                     // Whip It Good
+      spun(def(34, B, 50, kUp, {}), {0, -0.9f, 0.5f}, kMid),
       def(35, R, 60, kUp, {{22, 0.6f, 0, -1.3f}, {1, 0, -0.5f, 0}}),  // Nac Nac
       def(36, B, 60, kUp, {{0, 0, 0.2f, 0}}),
       def(37, R, 50, kUp, {{17, 0, 0, 1.3f}, {22, 0, 0, -1.3f}}),  // No Foot CanCan
       def(38, B, 50, kUp, {{0, 0, 0, 0.15f}}),
-      spun(def(39, R, 90, kUp, {{1, -0.3f, 0, 0}}), 0, -2 * kPi, kMid),  // Backflip
+      spun(def(39, R, 90, kUp, {{1, -0.2f, 0, 0}}), 0, -2 * kPi, kMid),  // Backflip
       spun(def(40, B, 90, kUp, {}), 0, -2 * kPi, kMid),
       spun(def(41, R, 80, kUp, {{17, 0, 0, 0.5f}}), 1, 2 * kPi, kMid),  // Kickin 360
       spun(def(42, B, 80, kUp, {}), 1, 2 * kPi, kMid),
@@ -125,11 +136,11 @@ const std::vector<MotionDef>& motionTable() {
           {0, -15, 0}),  // pre-load crouch
       def(64, B, 30, kUp, {}, {0, -6, 0}),
       def(65, R, 50, kRamp, {{17, -0.8f, 0, 0.7f}, {1, 0, 0, -0.4f}}),  // powerslide
-      def(66, B, 50, kRamp, {{0, 0, 0.3f, -0.5f}}),
-      def(67, R, 30, kRamp, {{1, 0, 0, 0.2f}}),                              // spare
-      def(68, B, 30, kRamp, {{0, 0.05f, 0, 0}}),                             // spare
-      spun(def(69, R, 40, kRamp, {{1, -0.5f, 0, 0}}), 0, -0.9f, kRearAxle),  // wheelie
-      spun(def(70, B, 40, kRamp, {}), 0, -0.9f, kRearAxle),
+      def(66, B, 50, kRamp, {{0, 0, 0.3f, 0}, {2, 0, -0.3f, 0}}),
+      def(67, R, 60, kLoop, kRiding),                                       // the riding pose
+      def(68, B, 60, kLoop, kBikeRiding),                                   // the riding pose
+      spun(def(69, R, 40, kRamp, {{1, 0.2f, 0, 0}}), 0, -0.3f, kRearAxle),  // wheelie
+      spun(def(70, B, 40, kRamp, {}), 0, -0.3f, kRearAxle),
   };
   return table;
 }
@@ -158,40 +169,258 @@ uint32_t motionBoneCount(uint32_t index) {
   return motionSkeleton(index) == MotionSkeleton::kRider ? kRiderBones : kBikeBones;
 }
 
+namespace {
+
+// The authored pose of motion `d` at t seconds into its `length`: the turns and the root shift at the
+// shape's weight, then the whole-body spin about the pivot.
+AnimPoseKey authoredKey(const MotionDef& d, const std::vector<_bone>& bones, float t, float length) {
+  const float f = std::clamp(t / length, 0.0f, 1.0f);
+  const float w = weightAt(d.shape, f);
+  AnimPoseKey key;
+  key.time = t;
+  key.rotations.assign(bones.size(), _quaternion{});
+  for (_quaternion& q : key.rotations) Q_Identity(&q);
+  for (const Turn& turn : d.turns) Q_SetupFromAngles(&key.rotations[turn.bone], turn.x * w, turn.y * w, turn.z * w);
+  const _vector3d g0 = bones[0].globalPos;
+  key.rootPosition = {g0.x + d.shift[0] * w, g0.y + d.shift[1] * w, g0.z + d.shift[2] * w};
+  if (d.spins) {
+    // The whole body turns about the pivot: the root's turn follows the spin, its position (g0 - P) S + P.
+    // A full turn (flips and spins) runs on with the time; a part turn follows the shape's weight.
+    const bool full = std::fabs(d.spin[0]) >= kPi || std::fabs(d.spin[1]) >= kPi || std::fabs(d.spin[2]) >= kPi;
+    const float amount = full ? f : w;
+    const float angles[3] = {d.spin[0] * amount, d.spin[1] * amount, d.spin[2] * amount};
+    _quaternion spin;
+    Q_SetupFromAngles(&spin, angles[0], angles[1], angles[2]);
+    _matrix4 spinM, turnM, both;
+    Q_SetupMatrix(&spin, &spinM);
+    Q_SetupMatrix(&key.rotations[0], &turnM);
+    M4_Mult(&both, &spinM, &turnM);  // the root's own turn first, then the spin
+    Q_SetupFromMatrix(&key.rotations[0], &both);
+    M4_ClearTranslations(&spinM);
+    _vector3d rel = {key.rootPosition.x - d.pivot[0], key.rootPosition.y - d.pivot[1], key.rootPosition.z - d.pivot[2]};
+    M4_TransformVerts(&spinM, &rel, &rel, 1);
+    key.rootPosition = {rel.x + d.pivot[0], rel.y + d.pivot[1], rel.z + d.pivot[2]};
+  }
+  return key;
+}
+
+float lengthOf(const MotionDef& d) { return (static_cast<float>(d.frames) + 0.5f) / 60.0f; }
+
+// --- Holding the bike --------------------------------------------------------------------------
+// Rider motions keep the hands on the grips and the feet on the pegs of the bike motion played with
+// them, unless the pose lets a limb go: after the authored turns, each held arm (shoulder 6/11, elbow
+// 7/12, hand 8/13) and leg (hip 17/22, knee 18/23, foot 20/25) is bent in its own plane so that its end
+// reaches the bike's point, as far as the limb reaches.
+
+_vector3d vsub(_vector3d a, _vector3d b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+_vector3d vadd(_vector3d a, _vector3d b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+_vector3d vscale(_vector3d a, float k) { return {a.x * k, a.y * k, a.z * k}; }
+float vdot(_vector3d a, _vector3d b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+_vector3d vcross(_vector3d a, _vector3d b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float vlen(_vector3d a) { return std::sqrt(vdot(a, a)); }
+
+_vector3d rotate(const _quaternion& q, _vector3d v) {
+  _vector3d out;
+  Q_TransformVect(&q, &out, &v);
+  return out;
+}
+_quaternion times(const _quaternion& a, const _quaternion& b) {  // b first, then a
+  _quaternion out;
+  Q_Mult(&out, &a, &b);
+  return out;
+}
+_quaternion inverse(const _quaternion& q) { return {q.S, {-q.Axis.x, -q.Axis.y, -q.Axis.z}}; }
+// The shortest turn taking direction a to direction b.
+_quaternion turnBetween(_vector3d a, _vector3d b) {
+  _quaternion q;
+  Q_Identity(&q);
+  const float la = vlen(a), lb = vlen(b);
+  if (la < 1e-6f || lb < 1e-6f) return q;
+  const _vector3d axis = vcross(a, b);
+  const float sine = vlen(axis) / (la * lb), cosine = vdot(a, b) / (la * lb);
+  if (sine < 1e-7f) return q;  // parallel (the limbs never need the half turn)
+  const _vector3d unit = vscale(axis, 1.0f / vlen(axis));
+  Q_SetupFromAxisAngle(&q, &unit, std::atan2(sine, cosine));
+  return q;
+}
+
+// Each bone's turn and position in model space, as the views' palette builder places them.
+struct Placed {
+  std::vector<_quaternion> turn;
+  std::vector<_vector3d> at;
+};
+Placed place(const AnimPoseKey& key, const std::vector<_bone>& bones) {
+  Placed p{std::vector<_quaternion>(bones.size()), std::vector<_vector3d>(bones.size())};
+  p.turn[0] = key.rotations[0];
+  p.at[0] = key.rootPosition;
+  for (size_t b = 1; b < bones.size(); ++b) {
+    const uint32_t parent = bones[b].parentID;
+    p.turn[b] = times(p.turn[parent], key.rotations[b]);
+    p.at[b] = vadd(p.at[parent], rotate(p.turn[parent], bones[b].parentToBone));
+  }
+  return p;
+}
+
+// Bends the limb whose upper bone is `upper` (its child `mid`, the end `end` in mid's frame) so the
+// end reaches `target`.
+void reach(AnimPoseKey& key, const std::vector<_bone>& bones, uint32_t upper, uint32_t mid, _vector3d end,
+           _vector3d target) {
+  const Placed p = place(key, bones);
+  const uint32_t parent = bones[upper].parentID;
+  const _vector3d root = p.at[upper], elbow = p.at[mid];
+  const _vector3d tip = vadd(elbow, rotate(p.turn[mid], end));
+  const float a = vlen(bones[mid].parentToBone), b = vlen(end);
+  _vector3d toTarget = vsub(target, root);
+  float d = vlen(toTarget);
+  if (d < 1e-4f) return;
+  const _vector3d dir = vscale(toTarget, 1.0f / d);
+  d = std::clamp(d, std::fabs(a - b) + 0.01f, a + b - 0.01f);
+  // The bend keeps the side the elbow (knee) stands on now.
+  _vector3d side = vsub(vsub(elbow, root), vscale(dir, vdot(vsub(elbow, root), dir)));
+  if (vlen(side) < 1e-3f) side = vsub(vsub(tip, root), vscale(dir, vdot(vsub(tip, root), dir)));
+  if (vlen(side) < 1e-3f) return;
+  side = vscale(side, 1.0f / vlen(side));
+  const float along = (a * a - b * b + d * d) / (2.0f * d);
+  const float out = std::sqrt(std::max(0.0f, a * a - along * along));
+  const _vector3d wantElbow = vadd(root, vadd(vscale(dir, along), vscale(side, out)));
+  const _vector3d wantTip = vadd(root, vscale(dir, d));
+  // Upper bone: turn its world frame so the elbow lands on wantElbow.
+  const _quaternion upperWorld = times(turnBetween(vsub(elbow, root), vsub(wantElbow, root)), p.turn[upper]);
+  key.rotations[upper] = times(inverse(p.turn[parent]), upperWorld);
+  // Mid bone: from the new elbow, turn the end onto the target.
+  const _quaternion midWorld0 = times(upperWorld, key.rotations[mid]);
+  const _quaternion midWorld = times(turnBetween(rotate(midWorld0, end), vsub(wantTip, wantElbow)), midWorld0);
+  key.rotations[mid] = times(inverse(upperWorld), midWorld);
+  Q_Normalize(&key.rotations[upper]);
+  Q_Normalize(&key.rotations[mid]);
+}
+
+enum Hold : uint8_t { kLeftHand = 1, kRightHand = 2, kLeftFoot = 4, kRightFoot = 8 };
+constexpr uint8_t kHands = kLeftHand | kRightHand, kFeet = kLeftFoot | kRightFoot, kAll = kHands | kFeet;
+
+// What each rider motion keeps on the bike, and the bike motion played with it (-1: none). Stunts 23-32
+// have no bike half: the bike rides on in 18.
+struct Holding {
+  uint8_t hold;
+  int bike;
+};
+Holding holdingOf(uint32_t index) {
+  switch (index) {
+    case 0:
+    case 10:
+    case 11:
+    case 16:
+    case 67:
+      return {kAll, 18};
+    case 1:
+      return {kHands | kRightFoot, 2};  // the left foot goes down
+    case 9:
+      return {kHands | kRightFoot, 18};  // the inside leg out
+    case 65:
+      return {kHands | kRightFoot, 66};
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 17:
+      return {0, -1};  // crashes: thrown clear
+    case 23:
+      return {kHands, 18};  // Superman Look Back
+    case 24:
+      return {kFeet, 18};  // Cliffhanger: held by the feet
+    case 25:
+      return {kLeftHand, 18};  // Fender Grab
+    case 26:
+      return {kHands, 18};  // Cat Walk
+    case 27:
+      return {0, 18};  // Look Ma, Nothing
+    case 28:
+      return {kHands | kRightFoot, 18};  // Saran Wrap
+    case 29:
+      return {0, 18};  // Lazy Boy
+    case 30:
+      return {kHands, 18};  // Dravik
+    case 31:
+      return {kFeet, 18};  // Look Ma, No Hands
+    case 32:
+      return {kHands, 18};  // Heel Clicker
+    case 35:
+      return {kHands | kLeftFoot, 36};  // Nac Nac
+    case 37:
+      return {kHands, 38};  // No Foot CanCan
+    case 41:
+      return {kHands | kRightFoot, 42};  // Kickin 360
+    case 45:
+    case 47:
+    case 49:
+    case 51:
+    case 53:
+    case 61:
+      return {kHands, static_cast<int>(index) + 1};  // legs off the pegs
+    case 55:
+      return {kHands | kLeftFoot, 56};  // Cat Nac
+    case 57:
+      return {kLeftHand, 58};  // Superman Fender Grab
+    case 59:
+      return {kRightHand, 60};  // 1 hand Superman
+    default:
+      break;
+  }
+  // The rest hold everything on the bike motion that follows them (3/4, 5/6, 7/8, 19/20, 21/22, 33/34,
+  // 39/40, 43/44, 63/64, 69/70).
+  return {kAll, static_cast<int>(index) + 1};
+}
+
+// Where the left foot goes down at a stop, in model space: on the ground beside the bike.
+constexpr _vector3d kFootDown = {36, -36, 52};
+
+void holdTheBike(AnimPoseKey& key, uint32_t index, float t) {
+  const Holding h = holdingOf(index);
+  if (h.hold == 0 && index != 1) return;
+  const std::vector<_bone>& rider = riderSkeleton();
+  const std::vector<_bone>& bike = bikeSkeleton();
+  const MotionDef& bd = motionTable()[static_cast<uint32_t>(h.bike)];
+  if (bd.skeleton != MotionSkeleton::kBike) return;
+  const float bikeLength = lengthOf(bd);
+  const Placed b = place(authoredKey(bd, bike, std::min(t, bikeLength), bikeLength), bike);
+  const _vector3d grip[2] = {vadd(b.at[5], rotate(b.turn[5], {kBikeGripX, 0, 0})),
+                             vadd(b.at[5], rotate(b.turn[5], {-kBikeGripX, 0, 0}))};
+  const _vector3d peg[2] = {b.at[8], b.at[9]};
+  // Arms: upper arm 6/11, forearm 7/12, the hand at the forearm's end.
+  for (int side = 0; side < 2; ++side) {
+    if (!(h.hold & (side == 0 ? kLeftHand : kRightHand))) continue;
+    const uint32_t upper = side == 0 ? 6 : 11;
+    reach(key, rider, upper, upper + 1, rider[upper + 2].parentToBone, grip[side]);
+  }
+  // Legs: hip 17/22, knee 18/23; the foot (20/25) hangs from the ankle (19/24) on the knee's end.
+  const float w = std::clamp(t / lengthOf(motionTable()[index]), 0.0f, 1.0f);
+  for (int side = 0; side < 2; ++side) {
+    const bool down = index == 1 && side == 0;
+    if (!down && !(h.hold & (side == 0 ? kLeftFoot : kRightFoot))) continue;
+    const uint32_t hip = side == 0 ? 17 : 22;
+    const _vector3d foot =
+        vadd(rider[hip + 2].parentToBone, rotate(key.rotations[hip + 2], rider[hip + 3].parentToBone));
+    const _vector3d target = down ? vadd(vscale(peg[0], 1.0f - w), vscale(kFootDown, w)) : peg[side];
+    reach(key, rider, hip, hip + 1, foot, target);
+  }
+}
+
+}  // namespace
+
 AnimMotion commonMotion(uint32_t index) {
   const MotionDef& d = defOf(index);
   const std::vector<_bone>& bones = d.skeleton == MotionSkeleton::kRider ? riderSkeleton() : bikeSkeleton();
   AnimMotion m;
   m.boneCount = static_cast<uint32_t>(bones.size());
-  m.length = (static_cast<float>(d.frames) + 0.5f) / 60.0f;
-  constexpr int kKeys = 8;
-  for (int i = 0; i <= kKeys; ++i) {
-    const float f = static_cast<float>(i) / kKeys;
-    const float w = weightAt(d.shape, f);
-    AnimPoseKey key;
-    key.time = f * m.length;
-    key.rotations.assign(m.boneCount, _quaternion{});
-    for (_quaternion& q : key.rotations) Q_Identity(&q);
-    for (const Turn& t : d.turns) Q_SetupFromAngles(&key.rotations[t.bone], t.x * w, t.y * w, t.z * w);
-    const _vector3d g0 = bones[0].globalPos;
-    key.rootPosition = {g0.x + d.shift[0] * w, g0.y + d.shift[1] * w, g0.z + d.shift[2] * w};
-    if (d.spinAxis >= 0) {
-      // The whole body turns about the pivot: the root's turn follows the spin, its position (g0 - P) S + P.
-      float angles[3] = {0, 0, 0};
-      angles[d.spinAxis] = d.spin * f;
-      _quaternion spin;
-      Q_SetupFromAngles(&spin, angles[0], angles[1], angles[2]);
-      _matrix4 spinM, turnM, both;
-      Q_SetupMatrix(&spin, &spinM);
-      Q_SetupMatrix(&key.rotations[0], &turnM);
-      M4_Mult(&both, &spinM, &turnM);  // the root's own turn first, then the spin
-      Q_SetupFromMatrix(&key.rotations[0], &both);
-      M4_ClearTranslations(&spinM);
-      _vector3d rel = {key.rootPosition.x - d.pivot[0], key.rootPosition.y - d.pivot[1],
-                       key.rootPosition.z - d.pivot[2]};
-      M4_TransformVerts(&spinM, &rel, &rel, 1);
-      key.rootPosition = {rel.x + d.pivot[0], rel.y + d.pivot[1], rel.z + d.pivot[2]};
-    }
+  m.length = lengthOf(d);
+  // A key on every stored frame, so the reader plays the authored (and held) poses as they stand.
+  const uint32_t last = d.frames + 1;
+  for (uint32_t i = 0; i <= last; ++i) {
+    const float t = static_cast<float>(i) / 60.0f;
+    AnimPoseKey key = authoredKey(d, bones, t, m.length);
+    if (d.skeleton == MotionSkeleton::kRider) holdTheBike(key, index, t);
     m.poseKeys.push_back(std::move(key));
   }
   return m;

@@ -7,9 +7,11 @@
 // Each motion is authored as a set of bone turns and a root shift reached by a
 // weight curve (a ramp for poses that follow the bike's roll, pitch or whip; up
 // and back for stunts and the pre-load crouch, whose middle is held; a loop
-// for riding and crashes) and, for the flips, spins and wheelie, a turn of the
-// whole body about a pivot shared by rider and bike. Keys every eighth of the
-// length; the writer samples them at 60 frames a second.
+// for riding and crashes) and, for flips, spins, the whip, the stop lean and
+// the wheelie, a turn of the whole body about a pivot shared by rider and
+// bike. A rider motion then bends the limbs it holds so that hands stay on the
+// grips and feet on the pegs of the bike motion played with it. One key per
+// stored frame (60 a second).
 #pragma once
 
 #include <cstdint>

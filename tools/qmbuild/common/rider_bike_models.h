@@ -4,9 +4,10 @@
 //
 // Model space is what the renderers turn by the fixed pre-rotation
 // (pi/2, 0, pi) about X, Y, Z before placing a bike or rider: x to the
-// rider's left, y up, z forward, in centimetres, the origin on the ground
-// half way between the wheels. The pre-rotation takes model (x, y, z) to the
-// body's (-x, z, y): right, forward, up.
+// rider's left, y up, z forward, in centimetres, the origin at the bike's
+// display origin: 40 above flat ground for a bike at rest, the physics axles
+// 4 below it, 9 behind and 159 ahead. The pre-rotation takes model (x, y, z)
+// to the body's (-x, z, y): right, forward, up.
 //
 // Rider skeleton (27 bones): 0 root, 1 waist, 2 spine, 3 chest, 4 neck,
 // 5-9 left clavicle, upper arm, forearm, hand, fingers; 10-14 the same on the
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "engine/base/skeleton.h"
+#include "game/render/rider_bike_bones.h"
 #include "tools/qmbuild/geo_writer.h"
 
 namespace qmbuild {
@@ -34,13 +36,17 @@ constexpr uint32_t kCommonBikeLow = 75, kCommonBikeMid = 76, kCommonBikeDetailed
 constexpr uint32_t kCommonRiderLow = 79, kCommonRiderMid = 80, kCommonRiderDetailed = 81, kCommonRiderShadow = 82;
 constexpr uint32_t kCommonArrow = 203;
 
-constexpr uint32_t kRiderBones = 27, kBikeBones = 12;
+constexpr uint32_t kRiderBones = rider_bones::kCount, kBikeBones = bike_bones::kCount;
 // Bones the views drive or read.
-constexpr uint32_t kRiderWaist = 1, kRiderLeftHand = 8, kRiderRightHand = 13, kRiderHead = 15, kRiderLeftFoot = 20,
-                   kRiderRightFoot = 25;
-constexpr uint32_t kBikeFork = 3, kBikeFrontWheel = 4, kBikeSwingArm = 10, kBikeRearWheel = 11;
+constexpr uint32_t kRiderWaist = rider_bones::kWaist, kRiderLeftHand = rider_bones::kLeftHand,
+                   kRiderRightHand = rider_bones::kRightHand, kRiderHead = rider_bones::kHead,
+                   kRiderLeftFoot = rider_bones::kLeftFoot, kRiderRightFoot = rider_bones::kRightFoot;
+constexpr uint32_t kBikeFork = bike_bones::kFork, kBikeFrontWheel = bike_bones::kFrontWheel,
+                   kBikeSwingArm = bike_bones::kSwingArm, kBikeRearWheel = bike_bones::kRearWheel;
+// The grips: the handlebar bone's bind position and x this far to either side (+x the left grip).
+constexpr float kBikeGripX = 38.0f;
 // The fork's rest distance along its line (the bike view's d at rest).
-constexpr float kBikeForkRestD = -37.5f;
+constexpr float kBikeForkRestD = bike_bones::kForkRestD;
 
 const std::vector<_bone>& riderSkeleton();
 const std::vector<_bone>& bikeSkeleton();
