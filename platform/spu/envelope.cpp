@@ -1,5 +1,7 @@
 #include "platform/spu/envelope.h"
 
+#include <algorithm>
+
 namespace {
 
 struct Rate {
@@ -129,6 +131,31 @@ int runRate(SpuEnvelope& e, int rate, bool falling, bool exponential, int32_t* l
                  : runPhase<false, false>(e, rate, levels, i, count, done);
 }
 
+// Sustain against the clamp: rising at the top or falling at 0, every step leaves the level.
+bool sustainPinned(const SpuEnvelope& e, uint16_t adsr2) {
+  const bool falling = (adsr2 & 0x4000) != 0;
+  return falling ? e.level == 0 : e.level == kSpuEnvelopeMax;
+}
+
+// The stepper a sustain at its level uses (an exponential rise above 0x6000 is 8 slower).
+Stepper sustainStepper(const SpuEnvelope& e, uint16_t adsr2) {
+  const bool falling = (adsr2 & 0x4000) != 0;
+  const bool exponential = (adsr2 & 0x8000) != 0;
+  const int rate = ((adsr2 >> 6) & 0x7F) + (exponential && !falling && e.level > 0x6000 ? 8 : 0);
+  return stepperOf(rate, falling);
+}
+
+// A slow rate's sample count after `samples` samples (a fast rate's never moves).
+uint32_t counterAfter(uint32_t counter, uint32_t period, uint32_t samples) {
+  if (period == 0 || samples == 0) return counter;
+  if (counter >= period) {
+    // A period shortened since: the first sample steps and starts the count again.
+    counter = 0;
+    --samples;
+  }
+  return static_cast<uint32_t>((uint64_t{counter} + samples) % period);
+}
+
 }  // namespace
 
 int spuEnvelopeRun(SpuEnvelope& e, uint16_t adsr1, uint16_t adsr2, int32_t* levels, int count) {
@@ -157,6 +184,12 @@ int spuEnvelopeRun(SpuEnvelope& e, uint16_t adsr1, uint16_t adsr2, int32_t* leve
         break;
       }
       case SpuEnvelopePhase::Sustain:
+        if (sustainPinned(e, adsr2)) {
+          // The level stands at the end its rate pushes towards for the rest of the run.
+          e.counter = counterAfter(e.counter, sustainStepper(e, adsr2).period, static_cast<uint32_t>(count - i));
+          std::fill(levels + i, levels + count, e.level);
+          return count;
+        }
         i = runRate(e, (adsr2 >> 6) & 0x7F, (adsr2 & 0x4000) != 0, (adsr2 & 0x8000) != 0, levels, i, count,
                     [](int32_t) { return false; });
         break;
