@@ -1,6 +1,7 @@
 #include "platform/spu/adpcm.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 constexpr int32_t kSpuFiltersConst[kSpuFilterCount][2] = {{0, 0}, {60, 0}, {115, -52}, {98, -55}, {122, -60}};
@@ -69,6 +70,49 @@ void spuDecodeBlock(const uint8_t* block, int16_t* out, SpuHistory& history) {
     case 3: decodeScaled<3>(scaled, out, history); break;
     default: decodeScaled<4>(scaled, out, history); break;
   }
+}
+
+namespace {
+
+// The blocks decoded before, direct-mapped by a hash of their key.
+struct DecodedBlock {
+  uint8_t key[kSpuBlockBytes];  // the block's bytes with byte 1 cleared
+  int32_t h1;
+  int32_t h2;
+  bool filled;
+  int16_t samples[kSpuBlockSamples];
+};
+constexpr int kDecodedBlockBits = 11;
+DecodedBlock g_decodedBlocks[1u << kDecodedBlockBits];
+
+}  // namespace
+
+void spuDecodeBlockReused(const uint8_t* block, int16_t* out, SpuHistory& history) {
+  if (!spuBlockHeaderValid(block[0])) {
+    spuDecodeBlock(block, out, history);  // silence
+    return;
+  }
+  uint8_t key[kSpuBlockBytes];
+  std::memcpy(key, block, sizeof key);
+  key[1] = 0;
+  uint64_t a, b;
+  std::memcpy(&a, key, sizeof a);
+  std::memcpy(&b, key + sizeof a, sizeof b);
+  const uint64_t h = (uint64_t{static_cast<uint32_t>(history.h1)} << 32) | static_cast<uint32_t>(history.h2);
+  const uint64_t hash = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (h * 0x165667B19E3779F9ull);
+  DecodedBlock& e = g_decodedBlocks[(hash ^ (hash >> 29)) >> (64 - kDecodedBlockBits)];
+  if (e.filled && e.h1 == history.h1 && e.h2 == history.h2 && std::memcmp(e.key, key, sizeof key) == 0) {
+    std::memcpy(out, e.samples, sizeof e.samples);
+    history.h2 = out[kSpuBlockSamples - 2];
+    history.h1 = out[kSpuBlockSamples - 1];
+    return;
+  }
+  std::memcpy(e.key, key, sizeof key);
+  e.h1 = history.h1;
+  e.h2 = history.h2;
+  spuDecodeBlock(block, out, history);
+  std::memcpy(e.samples, out, sizeof e.samples);
+  e.filled = true;
 }
 
 SpuSampleScan spuScanSample(const uint8_t* data, size_t bytes) {

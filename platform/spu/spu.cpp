@@ -17,50 +17,6 @@ bool splitVoiceEntry(uint32_t entry, uint32_t* core, uint32_t* voice, uint32_t* 
   return *reg <= SPU_ADSR2 && *voice < kSpuVoices;
 }
 
-// Blocks decoded before, by their bytes and the history they started from. A block's samples
-// are a function of its header and data bytes (byte 1, the flags, plays no part) and of the
-// two samples before it, nothing else; so a voice meeting the same bytes with the same history
-// (voices keyed on the same sample, a loop played again) takes the samples decoded the first
-// time. Direct-mapped, shared by every processor (one thread, as the processor), keyed by the
-// whole input: a stale entry can only miss, never give other samples.
-struct DecodedBlock {
-  uint8_t key[kSpuBlockBytes];  // the block's bytes with byte 1 cleared
-  int32_t h1;
-  int32_t h2;
-  bool filled;
-  int16_t samples[kSpuBlockSamples];
-};
-constexpr int kDecodedBlockBits = 11;
-DecodedBlock g_decodedBlocks[1u << kDecodedBlockBits];
-
-void decodeBlockOnce(const uint8_t* block, int16_t* out, SpuHistory& history) {
-  if (!spuBlockHeaderValid(block[0])) {
-    spuDecodeBlock(block, out, history);  // silence
-    return;
-  }
-  uint8_t key[kSpuBlockBytes];
-  std::memcpy(key, block, sizeof key);
-  key[1] = 0;
-  uint64_t a, b;
-  std::memcpy(&a, key, sizeof a);
-  std::memcpy(&b, key + sizeof a, sizeof b);
-  const uint64_t h = (uint64_t{static_cast<uint32_t>(history.h1)} << 32) | static_cast<uint32_t>(history.h2);
-  const uint64_t hash = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ (h * 0x165667B19E3779F9ull);
-  DecodedBlock& e = g_decodedBlocks[(hash ^ (hash >> 29)) >> (64 - kDecodedBlockBits)];
-  if (e.filled && e.h1 == history.h1 && e.h2 == history.h2 && std::memcmp(e.key, key, sizeof key) == 0) {
-    std::memcpy(out, e.samples, sizeof e.samples);
-    history.h2 = out[kSpuBlockSamples - 2];
-    history.h1 = out[kSpuBlockSamples - 1];
-    return;
-  }
-  std::memcpy(e.key, key, sizeof key);
-  e.h1 = history.h1;
-  e.h2 = history.h2;
-  spuDecodeBlock(block, out, history);
-  std::memcpy(e.samples, out, sizeof e.samples);
-  e.filled = true;
-}
-
 void loadBlock(const SpuProcessor* p, SpuVoice& v, uint32_t address) {
   uint8_t block[kSpuBlockBytes];
   address &= kAddressMask;
@@ -72,7 +28,7 @@ void loadBlock(const SpuProcessor* p, SpuVoice& v, uint32_t address) {
   v.blockAddress = address;
   v.blockFlags = block[1];
   if (v.blockFlags & kSpuBlockLoopStart) v.loopAddress = v.blockAddress;
-  decodeBlockOnce(block, v.decoded, v.history);
+  spuDecodeBlockReused(block, v.decoded, v.history);
   v.blockIndex = 0;
 }
 
