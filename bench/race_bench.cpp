@@ -20,14 +20,23 @@
 //
 // And the race from the gate with two players in split screen.
 //
+// And whole demo races on three worlds (indoor, Baja, outdoor), eight computer
+// riders, 900 pictures from the gate, with the split of a picture's time from
+// the timing zones (platform/kernel/timing_zones.h).
+//
 // Prints how many times faster than real time (30 pictures a second) the race
 // runs, the milliseconds per picture and their share of the 1/30 s budget.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/headless_console.h"
 #include "bench/ratio_reporter.h"
@@ -48,6 +57,7 @@
 #include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
 #include "platform/iop/iop_memory.h"
+#include "platform/kernel/timing_zones.h"
 #include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
 
@@ -249,6 +259,145 @@ std::unique_ptr<CQmGame> twoPlayerRaceAtTheGate(void* commonMaster) {
 void BM_RaceTwoPlayers(benchmark::State& state) { timeFromTheGate(state, twoPlayerRaceAtTheGate); }
 BENCHMARK(BM_RaceTwoPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Whole demo races: the indoor stadium, a Baja track and an outdoor track, eight computer riders
+// (the demo race hands the player's bike to the computer and follows it with the trackside
+// camera), 900 pictures (30 s of race) from the gate, headless, drawn by the software GS, the
+// sound mixed and dropped. Each iteration builds its race and runs it to the gate untimed. The
+// timing zones are on while the 900 pictures run; they split the time into physics (the physics
+// world's steps), AI (the computer riders' decisions), render (views, frame end, DMA, vector-unit
+// programs, GS), sound (sound views, remote requests, the mix) and the rest (the model's objects,
+// bikes, cameras, race bookkeeping). Counters per picture in ms; "x_real_time" is 33.33 ms / the
+// picture's time. Argument: the world (Worlds_Enum).
+constexpr int kWholeRacePictures = 900;
+
+struct ZoneSplit {
+  double seconds = 0.0;  // the pictures' wall time
+  TimingZoneTotals zones;
+};
+
+// A demo race on `world` at its gate, or null.
+std::unique_ptr<CQmGame> demoRaceAtTheGate(void* commonMaster, Worlds_Enum world) {
+  std::snprintf(gameOptions.WorldFile, sizeof gameOptions.WorldFile, "%s", CDemoLoopManager::getWorldString(world));
+  gameOptions.trackType = CDemoLoopManager::getWorldType(world);
+  gameOptions.numHumanPlayers = 1;
+  gameOptions.cpuRiders = 1;
+  gameOptions.mainVolume = 1.0f;
+  gameOptions.soundVolume = gameOptions.engineVolume = gameOptions.musicVolume = 0.8f;
+  gameOptions.audioType = 1;
+  gameOptions.timeOrLap = 1;
+  gameOptions.duration = 3;
+  CDemoLoopManager::setDemoLoopState(DL_IN_GAME);
+  gameOptions.demoMode = 1;
+  raceCpuTimeMeasured = false;
+  raceFixedCpuTime = 0.0f;
+  auto race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
+  if (race->fault != nullptr) return nullptr;
+  for (int i = 0; i < kMaxCountdown; ++i) {
+    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) return race;
+    if (race->updateGame() != 0) break;
+  }
+  return nullptr;
+}
+
+// One run's figures, ms per picture, in the order of kWholeRaceFields.
+using WholeRaceFigures = std::vector<double>;
+constexpr const char* kWholeRaceFields[] = {"picture", "physics", "AI",    "render", "views", "DMA",
+                                            "VU",      "GS",      "sound", "mix",    "rest"};
+
+// Every run of each world, for the summary after the benchmarks.
+std::map<int, std::vector<WholeRaceFigures>>& wholeRaceRuns() {
+  static std::map<int, std::vector<WholeRaceFigures>> runs;
+  return runs;
+}
+
+// The median of each field over a world's runs.
+WholeRaceFigures medianFigures(const std::vector<WholeRaceFigures>& runs) {
+  WholeRaceFigures median;
+  for (size_t f = 0; f < std::size(kWholeRaceFields); ++f) {
+    std::vector<double> values;
+    for (const WholeRaceFigures& run : runs) values.push_back(run[f]);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    median.push_back(n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0);
+  }
+  return median;
+}
+
+void BM_WholeDemoRace(benchmark::State& state) {
+  void* const commonMaster = consoleMaster();
+  if (commonMaster == nullptr) {
+    state.SkipWithError("no common master file: build the data target");
+    return;
+  }
+  const auto world = static_cast<Worlds_Enum>(state.range(0));
+  ZoneSplit sum;
+  for (auto _ : state) {
+    std::unique_ptr<CQmGame> race = demoRaceAtTheGate(commonMaster, world);
+    if (race == nullptr) {
+      state.SkipWithError("the demo race could not be built or never opened its gate");
+      break;
+    }
+    timingZonesEnable(true);
+    const auto start = std::chrono::steady_clock::now();
+    int pictures = 0;
+    while (pictures < kWholeRacePictures && race->updateGame() == 0) ++pictures;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const TimingZoneTotals zones = timingZoneTotals();
+    timingZonesEnable(false);
+    race.reset();
+    if (pictures < kWholeRacePictures) {
+      state.SkipWithError("the demo race ended before its 900 pictures");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    sum.seconds += seconds;
+    for (int z = 0; z < kTimingZoneCount; ++z) {
+      sum.zones.nanoseconds[z] += zones.nanoseconds[z];
+      sum.zones.entries[z] += zones.entries[z];
+    }
+  }
+  CDemoLoopManager::setDemoLoopState(DL_DISABLED);
+  if (state.iterations() == 0 || sum.seconds <= 0.0) return;
+  const double pictures = static_cast<double>(state.iterations()) * kWholeRacePictures;
+  auto ms = [&](std::initializer_list<TimingZone> zones) {
+    uint64_t ns = 0;
+    for (TimingZone z : zones) ns += sum.zones.nanoseconds[static_cast<int>(z)];
+    return static_cast<double>(ns) / 1e6 / pictures;
+  };
+  const double picture = sum.seconds * 1e3 / pictures;
+  const double physics = ms({TimingZone::Physics});
+  const double ai = ms({TimingZone::Ai});
+  const double render = ms({TimingZone::Render, TimingZone::Dma, TimingZone::VuPrograms, TimingZone::Gs});
+  const double sound = ms({TimingZone::Sound, TimingZone::SoundMix});
+  state.counters["ms_picture"] = picture;
+  state.counters["x_real_time"] = (1000.0 / 30.0) / picture;
+  state.counters["physics"] = physics;
+  state.counters["ai"] = ai;
+  state.counters["render"] = render;
+  state.counters["r_views"] = ms({TimingZone::Render});
+  state.counters["r_dma"] = ms({TimingZone::Dma});
+  state.counters["r_vu"] = ms({TimingZone::VuPrograms});
+  state.counters["r_gs"] = ms({TimingZone::Gs});
+  state.counters["sound"] = sound;
+  state.counters["s_mix"] = ms({TimingZone::SoundMix});
+  state.counters["rest"] = picture - physics - ai - render - sound;
+  uint64_t entries = 0;
+  for (uint64_t e : sum.zones.entries) entries += e;
+  state.counters["zone_marks"] = static_cast<double>(entries) / pictures;
+  state.SetItemsProcessed(static_cast<int64_t>(pictures));
+  wholeRaceRuns()[world].push_back({picture, physics, ai, render, ms({TimingZone::Render}), ms({TimingZone::Dma}),
+                                    ms({TimingZone::VuPrograms}), ms({TimingZone::Gs}), sound,
+                                    ms({TimingZone::SoundMix}), picture - physics - ai - render - sound});
+}
+BENCHMARK(BM_WholeDemoRace)
+    ->ArgName("world")
+    ->Arg(I04)
+    ->Arg(B01)
+    ->Arg(O01)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +429,17 @@ int main(int argc, char** argv) {
       std::printf("outdoor race, %s player(s): %.2f ms a picture, %.2f of the 1/30 s budget\n", players, batch / kBatch,
                   batch / kBatch / (1000.0 / 30.0));
     }
+  }
+  for (const auto& [world, runs] : wholeRaceRuns()) {
+    if (runs.empty()) continue;
+    const WholeRaceFigures m = medianFigures(runs);
+    std::printf("whole demo race on %s (median of %zu): %.2f ms a picture, %.1f times real time\n",
+                CDemoLoopManager::getWorldString(static_cast<Worlds_Enum>(world)), runs.size(), m[0],
+                (1000.0 / 30.0) / m[0]);
+    std::printf("  split, ms a picture (share):");
+    for (size_t f = 1; f < m.size(); ++f)
+      std::printf(" %s %.3f (%.1f%%)", kWholeRaceFields[f], m[f], 100.0 * m[f] / m[0]);
+    std::printf("\n  render = views + DMA + VU + GS; sound includes the mix\n");
   }
   benchmark::Shutdown();
   return 0;

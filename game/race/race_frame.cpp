@@ -21,6 +21,7 @@
 #include "game/render/camera.h"
 #include "game/render/view_3d.h"
 #include "game/sound/sound_view.h"
+#include "platform/kernel/timing_zones.h"
 
 bool raceCpuTimeMeasured = false;
 float raceFixedCpuTime = 0.0f;
@@ -52,11 +53,15 @@ uint32_t CQmGame::updateGame() {
   packets.clear();
   for (uint32_t i = 0; i < numOfTotalRacers && i < 2; ++i)
     if ((whoControls[i] == 0 || whoControls[i] == 2) && controller[i] != nullptr) controller[i]->ProcessInput(packets);
-  ProcessSomeAI();
+  {
+    const TimingZoneScope zone(TimingZone::Ai);
+    ProcessSomeAI();
+  }
   model->processPackets(packets, 0.0f);
   shareThePause();
   model->update(globalTime);
   if (sndView != nullptr) {
+    const TimingZoneScope zone(TimingZone::Sound);
     sndView->render();
     if (CPauseObj::pauseSwitch != 1) sndView->update(globalTime);
   }
@@ -75,23 +80,26 @@ uint32_t CQmGame::updateGame() {
       Framecounter % 15 == 0)
     CStats::updateRacePosition();
 
-  ovEngineBeginFrame();
-  if (Framecounter >= 6) {
-    ovFrameFBP = 0x8c;
-    ovDisplayClearFrameBuffer(&view[0]->_view3d, 0);
-    ovFrameFBP = 0;
-  }
-  setPerformance(Framecounter >= 181 ? raceCpuTime() : 0.0f);
-  if (Framecounter >= 5) {
-    for (uint32_t p = 0; p < numOfHumanRacers; ++p) {
-      view[p]->update(0.0f);
-      view[p]->render();
-      if (p + 1 < numOfHumanRacers) ovPrimSendBuffers();
+  {
+    const TimingZoneScope renderZone(TimingZone::Render);
+    ovEngineBeginFrame();
+    if (Framecounter >= 6) {
+      ovFrameFBP = 0x8c;
+      ovDisplayClearFrameBuffer(&view[0]->_view3d, 0);
+      ovFrameFBP = 0;
     }
-  } else {
-    ovDisplayActivateView(&view[0]->_view3d);
+    setPerformance(Framecounter >= 181 ? raceCpuTime() : 0.0f);
+    if (Framecounter >= 5) {
+      for (uint32_t p = 0; p < numOfHumanRacers; ++p) {
+        view[p]->update(0.0f);
+        view[p]->render();
+        if (p + 1 < numOfHumanRacers) ovPrimSendBuffers();
+      }
+    } else {
+      ovDisplayActivateView(&view[0]->_view3d);
+    }
+    ovEngineEndFrame();
   }
-  ovEngineEndFrame();
 
   checkGameOver();
   for (uint32_t i = 0; i < numOfTotalRacers; ++i)

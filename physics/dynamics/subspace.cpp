@@ -11,6 +11,7 @@
 #include "physics/dynamics/frictionless_resolver.h"
 #include "physics/dynamics/perf_timer.h"
 #include "physics/dynamics/step_action.h"
+#include "platform/kernel/timing_zones.h"
 
 namespace Phys {
 
@@ -270,6 +271,7 @@ int Subspace::onNotify(ReferenceObject* object, int id, Message message) {
 }
 
 void World::stepTo(float t, int n) {
+  const TimingZoneScope zone(TimingZone::Physics);
   ITimerBank* timers = ITimerBank::getInstance();
   const int total = totalTimer();
   timers->start(total);

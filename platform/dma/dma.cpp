@@ -8,6 +8,7 @@
 #include "platform/kernel/kernel_report.h"
 #include "platform/kernel/low_memory.h"
 #include "platform/kernel/scratchpad.h"
+#include "platform/kernel/timing_zones.h"
 #include "platform/vu/vif.h"
 #include "platform/vu/vu.h"
 
@@ -136,6 +137,7 @@ int sceDmaReset(int) {
 }
 
 int sceDmaSend(sceDmaChan* chan, uint32_t tagAddr) {
+  const TimingZoneScope zone(TimingZone::Dma);
   const int channel = channelIndex(chan);
   if (channel < 0) return -1;
   ++g_chains;
@@ -153,6 +155,7 @@ int sceDmaSend(sceDmaChan* chan, uint32_t tagAddr) {
 }
 
 int sceDmaSendN(sceDmaChan* chan, uint32_t addr, int qwc) {
+  const TimingZoneScope zone(TimingZone::Dma);
   const int channel = channelIndex(chan);
   if (channel < 0 || qwc < 0) return -1;
   ++g_chains;

@@ -7,6 +7,7 @@
 #include "platform/gs/png_file.h"
 #include "platform/gs/rasteriser.h"
 #include "platform/gs/writer_map.h"
+#include "platform/kernel/timing_zones.h"
 
 namespace {
 
@@ -39,12 +40,14 @@ void gsReset() {
 
 void gsPathPut(GsPath path, const void* data, uint32_t bytes) {
   if (!validPath(path) || data == nullptr || bytes == 0) return;
+  const TimingZoneScope zone(TimingZone::Gs);
   gsCaptureRecord(kGsCapturePath, path, 0, data, bytes);
   gifStreamWrite(g_streams[path], static_cast<const uint8_t*>(data), bytes);
 }
 
 void gsPathEnd(GsPath path) {
   if (!validPath(path)) return;
+  const TimingZoneScope zone(TimingZone::Gs);
   gsCaptureRecord(kGsCapturePathEnd, path, 0, nullptr, 0);
   gifStreamEnd(g_streams[path], kStreamNames[path]);
 }

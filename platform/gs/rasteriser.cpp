@@ -984,6 +984,21 @@ struct TextureSetup {
   WrapRule wrapS, wrapT;
 };
 
+// Whether any of the n pixels of a run from z passes the depth test (greater or
+// greater-or-equal) against the depth buffer as it stands.
+template <typename DepthWord>
+GS_HOT bool anyPassesDepth(uint32_t zrow, uint32_t zcol, uint32_t zmask, uint32_t zmax, uint64_t ge, Step32 z,
+                           uint32_t n) {
+  const DepthWord* zp = reinterpret_cast<const DepthWord*>(gsMem() + ((zrow + zcol) & zmask));
+  bool any = false;
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t zv = z.q > zmax ? zmax : z.q;
+    any |= uint64_t{zv} + ge > (zp[k] & zmax);
+    z.stepX();
+  }
+  return any;
+}
+
 // The rows of a set-up textured triangle: Frame32 covers CT32 and CT24,
 // DepthBits 32 covers Z32 and Z24, 0 a depth buffer neither tested nor
 // written; every other part of the context is decided per run or by mask.
@@ -1051,6 +1066,21 @@ template <bool Frame32, int DepthBits>
       }
       for (uint32_t x = x0; x <= x1;) {
         const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
+        // A run whose every pixel fails the depth test changes no byte and counts no pixel,
+        // whatever its texels: it only takes its steps.
+        if constexpr (DepthBits != 0) {
+          if (!always && !anyPassesDepth<DepthWord>(zrow, zb->col[x], zmask, zmax, ge, z, n)) {
+            for (uint32_t k = 0; k < n; ++k) z.stepX();
+            if (st.uv) {
+              u.skipX(n);
+              v.skipX(n);
+            }
+            if (gouraud) colour.skipX(n);
+            if (st.fogSteps) fog.skipX(n);
+            x += n;
+            continue;
+          }
+        }
         // Texture coordinates.
         if (st.uv) {
           for (uint32_t k = 0; k < n; ++k) {

@@ -38,6 +38,13 @@ struct SpuHistory {
 int16_t spuDecodeNibble(int nibble, int shift, int filter, SpuHistory& history);
 // The 28 samples of one block; a bad shift or filter gives silence (and a silent history).
 void spuDecodeBlock(const uint8_t* block, int16_t* out, SpuHistory& history);
+// spuDecodeBlock through a table of blocks decoded before. A block's samples are a function of
+// its header and data bytes (byte 1, the flags, plays no part) and of the history it starts
+// from, nothing else; so a block met again with the same bytes and history (voices keyed on
+// the same sample, a loop played again) takes the samples decoded the first time. The table is
+// keyed by that whole input, so an entry can only miss, never give other samples; it is shared
+// by every caller (one thread: the sound processor's).
+void spuDecodeBlockReused(const uint8_t* block, int16_t* out, SpuHistory& history);
 // Whether byte 0 of a block names a shift and filter the decoder knows.
 bool spuBlockHeaderValid(uint8_t header);
 

@@ -30,3 +30,7 @@ void spuEnvelopeKeyOn(SpuEnvelope& e);
 void spuEnvelopeKeyOff(SpuEnvelope& e);
 // One sample's step; returns the new level. Release reaching 0 turns the envelope off.
 int32_t spuEnvelopeStep(SpuEnvelope& e, uint16_t adsr1, uint16_t adsr2);
+// Up to `count` samples' steps at once, each level into `levels`, as that many spuEnvelopeStep
+// calls would leave the envelope and give the levels; stops after the sample whose step turns
+// the envelope off (its level, 0, is written). Returns the samples stepped.
+int spuEnvelopeRun(SpuEnvelope& e, uint16_t adsr1, uint16_t adsr2, int32_t* levels, int count);

@@ -1,5 +1,6 @@
 #include "platform/spu/mix_clock.h"
 
+#include "platform/kernel/timing_zones.h"
 #include "platform/kernel/vblank.h"
 
 namespace {
@@ -34,6 +35,8 @@ AudioSink* spuSink() { return g_clock.sink; }
 
 void spuMixToBlank(uint64_t blank) {
   ensurePoweredOn();
+  if (g_clock.mixedBlanks >= blank) return;
+  const TimingZoneScope zone(TimingZone::SoundMix);
   int16_t frames[2 * kSpuFramesPerBlank];
   while (g_clock.mixedBlanks < blank) {
     spuMix(&g_clock.processor, frames, kSpuFramesPerBlank);

@@ -5,6 +5,7 @@
 #include "platform/iop/iop_memory.h"
 #include "platform/iop/iop_modules.h"
 #include "platform/iop/sif_rpc.h"
+#include "platform/kernel/timing_zones.h"
 #include "platform/spu/mix_clock.h"
 
 namespace {
@@ -134,6 +135,7 @@ int sceSdRemoteInit() {
 }
 
 int sceSdRemote(int /*mode*/, uint32_t request, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3, uint32_t a4) {
+  const TimingZoneScope zone(TimingZone::Sound);
   Request q{request, {a0, a1, a2, a3, a4}};
   int32_t result = -1;
   if (sceSifCallRpc(&remote().client, 0, 0, &q, sizeof q, &result, sizeof result, nullptr, nullptr) < 0) return -1;

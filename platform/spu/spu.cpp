@@ -19,11 +19,16 @@ bool splitVoiceEntry(uint32_t entry, uint32_t* core, uint32_t* voice, uint32_t* 
 
 void loadBlock(const SpuProcessor* p, SpuVoice& v, uint32_t address) {
   uint8_t block[kSpuBlockBytes];
-  for (int i = 0; i < kSpuBlockBytes; ++i) block[i] = p->memory[(address + static_cast<uint32_t>(i)) & kAddressMask];
-  v.blockAddress = address & kAddressMask;
+  address &= kAddressMask;
+  if (address <= kSpuMemoryBytes - kSpuBlockBytes) {
+    std::memcpy(block, p->memory + address, sizeof block);
+  } else {
+    for (int i = 0; i < kSpuBlockBytes; ++i) block[i] = p->memory[(address + static_cast<uint32_t>(i)) & kAddressMask];
+  }
+  v.blockAddress = address;
   v.blockFlags = block[1];
   if (v.blockFlags & kSpuBlockLoopStart) v.loopAddress = v.blockAddress;
-  spuDecodeBlock(block, v.decoded, v.history);
+  spuDecodeBlockReused(block, v.decoded, v.history);
   v.blockIndex = 0;
 }
 
@@ -65,33 +70,97 @@ void voiceOff(SpuCore& core, int index) {
   core.endMask |= 1u << index;
 }
 
+// Source samples the voice needs: 28 a block, at most 4 a frame (pitch below 0x4000), and the
+// two it stands between.
+constexpr int kMaxSourceSamples = kMixChunk * 4 + 2;
+
+// Fetches up to `count` decoded samples into `out` as `count` fetch calls would, block by
+// block; stops before a fetch that would find the voice exhausted (the plain loop turns the
+// voice off there). Returns the samples written.
+uint32_t fetchRun(const SpuProcessor* p, SpuVoice& v, int32_t* out, uint32_t count) {
+  uint32_t written = 0;
+  while (written < count) {
+    if (v.exhausted) break;
+    if (v.blockIndex == kSpuBlockSamples) {
+      if (v.blockFlags & kSpuBlockEnd) {
+        if (!(v.blockFlags & kSpuBlockRepeat)) {
+          v.exhausted = true;
+          out[written++] = 0;
+          continue;
+        }
+        loadBlock(p, v, v.loopAddress);
+      } else {
+        loadBlock(p, v, v.blockAddress + kSpuBlockBytes);
+      }
+    }
+    const uint32_t n = std::min<uint32_t>(count - written, static_cast<uint32_t>(kSpuBlockSamples - v.blockIndex));
+    for (uint32_t k = 0; k < n; ++k) out[written + k] = v.decoded[v.blockIndex + k];
+    v.blockIndex = static_cast<uint8_t>(v.blockIndex + n);
+    written += n;
+  }
+  return written;
+}
+
+// One voice's frames added into its core's pair. Per frame: the sample interpolated between
+// the two decoded samples around the voice's position, times the envelope's level, times the
+// volumes; then the position moves on by the pitch. The envelope is run first for the whole
+// call, then the decoded samples the frames pass over are fetched in one go, then the frames
+// are summed: the same frames, end bits and voice state as stepping frame by frame. The voice
+// goes off after the frame its envelope ends on, or when its position passes an exhausted
+// one-shot sample's end.
 void mixVoice(const SpuProcessor* p, SpuCore& core, int index, int32_t* accLeft, int32_t* accRight, int frames) {
   SpuVoice& v = core.voices[index];
   const int32_t left = spuVolumeFactor(v.regs.volumeLeft);
   const int32_t right = spuVolumeFactor(v.regs.volumeRight);
   const uint32_t pitch = std::min<uint32_t>(v.regs.pitch, kSpuMaxPitch);
-  const uint16_t adsr1 = v.regs.adsr1;
-  const uint16_t adsr2 = v.regs.adsr2;
-  for (int i = 0; i < frames; ++i) {
-    const int32_t s = v.current + (((v.next - v.current) * static_cast<int32_t>(v.fraction)) >> 12);
-    const int32_t level = spuEnvelopeStep(v.envelope, adsr1, adsr2);
-    const int32_t out = (s * level) >> 15;
+
+  int32_t levels[kMixChunk];
+  SpuEnvelope envelope = v.envelope;
+  const int enveloped = spuEnvelopeRun(envelope, v.regs.adsr1, v.regs.adsr2, levels, frames);
+  const bool envelopeEnds = envelope.phase == SpuEnvelopePhase::Off;
+  // The frames after which the position moves: not the one the envelope ends on.
+  const uint32_t moving = static_cast<uint32_t>(envelopeEnds ? enveloped - 1 : enveloped);
+  const uint32_t fraction = v.fraction;
+  const uint32_t steps = (fraction + moving * pitch) >> 12;
+
+  int32_t source[kMaxSourceSamples];
+  source[0] = v.current;
+  source[1] = v.next;
+  const uint32_t fetched = fetchRun(p, v, source + 2, steps);
+  // Step j (1-based) moves to source[j] and fetches source[j + 1]; it finds the voice
+  // exhausted when fewer were fetched, and the voice goes off in the frame that takes it.
+  uint32_t played = static_cast<uint32_t>(enveloped);
+  bool off = envelopeEnds;
+  uint32_t stepsTaken = steps;
+  if (fetched < steps) {
+    stepsTaken = fetched + 1;
+    played = (stepsTaken * 0x1000 - fraction + pitch - 1) / pitch;  // the frame whose move makes that step
+    off = true;
+  }
+
+  for (uint32_t i = 0; i < played; ++i) {
+    const uint32_t position = fraction + i * pitch;
+    const int32_t* s = source + (position >> 12);
+    const int32_t sample = s[0] + (((s[1] - s[0]) * static_cast<int32_t>(position & 0xFFF)) >> 12);
+    const int32_t out = (sample * levels[i]) >> 15;
     accLeft[i] += (out * left) >> 14;
     accRight[i] += (out * right) >> 14;
-    if (v.envelope.phase == SpuEnvelopePhase::Off) {
-      voiceOff(core, index);
-      return;
-    }
-    v.fraction += pitch;
-    while (v.fraction >= 0x1000) {
-      v.fraction -= 0x1000;
-      if (v.exhausted) {
-        voiceOff(core, index);
-        return;
-      }
-      v.current = v.next;
-      v.next = fetch(p, v);
-    }
+  }
+
+  if (fetched < steps) {
+    // Stopped inside the frame's move, as the plain loop leaves it.
+    v.current = source[stepsTaken - 1];
+    v.next = source[stepsTaken];
+    v.fraction = fraction + played * pitch - stepsTaken * 0x1000;
+  } else {
+    v.current = source[steps];
+    v.next = source[steps + 1];
+    v.fraction = fraction + moving * pitch - steps * 0x1000;
+  }
+  if (off) {
+    voiceOff(core, index);
+  } else {
+    v.envelope = envelope;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/gs/gs.h"
 #include "platform/kernel/kernel_report.h"
+#include "platform/kernel/timing_zones.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ void vuCall(int unit, bool entry, uint32_t slot, uint32_t top, uint32_t itop) {
     return;
   }
   VuProgramCall call{unit, entry, top, itop, id, u->data, u->dataQwords, r->user, offset};
+  const TimingZoneScope zone(TimingZone::VuPrograms);
   r->program(call);
 }
 

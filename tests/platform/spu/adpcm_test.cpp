@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -76,6 +77,56 @@ TEST(Adpcm, ScanFindsTheEndTheLoopAndBadBlocks) {
   s = spuScanSample(data.data() + kSpuBlockBytes * 3, kSpuBlockBytes + 5);
   EXPECT_FALSE(s.ended);
   EXPECT_EQ(s.badBlocks, 2) << "a bad header and a partial block";
+}
+
+// The plain decoder spelled out per nibble: the reference for spuDecodeBlock's per-filter loops.
+void decodeByNibbles(const uint8_t* block, int16_t* out, SpuHistory& h) {
+  if (!spuBlockHeaderValid(block[0])) {
+    std::fill(out, out + kSpuBlockSamples, int16_t{0});
+    h = {};
+    return;
+  }
+  for (int i = 0; i < kSpuBlockSamples; ++i) {
+    const int raw = (i & 1) ? (block[2 + i / 2] >> 4) : (block[2 + i / 2] & 0x0F);
+    out[i] = spuDecodeNibble(raw >= 8 ? raw - 16 : raw, block[0] & 0x0F, (block[0] >> 4) & 0x07, h);
+  }
+}
+
+// Seeded blocks of every header (bad ones too) from seeded histories, each decoded several times
+// over: the reused samples and histories equal a fresh decode every time, also for the same
+// bytes met with the same last sample but another one before it, or with other flags.
+TEST(Adpcm, ReusedBlocksEqualAFreshDecode) {
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  std::vector<std::array<uint8_t, kSpuBlockBytes>> blocks(300);
+  for (auto& b : blocks)
+    for (uint8_t& byte : b) byte = static_cast<uint8_t>(next());
+  const int32_t edges[] = {0, 1, -1, 32767, -32768, 12000, -12000};
+  for (int round = 0; round < 4; ++round) {
+    for (size_t k = 0; k < blocks.size(); ++k) {
+      auto b = blocks[k];
+      if (round == 3) b[1] = static_cast<uint8_t>(b[1] ^ 0x07);
+      if (round == 2) b[k % kSpuBlockBytes] = static_cast<uint8_t>(b[k % kSpuBlockBytes] + 1 + k % 200);  // one byte off
+      const int32_t h1 = k % 3 == 0 ? edges[k % 7] : static_cast<int32_t>(next() % 65536) - 32768;
+      for (int32_t h2 : {edges[(k + static_cast<size_t>(round)) % 7], h1 / 2 - 77}) {
+        SpuHistory fresh{h1, h2}, reused{h1, h2};
+        int16_t a[kSpuBlockSamples], r[kSpuBlockSamples], n[kSpuBlockSamples];
+        SpuHistory byNibbles{h1, h2};
+        spuDecodeBlock(b.data(), a, fresh);
+        decodeByNibbles(b.data(), n, byNibbles);
+        spuDecodeBlockReused(b.data(), r, reused);
+        ASSERT_TRUE(std::equal(a, a + kSpuBlockSamples, n)) << "block " << k;
+        ASSERT_TRUE(std::equal(a, a + kSpuBlockSamples, r)) << "block " << k << " round " << round << " h2 " << h2;
+        ASSERT_EQ(reused.h1, fresh.h1);
+        ASSERT_EQ(reused.h2, fresh.h2);
+        ASSERT_EQ(byNibbles.h1, fresh.h1);
+        ASSERT_EQ(byNibbles.h2, fresh.h2);
+      }
+    }
+  }
 }
 
 }  // namespace
