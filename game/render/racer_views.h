@@ -8,23 +8,13 @@
 #include <cstdint>
 
 #include "game/model/game_math.h"
+#include "game/render/motion_view.h"
 #include "game/render/view_3d.h"
-
-class CMotionView : public C3DViewObject {
- public:
-  CMotionView(int modelObject, int description) : C3DViewObject(modelObject, description) {}
-  void SetBlendMotion(int a, int b, int c) {
-    blend[0] = a;
-    blend[1] = b;
-    blend[2] = c;
-  }
-  void render(C3DView*) override {}
-  int32_t blend[3] = {0, 0, 0};
-};
 
 class CPhysicsDebugView : public CMotionView {
  public:
   CPhysicsDebugView(int bike, int description, int racer, int kind, int flags, void* commonMaster);
+  void render(C3DView*) override {}
   // Nothing yet: the bike moves itself.
   void update(C3DView* view, float dt) override;
   int32_t racer;
@@ -38,6 +28,7 @@ class CRiderView : public CMotionView {
   CRiderView(int rider, int description, int racer, int kind, int flags, void* commonMaster);
   // Seats a seated rider's crash body on its bike (its waist 90 above the bike, along the bike's up).
   void update(C3DView* view, float dt) override;
+  void render(C3DView*) override {}
   void SetBikeView(CPhysicsDebugView* bikeView) { this->bikeView = bikeView; }
   int32_t racer;
   int32_t kind, flags;

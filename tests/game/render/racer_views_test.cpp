@@ -90,7 +90,7 @@ TEST_F(RacerViewsTest, TheBikeAndShadowViewsKeepWhatTheyAreGiven) {
   EXPECT_EQ(bikeView.kind, 2);
   EXPECT_EQ(bikeView.commonMaster, &master);
   EXPECT_EQ(riderView.bikeView, &bikeView);
-  EXPECT_EQ(riderView.blend[0], 1);
+  EXPECT_EQ(riderView.blendMotion, 1u);
   EXPECT_EQ(shadow.bikeView, &bikeView);
   EXPECT_EQ(shadow.riderView, &riderView);
   EXPECT_EQ(shadow.rider, 9);
