@@ -21,15 +21,6 @@ CModelObject* modelObject(int id) { return CModel::modelPtr != nullptr ? CModel:
 
 }  // namespace
 
-CPhysicsDebugView::CPhysicsDebugView(int bike, int description, int racer, int kind, int flags, void* commonMaster)
-    : CMotionView(bike, description, racer, kind, static_cast<unsigned int>(flags), commonMaster),
-      racer(racer),
-      kind(kind),
-      flags(flags),
-      commonMaster(commonMaster) {}
-
-void CPhysicsDebugView::update(C3DView*, float) {}
-
 CRiderView::CRiderView(int rider, int description, int racer, int kind, int flags, void* commonMaster)
     : CMotionView(rider, description, racer, kind, static_cast<unsigned int>(flags), commonMaster),
       racer(racer),

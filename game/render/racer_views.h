@@ -8,19 +8,9 @@
 #include <cstdint>
 
 #include "game/model/game_math.h"
+#include "game/render/bike_view.h"
 #include "game/render/motion_view.h"
 #include "game/render/view_3d.h"
-
-class CPhysicsDebugView : public CMotionView {
- public:
-  CPhysicsDebugView(int bike, int description, int racer, int kind, int flags, void* commonMaster);
-  void render(C3DView*) override {}
-  // Nothing yet: the bike moves itself.
-  void update(C3DView* view, float dt) override;
-  int32_t racer;
-  int32_t kind, flags;
-  void* commonMaster;  // not owned
-};
 
 class CRiderView : public CMotionView {
  public:

@@ -86,9 +86,9 @@ TEST_F(RacerViewsTest, TheBikeAndShadowViewsKeepWhatTheyAreGiven) {
   shadow.addLightSource(qmVector3d(0.25f, -0.5f, 0.75f));
   EXPECT_EQ(bikeView.modelObjectId, 3);
   EXPECT_EQ(bikeView.descriptionId, 4);
-  EXPECT_EQ(bikeView.racer, 2);
-  EXPECT_EQ(bikeView.kind, 2);
-  EXPECT_EQ(bikeView.commonMaster, &master);
+  EXPECT_EQ(bikeView.playerNumber, 2);
+  EXPECT_EQ(bikeView.currentMotion, 2u);
+  EXPECT_EQ(bikeView.worldFile, &master);
   EXPECT_EQ(riderView.bikeView, &bikeView);
   EXPECT_EQ(riderView.blendMotion, 1u);
   EXPECT_EQ(shadow.bikeView, &bikeView);
