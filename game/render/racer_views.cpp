@@ -42,13 +42,3 @@ void CRiderView::update(C3DView*, float) {
   body->position = bike->position + bike->upDir * kSeatHeight;
   body->qOrientation = bike->qOrientation;
 }
-
-CShadowMotionView::CShadowMotionView(int bike, int bikeDescription, CPhysicsDebugView* bikeView, int rider,
-                                     int riderDescription, CRiderView* riderView, int racer)
-    : C3DViewObject(bike, bikeDescription),
-      light(0.0f, 0.0f, 1.0f),
-      racer(racer),
-      bikeView(bikeView),
-      rider(rider),
-      riderDescription(riderDescription),
-      riderView(riderView) {}

@@ -1,8 +1,8 @@
-// The views of one racer: the bike (CPhysicsDebugView), the rider (CRiderView)
-// and both shadows (CShadowMotionView). Until the race renderer lands they
-// draw nothing; the rider view gives the rider's crash body the fixed body
-// offsets a skeleton would give and seats the crash body on its bike while
-// the rider rides.
+// The views of one racer: the bike (CPhysicsDebugView, bike_view.h), the
+// rider (CRiderView) and the shadow (CShadowMotionView, shadow_view.h). The
+// rider view here is a stand-in that draws nothing: it gives the rider's
+// crash body the fixed body offsets a skeleton would give and seats the
+// crash body on its bike while the rider rides.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "game/model/game_math.h"
 #include "game/render/bike_view.h"
 #include "game/render/motion_view.h"
+#include "game/render/shadow_view.h"
 #include "game/render/view_3d.h"
 
 class CRiderView : public CMotionView {
@@ -24,18 +25,4 @@ class CRiderView : public CMotionView {
   int32_t kind, flags;
   void* commonMaster;  // not owned
   CPhysicsDebugView* bikeView = nullptr;
-};
-
-class CShadowMotionView : public C3DViewObject {
- public:
-  CShadowMotionView(int bike, int bikeDescription, CPhysicsDebugView* bikeView, int rider, int riderDescription,
-                    CRiderView* riderView, int racer);
-  void render(C3DView*) override {}
-  void update(C3DView*, float) override {}
-  void addLightSource(const qmVector3d& direction) { light = direction; }
-  qmVector3d light;
-  int32_t racer;
-  CPhysicsDebugView* bikeView;  // not owned
-  int32_t rider, riderDescription;
-  CRiderView* riderView;  // not owned
 };
