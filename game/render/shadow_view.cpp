@@ -14,6 +14,7 @@
 #include "engine/frame/view.h"
 #include "engine/geometry/geo_block.h"
 #include "engine/geometry/geo_draw.h"
+#include "engine/geometry/light.h"
 #include "engine/geometry/view_matrices.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/geometry.h"
@@ -248,6 +249,14 @@ ov_texture_handle* CShadowMotionView::createShadowTexture(const void* const* geo
   ovDisplayClearFrameBuffer(&textureView_, 0);
   ovDisplaySetMode(0x1000200);
   ovDisplayActivateView(&textureView_);
+  // The shadow meshes are lit models: with every light black they come out
+  // black (full alpha) on the cleared, transparent texture. The lights as
+  // they were come back after.
+  const _ov_light_vector saved[4] = {color0, color1, color2, ambient};
+  const float black[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < 3; ++i) ovLightSetColor(i, black);
+  ovLightSetAmbient(black);
+  ovLightCreateLightColorMatrix();
   for (int i = 0; i < count; ++i) {
     CMotionView* v = views[i];
     if (v->bonePalette == nullptr) continue;
@@ -255,6 +264,9 @@ ov_texture_handle* CShadowMotionView::createShadowTexture(const void* const* geo
     ovEngineSetLocalToWorld(&m);
     ovEngineDrawGeometry(const_cast<void*>(geometry[i]));
   }
+  for (int i = 0; i < 3; ++i) ovLightSetColor(i, &saved[i].x);
+  ovLightSetAmbient(&saved[3].x);
+  ovLightCreateLightColorMatrix();
   return texture;
 }
 
