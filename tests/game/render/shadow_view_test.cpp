@@ -220,12 +220,14 @@ TEST_F(ShadowViewTest, APatchLargerThanTheBufferDrawsNoShadowAndAsksForNoTexture
       << "the box needs more than 83 cells";
 }
 
-// Per draw tag, the union of the boxes of the primitives drawn under it in the draw log.
-std::map<uint32_t, GsLogBox> boxesByTag() {
+// Per draw tag, the union of the boxes of the primitives drawn under it in the draw log,
+// and the pixels they wrote.
+std::map<uint32_t, GsLogBox> boxesByTag(std::map<uint32_t, uint64_t>& pixels) {
   std::map<uint32_t, GsLogBox> boxes;
   const GsLogEntry* e = gsLogEntries();
   for (uint32_t i = 0; i < gsLogCount(); ++i) {
     if (e[i].kind != kGsLogPrimitive || e[i].tag == 0) continue;
+    pixels[e[i].tag] += e[i].pixels;
     auto [it, fresh] = boxes.try_emplace(e[i].tag, GsLogBox{e[i].boxX0, e[i].boxY0, e[i].boxX1, e[i].boxY1});
     if (!fresh) {
       it->second.x0 = std::min(it->second.x0, e[i].boxX0);
@@ -244,11 +246,12 @@ uint32_t bikeIndex(uint32_t r, uint32_t p) {
   return static_cast<uint32_t>(std::find(list.begin(), list.end(), want) - list.begin());
 }
 
-TEST_F(ShadowViewTest, InSplitScreenShadowsLeaveTheDisplaySizeAndBothBandsWhereTheyWere) {
+TEST_F(ShadowViewTest, InSplitScreenEachBandShowsItsBikeWhereItWasWithShadowsOnAndTheDisplaySizeIsKept) {
   // Racer p is player p; each band draws its own player's bike. A race's
   // cameras depend on what raced before it in the program, so both compared
   // races follow a two-player race of their own length: without, without, with.
   std::map<uint32_t, GsLogBox> boxes[2];
+  std::map<uint32_t, uint64_t> pixels;
   for (int pass = 0; pass < 3; ++pass) {
     const int shadows = pass == 2 ? 1 : 0;
     race(2);
@@ -261,7 +264,8 @@ TEST_F(ShadowViewTest, InSplitScreenShadowsLeaveTheDisplaySizeAndBothBandsWhereT
     gsLogEnable(false);
     ASSERT_EQ(gsLogDropped(), 0u) << "the whole picture is in the log";
     ovDrawTagsEnable(false);
-    boxes[shadows] = boxesByTag();
+    pixels.clear();
+    boxes[shadows] = boxesByTag(pixels);
     EXPECT_EQ(ovDisplayGetXRes(), 640u);
     EXPECT_EQ(ovDisplayGetYRes(), 448u);
     ovSetDefaultDrawEnv1();
@@ -279,6 +283,8 @@ TEST_F(ShadowViewTest, InSplitScreenShadowsLeaveTheDisplaySizeAndBothBandsWhereT
         EXPECT_NEAR(a.x1, b.x1, 4) << p;
         const int32_t middle = (b.y0 + b.y1) / 2;
         EXPECT_TRUE(p == 0 ? middle < 224 : middle >= 224) << "player " << p << "'s bike in its own band, " << middle;
+        // Each band's depth is cleared every picture: the bike is not hidden behind older pictures.
+        EXPECT_GT(pixels[tag], 200u) << "player " << p << "'s bike shows";
       }
       const uint32_t shadowTag = viewObjectDrawTag(0, bikeIndex(0, 0) + 2);
       EXPECT_TRUE(boxes[1].count(shadowTag)) << "the shadow is drawn";
