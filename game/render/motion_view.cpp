@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include "engine/anim/anim_pose.h"
 #include "engine/base/device_table.h"
@@ -241,25 +240,8 @@ void CMotionView::setupLights(unsigned int flash) {
   ovLightCreateLightColorMatrix();
 }
 
-namespace {
-
-// The squared camera distance in hundreds of units, truncated (the farthest
-// when too large for 32 bits); false without a camera.
-bool depthFromCamera(C3DView* view, const CModelObject* object, uint32_t& depth) {
-  if (view == nullptr || object == nullptr || CModel::modelPtr == nullptr) return false;
-  CModelObject* camera = CModel::modelPtr->getObject(view->_cameraID);
-  if (camera == nullptr) return false;
-  float d2 = 0.0f;
-  qmMath::qmMathVectorDistanceSquared(&d2, &camera->position, &object->position);
-  const float hundreds = d2 / 10000.0f;
-  depth = hundreds < 4294967296.0f ? static_cast<uint32_t>(hundreds) : std::numeric_limits<uint32_t>::max();
-  return true;
-}
-
-}  // namespace
-
 void CMotionView::calculateLodDepth(C3DView* view, CModelObject* object) {
-  if (!depthFromCamera(view, object, depth)) return;
+  if (!cameraDepthOf(view, object, depth)) return;
   if (depth > objectFarClipDepthSquared) {
     LOD = -1;
     drawWithClipping = CLIP_OFFSCREEN;

@@ -76,19 +76,7 @@ qmVector3d CShadowMotionView::raceLightDirection() {
   return qmVector3d(out.x, out.y, out.z);
 }
 
-namespace {
-
-// Squared camera depth of `object` in hundreds of units (the farthest without a camera).
-uint32_t cameraDepth(C3DView* view, const CModelObject& object) {
-  CModelObject* camera = CModel::modelPtr != nullptr ? CModel::modelPtr->getObject(view->_cameraID) : nullptr;
-  if (camera == nullptr) return UINT32_MAX;
-  float d2 = 0.0f;
-  qmMath::qmMathVectorDistanceSquared(&d2, &camera->position, &object.position);
-  const float hundreds = d2 / 10000.0f;
-  return hundreds < 4294967296.0f ? static_cast<uint32_t>(hundreds) : UINT32_MAX;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 _matrix4 CShadowMotionView::preRotateMat{};
 _matrix4 CShadowMotionView::crashPreRotateMat{};
@@ -275,7 +263,9 @@ void CShadowMotionView::applyTexture(C3DView* view, int columns, int rows, const
   ovRenderContextEnable(kOvRenderAlpha | kOvRenderTexture);
   ovDisplaySetActiveTexture(texture);
   CModelObject* bike = CModel::modelPtr->getObject(modelObjectId);
-  const int32_t alpha = shadowAlpha(cameraDepth(view, *bike));
+  uint32_t depth = UINT32_MAX;  // without a camera: the farthest
+  cameraDepthOf(view, bike, depth);
+  const int32_t alpha = shadowAlpha(depth);
   if (alpha < kFaintestAlpha) return;
   record.alpha = alpha;
   _matrix4 identity;

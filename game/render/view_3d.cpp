@@ -209,6 +209,10 @@ bool selectLod(C3DViewObject& o, uint32_t lod1 = C3DViewObject::objectLod1DepthS
 
 }  // namespace
 
+bool C3DViewObject::cameraDepthOf(C3DView* view, CModelObject* object, uint32_t& depth) {
+  return cameraDepth(view, object, depth);
+}
+
 void C3DViewObject::calculateLodDepth(C3DView* view, CModelObject* object) {
   if (cameraDepth(view, object, depth)) selectLod(*this);
 }

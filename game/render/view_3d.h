@@ -43,6 +43,9 @@ class C3DViewObject : public CViewObject<C3DView> {
   virtual void calculateLodDepthClip(C3DView* view, CModelObject* object);
   virtual void calculateLodDepth(C3DView* view, CModelObject* object);
   static uint32_t getObjectLod1DepthSquared() { return objectLod1DepthSquared; }
+  // The squared distance from the view's camera object to `object` in hundreds of units, truncated
+  // (the largest value when too large); false without a camera or object.
+  static bool cameraDepthOf(C3DView* view, CModelObject* object, uint32_t& depth);
 
   int32_t LOD = 0;
   uint32_t depth = 0;  // squared camera distance in hundreds of world units
