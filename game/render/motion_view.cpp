@@ -257,16 +257,7 @@ void CMotionView::calculateLodDepth(C3DView* view, CModelObject* object) {
 void CMotionView::calculateLodDepthClip(C3DView* view, CModelObject* object) {
   calculateLodDepth(view, object);
   if (LOD == -1 || object == nullptr) return;
-  CBoundingBox* bounds = object->getBounds();
-  if (bounds == nullptr || bounds->b == nullptr) return;
-  const uint32_t outside = ovEngineBBoxOutsideFrustum(bounds->b);
-  if ((outside & 0x3F) != 0) {
-    LOD = -1;
-    drawWithClipping = CLIP_OFFSCREEN;
-    depth = objectFarClipDepthSquared + 100;
-  } else {
-    drawWithClipping = outside != 0 ? CLIP_TRICULL : CLIP_NONE;
-  }
+  frustumTest(object->getBounds());
 }
 
 void CMotionView::modelMatrix(const CModelObject& object, const _vector3d& position, _matrix4* out) {
