@@ -84,8 +84,10 @@ uint32_t CQmGame::updateGame() {
     const TimingZoneScope renderZone(TimingZone::Render);
     ovEngineBeginFrame();
     if (Framecounter >= 6) {
+      // The depth buffer cleared as a frame buffer, the whole display: in split
+      // screen the first view is only the top band.
       ovFrameFBP = 0x8c;
-      ovDisplayClearFrameBuffer(&view[0]->_view3d, 0);
+      ovDisplayClearFrameBuffer(nullptr, 0);
       ovFrameFBP = 0;
     }
     setPerformance(Framecounter >= 181 ? raceCpuTime() : 0.0f);

@@ -21,13 +21,12 @@ CModelObject* modelObject(int id) { return CModel::modelPtr != nullptr ? CModel:
 
 }  // namespace
 
-CPhysicsDebugView::CPhysicsDebugView(int bike, int description, int racer, int kind, int flags, void* commonMaster)
-    : CMotionView(bike, description), racer(racer), kind(kind), flags(flags), commonMaster(commonMaster) {}
-
-void CPhysicsDebugView::update(C3DView*, float) {}
-
 CRiderView::CRiderView(int rider, int description, int racer, int kind, int flags, void* commonMaster)
-    : CMotionView(rider, description), racer(racer), kind(kind), flags(flags), commonMaster(commonMaster) {
+    : CMotionView(rider, description, racer, kind, static_cast<unsigned int>(flags), commonMaster),
+      racer(racer),
+      kind(kind),
+      flags(flags),
+      commonMaster(commonMaster) {
   if (auto* body = dynamic_cast<CRiderModel*>(modelObject(rider))) {
     body->waistOffset = kWaistOffset;
     body->headOffset = kHeadOffset;
@@ -43,13 +42,3 @@ void CRiderView::update(C3DView*, float) {
   body->position = bike->position + bike->upDir * kSeatHeight;
   body->qOrientation = bike->qOrientation;
 }
-
-CShadowMotionView::CShadowMotionView(int bike, int bikeDescription, CPhysicsDebugView* bikeView, int rider,
-                                     int riderDescription, CRiderView* riderView, int racer)
-    : C3DViewObject(bike, bikeDescription),
-      light(0.0f, 0.0f, 1.0f),
-      racer(racer),
-      bikeView(bikeView),
-      rider(rider),
-      riderDescription(riderDescription),
-      riderView(riderView) {}

@@ -1,36 +1,17 @@
-// The views of one racer: the bike (CPhysicsDebugView), the rider (CRiderView)
-// and both shadows (CShadowMotionView). Until the race renderer lands they
-// draw nothing; the rider view gives the rider's crash body the fixed body
-// offsets a skeleton would give and seats the crash body on its bike while
-// the rider rides.
+// The views of one racer: the bike (CPhysicsDebugView, bike_view.h), the
+// rider (CRiderView) and the shadow (CShadowMotionView, shadow_view.h). The
+// rider view here is a stand-in that draws nothing: it gives the rider's
+// crash body the fixed body offsets a skeleton would give and seats the
+// crash body on its bike while the rider rides.
 #pragma once
 
 #include <cstdint>
 
 #include "game/model/game_math.h"
+#include "game/render/bike_view.h"
+#include "game/render/motion_view.h"
+#include "game/render/shadow_view.h"
 #include "game/render/view_3d.h"
-
-class CMotionView : public C3DViewObject {
- public:
-  CMotionView(int modelObject, int description) : C3DViewObject(modelObject, description) {}
-  void SetBlendMotion(int a, int b, int c) {
-    blend[0] = a;
-    blend[1] = b;
-    blend[2] = c;
-  }
-  void render(C3DView*) override {}
-  int32_t blend[3] = {0, 0, 0};
-};
-
-class CPhysicsDebugView : public CMotionView {
- public:
-  CPhysicsDebugView(int bike, int description, int racer, int kind, int flags, void* commonMaster);
-  // Nothing yet: the bike moves itself.
-  void update(C3DView* view, float dt) override;
-  int32_t racer;
-  int32_t kind, flags;
-  void* commonMaster;  // not owned
-};
 
 class CRiderView : public CMotionView {
  public:
@@ -38,23 +19,10 @@ class CRiderView : public CMotionView {
   CRiderView(int rider, int description, int racer, int kind, int flags, void* commonMaster);
   // Seats a seated rider's crash body on its bike (its waist 90 above the bike, along the bike's up).
   void update(C3DView* view, float dt) override;
+  void render(C3DView*) override {}
   void SetBikeView(CPhysicsDebugView* bikeView) { this->bikeView = bikeView; }
   int32_t racer;
   int32_t kind, flags;
   void* commonMaster;  // not owned
   CPhysicsDebugView* bikeView = nullptr;
-};
-
-class CShadowMotionView : public C3DViewObject {
- public:
-  CShadowMotionView(int bike, int bikeDescription, CPhysicsDebugView* bikeView, int rider, int riderDescription,
-                    CRiderView* riderView, int racer);
-  void render(C3DView*) override {}
-  void update(C3DView*, float) override {}
-  void addLightSource(const qmVector3d& direction) { light = direction; }
-  qmVector3d light;
-  int32_t racer;
-  CPhysicsDebugView* bikeView;  // not owned
-  int32_t rider, riderDescription;
-  CRiderView* riderView;  // not owned
 };

@@ -209,6 +209,10 @@ bool selectLod(C3DViewObject& o, uint32_t lod1 = C3DViewObject::objectLod1DepthS
 
 }  // namespace
 
+bool C3DViewObject::cameraDepthOf(C3DView* view, CModelObject* object, uint32_t& depth) {
+  return cameraDepth(view, object, depth);
+}
+
 void C3DViewObject::calculateLodDepth(C3DView* view, CModelObject* object) {
   if (cameraDepth(view, object, depth)) selectLod(*this);
 }
@@ -217,6 +221,10 @@ void C3DViewObject::calculateLodDepthClip(C3DView* view, CModelObject* object) {
   if (!cameraDepth(view, object, depth)) return;
   CBoundingBox* bounds = object->getBounds();
   if (selectLod(*this)) return;  // beyond the far distance: no frustum test
+  frustumTest(bounds);
+}
+
+void C3DViewObject::frustumTest(CBoundingBox* bounds) {
   // Only a box the engine can test (its corner record) takes the frustum test.
   if (bounds == nullptr || bounds->b == nullptr) return;
   const uint32_t outside = ovEngineBBoxOutsideFrustum(bounds->b);

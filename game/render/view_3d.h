@@ -26,6 +26,7 @@
 #include "game/model/view.h"
 
 class C3DView;
+class CBoundingBox;
 class CModelObject;
 
 enum ClipFlags : int32_t { CLIP_NONE = 0, CLIP_TRICULL = 1, CLIP_OFFSCREEN = 2 };
@@ -43,6 +44,12 @@ class C3DViewObject : public CViewObject<C3DView> {
   virtual void calculateLodDepthClip(C3DView* view, CModelObject* object);
   virtual void calculateLodDepth(C3DView* view, CModelObject* object);
   static uint32_t getObjectLod1DepthSquared() { return objectLod1DepthSquared; }
+  // The squared distance from the view's camera object to `object` in hundreds of units, truncated
+  // (the largest value when too large); false without a camera or object.
+  static bool cameraDepthOf(C3DView* view, CModelObject* object, uint32_t& depth);
+  // The frustum test of an engine box: wholly outside gives LOD -1 (CLIP_OFFSCREEN, depth past the
+  // far clip), partly CLIP_TRICULL, inside CLIP_NONE; without a box nothing changes.
+  void frustumTest(CBoundingBox* bounds);
 
   int32_t LOD = 0;
   uint32_t depth = 0;  // squared camera distance in hundreds of world units

@@ -2,8 +2,10 @@ cmake_minimum_required(VERSION 3.25)
 # The track as a new user first sees it: qmrace --headless --world o01.bin
 # --frames 150 --screenshot, twice: status 0, the screenshots and tag maps
 # byte for byte the same; in the tag map the terrain programs (VU1 programs
-# 33-38) wrote at least 90% of the bottom row left of the heads-up display's
-# speed dial (x 502 on) and nothing of the top row.
+# 33-38), or the racers' shadows laid over the terrain after it (the 2D
+# primitive program, 4), wrote at least 90% of the bottom row left of the
+# heads-up display's speed dial (x 502 on), and the terrain programs nothing
+# of the top row.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 foreach(run a b)
@@ -21,9 +23,9 @@ foreach(kind png map)
     message(FATAL_ERROR "two runs gave different ${kind} files")
   endif()
 endforeach()
-# The pixels of a row left of x `end` written by a terrain program: the program id of each entry
-# (tag, program: u32 each).
-function(terrain_pixels row end out)
+# The pixels of a row left of x `end` written by a terrain program (or, with `shadows`, by the
+# primitive program too): the program id of each entry (tag, program: u32 each).
+function(terrain_pixels row end shadows out)
   math(EXPR offset "16 + ${row} * 640 * 8")
   file(READ ${WORKDIR}/a.map hex OFFSET ${offset} LIMIT 5120 HEX)
   set(count 0)
@@ -31,16 +33,16 @@ function(terrain_pixels row end out)
   foreach(x RANGE 0 ${last})
     math(EXPR at "${x} * 16 + 8")
     string(SUBSTRING "${hex}" ${at} 8 program)
-    if(program MATCHES "^2[1-6]000000$")
+    if(program MATCHES "^2[1-6]000000$" OR (shadows AND program STREQUAL "04000000"))
       math(EXPR count "${count} + 1")
     endif()
   endforeach()
   set(${out} ${count} PARENT_SCOPE)
 endfunction()
-terrain_pixels(447 502 bottom)
-terrain_pixels(0 640 top)
+terrain_pixels(447 502 TRUE bottom)
+terrain_pixels(0 640 FALSE top)
 if(bottom LESS 452)
-  message(FATAL_ERROR "the terrain programs wrote ${bottom} of the bottom row's 502 pixels left of the speed dial (at least 452 expected)")
+  message(FATAL_ERROR "the terrain programs and shadows wrote ${bottom} of the bottom row's 502 pixels left of the speed dial (at least 452 expected)")
 endif()
 if(NOT top EQUAL 0)
   message(FATAL_ERROR "the terrain programs wrote ${top} pixels of the top row")
