@@ -32,8 +32,8 @@ constexpr BoneDef kRider[kRiderBones] = {
 
 // The fork's bind position: the steering head plus d (sin, cos)(-4.23) in y, z at the rest d.
 constexpr float kSteer[3] = {0, 100, 50};
-const float kForkY = kSteer[1] + kBikeForkRestD * std::sin(-4.23f);
-const float kForkZ = kSteer[2] + kBikeForkRestD * std::cos(-4.23f);
+const float kForkY = kSteer[1] + kBikeForkRestD * std::sin(bike_bones::kForkLineAngle);
+const float kForkZ = kSteer[2] + kBikeForkRestD * std::cos(bike_bones::kForkLineAngle);
 
 const BoneDef* bikeDefs() {
   static const BoneDef defs[kBikeBones] = {

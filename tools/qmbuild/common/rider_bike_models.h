@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/base/skeleton.h"
+#include "game/render/rider_bike_bones.h"
 #include "tools/qmbuild/geo_writer.h"
 
 namespace qmbuild {
@@ -34,13 +35,15 @@ constexpr uint32_t kCommonBikeLow = 75, kCommonBikeMid = 76, kCommonBikeDetailed
 constexpr uint32_t kCommonRiderLow = 79, kCommonRiderMid = 80, kCommonRiderDetailed = 81, kCommonRiderShadow = 82;
 constexpr uint32_t kCommonArrow = 203;
 
-constexpr uint32_t kRiderBones = 27, kBikeBones = 12;
+constexpr uint32_t kRiderBones = rider_bones::kCount, kBikeBones = bike_bones::kCount;
 // Bones the views drive or read.
-constexpr uint32_t kRiderWaist = 1, kRiderLeftHand = 8, kRiderRightHand = 13, kRiderHead = 15, kRiderLeftFoot = 20,
-                   kRiderRightFoot = 25;
-constexpr uint32_t kBikeFork = 3, kBikeFrontWheel = 4, kBikeSwingArm = 10, kBikeRearWheel = 11;
+constexpr uint32_t kRiderWaist = rider_bones::kWaist, kRiderLeftHand = rider_bones::kLeftHand,
+                   kRiderRightHand = rider_bones::kRightHand, kRiderHead = rider_bones::kHead,
+                   kRiderLeftFoot = rider_bones::kLeftFoot, kRiderRightFoot = rider_bones::kRightFoot;
+constexpr uint32_t kBikeFork = bike_bones::kFork, kBikeFrontWheel = bike_bones::kFrontWheel,
+                   kBikeSwingArm = bike_bones::kSwingArm, kBikeRearWheel = bike_bones::kRearWheel;
 // The fork's rest distance along its line (the bike view's d at rest).
-constexpr float kBikeForkRestD = -37.5f;
+constexpr float kBikeForkRestD = bike_bones::kForkRestD;
 
 const std::vector<_bone>& riderSkeleton();
 const std::vector<_bone>& bikeSkeleton();
