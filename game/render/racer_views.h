@@ -1,14 +1,13 @@
-// The views of one racer: the bike (CPhysicsDebugView), the rider (CRiderView)
-// and both shadows (CShadowMotionView). Until the race renderer lands they
-// draw nothing; the rider view gives the rider's crash body the fixed body
-// offsets a skeleton would give and seats the crash body on its bike while
-// the rider rides.
+// The views of one racer: the bike (CPhysicsDebugView), the rider (CRiderView,
+// game/render/rider_view.h) and both shadows (CShadowMotionView). The bike and
+// shadow views here still draw nothing.
 #pragma once
 
 #include <cstdint>
 
 #include "game/model/game_math.h"
 #include "game/render/motion_view.h"
+#include "game/render/rider_view.h"
 #include "game/render/view_3d.h"
 
 class CPhysicsDebugView : public CMotionView {
@@ -17,23 +16,19 @@ class CPhysicsDebugView : public CMotionView {
   void render(C3DView*) override {}
   // Nothing yet: the bike moves itself.
   void update(C3DView* view, float dt) override;
+  // The bike half of a rider's pose change: `motion` at once, or blended in
+  // when `blend`; the mirror flag goes where the motion went.
+  void doStunt(int motion, int mirror, int blend) {
+    LoadMotion(motion, 0, blend != 0, false);
+    if (doTransition != 0) {
+      blendMirror = mirror;
+    } else {
+      doMirror = static_cast<uint32_t>(mirror);
+    }
+  }
   int32_t racer;
   int32_t kind, flags;
   void* commonMaster;  // not owned
-};
-
-class CRiderView : public CMotionView {
- public:
-  // Gives the rider's crash body (the CRiderModel at `rider`) its fixed body offsets.
-  CRiderView(int rider, int description, int racer, int kind, int flags, void* commonMaster);
-  // Seats a seated rider's crash body on its bike (its waist 90 above the bike, along the bike's up).
-  void update(C3DView* view, float dt) override;
-  void render(C3DView*) override {}
-  void SetBikeView(CPhysicsDebugView* bikeView) { this->bikeView = bikeView; }
-  int32_t racer;
-  int32_t kind, flags;
-  void* commonMaster;  // not owned
-  CPhysicsDebugView* bikeView = nullptr;
 };
 
 class CShadowMotionView : public C3DViewObject {
