@@ -31,21 +31,23 @@ int32_t stuntListMotion(const std::vector<uint16_t>& list, int32_t stunt) {
   return static_cast<int16_t>(list[static_cast<size_t>(stunt)]);
 }
 
-bool recordJumpStunt(CStats& stats, int32_t stunt, int row) {
+bool recordJumpStunt(CStats& stats, int32_t stunt, int32_t points, const char* name, size_t nameCapacity) {
   const int32_t n = stats.numStuntsThisJump;
-  if (n < 0 || n >= kStuntsPerJump || row < 0 || row >= kStuntRows) return false;
+  if (n < 0 || n >= kStuntsPerJump) return false;
   stats.stuntsPerformedThisJump[n] = stunt;
   stats.stuntLanded[n] = 0;
-  stats.stuntPointValue[n] = ::stuntPointValue[row];
-  // The table's names are up to 100 characters; the jump's entries hold 80.
-  char* name = stats.stuntName[n];
-  const size_t capacity = sizeof stats.stuntName[n];
-  const size_t length = strnlen(stuntNames[row], sizeof stuntNames[row]);
-  const size_t kept = std::min(length, capacity - 1);
-  std::memcpy(name, stuntNames[row], kept);
-  name[kept] = '\0';
+  stats.stuntPointValue[n] = points;
+  char* entry = stats.stuntName[n];
+  const size_t kept = std::min(name != nullptr ? strnlen(name, nameCapacity) : 0, sizeof stats.stuntName[n] - 1);
+  if (kept > 0) std::memcpy(entry, name, kept);
+  entry[kept] = '\0';
   stats.numStuntsThisJump = n + 1;
   return true;
+}
+
+bool recordJumpStunt(CStats& stats, int32_t stunt, int row) {
+  if (row < 0 || row >= kStuntRows) return false;
+  return recordJumpStunt(stats, stunt, ::stuntPointValue[row], stuntNames[row], sizeof stuntNames[row]);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 // Frames are seconds; one animation frame is 1/60 s.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -83,7 +84,11 @@ int stuntRowOfMotion(int32_t motion);
 int32_t stuntListMotion(const std::vector<uint16_t>& list, int32_t stunt);
 
 // Records stunt `stunt`, played with the rider motion of stunt row `row`, as
-// the jump's next entry (stunt, not landed, the row's points and its name cut
-// to 79 characters and terminated) and counts it. A jump holds at most
-// kStuntsPerJump entries: a further stunt writes nothing and gives false.
+// the jump's next entry (stunt, not landed, the row's points and name) and
+// counts it. A jump holds at most kStuntsPerJump entries: a further stunt
+// writes nothing and gives false.
 bool recordJumpStunt(CStats& stats, int32_t stunt, int row);
+// The same with the points and the name given: a name of up to
+// `nameCapacity` characters (terminated or not) is cut to fit the entry's 80
+// bytes, 79 characters and a terminator.
+bool recordJumpStunt(CStats& stats, int32_t stunt, int32_t points, const char* name, size_t nameCapacity);
