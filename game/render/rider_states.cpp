@@ -21,6 +21,11 @@ float riderFrameStep(float raceTime, float lastUpdateTime) {
   return raceTime - lastUpdateTime > 0.03f ? 2.0f * kRiderFrame : kRiderFrame;
 }
 
+float riderFollowingFrame(float length, float amount, float full, float divisor) {
+  const float f = (length / full) * std::min(std::fabs(amount), full) / divisor;
+  return std::min(f, length - kRiderFrame);
+}
+
 int stuntRowOfMotion(int32_t motion) {
   const int32_t row = motion - kStuntFirstAnimation;
   return row >= 0 && row < kStuntRows ? static_cast<int>(row) : -1;
@@ -56,13 +61,6 @@ bool hasFlag(const PhysBike& bike, BikeFlags f) { return (bike.flags & bikeFlagB
 bool isStuntState(int32_t s) { return s == RIDER_STUNT || s == RIDER_STUNT_WITH_BIKE; }
 bool racePaused() { return raceHooks.pauseSwitch == 1; }
 bool inTheAir(PhysBike& bike) { return bike.getDistToGround() > kRiderInAirHeight; }
-
-// A frame f of a motion of length L that follows an amount up to `full`,
-// kept one frame short of the end.
-float followingFrame(float length, float amount, float full, float divisor) {
-  const float f = (length / full) * std::min(std::fabs(amount), full) / divisor;
-  return std::min(f, length - kRiderFrame);
-}
 
 }  // namespace
 
@@ -204,11 +202,11 @@ void CRiderView::UpdateFrame(C3DView*, unsigned int) {
     float t = 0.0f;
     bool follows = true;
     if (turning) {
-      t = followingFrame(motionFrames, bike->bikeRoll, 40.0f, 1.0f);
+      t = riderFollowingFrame(motionFrames, bike->bikeRoll, 40.0f, 1.0f);
     } else if (currentMotion == MOTION_R_SLIDE && !slideEnding) {
-      t = followingFrame(motionFrames, bike->bikeRoll, 50.0f, 1.36f);
+      t = riderFollowingFrame(motionFrames, bike->bikeRoll, 50.0f, 1.36f);
     } else if (wheelie) {
-      t = followingFrame(motionFrames, pitch, 55.0f, 2.0f);
+      t = riderFollowingFrame(motionFrames, pitch, 55.0f, 2.0f);
     } else if (whipping) {
       t = (motionFrames / 2.0f) * std::fabs(bike->inAirWhipPercent);
     } else {
@@ -346,7 +344,7 @@ bool CRiderView::checkPowerslides(PhysBike* bike, float roll) {
     direction = 2;
     currentFrame = 0.0f;
   } else {
-    blendCurrentFrame = followingFrame(blendMotionFrames, roll, 50.0f, 1.36f);
+    blendCurrentFrame = riderFollowingFrame(blendMotionFrames, roll, 50.0f, 1.36f);
   }
   return false;
 }
@@ -401,7 +399,7 @@ int CRiderView::checkTurns(PhysBike* bike) {
       riderState = state;
       return result;
     }
-    blendCurrentFrame = followingFrame(blendMotionFrames, bike->bikeRoll, 40.0f, 1.0f);
+    blendCurrentFrame = riderFollowingFrame(blendMotionFrames, bike->bikeRoll, 40.0f, 1.0f);
     blendMirror = static_cast<int32_t>(mirror);
     gotoState = state;
     return 0;

@@ -75,6 +75,11 @@ inline constexpr float kRiderInAirHeight = 75.0f;
 // picture: the first call steps 2/60, the second 1/60.
 float riderFrameStep(float raceTime, float lastUpdateTime);
 
+// The frame of a motion of `length` s that follows an amount (roll, pitch)
+// up to `full`: (length / full) min(|amount|, full) / divisor, kept one frame
+// short of the end.
+float riderFollowingFrame(float length, float amount, float full, float divisor);
+
 // The stunt table's row of a rider motion (motion - 23), or -1 when the
 // motion is not one of the 40 stunt rows.
 int stuntRowOfMotion(int32_t motion);

@@ -137,16 +137,16 @@ void CRiderView::checkTransition(PhysBike* bike) {
   switch (gotoState) {
     case RIDER_LEAN_LEFT:
     case RIDER_LEAN_RIGHT:
-      blendCurrentFrame = std::min((L / 40.0f) * std::min(std::fabs(bike->bikeRoll), 40.0f), L - kRiderFrame);
+      blendCurrentFrame = riderFollowingFrame(L, bike->bikeRoll, 40.0f, 1.0f);
       bikeView->setBlendFrame(blendCurrentFrame);
       break;
     case RIDER_SLIDE_LEFT:
     case RIDER_SLIDE_RIGHT:
-      blendCurrentFrame = std::min((L / 50.0f) * std::min(std::fabs(bike->bikeRoll), 50.0f) / 1.36f, L - kRiderFrame);
+      blendCurrentFrame = riderFollowingFrame(L, bike->bikeRoll, 50.0f, 1.36f);
       bikeView->setBlendFrame(blendCurrentFrame);
       break;
     case RIDER_WHIP:
-      blendCurrentFrame = (blendMotionFrames / 2.0f) * std::fabs(bike->inAirWhipPercent);
+      blendCurrentFrame = (L / 2.0f) * std::fabs(bike->inAirWhipPercent);
       bikeView->setBlendFrame(blendCurrentFrame);
       break;
     default:

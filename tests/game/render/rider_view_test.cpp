@@ -307,4 +307,46 @@ TEST_F(RiderViewTest, ABlendLastsFivePicturesWithTheBikesBlendFrameFollowingTheR
   EXPECT_EQ(v.gotoState, -1);
 }
 
+TEST_F(RiderViewTest, ARiderIsDrawnWithItsOptionAndNotPastTheCoarsestDepthAtTheWorstPerformance) {
+  // Blinking while invulnerable: the light level moves from 255 only when the rider is drawn.
+  struct Case {
+    const char* name;
+    bool option;
+    int32_t performance;
+    float distance;
+    bool drawn;
+  };
+  const uint32_t saved[3] = {C3DViewObject::objectLod1DepthSquared, C3DViewObject::objectLod2DepthSquared,
+                             C3DViewObject::objectFarClipDepthSquared};
+  C3DViewObject::objectLod1DepthSquared = 100;     // 1,000 units
+  C3DViewObject::objectLod2DepthSquared = 400;     // 2,000 units
+  C3DViewObject::objectFarClipDepthSquared = 2500;  // 5,000 units
+  const int32_t savedPerformance = CQmGame::performance;
+  for (const Case& c : {Case{"near, drawing off", false, 0, 500, false}, Case{"near", true, 0, 500, true},
+                        Case{"past level 2, performance 3", true, 3, 3000, true},
+                        Case{"past level 2, performance 4", true, 4, 3000, false},
+                        Case{"past the far clip", true, 0, 6000, false}}) {
+    SCOPED_TRACE(c.name);
+    RiderRig r;
+    render_test::RaceViews views(1);
+    auto* camera = new CModelObject();
+    camera->position = r.rider->position + qmVector3d(0, 0, -c.distance);
+    views[0]->_cameraID = r.rig.world.model->addObject(camera);
+    CQmGame::splitScreen = 0;
+    CQmGame::performance = c.performance;
+    CQmGame::gameOptions->gameOptions = c.option ? kDrawRidersOption : 0;
+    r.bike->invulnerabilityCounter = 10;
+    r.riderView->render(views[0]);
+    EXPECT_EQ(r.riderView->curLightLevel != 255.0f, c.drawn);
+    if (c.drawn) {
+      EXPECT_EQ(r.riderView->LOD, 0) << "the player's own rider in a one-player race";
+      EXPECT_FLOAT_EQ(r.riderView->curLightLevel, 128.0f);
+    }
+  }
+  C3DViewObject::objectLod1DepthSquared = saved[0];
+  C3DViewObject::objectLod2DepthSquared = saved[1];
+  C3DViewObject::objectFarClipDepthSquared = saved[2];
+  CQmGame::performance = savedPerformance;
+}
+
 }  // namespace
