@@ -4,7 +4,9 @@
 #include "game/render/rider_states.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/anim/anim_pose.h"
@@ -129,8 +131,9 @@ void CRiderView::UpdateFrame(C3DView*, unsigned int) {
       int mirror = 0;
       if (bike->checkMessage(BIKEACTION_STUNT) != 0) {
         stuntAsked = true;
+        // The stunt's number, negative for the mirrored side (the most negative value has no mirror and names no stunt).
         const int32_t asked = bike->pressed[BIKEACTION_STUNT];
-        stunt = asked < 0 ? -asked : asked;
+        stunt = asked == INT32_MIN ? -1 : (asked < 0 ? -asked : asked);
         mirror = asked < 0 ? 1 : 0;
       }
       if (stuntAsked && holdStunt != 0) {
