@@ -131,7 +131,8 @@ void CRiderView::UpdateFrame(C3DView*, unsigned int) {
       int mirror = 0;
       if (bike->checkMessage(BIKEACTION_STUNT) != 0) {
         stuntAsked = true;
-        // The stunt's number, negative for the mirrored side (the most negative value has no mirror and names no stunt).
+        // The stunt's number, negative for the mirrored side (the most negative value has no mirror and names no
+        // stunt).
         const int32_t asked = bike->pressed[BIKEACTION_STUNT];
         stunt = asked == INT32_MIN ? -1 : (asked < 0 ? -asked : asked);
         mirror = asked < 0 ? 1 : 0;

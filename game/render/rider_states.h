@@ -15,21 +15,21 @@
 class CStats;
 
 enum RiderAnimState : int32_t {
-  RIDER_RIDING = 0,             // motions 0, 19, 21 / bike 18, 20, 22
-  RIDER_STOPPED = 1,            // 1 (reverse) / 2: foot down, played back when moving off
-  RIDER_LEAN_LEFT = 2,          // 9 / 18
-  RIDER_LEAN_RIGHT = 3,         // 9 mirrored / 18 mirrored
-  RIDER_STUNT = 4,              // a stunt motion / 18
-  RIDER_STUNT_WITH_BIKE = 5,    // a stunt motion / its bike motion; also the pre-load crouch 63 / 64
-  RIDER_BLENDING = 6,           // a five-picture blend is running
-  RIDER_SLIDE_LEFT = 7,         // 65 / 66
-  RIDER_SLIDE_RIGHT = 8,        // 65 mirrored / 66 mirrored
-  RIDER_ACCELERATE = 9,         // 10 / 18
-  RIDER_CRASH = 10,             // 12, 13, 14, 15, 17 (reverse) / 18
-  RIDER_STAND_WHEEL_LEFT = 12,  // 5 (reverse) / 6
-  RIDER_STAND_WHEEL_RIGHT = 13, // 3 (reverse) / 4
-  RIDER_WHIP = 14,              // 7 / 8
-  RIDER_WHEELIE = 15            // 69 / 70
+  RIDER_RIDING = 0,              // motions 0, 19, 21 / bike 18, 20, 22
+  RIDER_STOPPED = 1,             // 1 (reverse) / 2: foot down, played back when moving off
+  RIDER_LEAN_LEFT = 2,           // 9 / 18
+  RIDER_LEAN_RIGHT = 3,          // 9 mirrored / 18 mirrored
+  RIDER_STUNT = 4,               // a stunt motion / 18
+  RIDER_STUNT_WITH_BIKE = 5,     // a stunt motion / its bike motion; also the pre-load crouch 63 / 64
+  RIDER_BLENDING = 6,            // a five-picture blend is running
+  RIDER_SLIDE_LEFT = 7,          // 65 / 66
+  RIDER_SLIDE_RIGHT = 8,         // 65 mirrored / 66 mirrored
+  RIDER_ACCELERATE = 9,          // 10 / 18
+  RIDER_CRASH = 10,              // 12, 13, 14, 15, 17 (reverse) / 18
+  RIDER_STAND_WHEEL_LEFT = 12,   // 5 (reverse) / 6
+  RIDER_STAND_WHEEL_RIGHT = 13,  // 3 (reverse) / 4
+  RIDER_WHIP = 14,               // 7 / 8
+  RIDER_WHEELIE = 15             // 69 / 70
 };
 
 // Rider (R) and bike (B) motions.

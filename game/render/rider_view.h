@@ -46,7 +46,6 @@ struct _humanIk {
   _ikProcess* ikpLeftFoot = nullptr;
 };
 
-
 class CRiderView : public CMotionView {
  public:
   // The crash body at `objectId`; `motion` the first motion of `worldFile`,

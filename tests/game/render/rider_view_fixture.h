@@ -47,7 +47,8 @@ class RiderRig {
     CFileManager* fm = CFileManager::getFileManager();
     auto levels = [&](uint32_t first) {
       auto* d = new CObjectDescription();
-      for (uint32_t k = 0; k < 3; ++k) d->geometryIdList.push_back(geometry_.add(new CGeometry(fm->loadSubFile(master.data(), first + k))));
+      for (uint32_t k = 0; k < 3; ++k)
+        d->geometryIdList.push_back(geometry_.add(new CGeometry(fm->loadSubFile(master.data(), first + k))));
       return descriptionResource->add(d);
     };
     bikeDescription = levels(racer_fixtures::kBikeLow);
@@ -97,7 +98,9 @@ class RiderRig {
     bike->flags = (bike->flags & ~bikeFlagBit(BIKE_ON_GROUND)) | bikeFlagBit(BIKE_INAIR);
     bike->lastFlags = 0;
   }
-  void setFlag(BikeFlags f, bool on) { bike->flags = on ? bike->flags | bikeFlagBit(f) : bike->flags & ~bikeFlagBit(f); }
+  void setFlag(BikeFlags f, bool on) {
+    bike->flags = on ? bike->flags | bikeFlagBit(f) : bike->flags & ~bikeFlagBit(f);
+  }
   // The packet's stunt request (stunt s, negative for the mirrored side), or none.
   void askStunt(int32_t s) {
     bike->bikePacket |= bikeActionBit(BIKEACTION_STUNT);

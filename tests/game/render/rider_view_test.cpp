@@ -65,8 +65,8 @@ TEST_F(RiderViewTest, ConstructionPairsTheLimbsAndGivesTheCrashBodyItsPoints) {
   EXPECT_EQ(v.blendMotion, 1u);
   // A human rider's four limbs, each with its bone and flag 4; the IK seam names this view's pose.
   ASSERT_NE(v.pIk, nullptr);
-  const std::pair<_ikProcess*, uint32_t> limbs[] = {{v.pIk->ikpRightHand, 13}, {v.pIk->ikpLeftHand, 8},
-                                                    {v.pIk->ikpRightFoot, 25}, {v.pIk->ikpLeftFoot, 20}};
+  const std::pair<_ikProcess*, uint32_t> limbs[] = {
+      {v.pIk->ikpRightHand, 13}, {v.pIk->ikpLeftHand, 8}, {v.pIk->ikpRightFoot, 25}, {v.pIk->ikpLeftFoot, 20}};
   for (const auto& [p, bone] : limbs) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->bone, bone);
@@ -106,14 +106,14 @@ TEST_F(RiderViewTest, AHumanRidersBodyMovesByItsDisplacementWhileHandsAndFeetSta
     CMotionView::modelMatrix(*r.rider, r.rider->position, &m);
     std::array<qmVector3d, 4> out;
     size_t n = 0;
-    for (uint32_t bone : {rider_bones::kLeftHand, rider_bones::kRightHand, rider_bones::kLeftFoot,
-                          rider_bones::kRightFoot}) {
+    for (uint32_t bone :
+         {rider_bones::kLeftHand, rider_bones::kRightHand, rider_bones::kLeftFoot, rider_bones::kRightFoot}) {
       _vector3d p;
       ovAnimGetBonePositionFast(&p, r.riderView->bonePalette, &r.riderView->skel, static_cast<int>(bone));
       out[n++] = toWorld(m, p);
     }
-    const qmVector3d o = r.bike->rightDir * displacement.x + r.bike->upDir * displacement.y +
-                         r.bike->forwardDir * displacement.z;
+    const qmVector3d o =
+        r.bike->rightDir * displacement.x + r.bike->upDir * displacement.y + r.bike->forwardDir * displacement.z;
     *body = *body - (r.bike->position + o);
     return out;
   };
@@ -145,7 +145,7 @@ struct Rival {
 TEST_F(RiderViewTest, TheHeadLooksForANearbyRacerEverySoOftenAndTurnsADegreeAPicture) {
   struct Case {
     const char* name;
-    qmVector3d offset;       // the rival from the rider's bike
+    qmVector3d offset;         // the rival from the rider's bike
     uint32_t laterCheckpoint;  // both racers' checkpoint once the first tracking ends
   };
   for (const Case& c : {Case{"abeam, checkpoints 0", qmVector3d(50, 0, 0), 0},
@@ -318,14 +318,14 @@ TEST_F(RiderViewTest, ARiderIsDrawnWithItsOptionAndNotPastTheCoarsestDepthAtTheW
   };
   const uint32_t saved[3] = {C3DViewObject::objectLod1DepthSquared, C3DViewObject::objectLod2DepthSquared,
                              C3DViewObject::objectFarClipDepthSquared};
-  C3DViewObject::objectLod1DepthSquared = 100;     // 1,000 units
-  C3DViewObject::objectLod2DepthSquared = 400;     // 2,000 units
+  C3DViewObject::objectLod1DepthSquared = 100;      // 1,000 units
+  C3DViewObject::objectLod2DepthSquared = 400;      // 2,000 units
   C3DViewObject::objectFarClipDepthSquared = 2500;  // 5,000 units
   const int32_t savedPerformance = CQmGame::performance;
-  for (const Case& c : {Case{"near, drawing off", false, 0, 500, false}, Case{"near", true, 0, 500, true},
-                        Case{"past level 2, performance 3", true, 3, 3000, true},
-                        Case{"past level 2, performance 4", true, 4, 3000, false},
-                        Case{"past the far clip", true, 0, 6000, false}}) {
+  for (const Case& c :
+       {Case{"near, drawing off", false, 0, 500, false}, Case{"near", true, 0, 500, true},
+        Case{"past level 2, performance 3", true, 3, 3000, true},
+        Case{"past level 2, performance 4", true, 4, 3000, false}, Case{"past the far clip", true, 0, 6000, false}}) {
     SCOPED_TRACE(c.name);
     RiderRig r;
     render_test::RaceViews views(1);
