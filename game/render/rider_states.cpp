@@ -86,7 +86,12 @@ void CRiderView::UpdateFrame(C3DView*, unsigned int) {
   if (racePaused()) return;
   CRiderModel* rider = riderModel();
   PhysBike* bike = bikeOf(rider);
-  if (rider == nullptr || bike == nullptr || bikeView == nullptr || !valid()) return;
+  if (rider == nullptr || bike == nullptr) return;
+  if (bikeView == nullptr || !valid()) {
+    // Without its model or motions the rider is not drawn, but the seated crash body still rides on its bike.
+    if (rider->riderState == 0) rider->position = bike->position;
+    return;
+  }
 
   const float step = riderFrameStep(globalTime, lastUpdateTime);
   lastUpdateTime = globalTime;

@@ -111,7 +111,8 @@ PhysBike* CRiderView::bikeOf(const CRiderModel* rider) const {
 void CRiderView::SetBikeView(CPhysicsDebugView* view) {
   bikeView = view;
   auto* bike = view != nullptr ? dynamic_cast<PhysBike*>(objectAt(view->modelObjectId)) : nullptr;
-  if (bike == nullptr || bike->isCPU != 0 || pIk != nullptr) return;
+  // A skeleton short of the limb bones (damaged data) gets no IK rather than a complaint every picture.
+  if (bike == nullptr || bike->isCPU != 0 || pIk != nullptr || skel.boneCount < rider_bones::kCount) return;
   pIk = new _humanIk;
   pIk->ikpRightHand = new _ikProcess;
   pIk->ikpLeftHand = new _ikProcess;

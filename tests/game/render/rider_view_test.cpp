@@ -349,4 +349,25 @@ TEST_F(RiderViewTest, ARiderIsDrawnWithItsOptionAndNotPastTheCoarsestDepthAtTheW
   CQmGame::performance = savedPerformance;
 }
 
+TEST_F(RiderViewTest, ADamagedRiderMotionDrawsNothingWhileTheCrashBodyStillRidesOnTheBike) {
+  racer_fixtures::MasterOptions damaged;
+  damaged.replaced[1] = {1, 2, 3};  // the rider's first motion, too short for its header
+  RiderRig r(false, damaged);
+  EXPECT_FALSE(r.riderView->valid());
+  r.bike->linearVelocityMag = 5.0f;
+  r.bike->riderDelta = qmVector3d(2, 1, 3);
+  r.bike->position = r.bike->position + qmVector3d(300, 0, 0);
+  r.pictures(3);
+  EXPECT_FLOAT_EQ(r.rider->position.x, r.bike->position.x);
+  EXPECT_FLOAT_EQ(r.rider->position.z, r.bike->position.z);
+  render_test::RaceViews views(1);
+  auto* camera = new CModelObject();
+  camera->position = r.rider->position + qmVector3d(0, 0, -500);
+  views[0]->_cameraID = r.rig.world.model->addObject(camera);
+  CQmGame::gameOptions->gameOptions = kDrawRidersOption;
+  r.bike->invulnerabilityCounter = 10;
+  r.riderView->render(views[0]);
+  EXPECT_FLOAT_EQ(r.riderView->curLightLevel, 255.0f) << "not drawn";
+}
+
 }  // namespace
