@@ -34,22 +34,6 @@ constexpr uint16_t kStuntMotions[STUNT_NUM_STUNTS][2] = {
     {29, kNoMotion}, {31, kNoMotion}, {53, 54},        {45, 46}, {24, kNoMotion}, {61, 62},        {47, 48},
     {39, 40},        {43, 44},        {41, 42},        {39, 40}, {59, 60}};
 
-// (0, 0, 1) turned about z, then y, then x.
-qmVector3d shadowLight() {
-  const float a = -0.2245f, b = 0.4513f, c = -0.5583f;
-  float x = 0.0f, y = 0.0f, z = 1.0f;
-  float nx = x * std::cos(a) - y * std::sin(a), ny = x * std::sin(a) + y * std::cos(a);
-  x = nx;
-  y = ny;
-  nx = x * std::cos(b) + z * std::sin(b);
-  float nz = -x * std::sin(b) + z * std::cos(b);
-  x = nx;
-  z = nz;
-  ny = y * std::cos(c) - z * std::sin(c);
-  nz = y * std::sin(c) + z * std::cos(c);
-  return qmVector3d(x, ny, nz);
-}
-
 }  // namespace
 
 bool raceAiPlayers = false;
@@ -57,6 +41,7 @@ bool raceAiPlayers = false;
 uint32_t CQmGame::initRacer(uint32_t i, uint32_t isCPU) {
   static int32_t humanRiderIndex[2] = {-1, -1};
   if (i == 0) humanRiderIndex[0] = humanRiderIndex[1] = -1;
+  if (i == 0) CMotionView::reportedBadData = false;  // a damaged racer model or motion is reported once a race
   const int32_t camera = isCPU ? -1 : cameraId[i];
   whoControls[i] = static_cast<int32_t>(isCPU);
 
@@ -116,7 +101,7 @@ uint32_t CQmGame::initRacer(uint32_t i, uint32_t isCPU) {
   riderView->SetBikeView(bikeView);
   auto* shadow = new CShadowMotionView(bikeId[i], bikeDescriptionId[kind], bikeView, riderId[i],
                                        riderDescriptionId[rider], riderView, static_cast<int>(i));
-  shadow->addLightSource(shadowLight());
+  shadow->addLightSource(CShadowMotionView::raceLightDirection());
   for (uint32_t p = 0; p < numOfHumanRacers; ++p) {
     view[p]->insertObject(bikeView);
     view[p]->insertObject(riderView);

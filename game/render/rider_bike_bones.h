@@ -52,9 +52,11 @@ constexpr uint32_t kSwingArm = 10;
 constexpr uint32_t kRearWheel = 11;
 
 // The fork's offset from its parent (the steering head) slides along the line at this angle in
-// model (y, z): offset = d (sin a, cos a); kForkRestD is d at rest.
+// model (y, z): offset = d (sin a, cos a). kForkRestD is the d the bike view computes for a bike
+// resting on flat ground (suspension rest length 0.4, settled to 0.28: d = 25 f / 40 - 25 with
+// f = -20 + 1.2 x 12); the models' bind pose has the fork there, so the wheel sits on the axle.
 constexpr float kForkLineAngle = -4.23f;
-constexpr float kForkRestD = -37.5f;
+constexpr float kForkRestD = -28.5f;
 
 }  // namespace bike_bones
 

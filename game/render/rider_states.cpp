@@ -16,7 +16,7 @@
 #include "game/records/race_state.h"
 #include "game/records/race_stats.h"
 #include "game/records/stunt_table.h"
-#include "game/render/racer_views.h"
+#include "game/render/bike_view.h"
 #include "game/render/rider_view.h"
 
 float riderFrameStep(float raceTime, float lastUpdateTime) {

@@ -11,7 +11,7 @@
 #include "game/model/model.h"
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
-#include "game/render/racer_views.h"
+#include "game/render/bike_view.h"
 #include "game/render/rider_states.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "tests/game/bike/bike_rig.h"
 #include "tests/game/render/render_fixture.h"
@@ -31,17 +32,17 @@ TEST_F(RacerViewsTest, TheBikeAndShadowViewsKeepWhatTheyAreGiven) {
   shadow.addLightSource(qmVector3d(0.25f, -0.5f, 0.75f));
   EXPECT_EQ(bikeView.modelObjectId, 3);
   EXPECT_EQ(bikeView.descriptionId, 4);
-  EXPECT_EQ(bikeView.racer, 2);
-  EXPECT_EQ(bikeView.kind, 2);
-  EXPECT_EQ(bikeView.commonMaster, &master);
+  EXPECT_EQ(bikeView.playerNumber, 2);
+  EXPECT_EQ(bikeView.currentMotion, 2u);
+  EXPECT_EQ(bikeView.worldFile, &master);
   EXPECT_EQ(riderView.bikeView, &bikeView);
   EXPECT_EQ(riderView.blendMotion, 1u);
-  EXPECT_EQ(shadow.bikeView, &bikeView);
-  EXPECT_EQ(shadow.riderView, &riderView);
-  EXPECT_EQ(shadow.rider, 9);
-  EXPECT_EQ(shadow.riderDescription, 6);
-  EXPECT_EQ(shadow.racer, 2);
-  EXPECT_FLOAT_EQ(shadow.light.y, -0.5f);
+  EXPECT_EQ(shadow._model1View, &bikeView);
+  EXPECT_EQ(shadow._model2View, &riderView);
+  EXPECT_EQ(shadow._model2Id, 9);
+  EXPECT_EQ(shadow._desc2Id, 6);
+  ASSERT_EQ(shadow._lightSources.size(), 1u);
+  EXPECT_NEAR(shadow._lightSources[0].y, -0.5f / std::sqrt(0.875f), 1e-6f) << "lights are kept normalised";
   riderView.update(nullptr, 0.0f);  // no model at all: nothing to seat
   bikeView.update(nullptr, 0.0f);
 }

@@ -33,7 +33,11 @@ struct MotionDef {
 
 constexpr MotionSkeleton R = MotionSkeleton::kRider, B = MotionSkeleton::kBike;
 constexpr Shape kRamp = Shape::kRamp, kUp = Shape::kUpAndBack, kLoop = Shape::kLoop;
-constexpr float kRearAxle[3] = {0, 36, -74}, kMid[3] = {0, 80, 0};
+constexpr float kRearAxle[3] = {0, -4, -9}, kMid[3] = {0, 40, 70};
+
+// The riding sway of the rider (0, and 11, 16, 67 which no view reads) and of the bike (18, 68).
+const std::initializer_list<Turn> kRiding = {{1, 0.05f, 0, 0}, {15, -0.04f, 0.05f, 0}};
+const std::initializer_list<Turn> kBikeRiding = {{0, 0.01f, 0, 0}};
 
 MotionDef def(uint32_t index, MotionSkeleton s, uint32_t frames, Shape shape, std::initializer_list<Turn> turns,
               std::initializer_list<float> shift = {0, 0, 0}) {
@@ -57,7 +61,7 @@ MotionDef spun(MotionDef d, int axis, float angle, const float pivot[3]) {
 // left leg swings out).
 const std::vector<MotionDef>& motionTable() {
   static const std::vector<MotionDef> table = {
-      def(0, R, 60, kLoop, {{1, 0.05f, 0, 0}, {15, -0.04f, 0.05f, 0}}),                    // riding
+      def(0, R, 60, kLoop, kRiding),  // riding
       def(1, R, 30, kRamp, {{17, 0.2f, 0, 0.55f}, {18, -0.3f, 0, 0}, {1, 0, 0, -0.12f}}),  // stop, foot down
       def(2, B, 30, kRamp, {{0, 0, 0, -0.12f}}),                                           // stop lean
       def(3, R, 30, kRamp, {{3, 0, -0.25f, 0}, {15, 0, -0.3f, 0}}),                        // wheel right
@@ -68,14 +72,14 @@ const std::vector<MotionDef>& motionTable() {
       def(8, B, 40, kRamp, {{0, 0, -0.6f, 0.3f}}),                                         // in-air whip
       def(9, R, 40, kRamp, {{1, 0, 0, -0.3f}, {15, 0, 0, 0.2f}, {17, 0, 0, 0.4f}}),        // turn lean
       def(10, R, 30, kUp, {{1, 0.35f, 0, 0}, {15, -0.2f, 0, 0}}),                          // accelerate
-      def(11, R, 30, kUp, {{17, 0.4f, 0, 0}, {22, 0.4f, 0, 0}}, {0, 12, 0}),               // standing up
+      def(11, R, 60, kLoop, kRiding),  // the riding pose, read by no view
       def(12, R, 45, kLoop, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}, {17, 0.6f, 0, 0}, {22, -0.6f, 0, 0}}),
       def(13, R, 40, kRamp, {{1, 0.8f, 0, 0}, {17, -1.2f, 0, 0}, {22, -1.2f, 0, 0}, {6, -1.0f, 0, 0}}),
       def(14, R, 40, kRamp, {{1, -0.6f, 0, 0}, {6, 0, 0, 1.3f}, {11, 0, 0, -1.3f}, {17, -0.5f, 0, 0}}),
       def(15, R, 40, kLoop, {{1, 1.0f, 0, 0}, {17, -1.5f, 0, 0}, {18, 1.5f, 0, 0}, {6, -1.2f, 0, 0}}),
-      def(16, R, 30, kLoop, {{17, 0.5f, 0, 0}, {22, -0.5f, 0, 0}}),                  // spare
+      def(16, R, 60, kLoop, kRiding),                                               // the riding pose
       def(17, R, 40, kLoop, {{6, 1.5f, 0, 0}, {11, -1.5f, 0, 0}, {1, 0.2f, 0, 0}}),  // crash standing
-      def(18, B, 30, kLoop, {{0, 0.01f, 0, 0}}),                                     // riding
+      def(18, B, 30, kLoop, kBikeRiding),                                            // riding
       def(19, R, 30, kRamp, {{1, 0, 0, 0.3f}, {15, 0, 0, -0.2f}}),                   // side shift
       def(20, B, 30, kRamp, {{0, 0, 0, -0.08f}}),                                    // side shift
       def(21, R, 30, kRamp, {{1, 0.45f, 0, 0}, {15, -0.3f, 0, 0}, {7, 0.4f, 0, 0}, {12, 0.4f, 0, 0}}),
@@ -126,8 +130,8 @@ const std::vector<MotionDef>& motionTable() {
       def(64, B, 30, kUp, {}, {0, -6, 0}),
       def(65, R, 50, kRamp, {{17, -0.8f, 0, 0.7f}, {1, 0, 0, -0.4f}}),  // powerslide
       def(66, B, 50, kRamp, {{0, 0, 0.3f, -0.5f}}),
-      def(67, R, 30, kRamp, {{1, 0, 0, 0.2f}}),                              // spare
-      def(68, B, 30, kRamp, {{0, 0.05f, 0, 0}}),                             // spare
+      def(67, R, 60, kLoop, kRiding),                                        // the riding pose
+      def(68, B, 30, kLoop, kBikeRiding),                                    // the riding pose
       spun(def(69, R, 40, kRamp, {{1, -0.5f, 0, 0}}), 0, -0.9f, kRearAxle),  // wheelie
       spun(def(70, B, 40, kRamp, {}), 0, -0.9f, kRearAxle),
   };

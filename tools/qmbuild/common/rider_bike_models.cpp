@@ -17,38 +17,75 @@ struct BoneDef {
   uint32_t mirror;
 };
 
-// Seated on the bike: hands on the grips, feet on the pegs.
-constexpr BoneDef kRider[kRiderBones] = {
-    {"root", 0, {0, 95, -15}, 0},        {"waist", 0, {0, 100, -12}, 0},     {"spine", 1, {0, 120, -6}, 0},
-    {"chest", 2, {0, 140, 0}, 0},        {"neck", 3, {0, 154, 4}, 0},        {"lClavicle", 3, {8, 150, 2}, 10},
-    {"lUpperArm", 5, {20, 148, 2}, 11},  {"lForearm", 6, {26, 128, 18}, 12}, {"lHand", 7, {34, 112, 40}, 13},
-    {"lFingers", 8, {35, 110, 46}, 14},  {"rClavicle", 3, {-8, 150, 2}, 5},  {"rUpperArm", 10, {-20, 148, 2}, 6},
-    {"rForearm", 11, {-26, 128, 18}, 7}, {"rHand", 12, {-34, 112, 40}, 8},   {"rFingers", 13, {-35, 110, 46}, 9},
-    {"head", 4, {0, 168, 8}, 0},         {"pelvis", 0, {0, 94, -16}, 0},     {"lHip", 16, {10, 92, -14}, 22},
-    {"lKnee", 17, {16, 80, 18}, 23},     {"lAnkle", 18, {14, 46, 2}, 24},    {"lFoot", 19, {14, 40, 4}, 25},
-    {"lToe", 20, {14, 38, 16}, 26},      {"rHip", 16, {-10, 92, -14}, 17},   {"rKnee", 22, {-16, 80, 18}, 18},
-    {"rAnkle", 23, {-14, 46, 2}, 19},    {"rFoot", 24, {-14, 40, 4}, 20},    {"rToe", 25, {-14, 38, 16}, 21},
-};
+// The bike's display origin, which is the model origin, stands 40 above flat ground when the bike rests
+// there; the physics wheels (radius 36) then hang 4 below it, the rear one 9 behind it and the front one
+// 159 ahead (the suspension's hardpoints 168 apart, settled 0.12 m into their 0.4 m).
+constexpr float kGroundY = -40.0f, kAxleY = -4.0f, kRearAxleZ = -9.0f, kFrontAxleZ = 159.0f;
+constexpr float kTyreRadius = 36.0f;
+// The front wheel bone's offset from the fork, along the fork's line (negative d, as the fork's own).
+constexpr float kWheelAlongFork = -50.0f;
 
-// The fork's bind position: the steering head plus d (sin, cos)(-4.23) in y, z at the rest d.
-constexpr float kSteer[3] = {0, 100, 50};
-const float kForkY = kSteer[1] + kBikeForkRestD * std::sin(bike_bones::kForkLineAngle);
-const float kForkZ = kSteer[2] + kBikeForkRestD * std::cos(bike_bones::kForkLineAngle);
+// The fork's line in model (y, z): a bone offset d along it is d (sin a, cos a).
+float forkY(float d) { return d * std::sin(bike_bones::kForkLineAngle); }
+float forkZ(float d) { return d * std::cos(bike_bones::kForkLineAngle); }
+
+// The steering head: back up the fork's line from the front axle by the fork's rest d and the wheel's offset.
+const float kSteerY = kAxleY - forkY(kBikeForkRestD + kWheelAlongFork);
+const float kSteerZ = kFrontAxleZ - forkZ(kBikeForkRestD + kWheelAlongFork);
+// The handlebar's middle, and its grips 38 to each side.
+const float kBarY = kSteerY + 10.0f, kBarZ = kSteerZ - 8.0f;
+constexpr float kGripX = 38.0f;
+// The pegs.
+constexpr float kPegX = 16.0f, kPegY = -4.0f, kPegZ = 45.0f;
 
 const BoneDef* bikeDefs() {
   static const BoneDef defs[kBikeBones] = {
-      {"root", 0, {0, 60, 0}, 0},
-      {"frame", 0, {0, 75, 5}, 0},
-      {"steerHead", 1, {kSteer[0], kSteer[1], kSteer[2]}, 0},
-      {"fork", 2, {0, kForkY, kForkZ}, 0},
-      {"frontWheel", 3, {0, 36, 74}, 0},
-      {"handlebar", 2, {0, 108, 44}, 0},
-      {"seat", 1, {0, 85, -15}, 0},
-      {"tank", 1, {0, 90, 25}, 0},
-      {"lPeg", 1, {14, 40, 0}, 9},
-      {"rPeg", 1, {-14, 40, 0}, 8},
-      {"swingArm", 1, {0, 55, 5}, 0},
-      {"rearWheel", 10, {0, 36, -74}, 0},
+      {"root", 0, {0, 20, 75}, 0},
+      {"frame", 0, {0, 30, 70}, 0},
+      {"steerHead", 1, {0, kSteerY, kSteerZ}, 0},
+      {"fork", 2, {0, kSteerY + forkY(kBikeForkRestD), kSteerZ + forkZ(kBikeForkRestD)}, 0},
+      {"frontWheel", 3, {0, kAxleY, kFrontAxleZ}, 0},
+      {"handlebar", 2, {0, kBarY, kBarZ}, 0},
+      {"seat", 1, {0, 52, 52}, 0},
+      {"tank", 1, {0, 56, 88}, 0},
+      {"lPeg", 1, {kPegX, kPegY, kPegZ}, 9},
+      {"rPeg", 1, {-kPegX, kPegY, kPegZ}, 8},
+      {"swingArm", 1, {0, 12, 45}, 0},
+      {"rearWheel", 10, {0, kAxleY, kRearAxleZ}, 0},
+  };
+  return defs;
+}
+
+// Seated on the bike, leaning a little forward: hands on the grips, feet (bones 20, 25) on the pegs.
+const BoneDef* riderDefs() {
+  static const BoneDef defs[kRiderBones] = {
+      {"root", 0, {0, 64, 50}, 0},
+      {"waist", 0, {0, 68, 52}, 0},
+      {"spine", 1, {0, 84, 60}, 0},
+      {"chest", 2, {0, 100, 70}, 0},
+      {"neck", 3, {0, 112, 78}, 0},
+      {"lClavicle", 3, {8, 106, 74}, 10},
+      {"lUpperArm", 5, {20, 104, 76}, 11},
+      {"lForearm", 6, {32, 94, 94}, 12},
+      {"lHand", 7, {kGripX, kBarY, kBarZ}, 13},
+      {"lFingers", 8, {kGripX + 1, kBarY - 2, kBarZ + 6}, 14},
+      {"rClavicle", 3, {-8, 106, 74}, 5},
+      {"rUpperArm", 10, {-20, 104, 76}, 6},
+      {"rForearm", 11, {-32, 94, 94}, 7},
+      {"rHand", 12, {-kGripX, kBarY, kBarZ}, 8},
+      {"rFingers", 13, {-kGripX - 1, kBarY - 2, kBarZ + 6}, 9},
+      {"head", 4, {0, 124, 84}, 0},
+      {"pelvis", 0, {0, 62, 48}, 0},
+      {"lHip", 16, {10, 62, 48}, 22},
+      {"lKnee", 17, {16, 36, 80}, 23},
+      {"lAnkle", 18, {kPegX, kPegY + 10, kPegZ - 6}, 24},
+      {"lFoot", 19, {kPegX, kPegY, kPegZ}, 25},
+      {"lToe", 20, {kPegX, kPegY - 2, kPegZ + 14}, 26},
+      {"rHip", 16, {-10, 62, 48}, 17},
+      {"rKnee", 22, {-16, 36, 80}, 18},
+      {"rAnkle", 23, {-kPegX, kPegY + 10, kPegZ - 6}, 19},
+      {"rFoot", 24, {-kPegX, kPegY, kPegZ}, 20},
+      {"rToe", 25, {-kPegX, kPegY - 2, kPegZ + 14}, 21},
   };
   return defs;
 }
@@ -176,7 +213,7 @@ std::vector<uint8_t> materialBitmap(const char* name) {
 enum class Detail { kLow, kMid, kDetailed, kShadow };
 
 GeoMesh riderMesh(Detail detail) {
-  const BoneDef* d = kRider;
+  const BoneDef* d = riderDefs();
   GeoMesh mesh;
   mesh.lit = true;
   mesh.bones = riderSkeleton();
@@ -219,22 +256,39 @@ GeoMesh bikeMesh(Detail detail) {
   mesh.materials.resize(1);
   GeoMaterial& m = mesh.materials[0];
   const int sides = detail == Detail::kDetailed ? 16 : detail == Detail::kMid ? 10 : 6;
-  addWheel(m, bindOf(d, kBikeFrontWheel), 36, 10, sides, kBikeFrontWheel);
-  addWheel(m, bindOf(d, kBikeRearWheel), 36, 12, sides, kBikeRearWheel);
-  addLimb(m, bindOf(d, 2), bindOf(d, 4), 14, 6, kBikeFork);         // fork legs
-  addLimb(m, bindOf(d, 10), bindOf(d, 11), 16, 6, kBikeSwingArm);   // swing arm
-  addLimb(m, bindOf(d, 10), bindOf(d, 2), 10, 12, 1);               // frame spine
-  addAxisBox(m, bindOf(d, 7), {13, 8, 18}, 7);                      // tank
-  addAxisBox(m, bindOf(d, 6), {12, 4, 28}, 6);                      // seat
-  addAxisBox(m, add(bindOf(d, 1), {0, -12, -4}), {10, 12, 16}, 1);  // engine
+  const V3 steer = bindOf(d, 2), fork = bindOf(d, kBikeFork), front = bindOf(d, kBikeFrontWheel);
+  const V3 pivot = bindOf(d, kBikeSwingArm), rear = bindOf(d, kBikeRearWheel);
+  addWheel(m, front, kTyreRadius, 10, sides, kBikeFrontWheel);
+  addWheel(m, rear, kTyreRadius, 12, sides, kBikeRearWheel);
+  // Fork: the tubes in the clamps turn with the steering head; the legs slide with the fork bone.
+  for (float x : {8.0f, -8.0f}) {
+    addLimb(m, add(steer, {x, 0, 0}), add(fork, {x, 0, 0}), 5, 5, 2);
+    addLimb(m, add(fork, {x, 0, 0}), add(front, {x, 0, 0}), 6, 6, kBikeFork);
+  }
+  // Swing arm: two arms from the pivot to the rear axle.
+  for (float x : {9.0f, -9.0f}) addLimb(m, add(pivot, {x, 0, 0}), add(rear, {x, 0, 0}), 4, 7, kBikeSwingArm);
+  // Frame: the spine from the steering head back under the seat, the down tube to the pivot.
+  addLimb(m, steer, {0, 44, 30}, 8, 8, 1);
+  addLimb(m, steer, add(pivot, {0, -10, 8}), 7, 7, 1);
+  addAxisBox(m, bindOf(d, 7), {13, 8, 17}, 7);            // tank
+  addAxisBox(m, bindOf(d, 6), {11, 3, 30}, 6);            // seat
+  addAxisBox(m, {0, 14, 66}, {10, 14, 16}, 1);            // engine
   if (detail != Detail::kShadow) {
-    addLimb(m, add(bindOf(d, 5), {38, 0, 0}), add(bindOf(d, 5), {-38, 0, 0}), 4, 4, 5);  // handlebar
+    const V3 bar = bindOf(d, 5);
+    addLimb(m, add(bar, {kGripX, 0, 0}), add(bar, {-kGripX, 0, 0}), 3, 3, 5);  // handlebar
+    addLimb(m, bar, steer, 5, 5, 5);                                          // its clamp
+    for (float x : {kGripX - 5, -kGripX + 5}) addAxisBox(m, add(bar, {x, 0, 0}), {5, 2.5f, 2.5f}, 5);  // grips
     addAxisBox(m, bindOf(d, 8), {6, 2, 3}, 8);
     addAxisBox(m, bindOf(d, 9), {6, 2, 3}, 9);
   }
+  if (detail != Detail::kLow && detail != Detail::kShadow) {
+    addLimb(m, {-9, 6, 52}, {-12, 30, -14}, 6, 6, 1);  // exhaust
+  }
   if (detail == Detail::kDetailed) {
-    addAxisBox(m, add(bindOf(d, 4), {0, 40, 8}), {12, 2, 22}, 3);    // front fender
-    addAxisBox(m, add(bindOf(d, 11), {0, 44, 10}), {12, 2, 30}, 1);  // rear fender
+    addAxisBox(m, add(front, {0, kTyreRadius + 6, 4}), {11, 1.5f, 24}, 2);  // front fender, on the clamps
+    addAxisBox(m, {0, 52, -14}, {11, 1.5f, 26}, 1);                        // rear fender
+    addAxisBox(m, add(steer, {0, 2, 10}), {12, 11, 1.5f}, 2);              // number plate
+    for (float x : {13.0f, -13.0f}) addAxisBox(m, {x, 44, 100}, {2, 12, 12}, 7);  // radiator shrouds
   }
   if (detail != Detail::kShadow) m.bitmap = materialBitmap("bike");
   return mesh;
@@ -243,7 +297,7 @@ GeoMesh bikeMesh(Detail detail) {
 }  // namespace
 
 const std::vector<_bone>& riderSkeleton() {
-  static const std::vector<_bone> bones = skeletonOf(kRider, kRiderBones);
+  static const std::vector<_bone> bones = skeletonOf(riderDefs(), kRiderBones);
   return bones;
 }
 
@@ -253,7 +307,7 @@ const std::vector<_bone>& bikeSkeleton() {
 }
 
 _vector3d riderWaistInBodyFrame() {
-  const float* w = kRider[kRiderWaist].pos;
+  const float* w = riderDefs()[kRiderWaist].pos;
   return {-w[0] / 100.0f, w[2] / 100.0f, w[1] / 100.0f};
 }
 

@@ -4,9 +4,10 @@
 //
 // Model space is what the renderers turn by the fixed pre-rotation
 // (pi/2, 0, pi) about X, Y, Z before placing a bike or rider: x to the
-// rider's left, y up, z forward, in centimetres, the origin on the ground
-// half way between the wheels. The pre-rotation takes model (x, y, z) to the
-// body's (-x, z, y): right, forward, up.
+// rider's left, y up, z forward, in centimetres, the origin at the bike's
+// display origin: 40 above flat ground for a bike at rest, the physics axles
+// 4 below it, 9 behind and 159 ahead. The pre-rotation takes model (x, y, z)
+// to the body's (-x, z, y): right, forward, up.
 //
 // Rider skeleton (27 bones): 0 root, 1 waist, 2 spine, 3 chest, 4 neck,
 // 5-9 left clavicle, upper arm, forearm, hand, fingers; 10-14 the same on the

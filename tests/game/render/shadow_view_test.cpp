@@ -1,0 +1,318 @@
+// Shadows on a race's racers: the fade with the camera's depth, the texture
+// size by the bike's level of detail, a thrown rider's own patch, the patch's
+// triangles (texture coordinates, lift, colour), the shift away from the light
+// of a bike in the air, a patch too large for the buffer, the display size
+// kept in split screen, and the picture with shadows on and off.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "engine/frame/display_env.h"
+#include "engine/frame/draw_env.h"
+#include "engine/frame/draw_tag.h"
+#include "engine/frame/prim.h"
+#include "engine/frame/texture_memory.h"
+#include "game/model/geometry.h"
+#include "game/model/resource_storage.h"
+#include "game/records/game_options.h"
+#include "game/world/subtile_model.h"
+#include "platform/gs/display.h"
+#include "platform/gs/draw_log.h"
+#include "platform/gs/writer_map.h"
+#include "tests/game/render/motion_view_fixture.h"
+
+namespace racer_view_test {
+namespace {
+
+class ShadowViewTest : public RacerViewsRace {
+ protected:
+  // Racer r's views in player p's 3D view, posed once.
+  struct Racer {
+    CPhysicsDebugView* bike;
+    CMotionView* rider;
+    CShadowMotionView* shadow;
+  };
+  static Racer racer(uint32_t r, uint32_t p = 0) {
+    Racer out{viewOf<CPhysicsDebugView>(r, p), nullptr, viewOf<CShadowMotionView>(r, p)};
+    out.rider = out.shadow != nullptr ? out.shadow->_model2View : nullptr;
+    return out;
+  }
+  // The camera `distance` behind bike r along z.
+  static void cameraAt(uint32_t r, float distance) {
+    camera()->position = CQmGame::bike[r]->position;
+    camera()->position.z += distance;
+  }
+};
+
+TEST_F(ShadowViewTest, TheShadowFadesWithDepthAndIsNotDrawnBelowAlphaTen) {
+  race(1);
+  Racer r = racer(0);
+  ASSERT_NE(r.shadow, nullptr);
+  r.shadow->_shadowFadeDist = 6400.0f;
+  struct Case {
+    uint32_t depth;
+    int32_t alpha;
+  } cases[] = {{0, 80}, {3200, 40}, {5600, 10}, {5601, 9}, {6400, 0}, {100000, 0}};
+  for (const Case& c : cases) EXPECT_EQ(r.shadow->shadowAlpha(c.depth), c.alpha) << c.depth;
+
+  // Drawn: a camera near the bike; faded out: at 5601 (the bike view keeps level 0).
+  r.bike->LOD = 0;
+  for (uint32_t depth : {100u, 5601u}) {
+    cameraAt(0, 100.0f * std::sqrt(static_cast<float>(depth)) + 1.0f);
+    r.shadow->render(view());
+    ASSERT_EQ(r.shadow->drawn.size(), 1u);
+    EXPECT_EQ(r.shadow->drawn[0].alpha, depth == 100 ? r.shadow->shadowAlpha(100) : 0) << depth;
+  }
+}
+
+TEST_F(ShadowViewTest, TheTextureShrinksWithTheBikesLevelAndAThrownRiderGetsHisOwnPatchFirst) {
+  race(1);
+  Racer r = racer(0);
+  ASSERT_NE(r.shadow, nullptr);
+  cameraAt(0, 300.0f);
+  struct Case {
+    int32_t level;
+    int32_t performance;
+    uint32_t texture;  // 0: no shadow
+  } cases[] = {{0, 0, 256}, {1, 0, 128}, {2, 0, 0}, {1, 4, 0}, {-1, 0, 0}};
+  for (const Case& c : cases) {
+    r.bike->LOD = c.level;
+    CQmGame::performance = c.performance;
+    const uint32_t ring = ovTextureBasePtr;
+    r.shadow->render(view());
+    if (c.texture == 0) {
+      EXPECT_TRUE(r.shadow->drawn.empty()) << c.level << " " << c.performance;
+      EXPECT_EQ(ovTextureBasePtr, ring) << "no render buffer";
+    } else {
+      ASSERT_EQ(r.shadow->drawn.size(), 1u);
+      EXPECT_EQ(r.shadow->drawn[0].textureSize, c.texture) << c.level;
+    }
+  }
+
+  // Thrown off: the rider lies 600 to the side; two patches, the rider's first.
+  CQmGame::performance = 0;
+  r.bike->LOD = 0;
+  PhysBike& bike = *CQmGame::bike[0];
+  CModelObject* rider = CModel::modelPtr->getObject(r.shadow->_model2Id);
+  bike.crashing = 1;
+  rider->position = bike.position;
+  rider->position.x += 600.0f;
+  r.shadow->render(view());
+  bike.crashing = 0;
+  ASSERT_EQ(r.shadow->drawn.size(), 2u);
+  EXPECT_EQ(r.shadow->drawn[0].textureSize, 256u);
+  EXPECT_EQ(r.shadow->drawn[1].textureSize, 256u);
+  const auto holds = [](const CBoundingBox& box, const qmVector3d& p) {
+    return p.x >= box.minX && p.x <= box.maxX && p.z >= box.minZ && p.z <= box.maxZ;
+  };
+  EXPECT_TRUE(holds(r.shadow->riderGridBox, rider->position));
+  EXPECT_FALSE(holds(r.shadow->riderGridBox, bike.position));
+  EXPECT_TRUE(holds(r.shadow->bikeGridBox, bike.position));
+}
+
+// The textured triangles written to the primitive buffer between two pointers: vertices
+// with q 1 and colour (128, 128, 128, alpha), in order.
+std::vector<_ov_vertex> shadowVertices(const uint8_t* from, const uint8_t* to, uint32_t alpha) {
+  std::vector<_ov_vertex> out;
+  for (const uint8_t* p = from; p + sizeof(_ov_vertex) <= to; p += 16) {
+    _ov_vertex v;
+    std::memcpy(&v, p, sizeof v);
+    if (v.q == 1.0f && v.w == 1.0f && v.r == 128 && v.g == 128 && v.b == 128 && v.a == alpha) {
+      out.push_back(v);
+      p += sizeof(_ov_vertex) - 16;
+    }
+  }
+  return out;
+}
+
+TEST_F(ShadowViewTest, EachCellIsTwoTrianglesLiftedThreeWithTheTexturesCornersAndTheFadeColour) {
+  race(1);
+  Racer r = racer(0);
+  r.bike->LOD = 0;
+  cameraAt(0, 300.0f);
+  const uint8_t* from = ovPrimBuild->ptr;
+  r.shadow->render(view());
+  ASSERT_EQ(r.shadow->drawn.size(), 1u);
+  const CShadowMotionView::Drawn d = r.shadow->drawn[0];
+  ASSERT_GT(d.alpha, 10);
+  const int c = d.columns, rows = d.rows;
+  ASSERT_GT(c, 1);
+  ASSERT_GT(rows, 1);
+  const std::vector<_ov_vertex> v = shadowVertices(from, ovPrimBuild->ptr, static_cast<uint32_t>(d.alpha));
+  ASSERT_EQ(v.size(), static_cast<size_t>(6 * c * rows));
+  for (int j = 0; j < rows; ++j) {
+    for (int i = 0; i < c; ++i) {
+      const int k = i + j * c;
+      const float u0 = float(i) / c, u1 = float(i + 1) / c, v0 = 1.0f - float(j) / rows, v1 = 1.0f - float(j + 1) / rows;
+      const float uv[6][2] = {{u0, v0}, {u0, v1}, {u1, v0}, {u0, v1}, {u1, v0}, {u1, v1}};
+      for (int n = 0; n < 6; ++n) {
+        const _ov_vertex& got = v[static_cast<size_t>(6 * k + n)];
+        const qmVector3d& ground = CShadowMotionView::vertList[6 * k + n];
+        ASSERT_FLOAT_EQ(got.s, uv[n][0]) << "cell " << k << " vertex " << n;
+        ASSERT_FLOAT_EQ(got.t, uv[n][1]) << "cell " << k << " vertex " << n;
+        ASSERT_FLOAT_EQ(got.x, ground.x);
+        ASSERT_FLOAT_EQ(got.y, ground.y - 3.0f) << "three above the ground (y grows down)";
+        ASSERT_FLOAT_EQ(got.z, ground.z);
+      }
+    }
+  }
+}
+
+TEST_F(ShadowViewTest, ABikeInTheAirCastsItsShadowOnTheGroundAwayFromTheLight) {
+  race(1);
+  Racer r = racer(0);
+  r.bike->LOD = 0;
+  PhysBike& bike = *CQmGame::bike[0];
+  const qmVector3d light = r.shadow->_lightSources.at(0);
+  ASSERT_GT(light.y, 0.0f) << "the light shines down";
+  const auto centre = [&] {
+    r.shadow->render(view());
+    const CBoundingBox& b = r.shadow->riderBikeGridBox;
+    return qmVector3d((b.minX + b.maxX) / 2, 0, (b.minZ + b.maxZ) / 2);
+  };
+  cameraAt(0, 300.0f);
+  const qmVector3d grounded = centre();
+  const float ground = r.shadow->riderBikeGridBox.minY;
+  bike.position.y -= 300.0f;
+  cameraAt(0, 300.0f);
+  const qmVector3d flying = centre();
+  ASSERT_EQ(r.shadow->drawn.size(), 1u);
+  EXPECT_FLOAT_EQ(r.shadow->riderBikeGridBox.minY, ground);
+  const float cell = static_cast<float>(CSubtileModel::gridSize);
+  EXPECT_NEAR(flying.x - grounded.x, 120.0f * light.x / light.y, cell);
+  EXPECT_NEAR(flying.z - grounded.z, 120.0f * light.z / light.y, cell);
+  // Every patch vertex lies on the ground, whatever the height.
+  for (int k = 0; k < 6 * r.shadow->drawn[0].columns * r.shadow->drawn[0].rows; ++k) {
+    float h = 0.0f;
+    qmVector3d n;
+    auto* world = dynamic_cast<CWorldModel*>(CModel::modelPtr->getObject(CModel::modelPtr->worldId));
+    world->getHeightAndNormalAt(CShadowMotionView::vertList[k].x, CShadowMotionView::vertList[k].z, h, n);
+    ASSERT_NEAR(CShadowMotionView::vertList[k].y, h, 1.0f);
+  }
+}
+
+TEST_F(ShadowViewTest, APatchLargerThanTheBufferDrawsNoShadowAndAsksForNoTexture) {
+  race(1);
+  Racer r = racer(0);
+  r.bike->LOD = 0;
+  cameraAt(0, 300.0f);
+  // A light low over the horizon stretches the flattened bike and rider eight times their height.
+  r.shadow->_lightSources.clear();
+  r.shadow->addLightSource(qmVector3d(0.05f, 0.05f, 1.0f));
+  const uint32_t ring = ovTextureBasePtr;
+  const uint8_t* prims = ovPrimBuild->ptr;
+  r.shadow->render(view());
+  ASSERT_EQ(r.shadow->drawn.size(), 1u);
+  EXPECT_EQ(r.shadow->drawn[0].textureSize, 0u);
+  EXPECT_EQ(r.shadow->drawn[0].columns, 0);
+  EXPECT_EQ(ovTextureBasePtr, ring) << "no render buffer";
+  EXPECT_EQ(ovPrimBuild->ptr, prims) << "no triangles";
+  EXPECT_GT((r.shadow->riderBikeBox.maxZ - r.shadow->riderBikeBox.minZ) / CSubtileModel::gridSize, 9.0f)
+      << "the box needs more than 83 cells";
+}
+
+// Per draw tag, the union of the boxes of the primitives drawn under it in the draw log.
+std::map<uint32_t, GsLogBox> boxesByTag() {
+  std::map<uint32_t, GsLogBox> boxes;
+  const GsLogEntry* e = gsLogEntries();
+  for (uint32_t i = 0; i < gsLogCount(); ++i) {
+    if (e[i].kind != kGsLogPrimitive || e[i].tag == 0 || e[i].pixels == 0) continue;
+    auto [it, fresh] = boxes.try_emplace(e[i].tag, GsLogBox{e[i].boxX0, e[i].boxY0, e[i].boxX1, e[i].boxY1});
+    if (!fresh) {
+      it->second.x0 = std::min(it->second.x0, e[i].boxX0);
+      it->second.y0 = std::min(it->second.y0, e[i].boxY0);
+      it->second.x1 = std::max(it->second.x1, e[i].boxX1);
+      it->second.y1 = std::max(it->second.y1, e[i].boxY1);
+    }
+  }
+  return boxes;
+}
+
+// The index of racer r's bike view in player p's view list.
+uint32_t bikeIndex(uint32_t r, uint32_t p) {
+  const auto& list = CQmGame::view[p]->_objects;
+  CPhysicsDebugView* want = RacerViewsRace::viewOf<CPhysicsDebugView>(r, p);
+  return static_cast<uint32_t>(std::find(list.begin(), list.end(), want) - list.begin());
+}
+
+TEST_F(ShadowViewTest, InSplitScreenShadowsLeaveTheDisplaySizeAndBothBandsWhereTheyWere) {
+  // Racer p is player p; each band draws its own player's bike.
+  std::map<uint32_t, GsLogBox> boxes[2];
+  for (int shadows = 0; shadows < 2; ++shadows) {
+    race(2);
+    if (shadows == 0) CQmGame::gameOptions->gameOptions &= ~kDrawShadowsOption;
+    ovDrawTagsEnable(true);
+    run(30);
+    gsLogClear();
+    gsLogEnable(true);
+    run(2);
+    gsLogEnable(false);
+    ovDrawTagsEnable(false);
+    boxes[shadows] = boxesByTag();
+    EXPECT_EQ(ovDisplayGetXRes(), 640u);
+    EXPECT_EQ(ovDisplayGetYRes(), 448u);
+    ovSetDefaultDrawEnv1();
+    const uint64_t offset = defaultEnv1.gs_draw.xyoffset.data;
+    EXPECT_EQ(offset & 0xFFFF, 1728u * 16) << "shadows " << shadows;
+    EXPECT_EQ((offset >> 32) & 0xFFFF, 1824u * 16) << "shadows " << shadows;
+    if (shadows == 1) {
+      for (uint32_t p = 0; p < 2; ++p) {
+        const uint32_t tag = viewObjectDrawTag(p, bikeIndex(p, p));
+        ASSERT_TRUE(boxes[0].count(tag) && boxes[1].count(tag)) << "player " << p << "'s bike is drawn";
+        const GsLogBox a = boxes[0][tag], b = boxes[1][tag];
+        EXPECT_NEAR(a.y0, b.y0, 4) << p;
+        EXPECT_NEAR(a.y1, b.y1, 4) << p;
+        EXPECT_NEAR(a.x0, b.x0, 4) << p;
+        EXPECT_NEAR(a.x1, b.x1, 4) << p;
+        const int32_t middle = (b.y0 + b.y1) / 2;
+        EXPECT_TRUE(p == 0 ? middle < 224 : middle >= 224) << "player " << p << "'s bike in its own band, " << middle;
+      }
+      const uint32_t shadowTag = viewObjectDrawTag(0, bikeIndex(0, 0) + 2);
+      EXPECT_TRUE(boxes[1].count(shadowTag)) << "the shadow is drawn";
+      EXPECT_FALSE(boxes[0].count(shadowTag));
+    }
+  }
+}
+
+TEST_F(ShadowViewTest, WithShadowsOnTheTerrainUnderTheGroundedBikeIsDarkerAndTheRestOfThePictureTheSame) {
+  std::vector<uint8_t> pictures[2];
+  std::vector<GsWriter> map;
+  uint32_t shadowTag = 0;
+  for (int shadows = 0; shadows < 2; ++shadows) {
+    race(1);
+    if (shadows == 0) CQmGame::gameOptions->gameOptions &= ~kDrawShadowsOption;
+    ovDrawTagsEnable(true);
+    run(20);
+    const uint8_t* rgba = gsDisplayPicture();
+    pictures[shadows].assign(rgba, rgba + 640 * 448 * 4);
+    uint32_t w = 0, h = 0;
+    const GsWriter* m = ovDrawTagPictureMap(&w, &h);
+    ASSERT_EQ(w * h, 640u * 448u);
+    if (shadows == 1) map.assign(m, m + w * h);
+    shadowTag = viewObjectDrawTag(0, bikeIndex(0, 0) + 2);
+    ovDrawTagsEnable(false);
+  }
+  double before = 0, after = 0;
+  int shaded = 0, differing = 0;
+  for (size_t k = 0; k < map.size(); ++k) {
+    const uint8_t* a = &pictures[0][4 * k];
+    const uint8_t* b = &pictures[1][4 * k];
+    if (map[k].tag == shadowTag) {
+      ++shaded;
+      before += a[0] + a[1] + a[2];
+      after += b[0] + b[1] + b[2];
+    } else if (std::memcmp(a, b, 3) != 0) {
+      ++differing;
+    }
+  }
+  ASSERT_GT(shaded, 500) << "the player's shadow covers ground in the picture";
+  EXPECT_LE(after, 0.85 * before) << "at least 15 % darker where the shadow lies";
+  EXPECT_EQ(differing, 0) << "everything else as without shadows";
+}
+
+}  // namespace
+}  // namespace racer_view_test

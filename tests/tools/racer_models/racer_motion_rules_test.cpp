@@ -1,0 +1,163 @@
+// The common master's motions against what the views do with them: lengths
+// of 0.25-3 s; the poses a view indexes by roll, pitch or whip grow with the
+// frame; stunts and the crouch peak at their middle and end back at the
+// riding pose; the loops close; the spare indices hold the riding pose.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/anim/anim.h"
+#include "tools/qmbuild/common/motions.h"
+#include "tools/qmbuild/common/rider_bike_models.h"
+
+namespace {
+
+class Motion {
+ public:
+  explicit Motion(uint32_t index) : bones_(index_bones(index)) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(qmbuild::commonMotionBytes(index, bytes, nullptr));
+    words_.resize((bytes.size() + 7) / 8);
+    std::memcpy(words_.data(), bytes.data(), bytes.size());
+    anim_ = reinterpret_cast<_animation*>(words_.data());
+    ovAnimInitAnimation(anim_);
+    ovAnimAllocWorkingAnimation(anim_);
+    skeleton_ = {static_cast<uint32_t>(bones_.size()), const_cast<_bone*>(bones_.data())};
+    pose_.resize(4 + 4 * bones_.size());
+  }
+  float length() const { return ovAnimGetAnimationLength(anim_); }
+  // How far the pose at t lies from the rest pose.
+  float away(float t) { return apart(t, -1.0f); }
+  // How far apart the poses at t and u are (u < 0: the rest pose): every bone's turn between them
+  // (radians) and the root's shift (per 50 units).
+  float apart(float t, float u) {
+    const std::vector<float> a = copyAt(t);
+    std::vector<float> b(a.size(), 0.0f);
+    if (u >= 0) {
+      b = copyAt(u);
+    } else {
+      b[0] = bones_[0].globalPos.x, b[1] = bones_[0].globalPos.y, b[2] = bones_[0].globalPos.z;
+      for (size_t k = 0; k < bones_.size(); ++k) b[4 + 4 * k] = 1.0f;  // S first
+    }
+    float sum = 0;
+    for (size_t k = 0; k < bones_.size(); ++k) {
+      const float* p = &a[4 + 4 * k];
+      const float* q = &b[4 + 4 * k];
+      // The turn from q to p: the angle of conj(q) p, from its vector part's length and its S.
+      const float s = q[0] * p[0] + q[1] * p[1] + q[2] * p[2] + q[3] * p[3];
+      const float vx = q[0] * p[1] - p[0] * q[1] - (q[2] * p[3] - q[3] * p[2]);
+      const float vy = q[0] * p[2] - p[0] * q[2] - (q[3] * p[1] - q[1] * p[3]);
+      const float vz = q[0] * p[3] - p[0] * q[3] - (q[1] * p[2] - q[2] * p[1]);
+      sum += 2.0f * std::atan2(std::sqrt(vx * vx + vy * vy + vz * vz), std::fabs(s));
+    }
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return sum + std::sqrt(dx * dx + dy * dy + dz * dz) / 50.0f;
+  }
+  const _angle_array* at(float t) {
+    auto* p = reinterpret_cast<_angle_array*>(pose_.data());
+    ovAnimGetAngle(p, anim_, &skeleton_, 0, t);
+    return p;
+  }
+  std::vector<float> copyAt(float t) {
+    const auto* p = reinterpret_cast<const float*>(at(t));
+    return std::vector<float>(p, p + 4 + 4 * bones_.size());
+  }
+  size_t bones() const { return bones_.size(); }
+
+ private:
+  static const std::vector<_bone>& index_bones(uint32_t index) {
+    return qmbuild::motionSkeleton(index) == qmbuild::MotionSkeleton::kRider ? qmbuild::riderSkeleton()
+                                                                                : qmbuild::bikeSkeleton();
+  }
+  const std::vector<_bone>& bones_;
+  std::vector<uint64_t> words_;
+  _animation* anim_ = nullptr;
+  _skeleton skeleton_{};
+  std::vector<float> pose_;
+};
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+TEST(RacerMotionRules, EveryMotionLastsAQuarterSecondToThreeSeconds) {
+  for (uint32_t index = 0; index < qmbuild::kCommonMotions; ++index) {
+    Motion m(index);
+    EXPECT_GE(m.length(), 0.25f) << index;
+    EXPECT_LE(m.length(), 3.0f) << index;
+  }
+}
+
+TEST(RacerMotionRules, PosesIndexedByRollPitchOrWhipGrowWithTheFrame) {
+  // 9 turn lean, 65/66 powerslide (roll), 69/70 wheelie (pitch), 7/8 in-air whip.
+  for (uint32_t index : {7u, 8u, 9u, 65u, 66u, 69u, 70u}) {
+    SCOPED_TRACE(index);
+    Motion m(index);
+    float last = m.away(0.0f);
+    EXPECT_NEAR(last, 0.0f, 1e-3f);
+    for (float t = kFrame; t < m.length(); t += kFrame) {
+      const float now = m.away(t);
+      EXPECT_GE(now, last - 1e-4f) << "at " << t;
+      last = now;
+    }
+    EXPECT_GT(last, 0.2f) << "a pose worth indexing";
+  }
+}
+
+TEST(RacerMotionRules, StuntsPeakAtTheirMiddleAndEndNearTheRidingPose) {
+  // Stunts 23-62 (rider and bike halves), the accelerate pose 10 and the pre-load crouch 63/64: held at
+  // their middle by the views.
+  std::vector<uint32_t> indices = {10, 63, 64};
+  for (uint32_t i = 23; i <= 62; ++i) indices.push_back(i);
+  for (uint32_t index : indices) {
+    SCOPED_TRACE(index);
+    Motion m(index);
+    float peak = 0, peakAt = 0;
+    for (float t = 0; t < m.length(); t += kFrame) {
+      const float a = m.away(t);
+      if (a > peak + 1e-4f) {
+        peak = a;
+        peakAt = t;
+      }
+    }
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_GE(peakAt, 0.35f * m.length());
+    EXPECT_LE(peakAt, 0.65f * m.length());
+    // The last frame the views show (they hold a motion one frame before its length): back near riding.
+    EXPECT_LT(m.away(m.length() - kFrame), 0.15f * peak);
+  }
+}
+
+TEST(RacerMotionRules, LoopsCloseOnTheirFirstFrame) {
+  // Riding 0/18, the crash loops 12, 15, 17 (15 loops in the rolling crashes): from the last frame a view
+  // shows back to the first is no larger a step than the motion makes between its own frames.
+  for (uint32_t index : {0u, 18u, 12u, 15u, 17u}) {
+    SCOPED_TRACE(index);
+    Motion m(index);
+    EXPECT_GT(m.away(0.25f * m.length()), 0.005f) << "moves";
+    float step = 0;
+    for (float t = 0; t + kFrame < m.length(); t += kFrame) step = std::max(step, m.apart(t, t + kFrame));
+    EXPECT_LE(m.apart(m.length() - kFrame, 0.0f), 1.5f * step);
+  }
+}
+
+TEST(RacerMotionRules, TheSpareIndicesHoldTheRidingPose) {
+  const struct {
+    uint32_t spare, riding;
+  } pairs[] = {{11, 0}, {16, 0}, {67, 0}, {68, 18}};
+  for (const auto& p : pairs) {
+    SCOPED_TRACE(p.spare);
+    Motion spare(p.spare), riding(p.riding);
+    EXPECT_FLOAT_EQ(spare.length(), riding.length());
+    for (float t : {0.0f, 0.2f, 0.45f}) {
+      const _angle_array* a = spare.at(t);
+      std::vector<float> got(reinterpret_cast<const float*>(a), reinterpret_cast<const float*>(a) + 4 + 4 * spare.bones());
+      const _angle_array* b = riding.at(t);
+      std::vector<float> want(reinterpret_cast<const float*>(b), reinterpret_cast<const float*>(b) + 4 + 4 * riding.bones());
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
+}  // namespace
