@@ -20,6 +20,9 @@
 //
 // And the race from the gate with two players in split screen.
 //
+// The racers' views (bikes, riders, shadows) on the outdoor world, one and two
+// players, drawn or not.
+//
 // Prints how many times faster than real time (30 pictures a second) the race
 // runs, the milliseconds per picture and their share of the 1/30 s budget.
 #include <benchmark/benchmark.h>
@@ -199,7 +202,13 @@ void BM_RaceHud(benchmark::State& state) {
   timePictures(state, *race);
   race.reset();
 }
-BENCHMARK(BM_RaceHud)->Args({1, 1})->Args({1, 0})->Args({2, 1})->Args({2, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RaceHud)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({2, 1})
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The outdoor world from its gate, one or two players (split screen): a picture's
 // time against the 1/30 s budget, the terrain drawn by the GS stand-in.
@@ -249,6 +258,53 @@ std::unique_ptr<CQmGame> twoPlayerRaceAtTheGate(void* commonMaster) {
 void BM_RaceTwoPlayers(benchmark::State& state) { timeFromTheGate(state, twoPlayerRaceAtTheGate); }
 BENCHMARK(BM_RaceTwoPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The racers' views on the outdoor world from its gate: eight racers' bike,
+// rider and shadow views updated and drawn through the GS stand-in, one or two
+// players (split screen). Views: 0 none of them drawn, 1 bikes and riders
+// without shadows, 2 with shadows. Arguments: players, views.
+void BM_RacerViews(benchmark::State& state) {
+  void* const commonMaster = consoleMaster();
+  if (commonMaster == nullptr) {
+    state.SkipWithError("no common master file: build the data target");
+    return;
+  }
+  std::snprintf(gameOptions.WorldFile, sizeof gameOptions.WorldFile, "%s", "o01.bin");
+  gameOptions.trackType = TRACKTYPE_OUTDOOR;
+  gameOptions.numHumanPlayers = static_cast<int32_t>(state.range(0));
+  gameOptions.timeOrLap = 1;
+  gameOptions.duration = 3;
+  auto race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
+  gameOptions.numHumanPlayers = 1;
+  for (int i = 0; race->fault == nullptr && i < kMaxCountdown; ++i) {
+    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) break;
+    if (race->updateGame() != 0) break;
+  }
+  if (race->fault != nullptr || CQmGame::gameOptions == nullptr) {
+    state.SkipWithError("the outdoor race could not be built");
+    return;
+  }
+  constexpr int32_t kRacerViews = 0x2000 | 0x4000, kShadows = 0x8000;
+  const int64_t views = state.range(1);
+  if (views < 2) CQmGame::gameOptions->gameOptions &= ~kShadows;
+  if (views < 1) CQmGame::gameOptions->gameOptions &= ~kRacerViews;
+  int pictures = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBatch; ++i, ++pictures)
+      if (race->updateGame() != 0) break;
+  }
+  race.reset();
+  state.SetItemsProcessed(pictures);
+}
+BENCHMARK(BM_RacerViews)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Args({2, 0})
+    ->Args({2, 1})
+    ->Args({2, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,6 +335,17 @@ int main(int argc, char** argv) {
     if (batch > 0.0) {
       std::printf("outdoor race, %s player(s): %.2f ms a picture, %.2f of the 1/30 s budget\n", players, batch / kBatch,
                   batch / kBatch / (1000.0 / 30.0));
+    }
+  }
+  const char* views[] = {"no racers' views", "bikes and riders, no shadows", "bikes, riders and shadows"};
+  for (const char* players : {"1", "2"}) {
+    for (int v = 0; v < 3; ++v) {
+      const double batch =
+          reporter.time(std::string("BM_RacerViews/") + players + "/" + std::to_string(v) + "/real_time");
+      if (batch > 0.0) {
+        std::printf("outdoor race, %s player(s), %s: %.2f ms a picture, %.3f of the 1/30 s budget\n", players, views[v],
+                    batch / kBatch, batch / kBatch / (1000.0 / 30.0));
+      }
     }
   }
   benchmark::Shutdown();

@@ -53,9 +53,9 @@ TEST_F(BikeViewTest, WheelsTurnWithTheirSpinWithADeadBandACapAndAWrapAtPi) {
     float angle;  // after them; NAN: the wheel stays as sampled
   } cases[] = {
       {2.3f, 5, NAN},
-      {100.0f, 20, 0.3490659f},              // 20 x 10 degrees = 200 degrees, wrapped at 180
-      {300.0f, 1, 0.4040114f},               // capped at 231.48 rpm
-      {-300.0f, 1, 0.4040114f},              // a fast reverse spin turns forwards at the cap
+      {100.0f, 20, 0.3490659f},  // 20 x 10 degrees = 200 degrees, wrapped at 180
+      {300.0f, 1, 0.4040114f},   // capped at 231.48 rpm
+      {-300.0f, 1, 0.4040114f},  // a fast reverse spin turns forwards at the cap
   };
   for (const Case& c : cases) {
     v->frontWheelAngle = v->backWheelAngle = 0.0f;

@@ -16,6 +16,7 @@
 #include "game/bike/rider_model.h"
 #include "game/model/model.h"
 #include "game/model/race_hooks.h"
+#include "game/model/random.h"
 #include "game/race/race.h"
 #include "game/records/race_state.h"
 #include "game/render/bike_view.h"
@@ -59,6 +60,7 @@ class RacerViewsRace : public race_test::RaceTest {
   // A race of `players` human players (computer riders fill the field).
   CQmGame& race(uint32_t players = 1) {
     gameOptions.numHumanPlayers = players;
+    ResetRandom();  // every race from the same sequence
     return build();
   }
 

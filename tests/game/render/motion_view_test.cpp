@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "engine/base/heap.h"
 #include "engine/geometry/light.h"
 #include "game/model/file_manager.h"
 #include "tests/game/render/motion_view_fixture.h"
@@ -30,8 +29,10 @@ TEST_F(MotionViewTest, LevelOfDetailByDistanceAndWhoseModelItIs) {
   // Distances from the depths: depth = d^2 / 10000.
   const auto distanceFor = [](uint32_t depth) { return 100.0f * std::sqrt(static_cast<float>(depth)); };
   const float nearer = distanceFor(C3DViewObject::objectLod1DepthSquared) * 0.5f;
-  const float between = distanceFor((C3DViewObject::objectLod1DepthSquared + C3DViewObject::objectLod2DepthSquared) / 2);
-  const float farther = distanceFor((C3DViewObject::objectLod2DepthSquared + C3DViewObject::objectFarClipDepthSquared) / 2);
+  const float between =
+      distanceFor((C3DViewObject::objectLod1DepthSquared + C3DViewObject::objectLod2DepthSquared) / 2);
+  const float farther =
+      distanceFor((C3DViewObject::objectLod2DepthSquared + C3DViewObject::objectFarClipDepthSquared) / 2);
   const float beyond = distanceFor(C3DViewObject::objectFarClipDepthSquared) * 1.1f;
   struct Case {
     const char* what;
@@ -73,7 +74,7 @@ TEST_F(MotionViewTest, ABlinkingModelsLightRunsDownAndUpAndPausedOrNotTheWorldTy
 
   struct Set {
     float r, g, b, ar, ag, ab, light1;
-  } sets[8] = {{128, 128, 128, 36, 36, 36, 0}, {64, 64, 64, 20, 20, 20, 0},   {80, 80, 128, 36, 36, 40, 0},
+  } sets[8] = {{128, 128, 128, 36, 36, 36, 0}, {64, 64, 64, 20, 20, 20, 0},     {80, 80, 128, 36, 36, 40, 0},
                {128, 80, 80, 40, 36, 36, 0},   {128, 128, 128, 38, 38, 38, 64}, {128, 128, 128, 28, 28, 28, 0},
                {128, 128, 128, 36, 36, 36, 0}, {128, 128, 128, 36, 36, 36, 0}};
   for (int32_t type = 0; type < 8; ++type) {
@@ -133,23 +134,20 @@ TEST_F(MotionViewTest, TheLastFrameIsOneFrameBeforeTheEndAndLoadsBlendOnlyOnceTh
 }
 
 TEST_F(MotionViewTest, ADamagedMotionLeavesItsModelUndrawnWithOneLineARace) {
-  // The common master with the bike's first motion (sub-file 2) damaged: an unknown format.
-  uint64_t size = 0;
-  void* damaged = CFileManager::getFileManager()->loadFile("COMMON\\qm02dat.bin", &size);
-  ASSERT_NE(damaged, nullptr);
-  auto* motion = static_cast<_animation*>(CFileManager::getFileManager()->loadSubFile(damaged, 2));
+  // The bike's first motion (common sub-file 2) damaged for one race: an unknown format.
+  auto* motion = static_cast<_animation*>(CFileManager::getFileManager()->loadSubFile(commonMaster(), 2));
   ASSERT_NE(motion, nullptr);
+  const uint16_t format = motion->versionID;
   motion->versionID = 77;
-  gameOptions.numHumanPlayers = 1;
-  RaceTest::race = std::make_unique<CQmGame>(&gameOptions, damaged, 0);
+  race(1);
   run(8);
+  motion->versionID = format;
   EXPECT_EQ(printedWith("damaged or missing motion 2"), 1) << "eight bikes, one line";
   auto* bikeView = viewOf<CPhysicsDebugView>(0);
   ASSERT_NE(bikeView, nullptr);
   EXPECT_FALSE(bikeView->valid());
   EXPECT_FALSE(draws(*bikeView));
-  RaceTest::race.reset();
-  x_free(damaged);
+  EXPECT_TRUE(viewOf<CPhysicsDebugView>(7) != nullptr && !viewOf<CPhysicsDebugView>(7)->valid());
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ TEST_F(ShadowViewTest, TheShadowFadesWithDepthAndIsNotDrawnBelowAlphaTen) {
   r.bike->LOD = 0;
   for (uint32_t depth : {100u, 5601u}) {
     cameraAt(0, 100.0f * std::sqrt(static_cast<float>(depth)) + 1.0f);
+    const uint8_t* prims = ovPrimBuild->ptr;
     r.shadow->render(view());
+    EXPECT_EQ(ovPrimBuild->ptr != prims, depth == 100) << "triangles only when drawn, depth " << depth;
     ASSERT_EQ(r.shadow->drawn.size(), 1u);
     EXPECT_EQ(r.shadow->drawn[0].alpha, depth == 100 ? r.shadow->shadowAlpha(100) : 0) << depth;
   }
@@ -106,12 +108,14 @@ TEST_F(ShadowViewTest, TheTextureShrinksWithTheBikesLevelAndAThrownRiderGetsHisO
   ASSERT_EQ(r.shadow->drawn.size(), 2u);
   EXPECT_EQ(r.shadow->drawn[0].textureSize, 256u);
   EXPECT_EQ(r.shadow->drawn[1].textureSize, 256u);
-  const auto holds = [](const CBoundingBox& box, const qmVector3d& p) {
-    return p.x >= box.minX && p.x <= box.maxX && p.z >= box.minZ && p.z <= box.maxZ;
+  // Each patch lies by its own model (its shadow falls a little away from the light).
+  const auto near = [](const CBoundingBox& box, const qmVector3d& p) {
+    return std::fabs((box.minX + box.maxX) / 2 - p.x) < 250.0f && std::fabs((box.minZ + box.maxZ) / 2 - p.z) < 250.0f;
   };
-  EXPECT_TRUE(holds(r.shadow->riderGridBox, rider->position));
-  EXPECT_FALSE(holds(r.shadow->riderGridBox, bike.position));
-  EXPECT_TRUE(holds(r.shadow->bikeGridBox, bike.position));
+  EXPECT_TRUE(near(r.shadow->riderGridBox, rider->position));
+  EXPECT_FALSE(near(r.shadow->riderGridBox, bike.position));
+  EXPECT_TRUE(near(r.shadow->bikeGridBox, bike.position));
+  EXPECT_FALSE(near(r.shadow->bikeGridBox, rider->position));
 }
 
 // The textured triangles written to the primitive buffer between two pointers: vertices
@@ -147,7 +151,8 @@ TEST_F(ShadowViewTest, EachCellIsTwoTrianglesLiftedThreeWithTheTexturesCornersAn
   for (int j = 0; j < rows; ++j) {
     for (int i = 0; i < c; ++i) {
       const int k = i + j * c;
-      const float u0 = float(i) / c, u1 = float(i + 1) / c, v0 = 1.0f - float(j) / rows, v1 = 1.0f - float(j + 1) / rows;
+      const float u0 = float(i) / c, u1 = float(i + 1) / c, v0 = 1.0f - float(j) / rows,
+                  v1 = 1.0f - float(j + 1) / rows;
       const float uv[6][2] = {{u0, v0}, {u0, v1}, {u1, v0}, {u0, v1}, {u1, v0}, {u1, v1}};
       for (int n = 0; n < 6; ++n) {
         const _ov_vertex& got = v[static_cast<size_t>(6 * k + n)];
@@ -220,7 +225,7 @@ std::map<uint32_t, GsLogBox> boxesByTag() {
   std::map<uint32_t, GsLogBox> boxes;
   const GsLogEntry* e = gsLogEntries();
   for (uint32_t i = 0; i < gsLogCount(); ++i) {
-    if (e[i].kind != kGsLogPrimitive || e[i].tag == 0 || e[i].pixels == 0) continue;
+    if (e[i].kind != kGsLogPrimitive || e[i].tag == 0) continue;
     auto [it, fresh] = boxes.try_emplace(e[i].tag, GsLogBox{e[i].boxX0, e[i].boxY0, e[i].boxX1, e[i].boxY1});
     if (!fresh) {
       it->second.x0 = std::min(it->second.x0, e[i].boxX0);
@@ -240,17 +245,21 @@ uint32_t bikeIndex(uint32_t r, uint32_t p) {
 }
 
 TEST_F(ShadowViewTest, InSplitScreenShadowsLeaveTheDisplaySizeAndBothBandsWhereTheyWere) {
-  // Racer p is player p; each band draws its own player's bike.
+  // Racer p is player p; each band draws its own player's bike. A race's
+  // cameras depend on what raced before it in the program, so both compared
+  // races follow a two-player race of their own length: without, without, with.
   std::map<uint32_t, GsLogBox> boxes[2];
-  for (int shadows = 0; shadows < 2; ++shadows) {
+  for (int pass = 0; pass < 3; ++pass) {
+    const int shadows = pass == 2 ? 1 : 0;
     race(2);
     if (shadows == 0) CQmGame::gameOptions->gameOptions &= ~kDrawShadowsOption;
     ovDrawTagsEnable(true);
     run(30);
     gsLogClear();
     gsLogEnable(true);
-    run(2);
+    run(1);  // the picture built in the one before goes through the GS
     gsLogEnable(false);
+    ASSERT_EQ(gsLogDropped(), 0u) << "the whole picture is in the log";
     ovDrawTagsEnable(false);
     boxes[shadows] = boxesByTag();
     EXPECT_EQ(ovDisplayGetXRes(), 640u);
@@ -278,10 +287,10 @@ TEST_F(ShadowViewTest, InSplitScreenShadowsLeaveTheDisplaySizeAndBothBandsWhereT
   }
 }
 
-TEST_F(ShadowViewTest, WithShadowsOnTheTerrainUnderTheGroundedBikeIsDarkerAndTheRestOfThePictureTheSame) {
+TEST_F(ShadowViewTest, WithShadowsOnTheGroundUnderEachBikeIsDarkerAndTheRestOfThePictureTheSame) {
   std::vector<uint8_t> pictures[2];
   std::vector<GsWriter> map;
-  uint32_t shadowTag = 0;
+  std::vector<uint32_t> shadowTags;
   for (int shadows = 0; shadows < 2; ++shadows) {
     race(1);
     if (shadows == 0) CQmGame::gameOptions->gameOptions &= ~kDrawShadowsOption;
@@ -293,25 +302,34 @@ TEST_F(ShadowViewTest, WithShadowsOnTheTerrainUnderTheGroundedBikeIsDarkerAndThe
     const GsWriter* m = ovDrawTagPictureMap(&w, &h);
     ASSERT_EQ(w * h, 640u * 448u);
     if (shadows == 1) map.assign(m, m + w * h);
-    shadowTag = viewObjectDrawTag(0, bikeIndex(0, 0) + 2);
     ovDrawTagsEnable(false);
   }
+  // Every racer's shadow, the player's first.
+  for (uint32_t r = 0; r < CQmGame::numOfTotalRacers; ++r)
+    shadowTags.push_back(viewObjectDrawTag(0, bikeIndex(r, 0) + 2));
+  int changedElsewhere = 0, lighter = 0, darkened = 0;
   double before = 0, after = 0;
-  int shaded = 0, differing = 0;
   for (size_t k = 0; k < map.size(); ++k) {
     const uint8_t* a = &pictures[0][4 * k];
     const uint8_t* b = &pictures[1][4 * k];
-    if (map[k].tag == shadowTag) {
-      ++shaded;
-      before += a[0] + a[1] + a[2];
-      after += b[0] + b[1] + b[2];
-    } else if (std::memcmp(a, b, 3) != 0) {
-      ++differing;
+    if (std::memcmp(a, b, 3) == 0) continue;
+    const bool underAShadow = std::find(shadowTags.begin(), shadowTags.end(), map[k].tag) != shadowTags.end();
+    if (!underAShadow) {
+      ++changedElsewhere;
+      continue;
+    }
+    const int was = a[0] + a[1] + a[2], is = b[0] + b[1] + b[2];
+    lighter += is > was;
+    if (map[k].tag == shadowTags[0]) {
+      ++darkened;
+      before += was;
+      after += is;
     }
   }
-  ASSERT_GT(shaded, 500) << "the player's shadow covers ground in the picture";
-  EXPECT_LE(after, 0.85 * before) << "at least 15 % darker where the shadow lies";
-  EXPECT_EQ(differing, 0) << "everything else as without shadows";
+  EXPECT_EQ(changedElsewhere, 0) << "only the shadows change the picture";
+  EXPECT_EQ(lighter, 0) << "a shadow only darkens";
+  ASSERT_GT(darkened, 200) << "the player's shadow darkens ground in the picture";
+  EXPECT_LE(after, 0.85 * before) << "at least 15 % darker where the player's shadow lies";
 }
 
 }  // namespace
