@@ -34,8 +34,8 @@ std::string& folder() {
     path = (std::filesystem::temp_directory_path() / ("qm_fuzz_disc_" + std::to_string(getpid()))).string();
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
+    // The drive's own state may be gone at exit: only the folder is removed.
     std::atexit([] {
-      cdvdSetHostFolder(nullptr);
       std::error_code ec;
       std::filesystem::remove_all(folder(), ec);
     });
@@ -62,11 +62,13 @@ void mount() {
 void startEngine() {
   if (g_engine) return;
   g_engine = true;
+  const char* show = std::getenv("QM_FUZZ_PRINT");
+  void (*print)(const char*) = show != nullptr && show[0] == '1' ? showLine : dropLine;
   x_Init();
+  x_DeviceTable()->FnPrint = print;
   mount();
   ovEngineInit(0, nullptr);
-  const char* show = std::getenv("QM_FUZZ_PRINT");
-  x_DeviceTable()->FnPrint = show != nullptr && show[0] == '1' ? showLine : dropLine;
+  x_DeviceTable()->FnPrint = print;
 }
 
 void startSound() {
