@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ovEngineBeginFrame();
   ovFontPrintfXY(font, 20, 40, "%s", "LAP 1/3  0:42.17 \x7f\x01 ~!");
   ovFontGetStrWidth(font, "WRONG WAY");
-  ovEngineEndFrame();
+  fuzz::endFrameAndFlush();
   ovFontDestroy(font);
   return 0;
 }

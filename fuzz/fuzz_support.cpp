@@ -11,6 +11,7 @@
 #include "engine/base/device_table.h"
 #include "engine/base/disc_device.h"
 #include "engine/base/heap.h"
+#include "engine/frame/frame.h"
 #include "engine/sound/sound.h"
 #include "engine/start/engine_init.h"
 #include "platform/cdvd/cdvd.h"
@@ -119,6 +120,12 @@ HeapCheck::~HeapCheck() {
     std::fprintf(stderr, "%s: %d engine heap blocks in use before the input, %d after\n", what_, before_, after);
     std::abort();
   }
+}
+
+void endFrameAndFlush() {
+  ovEngineEndFrame();
+  ovEngineBeginFrame();
+  ovEngineEndFrame();
 }
 
 void fail(const char* message) {

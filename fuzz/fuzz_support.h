@@ -47,6 +47,11 @@ class HeapCheck {
   int before_;
 };
 
+// Ends the frame begun with ovEngineBeginFrame and runs one more, empty, so
+// that the DMA lists and uploads of the first (sent when the next frame
+// begins) have read their data before the input's blocks are freed.
+void endFrameAndFlush();
+
 // Stops the target with `message` (libFuzzer records the input).
 [[noreturn]] void fail(const char* message);
 

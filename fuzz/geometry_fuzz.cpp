@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     M4_SetTranslation(&m, &at);
     ovEngineSetLocalToWorld(&m);
     ovEngineDrawGeometry(block);
-    ovEngineEndFrame();
+    fuzz::endFrameAndFlush();
   }
   x_free(block);
   return 0;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fsLoadBitmap(&bitmap, "FUZZ.GFX")) {
     ovEngineBeginFrame();
     ovTextureLoadTextureMem(&bitmap);
-    ovEngineEndFrame();
+    fuzz::endFrameAndFlush();
     x_free(fsBitmapPixels(&bitmap));
   }
   void* exact = fuzz::heapCopy(data, size);

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       dc.Rgn = {0, 639, 0, 447};
       SM_DrawDisplayList(screen, &dc);
       SM_DLFlush();
-      ovEngineEndFrame();
+      fuzz::endFrameAndFlush();
     }
     SM_ReleaseScreen(id);
   }

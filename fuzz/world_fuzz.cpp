@@ -50,7 +50,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::HeapCheck check("world");
   void* image = fuzz::heapCopy(data, size);
-  worldRenderPartsFault(image, size);
   CModel* model = CModel::getModelPtr();
   auto* world = new CWorldModel();
   model->worldId = model->addObject(world);

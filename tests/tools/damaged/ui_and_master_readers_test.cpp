@@ -22,7 +22,9 @@
 #include "tools/qmbuild/collision_writer.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 #include "tools/qmbuild/master_file_writer.h"
+#include "tools/qmbuild/ui_resource_writer.h"
 #include "ui/resource_check.h"
+#include "ui/resource_format.h"
 
 namespace {
 
@@ -60,6 +62,38 @@ TEST_F(DamagedScreenFileTest, AnEmptyFileIsRefused) {
   EXPECT_EQ(SM_InitResourcePtrSize(x_fn_malloc(0, "empty image", 0), 0, 0, nullptr), 0);
   EXPECT_FALSE(SM_ResourceOpen());
   EXPECT_EQ(printedWith("SM_InitResourcePtr: the file is empty"), 1);
+}
+
+// An instance node recorded before its screen's walk failed (here: a wrong
+// parent) once had its looks followed by the instance-cycle check although
+// they were never checked: a look naming an offset far past the target
+// screen's nodes read past the checker's tables.
+TEST_F(DamagedScreenFileTest, AnInstanceOnAScreenThatFailedItsWalkIsNotFollowed) {
+  UiResourceBuilder b = uifix::standardBuilder();
+  const std::vector<uint8_t> good = uifix::write(b);
+  // The instance node of screen 2: ID 20, type 8 at bytes 12-15 of its header.
+  size_t node = 0;
+  for (size_t at = 12; at + 44 + 12 <= good.size(); at += 4) {
+    int16_t id;
+    uint16_t type;
+    std::memcpy(&id, &good[at], 2);
+    std::memcpy(&type, &good[at + 2], 2);
+    if (id == 20 && type == kSmInstance) node = at - 12;
+  }
+  ASSERT_NE(node, 0u);
+  const uint32_t farLooks[] = {3u << 16 | 0xFFFCu, 3u << 16 | 0x8000u, 1u << 16 | 0xFFF0u};
+  for (uint32_t look : farLooks) {
+    SCOPED_TRACE(look);
+    std::vector<uint8_t> bytes = good;
+    uint32_t parent;
+    std::memcpy(&parent, &bytes[node], 4);
+    parent += 4;  // no longer the screen node: the walk fails after recording the instance
+    std::memcpy(&bytes[node], &parent, 4);
+    std::memcpy(&bytes[node + 44], &look, 4);
+    lines().clear();
+    HeapGuard guard;
+    EXPECT_FALSE(SM_CheckResource(bytes.data(), uint32_t(bytes.size()), nullptr));
+  }
 }
 
 // A container of an 8-bit texture, a collision block and a 4-bit texture (labels: textures, collision).
