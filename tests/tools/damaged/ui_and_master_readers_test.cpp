@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +26,8 @@
 #include "tools/qmbuild/graphics_file_writer.h"
 #include "tools/qmbuild/master_file_writer.h"
 #include "tools/qmbuild/ui_resource_writer.h"
+#include "ui/display_list.h"
+#include "ui/resource.h"
 #include "ui/resource_check.h"
 #include "ui/resource_format.h"
 
@@ -93,6 +98,40 @@ TEST_F(DamagedScreenFileTest, AnInstanceOnAScreenThatFailedItsWalkIsNotFollowed)
     lines().clear();
     HeapGuard guard;
     EXPECT_FALSE(SM_CheckResource(bytes.data(), uint32_t(bytes.size()), nullptr));
+  }
+}
+
+// Node scales are read from the file as they stand; their product once went
+// straight into float-to-int conversions (undefined past the int range) and
+// int sums that overflowed. The product is now held to +-64, not-a-number to 0.
+TEST_F(DamagedScreenFileTest, NodeScalesFromTheFileKeepEveryPositionInRange) {
+  const float scales[] = {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(), 1e6f, 2.0f};
+  for (float scale : scales) {
+    SCOPED_TRACE(scale);
+    UiResourceBuilder b = uifix::standardBuilder();
+    for (int n : {1, 2}) {  // the group and the sprite under it: the scales multiply
+      b.node(1, n).xScale = scale;
+      b.node(1, n).yScale = scale;
+    }
+    ASSERT_TRUE(open(uifix::write(b), true));
+    _smdlhdr* screen = SM_GetScreen(1);
+    ASSERT_NE(screen, nullptr);
+    _smdlhdr* group = SM_DLFindObjectByID(screen, 10);
+    _smdlhdr* sprite = SM_DLFindObjectByID(screen, 11);
+    ASSERT_NE(sprite, nullptr);
+    _sm_dldc dc = rootContext();
+    _dl_bound rect{}, bounds{};
+    for (_smdlhdr* node : {group, sprite}) {
+      SM_DLCombineWithDC(&rect, &bounds, node, &dc);
+      EXPECT_TRUE(std::isfinite(dc.XScale) && std::fabs(dc.XScale) <= 64.0f) << dc.XScale;
+      EXPECT_TRUE(std::isfinite(dc.YScale) && std::fabs(dc.YScale) <= 64.0f) << dc.YScale;
+      for (int32_t v : {rect.L, rect.R, rect.T, rect.B}) EXPECT_LT(std::abs(int64_t{v}), int64_t{1} << 24) << v;
+    }
+    const _sm_dldc root = rootContext();
+    SM_DrawDisplayList(screen, &root);
+    SM_DLFlush();
+    SM_KillResource();
   }
 }
 
