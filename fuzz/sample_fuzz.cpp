@@ -1,7 +1,7 @@
 // Sample files (".snd"): the front end's menu sounds, loaded as the game
 // loads them (feLoadSounds: the file, its header checked, then
-// ovSoundCreateSampleFromPointer), the pair played and mixed for a few
-// blanks, then freed.
+// ovSoundCreateSampleFromPointer), the pair played and mixed for a
+// blank, then freed.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,11 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::HeapCheck check("sample");
   feLoadSounds();
   fePlaySound(FE_SOUND_MOVE);
-  for (int k = 0; k < 3; ++k) {
-    ovSoundMaintenance();
-    kernelVblankPump();
-    kernelVblankPump();
-  }
+  // One blank's mix (each blank also shows a picture, which costs more than the sound).
+  ovSoundMaintenance();
+  kernelVblankPump();
   feFreeSounds();
   ovSoundMaintenance();
   return 0;

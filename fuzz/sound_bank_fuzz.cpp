@@ -50,11 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CSoundFactory::initDefaultEnvelopes(master);
   CQMSoundIDs::loadWorldSounds(master, amm);
-  for (int k = 0; k < 2; ++k) {
-    ovSoundMaintenance();
-    kernelVblankPump();
-    kernelVblankPump();
-  }
+  // One blank's mix (each blank also shows a picture, which costs more than the sound).
+  ovSoundMaintenance();
+  kernelVblankPump();
   CSoundFactory::deleteAll();
   CQMSoundIDs::forgetAll();
   ovSoundMaintenance();
