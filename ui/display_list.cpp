@@ -5,6 +5,16 @@
 
 namespace {
 
+// A node's scale comes from the file. The product down the tree is held to
+// +-64 (not a number: 0), so that every position and size worked out from it
+// stays well inside the int range.
+constexpr float kMaxScale = 64.0f;
+float combinedScale(float parent, float own) {
+  const float s = parent * own;
+  if (s != s) return 0.0f;
+  return s < -kMaxScale ? -kMaxScale : s > kMaxScale ? kMaxScale : s;
+}
+
 int32_t g_right = 639;   // the display's last column
 int32_t g_bottom = 447;  // and row
 
@@ -78,8 +88,8 @@ int32_t SM_DLCombineWithDC(_dl_bound* rect, _dl_bound* bounds, const _smdlhdr* n
     r.R = r.L + node->w - 1;
     r.B = r.T + node->h - 1;
   } else {
-    dc->XScale = oldXScale * node->xScale;
-    dc->YScale = oldYScale * node->yScale;
+    dc->XScale = combinedScale(oldXScale, node->xScale);
+    dc->YScale = combinedScale(oldYScale, node->yScale);
     const int32_t halfW = static_cast<int32_t>(static_cast<float>(node->w) * dc->XScale / 2.0f);
     const int32_t halfH = static_cast<int32_t>(static_cast<float>(node->h) * dc->YScale / 2.0f);
     r.L = dc->ox + centreX - halfW;

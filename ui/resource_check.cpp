@@ -509,6 +509,9 @@ void Checker::checkInstances() {
   for (int id = 0; id < nScreens_; ++id) colour[size_t(id)].assign(screens_[size_t(id)].nodes.size(), 0);
   for (int id = 0; id < nScreens_; ++id) {
     const ScreenWalk& s = screens_[size_t(id)];
+    // A screen whose walk failed keeps the nodes met before the fault, but
+    // their looks were never checked: following them would read past the tables.
+    if (!s.sound) continue;
     for (size_t n = 0; n < s.nodes.size(); ++n) {
       if (s.nodes[n].type != kSmInstance) continue;
       if (instanceCycleFrom(id, int(n), colour)) {

@@ -11,7 +11,18 @@
 #include "platform/kernel/bus.h"
 #include "platform/kernel/low_memory.h"
 
+// GCC names AddressSanitizer with __SANITIZE_ADDRESS__, clang 14 only through
+// __has_feature. Without the poisoning a reused block would also keep the
+// shadow that the compiler left on it (an array's cookie), and the next owner
+// would be reported for writing its own memory.
 #if defined(__SANITIZE_ADDRESS__)
+#define QM_HEAP_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_HEAP_ASAN 1
+#endif
+#endif
+#if defined(QM_HEAP_ASAN)
 #include <sanitizer/asan_interface.h>
 #define QM_HEAP_POISON 1
 #endif

@@ -11,7 +11,6 @@ namespace {
 
 // Availability by multitap presence (index: 1 for port 0's, + 2 for port 1's); bit port x 4 + slot.
 constexpr uint32_t kAvailableMasks[4] = {0x11, 0x11F, 0x2F1, 0x3FF};
-constexpr uint32_t kMultitapBits = 0x300;
 constexpr int kSyncGone = -1000;  // sceMcSync had nothing pending: maps to "unavailable"
 
 _MEMCARD memCards[kMemCardCount];

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int32_t kMaxMaterials = 1024;
-constexpr uint32_t kMaxGroupBones = 12;
 
 _FS_GEO_HEADER* header(void* block) { return static_cast<_FS_GEO_HEADER*>(block); }
 const _FS_GEO_HEADER* header(const void* block) { return static_cast<const _FS_GEO_HEADER*>(block); }

@@ -55,7 +55,14 @@ float CEnvelope::evaluate(float input) const {
   for (const auto& [x2, y2] : values) {
     if (x2 > input) {
       if (x2 - x1 == 0.0f) return y2;
-      return y1 + (y2 - y1) / (x2 - x1) * (input - x1);
+      const float value = y1 + (y2 - y1) / (x2 - x1) * (input - x1);
+      if (std::isfinite(value)) return value;
+      // Points a denormal apart, or a line followed far below 0, make the slope
+      // or the product overflow (inf, or inf x 0 = NaN): the fraction of the
+      // way, taken first, stays finite between the points; beyond that the gap is a step.
+      const float t = (input - x1) / (x2 - x1);
+      const float between = y1 * (1.0f - t) + y2 * t;
+      return std::isfinite(between) ? between : y2;
     }
     x1 = x2;
     y1 = y2;

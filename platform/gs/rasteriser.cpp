@@ -741,7 +741,7 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
           if constexpr (DepthBits != 0) {
             const uint32_t zv = z.q > zmax ? zmax : z.q;
             const uint32_t old = zp[k];
-            pass &= always | (uint64_t{zv} + ge > (old & zmax)) ? ~0u : 0u;
+            pass &= (always | (uint64_t{zv} + ge > (old & zmax))) ? ~0u : 0u;
             const uint32_t take = pass & zwrite & zOk;
             zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
             z.stepX();
@@ -1137,7 +1137,7 @@ template <bool Frame32, int DepthBits>
           if constexpr (DepthBits != 0) {
             const uint32_t zv = z.q > zmax ? zmax : z.q;
             const uint32_t old = zp[k];
-            pass &= always | (uint64_t{zv} + ge > (old & zmax)) ? ~0u : 0u;
+            pass &= (always | (uint64_t{zv} + ge > (old & zmax))) ? ~0u : 0u;
             const uint32_t take = pass & zwrite & zOk;
             zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
             z.stepX();

@@ -4,7 +4,15 @@
 
 #include <cstdint>
 
+// AddressSanitizer as GCC names it, or as clang does.
 #if defined(__SANITIZE_ADDRESS__)
+#define QM_LOW_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_LOW_ASAN 1
+#endif
+#endif
+#if defined(QM_LOW_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -23,7 +31,7 @@ constexpr int kMaxMappings = 64;
 Mapping g_mappings[kMaxMappings];
 
 void remember(void* p, size_t bytes) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QM_LOW_ASAN)
   // A fresh mapping may reuse addresses that an earlier one's user (a heap)
   // left poisoned; unmapping does not clear the sanitizer's shadow.
   ASAN_UNPOISON_MEMORY_REGION(p, bytes);

@@ -13,6 +13,7 @@
 #include "tools/qmbuild/common_master.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/font_writer.h"
+#include "tools/qmbuild/fuzz_seeds.h"
 #include "tools/qmbuild/frontend/content_rules.h"
 #include "tools/qmbuild/frontend/frontend_files.h"
 #include "tools/qmbuild/geo_writer.h"
@@ -38,7 +39,8 @@ const char kUsage[] =
     "                  breach and status 1\n"
     "  --validate DIR  load a data folder through the game's readers: \"OK\" and status 0, or one line per\n"
     "                  refusal (file and rule) and status 1\n"
-    "  --map TRACK FILE  draw track TRACK (b01, i04, o01, f01 or an alias) from above into the PNG FILE\n";
+    "  --map TRACK FILE  draw track TRACK (b01, i04, o01, f01 or an alias) from above into the PNG FILE\n"
+    "  --fuzz-seeds DIR  write the fuzz targets' seed inputs, one folder per target, into DIR\n";
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +88,10 @@ int main(int argc, char** argv) {
         return 1;
       }
       return 0;
+    }
+    if (std::strcmp(argv[i], "--fuzz-seeds") == 0 && i + 1 < argc) {
+      x_Init();
+      return writeFuzzSeeds(argv[i + 1]) ? 0 : 1;
     }
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out = argv[++i];

@@ -122,3 +122,54 @@ TEST_F(DamagedSoundFileTest, TheEnvelopeMapLoadsWithinItsBytesOrIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Byte offsets of every point's x in an envelope map.
+std::vector<size_t> pointXOffsets(const std::vector<uint8_t>& map) {
+  std::vector<size_t> out;
+  size_t at = 0;
+  auto u32 = [&]() {
+    uint32_t v = 0;
+    std::memcpy(&v, &map[at], 4);
+    at += 4;
+    return v;
+  };
+  const uint32_t outer = u32();
+  for (uint32_t o = 0; o < outer; ++o) {
+    u32();
+    const uint32_t inner = u32();
+    for (uint32_t i = 0; i < inner; ++i) {
+      at += 8;  // key, default
+      const uint32_t n = u32();
+      for (uint32_t k = 0; k < n; ++k, at += 8) out.push_back(at);
+    }
+  }
+  return out;
+}
+
+// A point moved a denormal away from its neighbour (or from the line's start
+// at 0) once made the slope overflow: the value was inf or NaN (inf x 0).
+TEST(DamagedEnvelopeMap, PointsADenormalApartStillGiveFiniteValues) {
+  const std::vector<uint8_t> good = writeEnvelopeMap(defaultEnvelopeCurves());
+  const std::vector<size_t> xs = pointXOffsets(good);
+  ASSERT_GT(xs.size(), 10u);
+  const uint32_t bits[] = {0x00000001u, 0x80000001u, 0x00000010u, 0x00800000u};
+  const float inputs[] = {-1e30f, -100000.0f, -20.0f, -1.0f, 0.0f, 1e-45f, 1.0f, 20.0f, 1e30f};
+  for (size_t at : xs) {
+    for (uint32_t b : bits) {
+      SCOPED_TRACE("x at byte " + std::to_string(at) + " = bits " + std::to_string(b));
+      std::vector<uint8_t> bytes = good;
+      std::memcpy(&bytes[at], &b, 4);
+      const char* p = reinterpret_cast<const char*>(bytes.data());
+      CEnvelopeMap map;
+      ASSERT_TRUE(map.load(p, p + bytes.size()));
+      for (const auto& [outer, inners] : map.data)
+        for (const auto& [inner, e] : inners)
+          for (float x : inputs) EXPECT_TRUE(std::isfinite(e->evaluate(x))) << outer << "/" << inner << " at " << x;
+      map.clear();
+    }
+  }
+}
+
+}  // namespace

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,7 +25,11 @@
 #include "tools/qmbuild/collision_writer.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 #include "tools/qmbuild/master_file_writer.h"
+#include "tools/qmbuild/ui_resource_writer.h"
+#include "ui/display_list.h"
+#include "ui/resource.h"
 #include "ui/resource_check.h"
+#include "ui/resource_format.h"
 
 namespace {
 
@@ -60,6 +67,72 @@ TEST_F(DamagedScreenFileTest, AnEmptyFileIsRefused) {
   EXPECT_EQ(SM_InitResourcePtrSize(x_fn_malloc(0, "empty image", 0), 0, 0, nullptr), 0);
   EXPECT_FALSE(SM_ResourceOpen());
   EXPECT_EQ(printedWith("SM_InitResourcePtr: the file is empty"), 1);
+}
+
+// An instance node recorded before its screen's walk failed (here: a wrong
+// parent) once had its looks followed by the instance-cycle check although
+// they were never checked: a look naming an offset far past the target
+// screen's nodes read past the checker's tables.
+TEST_F(DamagedScreenFileTest, AnInstanceOnAScreenThatFailedItsWalkIsNotFollowed) {
+  UiResourceBuilder b = uifix::standardBuilder();
+  const std::vector<uint8_t> good = uifix::write(b);
+  // The instance node of screen 2: ID 20, type 8 at bytes 12-15 of its header.
+  size_t node = 0;
+  for (size_t at = 12; at + 44 + 12 <= good.size(); at += 4) {
+    int16_t id;
+    uint16_t type;
+    std::memcpy(&id, &good[at], 2);
+    std::memcpy(&type, &good[at + 2], 2);
+    if (id == 20 && type == kSmInstance) node = at - 12;
+  }
+  ASSERT_NE(node, 0u);
+  const uint32_t farLooks[] = {3u << 16 | 0xFFFCu, 3u << 16 | 0x8000u, 1u << 16 | 0xFFF0u};
+  for (uint32_t look : farLooks) {
+    SCOPED_TRACE(look);
+    std::vector<uint8_t> bytes = good;
+    uint32_t parent;
+    std::memcpy(&parent, &bytes[node], 4);
+    parent += 4;  // no longer the screen node: the walk fails after recording the instance
+    std::memcpy(&bytes[node], &parent, 4);
+    std::memcpy(&bytes[node + 44], &look, 4);
+    lines().clear();
+    HeapGuard guard;
+    EXPECT_FALSE(SM_CheckResource(bytes.data(), uint32_t(bytes.size()), nullptr));
+  }
+}
+
+// Node scales are read from the file as they stand; their product once went
+// straight into float-to-int conversions (undefined past the int range) and
+// int sums that overflowed. The product is now held to +-64, not-a-number to 0.
+TEST_F(DamagedScreenFileTest, NodeScalesFromTheFileKeepEveryPositionInRange) {
+  const float scales[] = {1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity(), 1e6f, 2.0f};
+  for (float scale : scales) {
+    SCOPED_TRACE(scale);
+    UiResourceBuilder b = uifix::standardBuilder();
+    for (int n : {1, 2}) {  // the group and the sprite under it: the scales multiply
+      b.node(1, n).xScale = scale;
+      b.node(1, n).yScale = scale;
+    }
+    ASSERT_TRUE(open(uifix::write(b), true));
+    _smdlhdr* screen = SM_GetScreen(1);
+    ASSERT_NE(screen, nullptr);
+    _smdlhdr* group = SM_DLFindObjectByID(screen, 10);
+    _smdlhdr* sprite = SM_DLFindObjectByID(screen, 11);
+    ASSERT_NE(sprite, nullptr);
+    _sm_dldc dc = rootContext();
+    _dl_bound rect{}, bounds{};
+    for (_smdlhdr* node : {group, sprite}) {
+      SM_DLCombineWithDC(&rect, &bounds, node, &dc);
+      EXPECT_TRUE(std::isfinite(dc.XScale) && std::fabs(dc.XScale) <= 64.0f) << dc.XScale;
+      EXPECT_TRUE(std::isfinite(dc.YScale) && std::fabs(dc.YScale) <= 64.0f) << dc.YScale;
+      for (int32_t v : {rect.L, rect.R, rect.T, rect.B}) EXPECT_LT(std::abs(int64_t{v}), int64_t{1} << 24) << v;
+    }
+    const _sm_dldc root = rootContext();
+    SM_DrawDisplayList(screen, &root);
+    SM_DLFlush();
+    SM_KillResource();
+  }
 }
 
 // A container of an 8-bit texture, a collision block and a 4-bit texture (labels: textures, collision).

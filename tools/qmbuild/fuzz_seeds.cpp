@@ -1,0 +1,369 @@
+#include "tools/qmbuild/fuzz_seeds.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "game/model/file_manager.h"
+#include "tools/qmbuild/anim_writer.h"
+#include "tools/qmbuild/collision_writer.h"
+#include "tools/qmbuild/common/sound_txt.h"
+#include "tools/qmbuild/common_master.h"
+#include "tools/qmbuild/font_writer.h"
+#include "tools/qmbuild/geo_writer.h"
+#include "tools/qmbuild/graphics_file_writer.h"
+#include "tools/qmbuild/master_file_writer.h"
+#include "tools/qmbuild/music/stm_file.h"
+#include "tools/qmbuild/records/bonus_block_writer.h"
+#include "tools/qmbuild/records/stunt_tree_writer.h"
+#include "tools/qmbuild/sample_encoder.h"
+#include "tools/qmbuild/sample_file.h"
+#include "tools/qmbuild/sample_sounds.h"
+#include "tools/qmbuild/sound/audio_files.h"
+#include "tools/qmbuild/sound/envelope_map.h"
+#include "tools/qmbuild/ui_resource_writer.h"
+#include "tools/qmbuild/world/world_builder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class Seeds {
+ public:
+  explicit Seeds(std::string dir) : dir_(std::move(dir)) {}
+
+  void add(const std::string& target, const std::string& name, const Bytes& bytes) {
+    const std::filesystem::path folder = std::filesystem::path(dir_) / target;
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) failed("cannot write " + (folder / name).string());
+    list_ += target + "/" + name + " " + std::to_string(bytes.size()) + "\n";
+  }
+  void addText(const std::string& target, const std::string& name, const std::string& text) {
+    add(target, name, Bytes(text.begin(), text.end()));
+  }
+  // A writer's result: added when it wrote, a failure otherwise.
+  void made(bool ok, const std::string& target, const std::string& name, const Bytes& bytes,
+            const std::string& error) {
+    if (!ok) {
+      failed(target + "/" + name + ": " + error);
+      return;
+    }
+    add(target, name, bytes);
+  }
+  void failed(const std::string& why) {
+    std::fprintf(stderr, "qmbuild: fuzz seeds: %s\n", why.c_str());
+    ok_ = false;
+  }
+  bool finish() {
+    std::ofstream out(std::filesystem::path(dir_) / "SEEDS.TXT", std::ios::trunc);
+    out << list_;
+    return ok_ && static_cast<bool>(out);
+  }
+
+ private:
+  std::string dir_;
+  std::string list_;
+  bool ok_ = true;
+};
+
+Bytes graphicsFile(int bits, uint32_t w, uint32_t h, std::string* error, bool* ok) {
+  Bytes out;
+  GfxFileOptions options;
+  options.texName = "SEED";
+  options.gapBytes = bits == 8 ? 16 : 0;
+  if (bits <= 8) {
+    std::vector<uint8_t> indices(w * h);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i % (bits == 4 ? 16 : 256));
+    std::vector<GfxColour> palette(bits == 4 ? 16 : 256);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = {uint8_t(i), uint8_t(i * 3), uint8_t(i * 5), 255};
+    *ok = gfxWriteIndexed(w, h, bits, indices, palette, options, out, error);
+  } else {
+    std::vector<GfxColour> pixels(w * h);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = {uint8_t(i), uint8_t(i * 7), 9, 255};
+    *ok = gfxWriteDirect(w, h, bits, pixels, options, out, error);
+  }
+  return out;
+}
+
+// A two-bone strip bar, the second half on bone 1.
+GeoMesh barMesh() {
+  GeoMesh mesh;
+  mesh.lit = true;
+  GeoRun run;
+  run.strip = true;
+  for (int step = 0; step <= 4; ++step) {
+    for (float y : {-0.5f, 0.5f}) {
+      GeoVertex v{};
+      v.pos[0] = float(step);
+      v.pos[1] = y;
+      v.boneA = step < 2 ? 0 : 1;
+      v.boneB = 1;
+      v.weight = step == 2 ? 0.5f : 0.0f;
+      run.vertices.push_back(v);
+    }
+  }
+  mesh.materials.push_back({});
+  mesh.materials[0].runs.push_back(run);
+  mesh.bones = {_bone{}, _bone{}};
+  mesh.bones[1].globalPos = {2, 0, 0};
+  return mesh;
+}
+
+_quaternion turn(float x, float y, float z) {
+  // A small rotation from three angles (first order is enough for seed data).
+  const float w = std::sqrt(std::max(0.0f, 1.0f - (x * x + y * y + z * z) / 4.0f));
+  _quaternion q{};
+  q.S = w;
+  q.Axis = {x / 2, y / 2, z / 2};
+  return q;
+}
+
+AnimHermiteKey key(float time, float x, float y = 0.0f, float z = 0.0f) {
+  AnimHermiteKey k;
+  k.time = time;
+  k.value[0] = x;
+  k.value[1] = y;
+  k.value[2] = z;
+  return k;
+}
+
+void motionSeeds(Seeds& seeds) {
+  AnimMotion frames;
+  frames.length = 0.1f;
+  frames.boneCount = 2;
+  for (int i = 0; i <= 6; ++i) {
+    AnimPoseKey k;
+    k.time = float(i) / 60.0f;
+    k.rootPosition = {float(i), 1.0f, 2.0f};
+    k.rotations = {turn(0.1f * float(i), 0, 0), turn(0, 0.2f * float(i), 0)};
+    frames.poseKeys.push_back(k);
+  }
+  AnimMotion curves;
+  curves.length = 1.0f;
+  curves.joints = {{key(0.0f, 0.0f), key(0.5f, 0.5f, 0.1f), key(1.0f, 1.0f)}, {key(0.0f, 0.2f), key(1.0f, -0.2f)}};
+  curves.rootTrack = {key(0.0f, 0.0f), key(1.0f, 1.0f, 2.0f, 3.0f)};
+  const struct {
+    AnimFormat format;
+    const AnimMotion* motion;
+    const char* name;
+  } kinds[] = {{AnimFormat::kQuaternionFrames, &frames, "frames.anm"}, {AnimFormat::kFixedFrames, &frames, "fixed.anm"},
+               {AnimFormat::kHermite, &curves, "hermite.anm"},         {AnimFormat::kCompact10, &curves, "ecw10.anm"},
+               {AnimFormat::kCompact11, &curves, "ecw11.anm"},         {AnimFormat::kCompact2, &curves, "ecw2.anm"}};
+  for (const auto& k : kinds) {
+    Bytes out;
+    std::string error;
+    seeds.made(animWriteMotion(*k.motion, k.format, out, &error), "motion", k.name, out, error);
+  }
+}
+
+void uiSeeds(Seeds& seeds) {
+  UiResourceBuilder b(kSmVersionGlyphFonts);
+  UiSprite sprite;
+  sprite.bits = 32;
+  sprite.width = sprite.height = 4;
+  for (int i = 0; i < 16; ++i)
+    for (uint8_t c : {uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(40), uint8_t(0x80)}) sprite.pixels.push_back(c);
+  b.addSprite(sprite);
+  UiGlyphFont font;
+  font.paletteEntries = 16;
+  font.kern = 1;
+  font.maxCharHeight = 16;
+  UiGlyph glyph;
+  glyph.width = 8;
+  glyph.height = 16;
+  glyph.advance = 10;
+  glyph.pixels.assign(8 * 16 / 2, 0x11);
+  font.glyphs['A' - 32] = glyph;
+  font.glyphs[0].advance = 4;
+  font.pages.push_back(std::vector<uint16_t>(16, 0));
+  font.pages[0][1] = 0x801F;
+  b.addGlyphFont(font);
+  b.addLanguage({"START", "A A"});
+  auto node = [](uint16_t type, int parent, int16_t id, int16_t x, int16_t y, int16_t w, int16_t h) {
+    UiNode n;
+    n.type = type;
+    n.parent = parent;
+    n.id = id;
+    n.x = x;
+    n.y = y;
+    n.w = w;
+    n.h = h;
+    return n;
+  };
+  b.addScreen(1, node(kSmScreen, -1, 1, 0, 0, 640, 448));
+  const int group = b.addNode(1, node(kSmGroup, 0, 10, 10, 10, 300, 200));
+  UiNode spr = node(kSmSprite, group, 11, 0, 0, 32, 32);
+  spr.sprite = 1;
+  b.addNode(1, spr);
+  UiNode text = node(kSmText, group, 12, 0, 40, 100, 20);
+  text.text.stringId = 1;
+  b.addNode(1, text);
+  UiNode rect = node(kSmShadedRect, group, 13, 0, 80, 50, 20);
+  for (uint32_t& c : rect.colours) c = 0x80FF0000u;
+  b.addNode(1, rect);
+  UiNode button = node(kSmButton, 0, 100, 20, 300, 100, 20);
+  button.flags = kSmVisible | kSmLinkable;
+  const int b100 = b.addNode(1, button);
+  button.id = 101;
+  button.y = 330;
+  const int b101 = b.addNode(1, button);
+  b.node(1, b100).down = b101;
+  b.node(1, b101).up = b100;
+  b.node(1, 0).savedFocus = b100;
+  Bytes out;
+  std::string error;
+  seeds.made(b.write(out, &error), "screen_file", "menus.exp", out, error);
+}
+
+// The common master's sub-files, each under the target that reads its kind.
+void commonMasterSeeds(Seeds& seeds) {
+  Bytes master;
+  std::string error;
+  if (!commonMasterBytes(master, &error)) {
+    seeds.failed("the common master: " + error);
+    return;
+  }
+  uint32_t n = 0, previous = 0;
+  std::memcpy(&n, master.data(), 4);
+  auto offset = [&](uint32_t i) {
+    uint32_t at = 0;
+    std::memcpy(&at, master.data() + 4 + 4 * i, 4);
+    return at & ~0xFu;
+  };
+  std::map<uint32_t, const char*> fonts;
+  for (const CommonFont& f : commonFonts()) fonts[f.index] = "font";
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t begin = offset(i);
+    const uint32_t end = i + 1 < n ? offset(i + 1) : uint32_t(master.size());
+    (void)previous;
+    if (end <= begin || end > master.size()) continue;
+    const Bytes sub(master.begin() + begin, master.begin() + end);
+    const std::string name = "common_" + std::to_string(i);
+    if (i <= 70) {
+      seeds.add("motion", name, sub);
+    } else if (i <= 74) {
+      seeds.add("collision", name, sub);
+    } else if (i <= 82 || i == 203) {
+      seeds.add("geometry", name, sub);
+    } else if (fonts.count(i) != 0) {
+      seeds.add("font", name, sub);
+    } else if (i == kCommonStuntTree) {
+      seeds.add("stunt_tree", name, sub);
+    } else if (i == 83 || i == 110 || i == kCommonMudTexture || i == 143 || i == 170 || i == 204) {
+      // One of each family of textures and race images; the others differ only in colour.
+      seeds.add("graphics_file", name, sub);
+    }
+  }
+}
+
+}  // namespace
+
+bool writeFuzzSeeds(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  std::filesystem::create_directories(dir, ec);
+  Seeds seeds(dir);
+  std::string error;
+  bool ok = true;
+
+  // Graphics files, fonts and samples.
+  for (int bits : {4, 8, 16, 24, 32}) {
+    const Bytes gfx = graphicsFile(bits, 16, 8, &error, &ok);
+    seeds.made(ok, "graphics_file", "bars" + std::to_string(bits) + ".gfx", gfx, error);
+  }
+  {
+    Bytes font;
+    seeds.made(fontWriteImage(fontFaces().front(), font, &error), "font", "first.fnt", font, error);
+  }
+  const std::vector<int16_t> pcm = sinePcm(440.0, 22050, 0.05, 0.5);
+  std::vector<Bytes> samples;
+  for (int loop : {-1, 2}) {
+    Bytes sample;
+    SampleFileSpec spec;
+    spec.envelope = loop < 0 ? 0 : 1;
+    const bool made = writeSampleFile(spec, encodeSpuSample(pcm.data(), pcm.size(), loop), sample, &error);
+    seeds.made(made, "sample", loop < 0 ? "tone.snd" : "looped.snd", sample, error);
+    samples.push_back(sample);
+  }
+
+  // Master files: a small container of textures and collision, sound banks.
+  {
+    Bytes eight, four, collision, container;
+    eight = graphicsFile(8, 16, 8, &error, &ok);
+    four = graphicsFile(4, 16, 8, &error, &ok);
+    ok = ok && collisionWriteBlock({collisionBoxMesh(1, 2, 3), collisionPrismMesh(6, 0.5f, 0.2f)}, collision, &error);
+    ok = ok && masterWriteContainer({eight, four, collision}, {0, 2, 3}, container, &error);
+    seeds.made(ok, "master_file", "small.bin", container, error);
+    seeds.made(ok, "collision", "box_prism.col", collision, error);
+    Bytes bank;
+    seeds.made(trackBankFile('o', bank, &error), "master_file", "snd_o.bin", bank, error);
+    seeds.made(trackBankFile('i', bank, &error), "sound_bank", "snd_i.bin", bank, error);
+    Bytes few;
+    seeds.made(masterWriteContainer({samples[0], samples[1], samples[0]}, {}, few, &error), "sound_bank",
+               "three.bin", few, error);
+  }
+
+  // Geometry blocks and motions.
+  {
+    GeoMesh textured = geoCubeMesh(1.0f);
+    textured.materials[0].bitmap = graphicsFile(8, 16, 8, &error, &ok);
+    const struct {
+      GeoMesh mesh;
+      GeoBlockKind kind;
+      const char* name;
+    } blocks[] = {{textured, GeoBlockKind::kPlain, "cube.geo"},
+                  {geoTileMesh(20), GeoBlockKind::kPlain, "tile.geo"},
+                  {barMesh(), GeoBlockKind::kStrips, "bar.geo"},
+                  {barMesh(), GeoBlockKind::kStripsVu0, "bar_vu0.geo"}};
+    for (const auto& b : blocks) {
+      Bytes out;
+      seeds.made(geoWriteBlock(b.mesh, b.kind, out, &error), "geometry", b.name, out, error);
+    }
+  }
+  motionSeeds(seeds);
+
+  // The screen resource file, pad scripts, card records, the sound text, envelope map and a stream.
+  uiSeeds(seeds);
+  seeds.addText("pad_script", "menus.pad",
+                "# menus\n0 0 plug\n30 0 press cross\n34 0 release cross\n60 0 lstick 0 128\n"
+                "62 0 pressure cross 90\n90 1 plug digital nopressure\n120 0 unplug\n");
+  seeds.addText("pad_script", "race.pad", "0 0 plug\n10 0 press r1 up\n400 0 rstick 255 0\n900 0 release r1 up\n");
+  seeds.addText("card_folder", "new.card", "qmcard 1\nformatted 1\nidentity 305419896\ncapacity 8000\n");
+  seeds.addText("card_folder", "unformatted.card", "qmcard 1\nformatted 0\nidentity 7\ncapacity 16\n");
+  seeds.add("sound_text", "sound.txt", qmbuild::soundTxtBytes());
+  seeds.add("envelope_map", "envelopes.bin", writeEnvelopeMap(defaultEnvelopeCurves()));
+  {
+    std::vector<int16_t> stereo;
+    for (int i = 0; i < 2 * 4000; ++i) stereo.push_back(static_cast<int16_t>((i * 97) % 20000 - 10000));
+    Bytes stm;
+    seeds.made(qmbuild::writeStmFile(2, 22050, stereo, stm, &error), "stream", "short.stm", stm, error);
+    Bytes mono;
+    stereo.resize(3000);
+    seeds.made(qmbuild::writeStmFile(1, 8000, stereo, mono, &error), "stream", "mono.stm", mono, error);
+  }
+
+  // Records: the stunt tree and bonus blocks of every track kind.
+  seeds.add("stunt_tree", "authored.stt", qmbuild::stuntTreeLayout(qmbuild::authoredStuntTree()));
+  for (TrackType kind : {TRACKTYPE_BAJA, TRACKTYPE_INDOOR, TRACKTYPE_OUTDOOR, TRACKTYPE_FREESTYLE}) {
+    Bytes block;
+    const bool made = qmbuild::bonusBlockBytes(qmbuild::trackAwardSet(kind), 2, block, &error);
+    seeds.made(made, "track_bonus", "kind" + std::to_string(int(kind)) + ".bns", block, error);
+  }
+
+  // The smallest world, two tiles a side, with bumps and two terrain codes.
+  {
+    Bytes world;
+    WorldBuilder builder(2, 16, 10.0f);
+    builder.bumps(7, 6, 0.0, 300.0, 600.0).fill(2).disc(1800.0, 1800.0, 600.0, 61);
+    seeds.made(builder.build(world, &error), "world", "two_tiles.bin", world, error);
+  }
+
+  commonMasterSeeds(seeds);
+  return seeds.finish();
+}
