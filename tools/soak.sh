@@ -28,8 +28,11 @@ mkdir -p "$out"
 log=$out/soak.log
 rm -f "$log" "$out/console.txt" "$out/stderr.txt"
 
+# Pad 0 presses cross once, early: the power-on memory-card screen takes it as its answer (the
+# start screen ignores it); nothing else touches the pad, so every demo race runs its 90 s.
+printf '0 0 plug\n120 0 press cross\n130 0 release cross\n' >"$out/pads.txt"
 start=$(date +%s.%N)
-"$qmrace" --headless --data "$build/data" --attract --races "$races" --soak-log "$log" \
+"$qmrace" --headless --data "$build/data" --attract --races "$races" --pads "$out/pads.txt" --soak-log "$log" \
   >"$out/console.txt" 2>"$out/stderr.txt"
 status=$?
 end=$(date +%s.%N)
@@ -57,6 +60,9 @@ if [ "$lines" -gt 0 ]; then
       printf "host bytes in use: first %s, max %s, last %s\n", hostFirst, hostMax, hostLast
       exit moved ? 1 : 0
     }' "$log" || fault=1
+fi
+if [ "$status" -ne 0 ]; then
+  tail -5 "$out/stderr.txt"
 fi
 if grep -E "ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|SUMMARY: " "$out/stderr.txt"; then
   fault=1

@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # A short soak: qmrace headless in attract mode for RACES demo races, one
 # process, with a soak log. The start screen idles 30 s before each demo race;
 # to keep the run short, a press of start ends each demo race some seconds in
-# (the pad script's blanks, one press per race). Expected: status 0; the soak
+# (the pad script's blanks, one press per race); a press of cross first answers the
+# power-on memory-card screen. Expected: status 0; the soak
 # lines "SOAK TEST COUNT = 1" ... RACES, each between lines of 65 "*"; one log
 # line per race whose engine heap figures (used, free, largest free, used
 # blocks) all equal the first line's, and with HOST_STEADY the host's bytes in
@@ -12,7 +13,8 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 string(REPLACE "," ";" presses "${PRESSES}")
-set(pads "0 0 plug\n")
+# Cross early answers the power-on memory-card screen (the start screen ignores it).
+set(pads "0 0 plug\n120 0 press cross\n130 0 release cross\n")
 foreach(blank ${presses})
   math(EXPR up "${blank} + 10")
   string(APPEND pads "${blank} 0 press start\n${up} 0 release start\n")
