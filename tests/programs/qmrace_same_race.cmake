@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # The same race twice: for each world of WORLDS, a 10 s time race ridden by a
 # steering pad script, with every output a run can write (--results,
-# --screenshot, --wav, --gs-capture, the console). Run 1 has the engine heap
+# --screenshot, --wav, the console; --gs-capture over the race's first 40
+# pictures, in a run of its own). Run 1 has the engine heap
 # fill its blocks with 00; run 2 (QMRACE_SECOND, default QMRACE) with FF and,
 # where setarch is found, with address-space randomisation off, so that the two
 # runs differ in what unwritten memory holds and in where the heap lies. Every
@@ -45,10 +46,19 @@ function(race_run program world name fill script fixed)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -E env QM_HEAP_FILL=${fill} ${launcher} ${program} --headless --data ${DATA}
             --world ${world} --time 10 --races 1 --pads ${WORKDIR}/${script} --results results.txt
-            --screenshot shot.png --wav sound.wav --gs-capture gs.qmgs
+            --screenshot shot.png --wav sound.wav
     WORKING_DIRECTORY ${dir} RESULT_VARIABLE status OUTPUT_FILE ${dir}/console.txt ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${world} ${name} (${program}, QM_HEAP_FILL=${fill}): status ${status}\n${err}")
+  endif()
+  # The GS capture of a whole race takes gigabytes: the race's first 40 pictures are captured in a
+  # run of their own (the same start, the same fill and launcher).
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env QM_HEAP_FILL=${fill} ${launcher} ${program} --headless --data ${DATA}
+            --world ${world} --time 10 --frames 40 --pads ${WORKDIR}/${script} --gs-capture gs.qmgs
+    WORKING_DIRECTORY ${dir} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${world} ${name} (${program}, QM_HEAP_FILL=${fill}) --gs-capture: status ${status}\n${err}")
   endif()
 endfunction()
 
