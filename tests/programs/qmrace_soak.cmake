@@ -1,27 +1,27 @@
 cmake_minimum_required(VERSION 3.25)
 # A short soak: qmrace headless in attract mode for RACES demo races, one
-# process, with a soak log. The start screen idles 30 s before each demo race;
-# to keep the run short, a press of start ends each demo race some seconds in
-# (the pad script's blanks, one press per race); a press of cross first answers the
-# power-on memory-card screen. Expected: status 0; the soak
-# lines "SOAK TEST COUNT = 1" ... RACES, each between lines of 65 "*"; one log
-# line per race whose engine heap figures (used, free, largest free, used
-# blocks) all equal the first line's, and with HOST_STEADY the host's bytes in
-# use too; nothing from the sanitizers on stderr.
+# process, with a soak log. With a race setting (--world) the front end is the
+# command line's: it idles 30 s for the demo loop before each demo race and
+# reads no pad, so start can be pressed every 10 s of the run: in a demo race
+# a press ends it, which keeps the run short (tools/soak.sh runs whole demo
+# races through the real menus). Expected: status 0; the soak lines
+# "SOAK TEST COUNT = 1" ... RACES, each between lines of 65 "*"; one log line
+# per race whose engine heap figures (used, free, largest free, used blocks)
+# all equal the first line's, and with HOST_STEADY the host's bytes in use too;
+# nothing from the sanitizers on stderr.
 #
-#   cmake -DQMRACE=... -DDATA=... -DWORKDIR=... -DRACES=2 -DPRESSES=2600,5200 [-DHOST_STEADY=1] -P qmrace_soak.cmake
+#   cmake -DQMRACE=... -DDATA=... -DWORKDIR=... -DRACES=2 [-DHOST_STEADY=1] -P qmrace_soak.cmake
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
-string(REPLACE "," ";" presses "${PRESSES}")
-# Cross early answers the power-on memory-card screen (the start screen ignores it).
-set(pads "0 0 plug\n120 0 press cross\n130 0 release cross\n")
-foreach(blank ${presses})
+set(pads "0 0 plug\n")
+math(EXPR last "${RACES} * 3000")
+foreach(blank RANGE 600 ${last} 600)
   math(EXPR up "${blank} + 10")
   string(APPEND pads "${blank} 0 press start\n${up} 0 release start\n")
 endforeach()
 file(WRITE ${WORKDIR}/pads.txt "${pads}")
 execute_process(
-  COMMAND ${QMRACE} --headless --data ${DATA} --attract --races ${RACES} --pads pads.txt --soak-log soak.log
+  COMMAND ${QMRACE} --headless --data ${DATA} --world i04 --attract --races ${RACES} --pads pads.txt --soak-log soak.log
   WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "qmrace soak: status ${status}\n${err}")
