@@ -60,14 +60,14 @@ echo "geometry demonstration identical"
 
 jobs=${COMPARE_JOBS:-4}
 status=0
-printf '%s\n' i04 b01 o01 f01 | xargs -P "$jobs" -I WORLD sh -c '
+printf '%s\n' i04 b01 o01 f01 | xargs -P "$jobs" -I @W@ sh -c '
   control=0
-  [ WORLD = i04 ] && control=1
-  cmake -DQMRACE="$1/game/qmrace" -DQMRACE_ACROSS="$2/game/qmrace" -DDATA="$3" -DWORLDS=WORLD \
-    -DCONTROL=$control -DWORKDIR="$4/WORLD" -P "$5/tests/programs/qmrace_same_race.cmake" \
-    >"$4/WORLD.txt" 2>&1
+  [ @W@ = i04 ] && control=1
+  cmake -DQMRACE="$1/game/qmrace" -DQMRACE_ACROSS="$2/game/qmrace" -DDATA="$3" -DWORLDS=@W@ \
+    -DCONTROL=$control -DWORKDIR="$4/@W@" -P "$5/tests/programs/qmrace_same_race.cmake" \
+    >"$4/@W@.txt" 2>&1
   s=$?
-  cat "$4/WORLD.txt"
+  cat "$4/@W@.txt"
   exit $s' sh "$normal" "$sanitize" "$data" "$out" "$here" || status=1
 if [ "$status" -ne 0 ]; then
   echo "compare_builds.sh: FAILED (see $out)" >&2
