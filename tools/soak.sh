@@ -51,7 +51,7 @@ if [ "$lines" -gt 0 ]; then
     END {
       wall = end - start
       virtual = pictures / 30
-      printf "wall time %.1f s, virtual time %.1f s: wall / virtual %.3f\n", wall, virtual, virtual > 0 ? wall / virtual : 0
+      printf "wall time %.1f s, virtual time %.1f s: wall / virtual %.3f\n", wall, virtual, (virtual > 0 ? wall / virtual : 0)
       if (moved) {
         printf "heap moved: line 1 %s, then %s\n", heap, moved
       } else {
