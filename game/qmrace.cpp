@@ -57,6 +57,8 @@ const char kRaceUsage[] =
     "  --races N    stop after N races have ended (0, the default: no limit; headless, a run\n"
     "               needs --frames or --races)\n"
     "  --results FILE  write a block of results for every race to FILE (docs/formats.md)\n"
+    "  --soak-log FILE  after each race's soak line write a line of memory figures to FILE\n"
+    "               (docs/formats.md); a soak: --headless --attract --races N --soak-log FILE\n"
     "  --print-log FILE  write every text the fonts draw to FILE, a line each: picture, font,\n"
     "               x, y, alignment and the text, tab-separated (docs/formats.md)\n"
     "  --cpu-time S  the CPU seconds each picture reports to the detail levels, or 'measured'\n"
@@ -208,6 +210,7 @@ bool parseCpuTime(const char* text, bool* measured, float* seconds) {
 struct RaceOptions {
   int races = 0;
   const char* results = nullptr;
+  const char* soakLog = nullptr;
   const char* printLog = nullptr;
   bool cpuTimeGiven = false;
   bool cpuTimeMeasured = false;
@@ -255,6 +258,7 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
   };
   static const Valued valued[] = {{"--races", "a whole number"},
                                   {"--results", "a file name"},
+                                  {"--soak-log", "a file name"},
                                   {"--print-log", "a file name"},
                                   {"--cpu-time", "seconds from 0 to 1, or 'measured'"},
                                   {"--world", "a world such as i04.bin or i04"},
@@ -266,7 +270,7 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
                                   {"--bike", "a bike from 0 to 11"},
                                   {"--difficulty", "a difficulty from 0 to 2"},
                                   {"--volumes", "three volumes from 0 to 1, as S,E,M"}};
-  enum { kRaces, kResults, kPrintLog, kCpuTime, kWorld, kLaps, kTime, kPlayers, kCpu, kRider, kBike, kDifficulty, kVolumes };
+  enum { kRaces, kResults, kSoakLog, kPrintLog, kCpuTime, kWorld, kLaps, kTime, kPlayers, kCpu, kRider, kBike, kDifficulty, kVolumes };
   int which = -1;
   for (int v = 0; v < static_cast<int>(std::size(valued)); ++v)
     if (std::strcmp(option, valued[v].name) == 0) which = v;
@@ -285,6 +289,8 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
     ok = parseFrames(value, &race->races);
   } else if (which == kResults) {
     race->results = value;
+  } else if (which == kSoakLog) {
+    race->soakLog = value;
   } else if (which == kPrintLog) {
     race->printLog = value;
   } else if (which == kCpuTime) {
@@ -388,7 +394,8 @@ int runDemoGeometry(int frames) {
 
 // The console's start-up and then the game: the boot from the disc, the race settings' defaults,
 // the engine, the sound, then the main loop (or the geometry demo). The program's status.
-int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& race, int frames, bool demoGeometry) {
+int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& race, std::FILE* soakLog, int frames,
+            bool demoGeometry) {
   // Headless, the picture is read out only when asked for (--screenshot).
   gsDisplaySetWatched(windowOptionsWindowed());
   // The disc goes in before the console starts; the boot reads its modules from it.
@@ -423,6 +430,8 @@ int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& ra
   loop.keepRunning = keepRunningPicture;
   loop.races = race.races;
   loop.resultsPath = race.results;
+  loop.soakLog = soakLog;
+  loop.soakLogName = race.soakLog;
   return runMainLoop(loop);
 }
 
@@ -523,6 +532,21 @@ int QMRACE_MAIN(int argc, char** argv) {
     std::fclose(results);
   }
 
+  // The soak log, like the results, must be writable before the run starts; it is closed on every way out.
+  struct FileCloser {
+    std::FILE* file = nullptr;
+    ~FileCloser() {
+      if (file != nullptr) std::fclose(file);
+    }
+  } soakLog;
+  if (race.soakLog != nullptr) {
+    soakLog.file = std::fopen(race.soakLog, "w");
+    if (soakLog.file == nullptr) {
+      std::fprintf(stderr, "qmrace: cannot write the soak log to '%s'\n", race.soakLog);
+      return 1;
+    }
+  }
+
   // The print log, like the results, must be writable before the run starts.
   PrintLogFile printLog;
   if (race.printLog != nullptr) {
@@ -554,7 +578,7 @@ int QMRACE_MAIN(int argc, char** argv) {
     status = 2;
   } else {
     windowOptionsStartSound();
-    status = runGame(argc, argv, dataFolder, race, frames, demoGeometry);
+    status = runGame(argc, argv, dataFolder, race, soakLog.file, frames, demoGeometry);
   }
   // Every way out finishes what was started: the picture, the sound file, the pad recording, the window.
   const bool pictureOk = status == 2 || displayOptionsFinish(display);

@@ -600,6 +600,31 @@ bool g_programHeapReady = false;
 
 }  // namespace
 
+bool heapFillFromText(const char* text, int* byte) {
+  if (text == nullptr) return false;
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text += 2;
+  int value = 0;
+  int digits = 0;
+  for (; *text != '\0'; ++text, ++digits) {
+    const char c = *text;
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    if (digits == 2) return false;
+    value = value * 16 + digit;
+  }
+  if (digits == 0) return false;
+  *byte = value;
+  return true;
+}
+
 int CompFreeHash(int size) {
   int c = 0;
   int n = size >> 1;
@@ -625,6 +650,7 @@ void heapInit(x_heap* h) {
   h->donatedBytes = 0;
   h->reporting = 0;
   h->freeIndex = indexFor(h);
+  h->fillByte = -1;
 }
 
 void heapDonateBlock(x_heap* h, void* memory, int size) {
@@ -671,7 +697,9 @@ void* heapAlloc(x_heap* h, int heap, int size, int alignShift) {
     heapDumpInfo(h, "memfail.txt");
     return nullptr;
   }
-  return busPtr(AllocateBlock(h, block, user, size, heap, s16));
+  void* memory = busPtr(AllocateBlock(h, block, user, size, heap, s16));
+  if (h->fillByte >= 0) std::memset(memory, h->fillByte, static_cast<size_t>(size));
+  return memory;
 }
 
 void heapFree(x_heap* h, void* memory) {
@@ -810,8 +838,11 @@ const char* heapValidate(const x_heap* h) {
 void x_MemoryInit() {
   if (g_programHeapReady) return;
   heapInit(&g_programHeap);
+  const char* fill = std::getenv("QM_HEAP_FILL");
+  const bool fillRefused = fill != nullptr && !heapFillFromText(fill, &g_programHeap.fillByte);
   g_programHeapReady = true;
   x_DonateHeapSpace();
+  if (fillRefused) x_printf("QM_HEAP_FILL: '%s' is not a hex byte (00-FF); blocks are not filled\n", fill);
 }
 
 bool x_MemoryReady() { return g_programHeapReady; }

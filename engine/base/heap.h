@@ -66,6 +66,7 @@ struct x_heap {
   uint32_t donatedBytes;       // bytes accepted by donations
   int reporting;               // a heap report is being written
   HeapFreeIndex* freeIndex;    // made by heapInit; null or unusable: best fit walks the free lists
+  int fillByte;                // 0-255: every block handed out is filled with it; -1 (heapInit): not filled
 };
 
 // --- Heap records (private heaps; the x_ functions below use the program's) ---
@@ -92,10 +93,19 @@ int heapUsedBlockCount(const x_heap* h);
 // Walks every list and the free-block index and reports the first broken invariant; null when sound.
 const char* heapValidate(const x_heap* h);
 
+// The fill byte of QM_HEAP_FILL's value: one or two hex digits, "0x" allowed before them.
+// False (and `*byte` untouched) for anything else, null included.
+bool heapFillFromText(const char* text, int* byte);
+
 // Free class of a block size: floor(log2 n) capped at 20; 0 and 1 are class 0.
 int CompFreeHash(int size);
 
 // --- The program's heap ---
+//
+// x_MemoryInit reads the environment variable QM_HEAP_FILL: a hex byte that fills every block
+// the heap hands out from then on (a test aid: a read of memory the program never wrote then
+// shows, and two runs with different bytes must still agree). Unset: blocks are not filled;
+// a value that is no hex byte is named on the console and ignored.
 
 void x_MemoryInit();
 bool x_MemoryReady();

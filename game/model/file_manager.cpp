@@ -63,8 +63,13 @@ void* CFileManager::loadFile(const char* name, uint64_t* size) {
   x_printf("filename %s\n", name);
   int length = 0;
   void* file = x_LoadFileLength(name, &length);
-  // An empty file reads into the heap's zero-size marker, which has no address to show.
-  x_printf("fileMem %d\n", file != nullptr && length > 0 ? static_cast<int>(busAddr(file)) : 0);
+  // An empty file reads into the heap's zero-size marker, which has no address to show. The
+  // console's heap stood at one address; here its region moves from run to run, so the line gives
+  // the file's place in the heap (bytes from the region's start), the same in every run.
+  const x_heap* heap = x_HeapState();
+  x_printf("fileMem %d\n", file != nullptr && length > 0 && heapContains(heap, file)
+                               ? static_cast<int>(busAddr(file) - heap->regionLow)
+                               : 0);
   if (file == nullptr) {
     x_printf("FileManager: WARNING: %s does not exist!\n", name);
     return nullptr;

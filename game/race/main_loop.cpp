@@ -1,6 +1,7 @@
 #include "game/race/main_loop.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
@@ -10,6 +11,7 @@
 #include "game/frontend/frontend.h"
 #include "game/model/file_manager.h"
 #include "game/model/resource_storage.h"
+#include "platform/host/host_memory.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/spu/sdr_remote.h"
 
@@ -201,6 +203,15 @@ int MainLoop::run() {
       printStarLine();
       x_printf("SOAK TEST COUNT = %d\n", soakCount_);
       printStarLine();
+      if (options_.soakLog != nullptr) {
+        const std::string line = soakLogLine(soakCount_, picture_);
+        if (std::fwrite(line.data(), 1, line.size(), options_.soakLog) != line.size() ||
+            std::fflush(options_.soakLog) != 0) {
+          std::fprintf(stderr, "qmrace: cannot write the soak log to '%s'\n",
+                       options_.soakLogName != nullptr ? options_.soakLogName : "");
+          return 1;
+        }
+      }
       if (options_.races > 0 && soakCount_ >= options_.races) return 0;
       ++soakCount_;
     }
@@ -236,6 +247,16 @@ int runMainLoop(const MainLoopOptions& options) {
 }
 
 int32_t mainLoopNextScreen() { return g_nextScreen; }
+
+std::string soakLogLine(int count, int pictures) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%d\t%.*s\t%u\t%u\t%u\t%d\t%llu\t%d\n", count,
+                static_cast<int>(strnlen(gameOptions.WorldFile, sizeof gameOptions.WorldFile)), gameOptions.WorldFile,
+                x_TotalMemory(),
+                x_TotalMemoryFree(), x_LargestBlockFree(), heapUsedBlockCount(x_HeapState()),
+                static_cast<unsigned long long>(hostBytesInUse()), pictures);
+  return line;
+}
 
 void mainLoopStartEngine(int argc, char** argv) {
   ovEngineSetDMACountLimit(15000);

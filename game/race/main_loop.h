@@ -15,7 +15,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "game/records/frontend_shared.h"
 #include "game/records/race_state.h"
@@ -43,12 +45,22 @@ struct MainLoopOptions {
   int races = 0;
   // Each race's results block is appended here before the race is torn down; null: none.
   const char* resultsPath = nullptr;
+  // The soak log (docs/formats.md): after each soak line one line is written here and flushed;
+  // null: none. `soakLogName` names it when a line cannot be written (the run then ends with 1).
+  std::FILE* soakLog = nullptr;
+  const char* soakLogName = nullptr;
 };
+
+// The soak log's line for the soak count `count` after `pictures` pictures of the run, with the
+// world of the race that has just ended (gameOptions) and the memory as it stands now, '\n' ended:
+// count, world file, engine heap used, free and largest free bytes, used blocks, host bytes in
+// use, pictures, tab-separated.
+std::string soakLogLine(int count, int pictures);
 
 // Runs the start-up from the audio-memory module on and then the loop. The program's status:
 // 0 when the run was stopped (keepRunning, the race count), 1 when the common master file, the
-// front end's screen resource file or a race's world could not be loaded or a results block
-// could not be written, -1 when the sound processor refused a call before a front end
+// front end's screen resource file or a race's world could not be loaded or a results block or
+// soak log line could not be written, -1 when the sound processor refused a call before a front end
 // (silently, as the console did).
 int runMainLoop(const MainLoopOptions& options);
 

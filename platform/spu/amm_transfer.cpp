@@ -55,7 +55,7 @@ void serve(void*, int function, const void* send, int sendBytes, void* receive, 
   }
   if (receive != nullptr && receiveBytes >= static_cast<int>(sizeof result))
     std::memcpy(receive, &result, sizeof result);
-  callLog().push_back(std::move(call));
+  if (callLog().size() < kAmmMaxLoggedCalls) callLog().push_back(std::move(call));
 }
 
 }  // namespace

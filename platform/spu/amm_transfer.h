@@ -8,7 +8,9 @@
 // size, loc} and copies each at once from sound memory (loc 0) or
 // I/O-processor memory (loc 1) to the destination; a record whose source
 // range, destination or loc is bad is skipped. Other functions do nothing
-// and reply -1. Every call is logged for tests. One thread only.
+// and reply -1. The calls are logged for tests, the first kAmmMaxLoggedCalls
+// since the log was last cleared: a program that runs for hours (a soak of
+// demo races) makes calls without end and nobody reads its log. One thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +32,7 @@ constexpr int kAmmPlaceFunction = 1;
 constexpr int kAmmAllocatedFunction = 3;
 constexpr int kAmmFetchFunction = 4;
 constexpr int kAmmMaxRecords = 40;
+constexpr size_t kAmmMaxLoggedCalls = 1024;
 
 // Registers server 1 (the module's start function calls it).
 void ammTransferStartServer();

@@ -582,6 +582,56 @@ TEST_F(ReportTest, IndexedBestFitMatchesThePlainWalkOverALongMix) {
   EXPECT_EQ(digest.value, 0xb9b3d4d66c0a7c3bull) << std::hex << digest.value;
 }
 
+TEST(HeapFill, TheEnvironmentsValueIsOneOrTwoHexDigits) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int byte;
+  };
+  const Case cases[] = {{"00", true, 0x00}, {"FF", true, 0xFF}, {"ff", true, 0xFF}, {"a5", true, 0xA5},
+                        {"7", true, 0x07},  {"0x3C", true, 0x3C}, {"0XaB", true, 0xAB}, {"", false, -1},
+                        {"0x", false, -1},  {"100", false, -1},  {"g0", false, -1},   {"1 ", false, -1},
+                        {"-1", false, -1},  {nullptr, false, -1}};
+  for (const Case& c : cases) {
+    int byte = -1;
+    EXPECT_EQ(heapFillFromText(c.text, &byte), c.ok) << (c.text ? c.text : "(null)");
+    EXPECT_EQ(byte, c.byte) << (c.text ? c.text : "(null)");
+  }
+}
+
+// Every block handed out carries the fill byte over exactly its request, whatever the block held
+// before (a freed block's old bytes, a block split from a larger one); without a fill a block
+// keeps what it held.
+TEST_F(PrivateHeap, AFillByteCoversEveryRequestAndNothingElse) {
+  donate(64 * 1024);
+  EXPECT_EQ(heap_->fillByte, -1) << "a new heap fills nothing";
+  auto* first = static_cast<unsigned char*>(alloc(200));
+  ASSERT_NE(first, nullptr);
+  std::memset(first, 0x5A, 200);
+  release(first);
+  auto* again = static_cast<unsigned char*>(alloc(200));
+  ASSERT_EQ(again, first);
+  EXPECT_EQ(again[0], 0x5A) << "unfilled: the old bytes stay";
+
+  for (int fill : {0x00, 0xFF, 0xA5}) {
+    heap_->fillByte = fill;
+    std::memset(again, 0x5A, 200);
+    release(again);
+    for (int size : {1, 15, 16, 200, 3000}) {
+      auto* p = static_cast<unsigned char*>(alloc(size));
+      ASSERT_NE(p, nullptr);
+      int wrong = 0;
+      for (int i = 0; i < size; ++i) wrong += p[i] != fill;
+      EXPECT_EQ(wrong, 0) << "fill " << fill << " size " << size;
+      EXPECT_EQ(header(p)->USize, size) << "the header is the heap's, not the fill's";
+      release(p);
+    }
+    again = static_cast<unsigned char*>(alloc(200));
+    ASSERT_NE(again, nullptr);
+    expectValid();
+  }
+}
+
 TEST(ProgramHeap, IsCreatedOnceBelow2GB) {
   ASSERT_TRUE(x_MemoryReady());
   const uint32_t total = x_TotalMemory() + x_TotalMemoryFree();

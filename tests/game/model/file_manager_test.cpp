@@ -69,7 +69,8 @@ TEST_F(FileManagerTest, ReadsBackLengthsLabelsAndAddresses) {
   ASSERT_NE(file, nullptr);
   auto* base = static_cast<uint8_t*>(file);
   EXPECT_EQ(console.count("filename COMMON\\TEST.BIN\n"), 1);
-  EXPECT_EQ(console.count(("fileMem " + std::to_string(busAddr(file)) + "\n").c_str()), 1);
+  // Its place in the heap region, not its host address (that moves from run to run).
+  EXPECT_EQ(console.count(("fileMem " + std::to_string(busAddr(file) - x_HeapState()->regionLow) + "\n").c_str()), 1);
   EXPECT_EQ(fm_.getSubFileCount(file), 3);
   EXPECT_EQ(fm_.getSubFileLength(file, 0), 5);
   EXPECT_EQ(fm_.getSubFileLength(file, 1), 16);

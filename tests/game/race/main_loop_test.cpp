@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/base/device_table.h"
+#include "engine/base/heap.h"
 #include "engine/files/boot.h"
 #include "engine/sound/sound.h"
 #include "engine/start/engine_init.h"
@@ -61,11 +63,13 @@ class MainLoopTest : public testing::Test {
     CDemoLoopManager::setDemoLoopState(DL_DISABLED);
   }
 
-  int run(int races, const char* results = nullptr) {
+  int run(int races, const char* results = nullptr, std::FILE* soakLog = nullptr) {
     MainLoopOptions options;
     options.keepRunning = limitPictures;
     options.races = races;
     options.resultsPath = results;
+    options.soakLog = soakLog;
+    options.soakLogName = "soak.log";
     return runMainLoop(options);
   }
   // The printed lines that start with one of `prefixes`, in order, each cut to its prefix.
@@ -314,6 +318,83 @@ TEST_F(MainLoopTest, AttractModeIdlesAPictureAtATimeUntilTheDemoLoopStartsADemoR
   EXPECT_EQ(s.creditsDoneCalls, 10) << "the credits screen reports itself done while the credits are due";
   EXPECT_EQ(linesStartingWith({"Frontend done"}).size(), 2u) << "the demo race's front end and the credits'";
   EXPECT_EQ(count("Frontend done, sending WorldFile b03.bin.\n"), 2) << "the stopped one leaves the world alone too";
+}
+
+// The soak log's fields, one vector per line.
+std::vector<std::vector<std::string>> soakFields(const std::string& text) {
+  std::vector<std::vector<std::string>> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    std::vector<std::string> fields;
+    size_t from = at;
+    for (;;) {
+      const size_t tab = text.find('\t', from);
+      if (tab == std::string::npos || tab > end) {
+        fields.push_back(text.substr(from, end - from));
+        break;
+      }
+      fields.push_back(text.substr(from, tab - from));
+      from = tab + 1;
+    }
+    lines.push_back(fields);
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string readAll(std::FILE* f) {
+  std::string text;
+  std::rewind(f);
+  char buffer[512];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  return text;
+}
+
+TEST_F(MainLoopTest, EverySoakLineIsFollowedByALogLineOfTheMemoryAsTheRaceLeftIt) {
+  // Three races that return to the front end, the second after a restart; the script's own
+  // tables are reserved so that only the loop's memory can move.
+  raceScript().races = {{3, 1}, {4, 2}, {5, 1}, {2, 1}};
+  raceScript().built.reserve(8);
+  raceScript().resultsPaths.reserve(8);
+  std::FILE* log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(run(3, nullptr, log), 0);
+  const auto lines = soakFields(readAll(log));
+  std::fclose(log);
+  ASSERT_EQ(lines.size(), 3u) << "one line a soak count, none for the restart";
+  long long lastPictures = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::vector<std::string>& f = lines[i];
+    ASSERT_EQ(f.size(), 8u) << "line " << i + 1;
+    EXPECT_EQ(f[0], std::to_string(i + 1));
+    EXPECT_EQ(f[1], "i04.bin");
+    for (size_t k = 2; k < f.size(); ++k)
+      EXPECT_TRUE(!f[k].empty() && f[k].find_first_not_of("0123456789") == std::string::npos)
+          << "line " << i + 1 << " field " << k + 1 << ": '" << f[k] << "'";
+    EXPECT_EQ(f[2] + " " + f[3] + " " + f[4] + " " + f[5], lines[0][2] + " " + lines[0][3] + " " + lines[0][4] + " " + lines[0][5])
+        << "line " << i + 1 << ": the engine heap stands where the first race left it";
+    EXPECT_GT(std::stoull(f[5]), 0u) << "the common master image at least";
+    const long long pictures = std::stoll(f[7]);
+    EXPECT_GT(pictures, lastPictures) << "pictures count the whole run";
+    lastPictures = pictures;
+  }
+  const uint64_t heapBytes = std::stoull(lines[0][2]) + std::stoull(lines[0][3]);
+  EXPECT_EQ(heapBytes, kHeapRegionBytes - 128) << "used and free make the whole region";
+  EXPECT_LE(std::stoull(lines[0][4]), std::stoull(lines[0][3]));
+}
+
+TEST_F(MainLoopTest, ASoakLogLineThatCannotBeWrittenEndsTheRunWithStatusOne) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  raceScript().races = {{1, 1}, {1, 1}};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run(2, nullptr, full), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "qmrace: cannot write the soak log to 'soak.log'\n");
+  EXPECT_EQ(raceScript().built.size(), 1u) << "the run ends at the first line";
+  std::fclose(full);
 }
 
 }  // namespace

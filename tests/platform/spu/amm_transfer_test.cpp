@@ -86,4 +86,23 @@ TEST_F(AmmTransferTest, FetchCopiesEachGoodRecordAndSkipsBadOnes) {
   sceSifFreeIopHeap(block);
 }
 
+// A long run makes calls without end: the log keeps the first ones and stops growing, while every
+// call is still served; clearing it starts it again.
+TEST_F(AmmTransferTest, TheCallLogStopsGrowingButEveryCallIsServed) {
+  const uint32_t block = sceSifAllocIopHeap(16);
+  std::vector<uint8_t> data = patternedBytes(16, 9);
+  ASSERT_TRUE(iopMemoryWrite(block, data.data(), 16));
+  for (size_t i = 0; i < kAmmMaxLoggedCalls + 50; ++i) ASSERT_EQ(call(1, {{0x20000, block, 16, 0}}), 0) << i;
+  EXPECT_EQ(ammCallLog().size(), kAmmMaxLoggedCalls);
+  ASSERT_TRUE(iopMemoryWrite(block, patternedBytes(16, 3).data(), 16));
+  EXPECT_EQ(call(1, {{0x20000, block, 16, 0}}), 0);
+  std::vector<uint8_t> back(16);
+  ASSERT_TRUE(spuReadMemory(spuProcessor(), 0x20000, back.data(), 16));
+  EXPECT_EQ(back, patternedBytes(16, 3)) << "a call past the log's end is carried out";
+  ammClearCallLog();
+  EXPECT_EQ(call(3, {}), 0);
+  EXPECT_EQ(ammCallLog().size(), 1u);
+  sceSifFreeIopHeap(block);
+}
+
 }  // namespace

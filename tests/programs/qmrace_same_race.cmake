@@ -1,0 +1,102 @@
+cmake_minimum_required(VERSION 3.25)
+# The same race twice: for each world of WORLDS, a 10 s time race ridden by a
+# steering pad script, with every output a run can write (--results,
+# --screenshot, --wav, the console; --gs-capture over the race's first 40
+# pictures, in a run of its own). Run 1 has the engine heap
+# fill its blocks with 00; run 2 (QMRACE_SECOND, default QMRACE) with FF and,
+# where setarch is found, with address-space randomisation off, so that the two
+# runs differ in what unwritten memory holds and in where the heap lies. Every
+# output must be the same bytes. QMRACE_ACROSS, when given, is another build's
+# program: its run (fill 00) must give the same bytes again. With CONTROL, the
+# first world is also ridden on another script: its results must show another
+# `state`.
+#
+#   cmake -DQMRACE=... -DDATA=... -DWORKDIR=... -DWORLDS=i04,b01
+#         [-DQMRACE_SECOND=...] [-DQMRACE_ACROSS=...] [-DCONTROL=1] -P qmrace_same_race.cmake
+string(REPLACE "," ";" WORLDS "${WORLDS}")
+if(NOT QMRACE_SECOND)
+  set(QMRACE_SECOND ${QMRACE})
+endif()
+find_program(SETARCH setarch)
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR})
+
+# Throttle from the first second, a turn each way, then, after the finish, cross pressed again and
+# again so that the race-end menu confirms its first item and the run ends with its race.
+set(confirm "")
+foreach(blank RANGE 1500 3500 100)
+  math(EXPR up "${blank} + 10")
+  string(APPEND confirm "${blank} 0 press cross\n${up} 0 release cross\n")
+endforeach()
+file(WRITE ${WORKDIR}/steer.txt
+     "0 0 plug\n60 0 press cross\n450 0 lstick 60 128\n540 0 lstick 128 128\n800 0 lstick 200 128\n860 0 lstick 128 128\n1400 0 release cross\n${confirm}")
+file(WRITE ${WORKDIR}/other.txt
+     "0 0 plug\n60 0 press cross\n300 0 lstick 220 128\n700 0 lstick 128 128\n1400 0 release cross\n${confirm}")
+
+set(outputs results.txt shot.png sound.wav gs.qmgs console.txt)
+
+# One run of `program` on `world` into WORKDIR/<world>/<name>, the heap filled with `fill`.
+function(race_run program world name fill script fixed)
+  set(dir ${WORKDIR}/${world}/${name})
+  file(MAKE_DIRECTORY ${dir})
+  set(launcher "")
+  if(fixed AND SETARCH)
+    set(launcher ${SETARCH} x86_64 -R)
+  endif()
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env QM_HEAP_FILL=${fill} ${launcher} ${program} --headless --data ${DATA}
+            --world ${world} --time 10 --races 1 --pads ${WORKDIR}/${script} --results results.txt
+            --screenshot shot.png --wav sound.wav
+    WORKING_DIRECTORY ${dir} RESULT_VARIABLE status OUTPUT_FILE ${dir}/console.txt ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${world} ${name} (${program}, QM_HEAP_FILL=${fill}): status ${status}\n${err}")
+  endif()
+  # The GS capture of a whole race takes gigabytes: the race's first 40 pictures are captured in a
+  # run of their own (the same start, the same fill and launcher).
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env QM_HEAP_FILL=${fill} ${launcher} ${program} --headless --data ${DATA}
+            --world ${world} --time 10 --frames 40 --pads ${WORKDIR}/${script} --gs-capture gs.qmgs
+    WORKING_DIRECTORY ${dir} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${world} ${name} (${program}, QM_HEAP_FILL=${fill}) --gs-capture: status ${status}\n${err}")
+  endif()
+endfunction()
+
+function(same_outputs world first second)
+  foreach(f ${outputs})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORKDIR}/${world}/${first}/${f}
+                            ${WORKDIR}/${world}/${second}/${f} RESULT_VARIABLE diff)
+    if(NOT diff EQUAL 0)
+      message(FATAL_ERROR "${world}: ${f} differs between ${first} and ${second} (${WORKDIR}/${world})")
+    endif()
+  endforeach()
+endfunction()
+
+function(state_of world name var)
+  file(READ ${WORKDIR}/${world}/${name}/results.txt results)
+  if(NOT results MATCHES "\nstate\t([0-9a-f]+)\n")
+    message(FATAL_ERROR "${world} ${name}: the results have no state line")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
+set(first TRUE)
+foreach(world ${WORLDS})
+  race_run(${QMRACE} ${world} run1 00 steer.txt FALSE)
+  race_run(${QMRACE_SECOND} ${world} run2 FF steer.txt TRUE)
+  same_outputs(${world} run1 run2)
+  state_of(${world} run1 state)
+  if(QMRACE_ACROSS)
+    race_run(${QMRACE_ACROSS} ${world} across 00 steer.txt FALSE)
+    same_outputs(${world} run1 across)
+  endif()
+  if(CONTROL AND first)
+    race_run(${QMRACE} ${world} control 00 other.txt FALSE)
+    state_of(${world} control other)
+    if(other STREQUAL state)
+      message(FATAL_ERROR "${world}: another pad script gives the same state ${state}")
+    endif()
+  endif()
+  set(first FALSE)
+  message(STATUS "${world}: every output the same, state ${state}")
+endforeach()
