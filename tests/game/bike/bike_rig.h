@@ -8,9 +8,9 @@
 // processPackets, CModel::update(globalTime), globalTime += 0.01667.
 //
 // Riders: addRider builds the racer's crash body (common index 74, the box of
-// qmbuild's own code) after its bike, as the racer construction does; until
-// race rendering lands, `step` stands in for the rider view and seats each
-// seated rider 90 units above its bike before the half-step.
+// qmbuild's own code) after its bike, as the racer construction does; `step`
+// stands in for the rider view and seats each seated rider where the view
+// does (`seat`) before the half-step.
 //
 // Defaults: a human rider, bike levels acceleration 2, top speed 2, traction
 // 1, suspension 2, rider levels 3, an outdoor track, performance level 3 (no
@@ -191,9 +191,12 @@ class BikeRig {
     riders.push_back(r);
     return r;
   }
-  // Where the rider view puts a seated rider: on the bike, waist 90 above it.
+  // Where the rider view puts a seated rider: at the bike's position moved by
+  // the rider's displacement in the bike's axes, turned as the bike; the box's
+  // own data places it on the skeleton's waist from there.
   static void seat(CRiderModel& r, const PhysBike& bike) {
-    r.position = bike.position + bike.upDir * 90.0f;
+    const qmVector3d d = bike.getRiderDisplacement();
+    r.position = bike.position + bike.rightDir * d.x + (bike.upDir * d.y + bike.forwardDir * d.z);
     r.qOrientation = bike.qOrientation;
   }
 
