@@ -19,8 +19,9 @@ struct BoneDef {
 
 // The bike's display origin, which is the model origin, stands 40 above flat ground when the bike rests
 // there; the physics wheels (radius 36) then hang 4 below it, the rear one 9 behind it and the front one
-// 159 ahead (the suspension's hardpoints 168 apart, settled 0.12 m into their 0.4 m).
-constexpr float kGroundY = -40.0f, kAxleY = -4.0f, kRearAxleZ = -9.0f, kFrontAxleZ = 159.0f;
+// 159 ahead (the suspension's hardpoints 168 apart, settled 0.12 m into their 0.4 m): the ground lies at
+// y -40, where a tyre of radius 36 on an axle 4 below the origin touches it.
+constexpr float kAxleY = -4.0f, kRearAxleZ = -9.0f, kFrontAxleZ = 159.0f;
 constexpr float kTyreRadius = 36.0f;
 // The front wheel bone's offset from the fork, along the fork's line (negative d, as the fork's own).
 constexpr float kWheelAlongFork = -50.0f;
