@@ -8,6 +8,8 @@
 #include <map>
 #include <vector>
 
+#include "game/frontend/career_data.h"
+#include "game/frontend/save_files.h"
 #include "game/model/file_manager.h"
 #include "tools/qmbuild/anim_writer.h"
 #include "tools/qmbuild/collision_writer.h"
@@ -221,6 +223,43 @@ void uiSeeds(Seeds& seeds) {
   seeds.made(b.write(out, &error), "screen_file", "menus.exp", out, error);
 }
 
+// The two save files as the card screen writes them: fresh, and with two careers under way and
+// trophies won.
+void saveFileSeeds(Seeds& seeds) {
+  static CareerData records[kCareerSlots];
+  for (CareerData& r : records) r = CareerData();
+  Bytes career(kCareerFileBytes);
+  careerFileToBytes(records, career.data());
+  seeds.add("save_files", "career_new.dat", career);
+  TrophyData trophy;
+  Bytes trophies(kTrophyFileBytes);
+  trophyFileToBytes(trophy, trophies.data());
+  seeds.add("save_files", "trophy_new.dat", trophies);
+
+  for (int slot : {0, 5}) {
+    CareerData& r = records[slot];
+    r.used = 1;
+    std::snprintf(r.savename, sizeof r.savename, "RIDER %d", slot);
+    r.ridernum = static_cast<int8_t>(slot + 1);
+    r.bikenum = static_cast<int8_t>(slot + 2);
+    r.abilitypoints = 2;
+    const int series = slot == 0 ? 1 : 4;
+    careerStartSeries(r, series);
+    r.status[series - 1] = SERIES_WON;
+    r.status[series] = SERIES_OPEN;
+    r.currentrace[series] = 2;
+    for (int i = 0; i < kCareerEntries; ++i) r.player[i].points[series] = static_cast<uint16_t>(14 - i);
+    careerSortStandings(r, false);
+  }
+  careerFileToBytes(records, career.data());
+  seeds.add("save_files", "career_filled.dat", career);
+  trophy.used = 1;
+  for (int row = 0; row < kTrophyRows; ++row)
+    for (int col = 0; col < kTrophyColumns; col += 3) trophy.trackBonuses[row][col] = static_cast<int8_t>(row + col);
+  trophyFileToBytes(trophy, trophies.data());
+  seeds.add("save_files", "trophy_filled.dat", trophies);
+}
+
 // The common master's sub-files, each under the target that reads its kind.
 void commonMasterSeeds(Seeds& seeds) {
   Bytes master;
@@ -364,6 +403,7 @@ bool writeFuzzSeeds(const std::string& dir) {
     seeds.made(builder.build(world, &error), "world", "two_tiles.bin", world, error);
   }
 
+  saveFileSeeds(seeds);
   commonMasterSeeds(seeds);
   return seeds.finish();
 }

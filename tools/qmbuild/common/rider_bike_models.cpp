@@ -20,7 +20,7 @@ struct BoneDef {
 // The bike's display origin, which is the model origin, stands 40 above flat ground when the bike rests
 // there; the physics wheels (radius 36) then hang 4 below it, the rear one 9 behind it and the front one
 // 159 ahead (the suspension's hardpoints 168 apart, settled 0.12 m into their 0.4 m).
-constexpr float kGroundY = -40.0f, kAxleY = -4.0f, kRearAxleZ = -9.0f, kFrontAxleZ = 159.0f;
+constexpr float kAxleY = -4.0f, kRearAxleZ = -9.0f, kFrontAxleZ = 159.0f;
 constexpr float kTyreRadius = 36.0f;
 // The front wheel bone's offset from the fork, along the fork's line (negative d, as the fork's own).
 constexpr float kWheelAlongFork = -50.0f;
