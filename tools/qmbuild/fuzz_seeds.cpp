@@ -1,14 +1,21 @@
 #include "tools/qmbuild/fuzz_seeds.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <vector>
 
+#include "game/frontend/career_data.h"
+#include "game/frontend/save_files.h"
 #include "game/model/file_manager.h"
+#include "game/model/master_file_layout.h"
+#include "game/world/world_file.h"
 #include "tools/qmbuild/anim_writer.h"
 #include "tools/qmbuild/collision_writer.h"
 #include "tools/qmbuild/common/sound_txt.h"
@@ -25,6 +32,8 @@
 #include "tools/qmbuild/sample_sounds.h"
 #include "tools/qmbuild/sound/audio_files.h"
 #include "tools/qmbuild/sound/envelope_map.h"
+#include "tools/qmbuild/tracks/track_kinds.h"
+#include "tools/qmbuild/tracks/world_writer.h"
 #include "tools/qmbuild/ui_resource_writer.h"
 #include "tools/qmbuild/world/world_builder.h"
 
@@ -42,7 +51,13 @@ class Seeds {
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) failed("cannot write " + (folder / name).string());
+    seen_[target].insert(bytes);
     list_ += target + "/" + name + " " + std::to_string(bytes.size()) + "\n";
+  }
+  // As add, unless the target already holds these very bytes (the worlds share many sub-files).
+  void addNew(const std::string& target, const std::string& name, const Bytes& bytes) {
+    if (seen_[target].count(bytes) != 0) return;
+    add(target, name, bytes);
   }
   void addText(const std::string& target, const std::string& name, const std::string& text) {
     add(target, name, Bytes(text.begin(), text.end()));
@@ -69,6 +84,7 @@ class Seeds {
  private:
   std::string dir_;
   std::string list_;
+  std::map<std::string, std::set<Bytes>> seen_;
   bool ok_ = true;
 };
 
@@ -221,6 +237,43 @@ void uiSeeds(Seeds& seeds) {
   seeds.made(b.write(out, &error), "screen_file", "menus.exp", out, error);
 }
 
+// The two save files as the card screen writes them: fresh, and with two careers under way and
+// trophies won.
+void saveFileSeeds(Seeds& seeds) {
+  static CareerData records[kCareerSlots];
+  for (CareerData& r : records) r = CareerData();
+  Bytes career(kCareerFileBytes);
+  careerFileToBytes(records, career.data());
+  seeds.add("save_files", "career_new.dat", career);
+  TrophyData trophy;
+  Bytes trophies(kTrophyFileBytes);
+  trophyFileToBytes(trophy, trophies.data());
+  seeds.add("save_files", "trophy_new.dat", trophies);
+
+  for (int slot : {0, 5}) {
+    CareerData& r = records[slot];
+    r.used = 1;
+    std::snprintf(r.savename, sizeof r.savename, "RIDER %d", slot);
+    r.ridernum = static_cast<int8_t>(slot + 1);
+    r.bikenum = static_cast<int8_t>(slot + 2);
+    r.abilitypoints = 2;
+    const int series = slot == 0 ? 1 : 4;
+    careerStartSeries(r, series);
+    r.status[series - 1] = SERIES_WON;
+    r.status[series] = SERIES_OPEN;
+    r.currentrace[series] = 2;
+    for (int i = 0; i < kCareerEntries; ++i) r.player[i].points[series] = static_cast<uint16_t>(14 - i);
+    careerSortStandings(r, false);
+  }
+  careerFileToBytes(records, career.data());
+  seeds.add("save_files", "career_filled.dat", career);
+  trophy.used = 1;
+  for (int row = 0; row < kTrophyRows; ++row)
+    for (int col = 0; col < kTrophyColumns; col += 3) trophy.trackBonuses[row][col] = static_cast<int8_t>(row + col);
+  trophyFileToBytes(trophy, trophies.data());
+  seeds.add("save_files", "trophy_filled.dat", trophies);
+}
+
 // The common master's sub-files, each under the target that reads its kind.
 void commonMasterSeeds(Seeds& seeds) {
   Bytes master;
@@ -258,6 +311,82 @@ void commonMasterSeeds(Seeds& seeds) {
     } else if (i == 83 || i == 110 || i == kCommonMudTexture || i == 143 || i == 170 || i == 204) {
       // One of each family of textures and race images; the others differ only in colour.
       seeds.add("graphics_file", name, sub);
+    }
+  }
+}
+
+// The sub-files of a master-file container grouped by label, each exactly its bytes (pad left off).
+// Empty when the container's tables do not hold together.
+std::vector<std::vector<Bytes>> containerLabels(const Bytes& file, uint32_t labels) {
+  auto word = [&](uint64_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= file.size()) std::memcpy(&v, file.data() + at, 4);
+    return v;
+  };
+  const uint32_t n = word(0);
+  if (file.size() < 4 || master_file::labelTableAt(n) + 4 * uint64_t(labels + 1) > file.size()) return {};
+  std::vector<Bytes> subs;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t entry = word(master_file::entryAt(i));
+    const uint64_t begin = master_file::entryOffset(entry);
+    const uint64_t next = master_file::entryOffset(word(master_file::entryAt(i + 1)));
+    const uint64_t end = next - master_file::entryPad(entry);
+    if (next < begin || end < begin || end > file.size()) return {};
+    subs.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(begin), file.begin() + static_cast<std::ptrdiff_t>(end));
+  }
+  std::vector<std::vector<Bytes>> out(labels);
+  for (uint32_t label = 0; label < labels; ++label) {
+    const uint32_t from = word(master_file::labelTableAt(n) + 4 * uint64_t(label));
+    const uint32_t to = word(master_file::labelTableAt(n) + 4 * uint64_t(label + 1));
+    if (from > to || to > n) return {};
+    out[label].assign(subs.begin() + from, subs.begin() + to);
+  }
+  return out;
+}
+
+// The track worlds' sub-files, each under the target that reads its kind: the award set, the
+// detail and radar images and the first terrain bitmap, the sky, the first low-detail block, the
+// arena, and every object type's geometry levels and collision block; bytes a target already has
+// (the worlds share most object types) are not written again. The whole worlds
+// (megabytes) stay out: the world target's seed is the smallest world.
+void trackWorldSeeds(Seeds& seeds) {
+  for (const tracks::TrackKind& kind : tracks::trackKinds()) {
+    Bytes world;
+    std::string error;
+    if (!tracks::trackWorldBytes(kind, world, &error)) {
+      seeds.failed(std::string("the world ") + kind.code + ": " + error);
+      continue;
+    }
+    std::vector<std::vector<Bytes>> labels = containerLabels(world, world_file::kLabelCount);
+    if (labels.empty() || labels[world_file::kLabelHeader].empty() ||
+        labels[world_file::kLabelHeader][0].size() < sizeof(_wlb_file)) {
+      seeds.failed(std::string("the world ") + kind.code + " does not read back");
+      continue;
+    }
+    const uint32_t objects = labels[world_file::kLabelHeader][0][offsetof(_wlb_file, numObjects)];
+    labels = containerLabels(world, world_file::kLabelCount + 2 * objects);
+    if (labels.empty()) {
+      seeds.failed(std::string("the world ") + kind.code + "'s object labels do not read back");
+      continue;
+    }
+    const std::string code = kind.code;
+    auto put = [&](const char* target, uint32_t label, size_t index, const std::string& what) {
+      if (index < labels[label].size() && !labels[label][index].empty())
+        seeds.addNew(target, code + "_" + what, labels[label][index]);
+    };
+    put("track_bonus", world_file::kLabelHeader, 2, "bonus");
+    put("graphics_file", world_file::kLabelShared, 0, "detail");
+    put("geometry", world_file::kLabelShared, 1, "sky");
+    put("graphics_file", world_file::kLabelShared, 2, "radar");
+    put("graphics_file", world_file::kLabelBitmaps, 0, "terrain_0");
+    put("geometry", world_file::kLabelLowDetail, 0, "low_detail_0");
+    put("geometry", world_file::kLabelArena, 0, "arena");
+    put("collision", world_file::kLabelArena, 1, "arena");
+    for (uint32_t k = 0; k < objects; ++k) {
+      const uint32_t geo = world_file::kLabelCount + 2 * k;
+      for (size_t level = 0; level < labels[geo].size(); ++level)
+        put("geometry", geo, level, "object" + std::to_string(k) + "_" + std::to_string(level));
+      put("collision", geo + 1, 0, "object" + std::to_string(k));
     }
   }
 }
@@ -364,6 +493,8 @@ bool writeFuzzSeeds(const std::string& dir) {
     seeds.made(builder.build(world, &error), "world", "two_tiles.bin", world, error);
   }
 
+  saveFileSeeds(seeds);
   commonMasterSeeds(seeds);
+  trackWorldSeeds(seeds);
   return seeds.finish();
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,6 +91,25 @@ TEST_F(DamagedFileTest, GraphicsFilesLoadOrAreRefused) {
       }
     }
     EXPECT_GT(loaded, 0) << bits << "-bit: the undamaged words still load";
+  }
+}
+
+// A palette whose entry count is not a multiple of four (the count word edited) is still uploaded in
+// whole quadwords: the block holds them, the entries past the count zero.
+TEST_F(DamagedFileTest, ShortPalettesAreHeldToWholeQuadwords) {
+  for (const auto& [bits, colours] : {std::pair{4, 15u}, std::pair{4, 1u}, std::pair{8, 254u}, std::pair{8, 3u}}) {
+    SCOPED_TRACE(std::to_string(bits) + "-bit file, " + std::to_string(colours) + " colours");
+    std::vector<uint8_t> bytes = graphicsFile(bits);
+    std::memcpy(bytes.data() + offsetof(_FS_BITMAP, numColors), &colours, 4);
+    put("D.GFX", bytes);
+    HeapGuard guard;
+    _FS_BITMAP bitmap{};
+    ASSERT_TRUE(fsLoadBitmap(&bitmap, "D.GFX"));
+    const auto* palette = static_cast<const uint8_t*>(fsBitmapPalette(&bitmap));
+    ASSERT_NE(palette, nullptr);
+    const uint32_t whole = (colours * 4 + 15) / 16 * 16;
+    for (uint32_t at = colours * 4; at < whole; ++at) EXPECT_EQ(palette[at], 0) << at;
+    x_free(fsBitmapPixels(&bitmap));
   }
 }
 
