@@ -18,6 +18,15 @@ if(NOT QMRACE_SECOND)
   set(QMRACE_SECOND ${QMRACE})
 endif()
 find_program(SETARCH setarch)
+# A container may refuse to switch randomisation off (personality() not allowed): then run 2 differs
+# from run 1 only in its fill byte, and the heap's place is left to chance, as in any run.
+if(SETARCH)
+  execute_process(COMMAND ${SETARCH} x86_64 -R true RESULT_VARIABLE setarch_status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT setarch_status EQUAL 0)
+    message(STATUS "setarch cannot switch address-space randomisation off here; the second runs keep it")
+    set(SETARCH "")
+  endif()
+endif()
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 
