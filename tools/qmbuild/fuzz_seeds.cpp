@@ -107,29 +107,6 @@ Bytes graphicsFile(int bits, uint32_t w, uint32_t h, std::string* error, bool* o
   return out;
 }
 
-// A two-bone strip bar, the second half on bone 1.
-GeoMesh barMesh() {
-  GeoMesh mesh;
-  mesh.lit = true;
-  GeoRun run;
-  run.strip = true;
-  for (int step = 0; step <= 4; ++step) {
-    for (float y : {-0.5f, 0.5f}) {
-      GeoVertex v{};
-      v.pos[0] = float(step);
-      v.pos[1] = y;
-      v.boneA = step < 2 ? 0 : 1;
-      v.boneB = 1;
-      v.weight = step == 2 ? 0.5f : 0.0f;
-      run.vertices.push_back(v);
-    }
-  }
-  mesh.materials.push_back({});
-  mesh.materials[0].runs.push_back(run);
-  mesh.bones = {_bone{}, _bone{}};
-  mesh.bones[1].globalPos = {2, 0, 0};
-  return mesh;
-}
 
 _quaternion turn(float x, float y, float z) {
   // A small rotation from three angles (first order is enough for seed data).
@@ -393,6 +370,30 @@ void trackWorldSeeds(Seeds& seeds) {
 
 }  // namespace
 
+// A two-bone strip bar, the second half on bone 1.
+GeoMesh twoBoneBarMesh() {
+  GeoMesh mesh;
+  mesh.lit = true;
+  GeoRun run;
+  run.strip = true;
+  for (int step = 0; step <= 4; ++step) {
+    for (float y : {-0.5f, 0.5f}) {
+      GeoVertex v{};
+      v.pos[0] = float(step);
+      v.pos[1] = y;
+      v.boneA = step < 2 ? 0 : 1;
+      v.boneB = 1;
+      v.weight = step == 2 ? 0.5f : 0.0f;
+      run.vertices.push_back(v);
+    }
+  }
+  mesh.materials.push_back({});
+  mesh.materials[0].runs.push_back(run);
+  mesh.bones = {_bone{}, _bone{}};
+  mesh.bones[1].globalPos = {2, 0, 0};
+  return mesh;
+}
+
 bool writeFuzzSeeds(const std::string& dir) {
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
@@ -448,8 +449,8 @@ bool writeFuzzSeeds(const std::string& dir) {
       const char* name;
     } blocks[] = {{textured, GeoBlockKind::kPlain, "cube.geo"},
                   {geoTileMesh(20), GeoBlockKind::kPlain, "tile.geo"},
-                  {barMesh(), GeoBlockKind::kStrips, "bar.geo"},
-                  {barMesh(), GeoBlockKind::kStripsVu0, "bar_vu0.geo"}};
+                  {twoBoneBarMesh(), GeoBlockKind::kStrips, "bar.geo"},
+                  {twoBoneBarMesh(), GeoBlockKind::kStripsVu0, "bar_vu0.geo"}};
     for (const auto& b : blocks) {
       Bytes out;
       seeds.made(geoWriteBlock(b.mesh, b.kind, out, &error), "geometry", b.name, out, error);

@@ -11,4 +11,9 @@
 
 #include <string>
 
+#include "tools/qmbuild/geo_writer.h"
+
 bool writeFuzzSeeds(const std::string& dir);
+
+// A two-bone strip bar, the second half on bone 1: the geometry seed, and a small skinned mesh for tests.
+GeoMesh twoBoneBarMesh();

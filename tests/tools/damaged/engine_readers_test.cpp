@@ -25,6 +25,7 @@
 #include "tests/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 #include "tools/qmbuild/font_writer.h"
+#include "tools/qmbuild/fuzz_seeds.h"
 #include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 #include "tools/qmbuild/sample_encoder.h"
@@ -206,30 +207,6 @@ TEST(DamagedSample, SampleFilesAreCheckedWithinTheirBytes) {
   }
 }
 
-// A two-bone bar of strips, the second half on bone 1.
-GeoMesh barMesh() {
-  GeoMesh mesh;
-  mesh.lit = true;
-  GeoRun run;
-  run.strip = true;
-  for (int step = 0; step <= 4; ++step) {
-    for (float y : {-0.5f, 0.5f}) {
-      GeoVertex v{};
-      v.pos[0] = float(step);
-      v.pos[1] = y;
-      v.boneA = step < 2 ? 0 : 1;
-      v.boneB = 1;
-      v.weight = step == 2 ? 0.5f : 0.0f;
-      run.vertices.push_back(v);
-    }
-  }
-  mesh.materials.push_back({});
-  mesh.materials[0].runs.push_back(run);
-  mesh.bones = {_bone{}, _bone{}};
-  mesh.bones[1].globalPos = {2, 0, 0};
-  return mesh;
-}
-
 TEST_F(DamagedFileTest, GeometryBlocksAreRefusedOrFixedUpWithinTheirBytes) {
   GeoMesh textured = geoCubeMesh(1.0f);
   textured.materials[0].bitmap = graphicsFile(8);
@@ -237,8 +214,8 @@ TEST_F(DamagedFileTest, GeometryBlocksAreRefusedOrFixedUpWithinTheirBytes) {
     GeoMesh mesh;
     GeoBlockKind kind;
   } blocks[] = {{textured, GeoBlockKind::kPlain},
-                {barMesh(), GeoBlockKind::kStrips},
-                {barMesh(), GeoBlockKind::kStripsVu0}};
+                {twoBoneBarMesh(), GeoBlockKind::kStrips},
+                {twoBoneBarMesh(), GeoBlockKind::kStripsVu0}};
   uint32_t seed = 41;
   for (const auto& [mesh, kind] : blocks) {
     std::vector<uint8_t> good;
