@@ -69,6 +69,17 @@ namespace {
 constexpr int kBatch = 30;           // pictures: one second of race time
 constexpr int kMaxCountdown = 1000;  // pictures to wait for the gate before giving up
 
+// Runs `race` until its gate opens (true), or until it ends, faults or waits
+// kMaxCountdown pictures (false).
+bool runToTheGate(CQmGame& race) {
+  if (race.fault != nullptr) return false;
+  for (int i = 0; i < kMaxCountdown; ++i) {
+    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) return true;
+    if (race.updateGame() != 0) break;
+  }
+  return false;
+}
+
 void* startConsole() {
   startHeadlessConsole();
   return CFileManager::getFileManager()->loadFile("COMMON\\qm02dat.bin");
@@ -94,12 +105,7 @@ std::unique_ptr<CQmGame> raceAtTheGate(void* commonMaster, int seconds = 0) {
   raceCpuTimeMeasured = false;
   raceFixedCpuTime = 0.0f;
   auto race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
-  if (race->fault != nullptr) return nullptr;
-  for (int i = 0; i < kMaxCountdown; ++i) {
-    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) return race;
-    if (race->updateGame() != 0) break;
-  }
-  return nullptr;
+  return runToTheGate(*race) ? std::move(race) : nullptr;
 }
 
 // Batches of pictures from the gate of races that `build` makes; a race that
@@ -234,10 +240,7 @@ void BM_OutdoorRaceFromTheGate(benchmark::State& state) {
   gameOptions.trackType = TRACKTYPE_OUTDOOR;
   gameOptions.numHumanPlayers = static_cast<int32_t>(state.range(0));
   race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
-  for (int i = 0; race->fault == nullptr && i < kMaxCountdown; ++i) {
-    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) break;
-    if (race->updateGame() != 0) break;
-  }
+  runToTheGate(*race);
   if (race->fault != nullptr) {
     state.SkipWithError("the outdoor race could not be built");
     return;
@@ -300,12 +303,7 @@ std::unique_ptr<CQmGame> demoRaceAtTheGate(void* commonMaster, Worlds_Enum world
   raceCpuTimeMeasured = false;
   raceFixedCpuTime = 0.0f;
   auto race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
-  if (race->fault != nullptr) return nullptr;
-  for (int i = 0; i < kMaxCountdown; ++i) {
-    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) return race;
-    if (race->updateGame() != 0) break;
-  }
-  return nullptr;
+  return runToTheGate(*race) ? std::move(race) : nullptr;
 }
 
 // One run's figures, ms per picture, in the order of kWholeRaceFields.
@@ -424,10 +422,7 @@ void BM_RacerViews(benchmark::State& state) {
   gameOptions.duration = 3;
   auto race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
   gameOptions.numHumanPlayers = 1;
-  for (int i = 0; race->fault == nullptr && i < kMaxCountdown; ++i) {
-    if (CQmGame::gameStart != nullptr && CQmGame::gameStart->gameStartData.gameStarted != 0) break;
-    if (race->updateGame() != 0) break;
-  }
+  runToTheGate(*race);
   if (race->fault != nullptr || CQmGame::gameOptions == nullptr) {
     state.SkipWithError("the outdoor race could not be built");
     return;
