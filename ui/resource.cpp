@@ -1,5 +1,6 @@
 #include "ui/resource.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -45,17 +46,21 @@ void loadLanguage(int language) {
   const uint32_t bytes = end > start ? end - start : 0;
   // One zero byte more than the block, so the last string ends even when the file's does not.
   Resource.strings = static_cast<char*>(smAllocZeroed(bytes + 1));
+  // The file's count is only an upper bound: every string takes at least its
+  // zero byte, so the block cannot hold more than `bytes` of them. Sizing the
+  // table by the count alone let a damaged file wrap the size or exhaust the heap.
+  const uint32_t count = uint32_t(std::clamp<int64_t>(row.count, 0, bytes));
+  Resource.stringAt = static_cast<const char**>(smAllocZeroed(uint32_t(sizeof(char*)) * std::max(count, 1u)));
+  Resource.nStrings = 0;
+  if (Resource.strings == nullptr || Resource.stringAt == nullptr) return;
   std::memcpy(Resource.strings, Resource.file + word(kSmStringData) + start, bytes);
-  const int32_t count = row.count;
-  Resource.stringAt =
-      static_cast<const char**>(smAllocZeroed(uint32_t(sizeof(char*)) * uint32_t(count > 0 ? count : 1)));
-  int32_t n = 0;
+  uint32_t n = 0;
   uint32_t at = 0;
   while (n < count && at < bytes) {
     Resource.stringAt[n++] = Resource.strings + at;
     at += uint32_t(std::strlen(Resource.strings + at)) + 1;
   }
-  Resource.nStrings = n;
+  Resource.nStrings = int32_t(n);
 }
 
 // --- Screens ---

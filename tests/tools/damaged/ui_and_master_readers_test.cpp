@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <cstring>
@@ -132,6 +133,32 @@ TEST_F(DamagedScreenFileTest, NodeScalesFromTheFileKeepEveryPositionInRange) {
     SM_DrawDisplayList(screen, &root);
     SM_DLFlush();
     SM_KillResource();
+  }
+}
+
+// A language's string count is read from the file; the table of string
+// pointers was once sized by it alone, so a huge count exhausted the heap (and
+// the first string was stored through a null table) or wrapped the size to a
+// few bytes. The table holds at most one string per byte of the block.
+TEST_F(DamagedScreenFileTest, AHugeStringCountReadsOnlyTheStringsTheBlockHolds) {
+  const std::vector<uint8_t> good = uifix::write(uifix::standardBuilder());
+  _sm_file_header header;
+  std::memcpy(&header, good.data(), sizeof header);
+  ASSERT_GE(header.word[kSmLanguageTableSize], sizeof(_sm_language_row));
+  const size_t countAt = header.word[kSmLanguageTable] + offsetof(_sm_language_row, count);
+  for (int32_t count : {0x7FFFFFFF, 0x20000000, 0x20000001, 0x10000000}) {
+    SCOPED_TRACE(count);
+    std::vector<uint8_t> bytes = good;
+    std::memcpy(&bytes[countAt], &count, 4);
+    HeapGuard guard;
+    ASSERT_TRUE(open(bytes, true));
+    // The standard file's first language: "Hello", "World", "AB".
+    ASSERT_NE(SM_GetStringByID(2), nullptr);
+    EXPECT_STREQ(SM_GetStringByID(0), "Hello");
+    EXPECT_STREQ(SM_GetStringByID(2), "AB");
+    EXPECT_EQ(SM_GetStringByID(3), nullptr);
+    SM_KillResourceModule();
+    SM_InitResourceModule();
   }
 }
 
