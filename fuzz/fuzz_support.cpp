@@ -1,6 +1,6 @@
 #include "fuzz/fuzz_support.h"
 
-#include <unistd.h>
+#include <errno.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +32,12 @@ void showLine(const char* text) { std::fputs(text, stderr); }
 std::string& folder() {
   static std::string path;
   if (path.empty()) {
-    path = (std::filesystem::temp_directory_path() / ("qm_fuzz_disc_" + std::to_string(getpid()))).string();
+    // Named by the target, not the process: the path's bytes reach the
+    // comparisons the fuzzer traces, so a name that changed from run to run
+    // (a process id) made two runs from the same seed drift apart. One run of
+    // a target at a time.
+    path = (std::filesystem::temp_directory_path() / ("qm_fuzz_disc_" + std::string(program_invocation_short_name)))
+               .string();
     std::filesystem::remove_all(path);
     std::filesystem::create_directories(path);
     // The drive's own state may be gone at exit: only the folder is removed.
