@@ -90,6 +90,15 @@ void INPUT_InitModule() {
   g_up = true;
   INPUTQ_InitModule();
   for (PadState& p : g_pads) p = PadState{};
+  // A button already down when the menus start was pressed for whatever ran before them (the
+  // start press that ends a demo race, still held as the front end comes back): it is taken as
+  // the pad's last state, so only its release is seen. A press is a button going down while the
+  // menus run; otherwise one press would act twice, in the race and again on the first screen.
+  const uint32_t connected = g_readers.connectionBits != nullptr ? g_readers.connectionBits() : 0;
+  if (g_readers.digitalBits != nullptr)
+    for (int pad = 0; pad < kInputPads; ++pad)
+      if ((connected >> pad) & 1)
+        g_pads[pad].OldController.buttons = static_cast<uint16_t>(g_readers.digitalBits(pad) & 0xFFFFu);
   Cycle = 0;
 }
 void INPUT_KillModule() {

@@ -212,9 +212,9 @@ elseif(MODE STREQUAL "idle")
   file(REMOVE_RECURSE ${WORKDIR})
   file(MAKE_DIRECTORY ${WORKDIR})
   # Cross at picture 15 answers the memory-card screen (no card); the start screen opens at 16 and
-  # the demo race's first picture is 916; start 29 pictures into it, let go in the next picture
-  # (before the front end opens: a button down when the menus start counts as a press there).
-  file(WRITE ${WORKDIR}/pads.txt "0 0 plug\n120 0 press cross\n130 0 release cross\n2000 0 press start\n2002 0 release start\n")
+  # the demo race's first picture is 916; start 29 pictures into it, held for five pictures: still
+  # down when the front end comes back, where it is no press (the start screen stays).
+  file(WRITE ${WORKDIR}/pads.txt "0 0 plug\n120 0 press cross\n130 0 release cross\n2000 0 press start\n2010 0 release start\n")
   run(0 --frames 1000 --pads pads.txt --results demo.txt --print-log print.txt)
   # The demo loop filled the options: the line names the world-name buffer the menus left empty;
   # the second is the visit the picture limit stopped.

@@ -165,6 +165,24 @@ TEST_F(InputTest, PluggingAndUnpluggingAPadSendDeviceMessages) {
   EXPECT_EQ(logLines(appLines), (Strs{"app 11 524292 0 424"}));
 }
 
+// A button held when the module starts was pressed for what ran before the menus (the start that
+// ended a demo race): no press, only its release; a press after that is one.
+TEST_F(InputTest, AButtonHeldWhenTheModuleStartsIsNotAPress) {
+  g_pads.connected = 1;
+  g_pads.digital[0] = 1u << 11;
+  SM_InitInputModule();
+  picture();
+  EXPECT_EQ(logLines(appLines), (Strs{"app 11 524288 0 425"})) << "plugged in, start not pressed";
+  smfix::log().clear();
+  g_pads.digital[0] = 0;
+  picture();
+  EXPECT_EQ(logLines(appLines), (Strs{"app b 196608 11 0"})) << "its release";
+  smfix::log().clear();
+  g_pads.digital[0] = 1u << 11;
+  picture();
+  EXPECT_EQ(logLines(appLines), (Strs{"app 3 196608 11 0", "app a 196608 11 0", "app 9 196608 11 0"})) << "a press";
+}
+
 TEST_F(InputTest, DigitalBitsAreMaskedToTheButtons) {
   g_pads.connected = 1;
   picture();

@@ -68,11 +68,15 @@ bool printSplineLines(const std::vector<uint8_t>& file, const char* name) {
 
 int main(int argc, char** argv) {
   const bool world = argc == 3 && std::strcmp(argv[1], "--world") == 0;
-  if ((argc != 2 && !world) || std::strcmp(argv[1], "--help") == 0) {
-    std::fprintf(argc == 2 ? stdout : stderr,
+  const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+  // A lone option is a command line without its file, not a file's name.
+  const bool noFile = argc == 2 && !help && std::strncmp(argv[1], "--", 2) == 0;
+  if ((argc != 2 && !world) || help || noFile) {
+    std::fprintf(help ? stdout : stderr,
                  "usage: qmdump [--world] FILE\n  lists a master file's sub-files and labels\n"
-                 "  --world  the file is a world file: check its terrain and print its header first\n");
-    return argc == 2 ? 0 : 2;
+                 "  --world  the file is a world file: check its terrain and print its header first\n"
+                 "  --help   show this text\n");
+    return help ? 0 : 2;
   }
   const char* name = argv[argc - 1];
   std::ifstream in(name, std::ios::binary);

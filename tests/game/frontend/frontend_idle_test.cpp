@@ -44,6 +44,18 @@ namespace {
 // Each demo race sees start pressed in its this-many-th picture.
 constexpr int kStartPressedAt = 5;
 
+// Pad 0's start button as the menus' input module reads it (bit 11 of the digital bits), held
+// over a span of the run's pictures; outside every span the pad is plugged in and at rest.
+struct StartHeld {
+  bool acrossTheRaceEnd = false;  // held from the picture start ends a demo race into the front end
+  int from = -1, to = -1;         // a span of run pictures, inclusive
+  int pressAt = -1;               // a press of one picture on the front end, at this run picture
+};
+StartHeld& startHeld() {
+  static StartHeld s;
+  return s;
+}
+
 struct DemoRace {
   int builtAt = 0;  // the run's picture count when the race was built
   int pictures = 0;
@@ -61,6 +73,7 @@ struct Watch {
   int creditsOpenedAt = -1, creditsDoneAt = -1, startScreenAfterCreditsAt = -1;
   std::vector<std::string> creditsMusic;  // the music calls of the credits' visit, at its first picture
   bool inRace = false;
+  int mainMenuAt = -1;  // the first picture the main menu was on
 };
 Watch& watch() {
   static Watch w;
@@ -98,8 +111,17 @@ bool observe(int picture) {
     w.creditsDoneAt = picture;
   if (w.creditsDoneAt >= 0 && w.startScreenAfterCreditsAt < 0 && screen == SCREEN_START)
     w.startScreenAfterCreditsAt = picture;
+  if (screen == SCREEN_MAIN_MENU && w.mainMenuAt < 0) w.mainMenuAt = picture;
   return true;
 }
+
+bool startIsHeld() {
+  const StartHeld& h = startHeld();
+  const int p = watch().picture;
+  return (p >= h.from && p <= h.to) || p == h.pressAt;
+}
+const SmPadReaders kPadWithStart{[] { return 1u; }, [](int pad) { return pad == 0 && startIsHeld() ? 1u << 11 : 0u; },
+                                 [](int, int) { return 0; }};
 
 }  // namespace
 
@@ -131,7 +153,15 @@ uint32_t CQmGame::updateGame() {
   DemoRace& race = watch().races.back();
   ovEngineBeginFrame();
   ovEngineEndFrame();
-  if (++race.pictures == kStartPressedAt) CDemoLoopManager::DLManPtr->forceDemoLoopBreak();
+  if (++race.pictures == kStartPressedAt) {
+    CDemoLoopManager::DLManPtr->forceDemoLoopBreak();
+    // The press outlasts the race: still down when the next front end reads the pad.
+    StartHeld& h = startHeld();
+    if (h.acrossTheRaceEnd) {
+      h.from = watch().picture;
+      h.to = watch().picture + 2;
+    }
+  }
   if (CDemoLoopManager::getDemoLoopState() == DL_DISABLED) return 0;
   lastResult = CDemoLoopManager::DLManPtr->updateDemoLoopManager();
   return lastResult;
@@ -145,6 +175,7 @@ class FrontendIdleRun : public testing::Test {
  protected:
   void SetUp() override {
     watch() = Watch{};
+    startHeld() = StartHeld{};
     frontendSettings = FrontendSettings{};
     frontendSettings.menus = true;
     inCareer = false;
@@ -163,6 +194,7 @@ class FrontendIdleRun : public testing::Test {
     x_DeviceTable()->FnPrint = [](const char* text) { printed().emplace_back(text); };
   }
   void TearDown() override {
+    SM_SetPadReaders(nullptr);
     x_DeviceTable()->FnPrint = savedPrint_;
     sdrResetTestHooks();
     ovEngineSetMaxFPS(0);
@@ -190,7 +222,7 @@ TEST_F(FrontendIdleRun, FiveDemoRacesThenTheCreditsThenTheStartScreenAndTheLoopA
 
   // Track types turn indoor, Baja, outdoor; no world twice in a row within its type, and the first
   // of each type is not the one the manager starts from.
-  const TrackType types[6] = {TRACKTYPE_INDOOR,  TRACKTYPE_BAJA, TRACKTYPE_OUTDOOR,
+  const TrackType types[6] = {TRACKTYPE_INDOOR, TRACKTYPE_BAJA, TRACKTYPE_OUTDOOR,
                               TRACKTYPE_INDOOR, TRACKTYPE_BAJA, TRACKTYPE_OUTDOOR};
   for (int i = 0; i < 6; ++i) {
     const DemoRace& r = w.races[i];
@@ -240,6 +272,35 @@ TEST_F(FrontendIdleRun, FiveDemoRacesThenTheCreditsThenTheStartScreenAndTheLoopA
   ASSERT_EQ(next.size(), screens.size());
   for (size_t i = 0; i < screens.size(); ++i) EXPECT_EQ(next[i], "Next front end screen " + screens[i] + "\n");
   EXPECT_EQ(linesWith("Frontend done, sending WorldFile .\n").size(), 6u);
+}
+
+// Start ends a demo race at once and the front end is back before the press is over (loading
+// takes no time here, and next to none on a PC): the start screen must not take that same press
+// as its own, which would open the main menu and end the attract mode. The next demo race comes
+// after the start screen's 30 s; a press made on the start screen still opens the main menu.
+TEST_F(FrontendIdleRun, TheStartPressThatEndsADemoRaceIsNotTakenAgainByTheStartScreen) {
+  SM_SetPadReaders(&kPadWithStart);
+  startHeld().acrossTheRaceEnd = true;
+  MainLoopOptions options;
+  options.keepRunning = [](int picture) {
+    observe(picture);
+    // Two demo races, each ended by a held start; then a press on the start screen, well before its
+    // 30 s run out.
+    const Watch& w = watch();
+    if (w.races.size() == 2 && w.races[1].destroyed && startHeld().pressAt < 0) startHeld().pressAt = picture + 10;
+    return picture < 200;
+  };
+  ASSERT_EQ(runMainLoop(options), 0);
+  const Watch& w = watch();
+  ASSERT_EQ(w.races.size(), 2u) << "the second demo race never came (main menu at picture " << w.mainMenuAt << ")";
+  for (const DemoRace& r : w.races) EXPECT_EQ(r.pictures, kStartPressedAt);
+  EXPECT_NEAR(w.races[1].builtAt - (w.races[0].builtAt + kStartPressedAt), 30, 1)
+      << "the start screen's idle time before the second demo race";
+  EXPECT_EQ(linesWith("Next front end screen 33\n").size(), 2u);
+  // Read at the end of its picture, acted on in the next.
+  EXPECT_GT(w.mainMenuAt, startHeld().pressAt) << "a press made on the start screen opens the main menu";
+  EXPECT_LE(w.mainMenuAt, startHeld().pressAt + 2) << "a press made on the start screen opens the main menu";
+  EXPECT_EQ(CDemoLoopManager::getDemoLoopState(), DL_DISABLED);
 }
 
 }  // namespace
