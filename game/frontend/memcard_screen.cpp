@@ -235,6 +235,7 @@ void memcardLoadFiles() {
     if (CareerFileTemp[k].used == 1) {
       CareerFile[k] = CareerFileTemp[k];
       CareerFile[k].used = 1;
+      x_printf("Career slot %d loaded: \"%s\".\n", k, CareerFile[k].savename);
     } else {
       CareerFile[k].used = 0;
     }

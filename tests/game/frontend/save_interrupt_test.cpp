@@ -349,6 +349,14 @@ TEST_F(CardSetUpCut, AtEachRequestTheNextRunOpensTheCard) {
       });
 
       ASSERT_GT(seen_, cutAt_) << "the cut was reached";
+      // The first run never says it saved what the card does not hold.
+      if (screen() == SCREEN_START && progressSavingOn()) {
+        EXPECT_EQ(cardFile("career.dat"), careerBytes());
+        EXPECT_EQ(cardFile("trophy.dat"), trophyBytes());
+      } else if (!pull && requests[i].rfind("mc format ", 0) != 0) {
+        // (The second (X) after a failed format formats again.)
+        EXPECT_TRUE(fe_mcstatus == MC_STATUS_NO_FILES && fe_mccreatefailed) << "status " << fe_mcstatus;
+      }
       ASSERT_TRUE(nextRunOpensTheCard()) << "screen " << screen() << ", status " << fe_mcstatus;
       change(static_cast<int>(i));
       saveWhole();
