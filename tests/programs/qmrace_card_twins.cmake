@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # qmrace --card DIR on a card whose save files each have the temporary twin a
 # killed save leaves beside them (CARD_SAVES writes them): (X) on the
 # memory-card screen loads the saved careers, never the twins, and the load
-# writes nothing. One run per pair of twin sizes (career, trophy).
+# writes nothing. One run per pair of twin sizes (career, trophy); then a new
+# card cut while its first record was written opens as a fresh card.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 file(WRITE ${WORKDIR}/load.txt "0 0 plug\n100 0 press cross\n110 0 release cross\n")
@@ -48,3 +49,16 @@ foreach(twins "0;1" "1592;51" "12736;126")
     message(FATAL_ERROR "${run}: the load changed the save files")
   endif()
 endforeach()
+
+# A new card whose first ".card" write was cut off: only that record's twin in the folder. The next
+# run makes it the fresh card it was becoming.
+file(WRITE ${WORKDIR}/cut/..card.tmp~ "qmcard 1\nform")
+execute_process(COMMAND ${QMRACE} --headless --card cut --frames 1
+                WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "qmrace on a card cut while it was made: status ${status}\n${err}")
+endif()
+file(READ ${WORKDIR}/cut/.card meta)
+if(NOT meta MATCHES "^qmcard 1\nformatted 1\nidentity [0-9]+\ncapacity 8000\n$" OR EXISTS ${WORKDIR}/cut/..card.tmp~)
+  message(FATAL_ERROR "not a fresh card: ${meta}")
+endif()
