@@ -251,6 +251,59 @@ TEST_F(SaveInterruptTest, ACareerSavedAndATrophyFailedLoadTheNewCareerAndTheOldT
   }
 }
 
+// The card taken out after each request a save makes (the requests learnt from a whole save):
+// the save never says it saved what the card does not hold; put back, the card loads each file
+// whole, either as the last save left it or as this one wrote it, and the trophy file is never
+// newer than the career file.
+TEST_F(SaveInterruptTest, ACardTakenOutAtAnyStepOfASaveLoadsEachFileWhole) {
+  startWithFiles();
+  change(0);
+  saveWhole();
+  static std::vector<std::string> requests;
+  requests.clear();
+  change(1);
+  mcSetLogSink([](const char* line, void*) { requests.emplace_back(line); }, nullptr);
+  saveWhole();
+  mcSetLogSink(nullptr, nullptr);
+  ASSERT_GE(requests.size(), 10u);
+  int n = 1;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    SCOPED_TRACE("card taken out after '" + requests[i] + "' (request " + std::to_string(i) + ")");
+    const Bytes careerOld = careerBytes(), trophyOld = trophyBytes();
+    change(++n);
+    const Bytes careerNew = careerBytes(), trophyNew = trophyBytes();
+    static size_t seen, cutAt;
+    seen = 0;
+    cutAt = i;
+    mcSetLogSink(
+        [](const char*, void*) {
+          if (seen++ == cutAt) mcRemove(0);
+        },
+        nullptr);
+    feNoticeReset();
+    const SaveResult result = saveProgress(false);
+    mcSetLogSink(nullptr, nullptr);
+    ASSERT_GT(seen, cutAt) << "the cut was reached";
+    const std::string notice = noticeOr("");
+
+    loadAfresh();
+    const bool careerIsNew = careerBytes() == careerNew, trophyIsNew = trophyBytes() == trophyNew;
+    EXPECT_TRUE(careerIsNew || careerBytes() == careerOld);
+    EXPECT_TRUE(trophyIsNew || trophyBytes() == trophyOld);
+    EXPECT_TRUE(careerIsNew || !trophyIsNew) << "the trophy file is written only after the career file";
+    EXPECT_EQ(feNoticeText(0), nullptr) << "both files load whole";
+    if (result == SaveResult::kSaved) {
+      EXPECT_TRUE(careerIsNew && trophyIsNew) << "said saved";
+    } else {
+      EXPECT_EQ(result, SaveResult::kNoCard);
+      EXPECT_EQ(notice, "Could not save: no memory card.");
+    }
+    change(n);
+    saveWhole();
+    if (HasFailure()) break;
+  }
+}
+
 // Power-on with an unformatted card: format, then the directory and both files, one card request
 // after another. The sequence is cut at each request that changes the card (the request fails,
 // or the card is taken out just after it); then, in the next run, pressing (X) on the memory-card
