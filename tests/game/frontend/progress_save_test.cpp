@@ -16,15 +16,6 @@ using Bytes = std::vector<uint8_t>;
 
 class ProgressSaveTest : public SaveTest {
  protected:
-  // The card with its files made through the memory-card screen: saving is on.
-  void startWithFiles() {
-    insertCard();
-    open(SCREEN_NO_MC);
-    press({kCross});
-    ASSERT_EQ(screen(), SCREEN_START);
-    ASSERT_TRUE(progressSavingOn());
-    feNoticeReset();
-  }
   // Something to save: the next change of slot 2.
   void change(int n) {
     CareerFile[2].used = 1;

@@ -45,6 +45,15 @@ class SaveTest : public CareerTest {
     HostString error;
     ASSERT_TRUE(mcInsert(0, folder_.c_str(), &error)) << error.c_str();
   }
+  // The card with its files made through the memory-card screen: saving is on.
+  void startWithFiles() {
+    insertCard();
+    open(SCREEN_NO_MC);
+    press({kCross});
+    ASSERT_EQ(screen(), SCREEN_START);
+    ASSERT_TRUE(progressSavingOn());
+    feNoticeReset();
+  }
   // A card with the save directory and both files holding `careers` and `trophy`.
   void insertCardWithFiles(const CareerData* careers, const TrophyData& trophy) {
     insertCard();

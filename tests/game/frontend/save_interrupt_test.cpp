@@ -15,15 +15,6 @@ using Bytes = std::vector<uint8_t>;
 
 class SaveInterruptTest : public SaveTest {
  protected:
-  // The card with its files made through the memory-card screen: saving is on.
-  void startWithFiles() {
-    insertCard();
-    open(SCREEN_NO_MC);
-    press({kCross});
-    ASSERT_EQ(screen(), SCREEN_START);
-    ASSERT_TRUE(progressSavingOn());
-    feNoticeReset();
-  }
   // Records that differ from every earlier `n`: a used slot 3 and the trophy bonuses.
   static void change(int n) {
     CareerData& c = CareerFile[3];
