@@ -211,6 +211,8 @@ void memcardLoadFiles() {
   const int careerBytes = readWholeFile(kCareerFileName, "CareerFile", "careerfile", kCareerFileBytes + 1);
   if (careerBytes >= 0) {
     const CareerFileCheck check = careerFileFromBytes(g_readBuffer, static_cast<size_t>(careerBytes), CareerFileTemp);
+    // The saves on this card are the ones the run may overwrite (a file of another size is replaced).
+    progressCardHolds(check.readable ? g_readBuffer : nullptr);
     if (!check.readable) {
       x_printf("The career file holds %d bytes, not %d: not loaded.\n", careerBytes, kCareerFileBytes);
       feShowNotice("Could not read the career file.");
@@ -220,6 +222,7 @@ void memcardLoadFiles() {
       feShowNotice("Some career slots were damaged and left empty.");
     }
   } else {
+    progressCardHolds(nullptr);
     feShowNotice("Could not read the career file.");
   }
   const int trophyBytes = readWholeFile(kTrophyFileName, "TrophyFile", "Trophyfile", kTrophyFileBytes + 1);
@@ -235,6 +238,7 @@ void memcardLoadFiles() {
     if (CareerFileTemp[k].used == 1) {
       CareerFile[k] = CareerFileTemp[k];
       CareerFile[k].used = 1;
+      x_printf("Career slot %d loaded: \"%s\".\n", k, CareerFile[k].savename);
     } else {
       CareerFile[k].used = 0;
     }
@@ -262,6 +266,7 @@ bool memcardCreateFiles() {
     return false;
   }
   x_printf("CareerFile created, struct written to, flushed and closed properly.\n");
+  progressCardHolds(career);
   if (!writeWholeFile(kTrophyFileName, trophy, kTrophyFileBytes)) {
     x_printf("Failed writing template trophyfile.\n");
     return false;

@@ -13,6 +13,13 @@ namespace {
 
 bool g_saving = false;
 
+// The career file the card holds as far as this run knows (g_cardKnown), checked before a save.
+bool g_cardKnown = false;
+uint8_t g_cardCareer[kCareerFileBytes];
+// Set by writeAndCompare when the card reported the whole file written: what it holds is then
+// either those bytes or unknown, no longer the known ones.
+bool g_wroteWhole = false;
+
 // The bytes written and the bytes read back (one more than a file, so that a longer file shows).
 uint8_t g_career[kCareerFileBytes];
 uint8_t g_trophy[kTrophyFileBytes];
@@ -32,12 +39,14 @@ SaveResult failure(int error) {
 // Writes one file whole and reads it back: kSaved only when every byte went out, the card
 // reported no error and the file now holds exactly those bytes.
 SaveResult writeAndCompare(const char* name, const uint8_t* data, int size) {
+  g_wroteWhole = false;
   const int written = ovMemCardWriteFile(name, data, size, 1);
   const int writeError = ovMemCardGetLastError();
   if (written != size || writeError != kMemCardOk) {
     x_printf("Save: writing %s failed (%d of %d bytes, card error %d).\n", name, written, size, writeError);
     return failure(writeError != kMemCardOk ? writeError : kMemCardUnavailable);
   }
+  g_wroteWhole = true;
   const int fd = ovMemCardOpen(name, kMemCardModeRead);
   if (fd == 0) {
     const int error = ovMemCardGetLastError();
@@ -66,9 +75,32 @@ SaveResult writeFiles() {
     x_printf("Save: cannot change to %s (card error %d).\n", kSaveDirectory, chdir);
     return failure(chdir);
   }
+  if (g_cardKnown) {
+    // Someone else's saves are not overwritten: the career file must be the one this run knows
+    // (a missing file holds nothing to lose).
+    const int fd = ovMemCardOpen(kCareerFileName, kMemCardModeRead);
+    if (fd == 0) {
+      const int error = ovMemCardGetLastError();
+      if (error != kMemCardOpenExists) return failure(error);
+    } else {
+      const int read = ovMemCardRead(fd, g_readBack, kCareerFileBytes + 1);
+      const int readError = ovMemCardGetLastError();
+      ovMemCardClose(fd);
+      if (readError != kMemCardOk) return failure(readError);
+      if (read != kCareerFileBytes || std::memcmp(g_readBack, g_cardCareer, kCareerFileBytes) != 0) {
+        x_printf("Save: the card's career file is not the one this run loaded or saved: not saved.\n");
+        return SaveResult::kCardChanged;
+      }
+    }
+  }
   careerFileToBytes(CareerFile, g_career);
   trophyFileToBytes(TrophyFile, g_trophy);
   const SaveResult career = writeAndCompare(kCareerFileName, g_career, kCareerFileBytes);
+  if (career == SaveResult::kSaved) {
+    progressCardHolds(g_career);
+  } else if (g_wroteWhole) {
+    g_cardKnown = false;  // the card holds bytes that are neither the old ones nor these
+  }
   if (career != SaveResult::kSaved) return career;
   return writeAndCompare(kTrophyFileName, g_trophy, kTrophyFileBytes);
 }
@@ -87,6 +119,8 @@ const char* saveResultNotice(SaveResult result, bool announce) {
       return "Could not save: memory card full.";
     case SaveResult::kCardError:
       return "Could not save: memory card error.";
+    case SaveResult::kCardChanged:
+      return "Could not save: the memory card holds other saves.";
     case SaveResult::kOff:
       break;
   }
@@ -105,10 +139,16 @@ SaveResult saveProgress(bool announce) {
   return result;
 }
 
+void progressCardHolds(const uint8_t* careerFile) {
+  g_cardKnown = careerFile != nullptr;
+  if (careerFile != nullptr && careerFile != g_cardCareer) std::memcpy(g_cardCareer, careerFile, kCareerFileBytes);
+}
+
 bool progressSavingOn() { return g_saving; }
 void progressSetSaving(bool on) { g_saving = on; }
 
 void progressSaveInstall() {
   g_saving = false;
+  g_cardKnown = false;
   careerSetChangedHook(saveOnChange);
 }

@@ -9,7 +9,14 @@
 // back and compares it, and unmounts. A file is either the new bytes or the
 // old ones: a write that fails leaves the old file, and the trophy file is
 // not written after the career file failed. Nothing in memory changes.
+//
+// Before writing, a save reads the card's career file: when it is not the one
+// this run last loaded or wrote, the card in the slot holds someone else's
+// saves (another card, or the same card changed by another run), and they are
+// not overwritten.
 #pragma once
+
+#include <cstdint>
 
 enum class SaveResult {
   kSaved,
@@ -17,6 +24,7 @@ enum class SaveResult {
   kNoCard,      // no card in slot 0 (or it went away during the save)
   kCardFull,    // the card has no room for the files
   kCardError,   // any other card failure, or a read-back that differs
+  kCardChanged, // the card's career file is not the one this run loaded or wrote: nothing written
 };
 
 // Saves now, when saving is on. A failure shows its notice ("Could not save: ...");
@@ -27,6 +35,11 @@ SaveResult saveProgress(bool announce);
 // Whether saves are made in this run, and the switch the memory-card screen sets.
 bool progressSavingOn();
 void progressSetSaving(bool on);
+
+// The career file this run knows the card holds (12,736 bytes): what the memory-card screen
+// loaded or created. Null when it is not known (no readable file was loaded): the next save
+// then overwrites whatever is there.
+void progressCardHolds(const uint8_t* careerFile);
 
 // Installs the save into careerChanged(): every career change is saved at once (silently
 // unless it fails). Also switches saving off, as at power-on.

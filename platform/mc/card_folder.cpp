@@ -218,6 +218,14 @@ bool cardOpenFolder(const char* folder, CardMeta* meta, HostString* error) {
     const char* damage = parseMeta(text, meta);
     return damage == nullptr || refuse(damage);
   }
+  // A fresh card whose first ".card" write was cut off (the program killed while it synced) leaves
+  // only that record's temporary twin: the folder is still the empty one it was, not someone's files.
+  const HostString metaTwin = join(folder, HostString(".") + kMetaName + ".tmp~");
+  if (::lstat(metaTwin.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    int entries = 0;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) ++entries;
+    if (!ec && entries == 1) ::unlink(metaTwin.c_str());
+  }
   if (!std::filesystem::is_empty(dir, ec) || ec)
     return refuse(
         "holds files but no .card, so it is not a memory card; it is left alone (formatting it would wipe them)");

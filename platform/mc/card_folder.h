@@ -50,7 +50,8 @@ bool cardValidName(const char* name, size_t length);
 // component contain '*' and '?'.
 bool cardResolvePath(const CardPath& cwd, const char* path, bool allowPatternTail, CardPath* out);
 
-// Opens the card in `folder`: a missing or empty folder becomes a fresh formatted card;
+// Opens the card in `folder`: a missing or empty folder becomes a fresh formatted card (one
+// holding only the cut-off twin of its first ".card" counts as empty; the twin is removed);
 // a folder with a valid ".card" is that card; anything else is refused with a message
 // in `error`, and nothing is written.
 bool cardOpenFolder(const char* folder, CardMeta* meta, HostString* error);

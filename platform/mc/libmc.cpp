@@ -47,6 +47,7 @@ struct Injections {
   int failResult[static_cast<int>(McOp::Count)] = {};
   int64_t writeFailAfter = -1;
   bool commitFails = false;
+  int64_t commitFailAfter = -1;  // with commitFails: the bytes that reach the temporary file, -1 half
   int busyPolls = 0;
 };
 
@@ -263,7 +264,8 @@ int closeFile(int fd) {
   int64_t failAfter = -1;
   if (g_inject.commitFails) {
     g_inject.commitFails = false;
-    failAfter = static_cast<int64_t>(closing.data.size() / 2);
+    failAfter = g_inject.commitFailAfter >= 0 ? g_inject.commitFailAfter : static_cast<int64_t>(closing.data.size() / 2);
+    g_inject.commitFailAfter = -1;
   }
   return cardCommitFile(s->folder, closing.path, closing.data, failAfter) ? 0 : -8;
 }
@@ -453,7 +455,14 @@ void mcFailNext(McOp op, int result) {
 }
 
 void mcFailWriteAfter(int bytes) { g_inject.writeFailAfter = bytes < 0 ? -1 : bytes; }
-void mcFailNextCommit() { g_inject.commitFails = true; }
+void mcFailNextCommit() {
+  g_inject.commitFails = true;
+  g_inject.commitFailAfter = -1;
+}
+void mcFailNextCommitAfter(int64_t bytes) {
+  g_inject.commitFails = true;
+  g_inject.commitFailAfter = bytes < 0 ? 0 : bytes;
+}
 void mcSetBusyPolls(int polls) { g_inject.busyPolls = polls < 0 ? 0 : polls; }
 
 bool mcPlantFile(int card, const char* path, const void* data, int size) {

@@ -112,6 +112,9 @@ void mcFailNext(McOp op, int result);
 void mcFailWriteAfter(int bytes);
 // The next commit fails (-8) after writing part of the temporary file.
 void mcFailNextCommit();
+// The next commit fails (-8) once `bytes` bytes (at most the whole file) reached the temporary
+// file: the device gave up there, before the temporary file replaced the old one.
+void mcFailNextCommitAfter(int64_t bytes);
 // Every request answers `polls` syncs with "busy" before completing.
 void mcSetBusyPolls(int polls);
 // Writes a card file directly (parents made as needed); false for a bad path or no card.

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,15 +16,6 @@ using Bytes = std::vector<uint8_t>;
 
 class ProgressSaveTest : public SaveTest {
  protected:
-  // The card with its files made through the memory-card screen: saving is on.
-  void startWithFiles() {
-    insertCard();
-    open(SCREEN_NO_MC);
-    press({kCross});
-    ASSERT_EQ(screen(), SCREEN_START);
-    ASSERT_TRUE(progressSavingOn());
-    feNoticeReset();
-  }
   // Something to save: the next change of slot 2.
   void change(int n) {
     CareerFile[2].used = 1;
@@ -101,6 +94,51 @@ TEST_F(ProgressSaveTest, AFullCardSaysSo) {
   change(4);
   EXPECT_EQ(saveProgress(false), SaveResult::kCardFull);
   EXPECT_STREQ(feNoticeText(0), "Could not save: memory card full.");
+}
+
+// Another card put in the slot after the load: its saves are not overwritten with this run's
+// records, and the save says why. With the run's own card back, saves go on.
+TEST_F(ProgressSaveTest, AnotherCardsSavesAreNeverOverwritten) {
+  startWithFiles();
+  change(1);
+  careerChanged();
+  const Bytes ownCareer = cardFile("career.dat");
+
+  const std::string other = folder_.string() + "_other";
+  std::filesystem::remove_all(other);
+  mcRemove(0);
+  HostString error;
+  ASSERT_TRUE(mcInsert(0, other.c_str(), &error)) << error.c_str();
+  CareerData theirs[kCareerSlots];
+  theirs[0].used = 1;
+  std::strcpy(theirs[0].savename, "BOB");
+  careerStartSeries(theirs[0], 0);
+  Bytes theirCareer(kCareerFileBytes), theirTrophy(kTrophyFileBytes, 0);
+  careerFileToBytes(theirs, theirCareer.data());
+  const std::string dir = std::string(kSaveDirectory) + "/";
+  ASSERT_TRUE(mcPlantFile(0, (dir + "career.dat").c_str(), theirCareer.data(), kCareerFileBytes));
+  ASSERT_TRUE(mcPlantFile(0, (dir + "trophy.dat").c_str(), theirTrophy.data(), kTrophyFileBytes));
+  picture(2);  // the front end sees the card change
+  change(2);
+  EXPECT_EQ(saveProgress(true), SaveResult::kCardChanged);
+  EXPECT_STREQ(feNoticeText(0), "Could not save: the memory card holds other saves.");
+  auto onOther = [&](const char* name) {
+    std::ifstream in(other + dir + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(onOther("career.dat"), theirCareer);
+  EXPECT_EQ(onOther("trophy.dat"), theirTrophy);
+
+  // The run's own card back: taken out and put in again, it is still the one the run saved to.
+  mcRemove(0);
+  insertCard();
+  picture(2);
+  EXPECT_EQ(cardFile("career.dat"), ownCareer);
+  EXPECT_EQ(saveProgress(false), SaveResult::kSaved);
+  EXPECT_EQ(cardFile("career.dat"), careerBytes());
+  EXPECT_EQ(cardFile("trophy.dat"), trophyBytes());
+  mcRemove(0);
+  std::filesystem::remove_all(other);
 }
 
 // A career write failing after k bytes, for every k: the card keeps the old career file and the

@@ -45,6 +45,15 @@ class SaveTest : public CareerTest {
     HostString error;
     ASSERT_TRUE(mcInsert(0, folder_.c_str(), &error)) << error.c_str();
   }
+  // The card with its files made through the memory-card screen: saving is on.
+  void startWithFiles() {
+    insertCard();
+    open(SCREEN_NO_MC);
+    press({kCross});
+    ASSERT_EQ(screen(), SCREEN_START);
+    ASSERT_TRUE(progressSavingOn());
+    feNoticeReset();
+  }
   // A card with the save directory and both files holding `careers` and `trophy`.
   void insertCardWithFiles(const CareerData* careers, const TrophyData& trophy) {
     insertCard();
@@ -61,9 +70,15 @@ class SaveTest : public CareerTest {
 
   std::filesystem::path hostFile(const std::string& name) const { return folder_ / "BASLUS66666-trlb2001" / name; }
   bool onCard(const std::string& name) const { return std::filesystem::exists(hostFile(name)); }
+  // Read in one go: the byte-wise stream iterators cost more than the save they check.
   std::vector<uint8_t> cardFile(const std::string& name) const {
-    std::ifstream in(hostFile(name), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(hostFile(name), std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (static_cast<size_t>(in.gcount()) != bytes.size()) bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
   }
 
   static std::vector<uint8_t> careerBytes() {

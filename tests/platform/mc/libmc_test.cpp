@@ -225,6 +225,34 @@ TEST(CardFolder, AFolderWithFilesButNoCardIsRefusedAndLeftAlone) {
   EXPECT_NE(std::string(error.c_str()).find(".card is damaged"), std::string::npos);
 }
 
+// The first ".card" of a new card cut off before it replaced nothing: its twin alone in the
+// folder. The folder opens as the fresh card it was becoming (else every later run refused it);
+// beside any other file the twin changes nothing.
+TEST(CardFolder, AFreshCardsCutFirstRecordLeavesAFolderThatStillOpens) {
+  const std::string whole = "qmcard 1\nformatted 1\nidentity 7\ncapacity 8000\n";
+  CardTestFolder folder;
+  for (const size_t cut : {size_t{0}, size_t{1}, size_t{20}, whole.size()}) {
+    SCOPED_TRACE("twin of " + std::to_string(cut) + " bytes");
+    const std::string card = folder.card("cut" + std::to_string(cut));
+    CardTestFolder::write(card + "/..card.tmp~", whole.substr(0, cut));
+    CardMeta meta;
+    HostString error;
+    ASSERT_TRUE(cardOpenFolder(card.c_str(), &meta, &error)) << error.c_str();
+    EXPECT_TRUE(meta.formatted);
+    EXPECT_EQ(meta.capacityBlocks, kMcDefaultCapacityBlocks);
+    EXPECT_FALSE(std::filesystem::exists(card + "/..card.tmp~"));
+    EXPECT_TRUE(cardOpenFolder(card.c_str(), &meta, &error)) << "and again, from its own record";
+  }
+  const std::string mixed = folder.card("mixed");
+  CardTestFolder::write(mixed + "/..card.tmp~", whole);
+  CardTestFolder::write(mixed + "/notes.txt", "mine");
+  CardMeta meta;
+  HostString error;
+  EXPECT_FALSE(cardOpenFolder(mixed.c_str(), &meta, &error));
+  EXPECT_TRUE(std::filesystem::exists(mixed + "/..card.tmp~")) << "left alone";
+  EXPECT_FALSE(std::filesystem::exists(mixed + "/.card"));
+}
+
 TEST(CardFolder, ARecordCutOffInsideItsCapacityLineIsRefused) {
   const std::string whole = "qmcard 1\nformatted 0\nidentity 4242\ncapacity 8000\n";
   const size_t capacityDigits = whole.find("8000");
