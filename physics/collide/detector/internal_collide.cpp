@@ -339,8 +339,12 @@ void InternalCollide::collidePair(const RigidBody* a, const RigidBody* b, bool& 
   penetrating = false;
   if (m_activeCollidables.empty()) return;
   m_candidatePairs.clear();
-  std::vector<Collidable*> ca;
-  std::vector<Collidable*> cb;
+  // The repair's bisections ask hundreds of thousands of pair queries a
+  // second: the working lists are kept, not allocated per query.
+  std::vector<Collidable*>& ca = m_pairQueryA;
+  std::vector<Collidable*>& cb = m_pairQueryB;
+  ca.clear();
+  cb.clear();
   const_cast<RigidBody*>(a)->getCollidableList(ca);
   const_cast<RigidBody*>(b)->getCollidableList(cb);
   for (Collidable* x : ca)
@@ -350,8 +354,10 @@ void InternalCollide::collidePair(const RigidBody* a, const RigidBody* b, bool& 
   m_GJKCacheManager.newStep();
   m_manifoldCacheManager.newStep();
   m_badPairsThisStep.clear();
-  PairList local;
-  PairList localPhantoms;
+  PairList& local = m_pairQueryPairs;
+  PairList& localPhantoms = m_pairQueryPhantoms;
+  local.clear();
+  localPhantoms.clear();
   m_memoActive = true;
   for (std::size_t k = 0; k < m_candidatePairs.size(); ++k) {
     const CollidablePair ab = m_candidatePairs[k];

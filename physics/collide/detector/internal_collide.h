@@ -180,6 +180,11 @@ class InternalCollide : public PhysObject {
   bool m_memoFetched = false;
   bool m_memoReplayed = false;
   bool m_memoActive = false;  // in the set and pair queries
+  // collidePair's working lists.
+  std::vector<Collidable*> m_pairQueryA;
+  std::vector<Collidable*> m_pairQueryB;
+  PairList m_pairQueryPairs;
+  PairList m_pairQueryPhantoms;
   std::vector<float> m_fastHFDistances;
   std::vector<Vector3> m_fastHFNormals;
   std::vector<Vector3> m_fastHFPoints;
