@@ -138,7 +138,7 @@ TEST(PhysPileRepeat, ThreeHundredStepsOfAPileComeOutAsRecorded) {
   }
 }
 
-// Other seeded piles, taller, denser or looser: every step's contacts and
+// Other seeded piles, taller or denser: every step's contacts and
 // bodies the same with the reused answers as with every query run.
 TEST(PhysPileRepeat, ReusedNarrowPhaseAnswersChangeNoContactOnSeededPiles) {
   struct Scene {
