@@ -4,8 +4,10 @@
 // Each run times 600 steps of 1/60 s and reports the time per step per body
 // (wall clock, and the process's CPU time, steadier on a shared machine), how
 // many bodies sleep at the end and a digest of where every body ends (its
-// position, rotation and sleep flag, FNV-1a): a change of speed work that
-// changed one contact changes the digest. When the Bullet physics library is
+// position, rotation and sleep flag, FNV-1a) and of every step's contact list
+// in order (bodies by number, normal, point, distance, closest points): a
+// change of speed work that changed one contact changes the digests. Only the
+// steps are timed, not the digests taken between them. When the Bullet physics library is
 // found at configure time the same scene also runs in it (box and sphere
 // shapes, a static plane, its default solver, stepSimulation(1/60, 0)), as a
 // speed baseline only, and the program prints ours / baseline per N.
@@ -104,6 +106,7 @@ struct Result {
   double ourSeconds = 0.0;
   double ourCpuSeconds = 0.0;
   uint64_t ourDigest = 0;
+  uint64_t ourContacts = 0;  // every step's contact list, in order
   double baselineSeconds = 0.0;
   int ourAsleep = 0;
   int baselineAsleep = 0;
@@ -112,7 +115,8 @@ std::map<int, Result> g_results;
 
 // Our world: the game's kind of world (fast subspace, Euler) with a
 // tolerance-0.2 detector; returns how many bodies sleep after the steps.
-int runOurs(int n, benchmark::State& state, double& seconds, double& cpuSeconds, uint64_t& digest) {
+int runOurs(int n, benchmark::State& state, double& seconds, double& cpuSeconds, uint64_t& digest,
+            uint64_t& contacts) {
   auto cube = unitCube();
   Phys::Toolkit toolkit(1);
   toolkit.m_defaultRigidCollection->setODESolver(Phys::EULER);
@@ -152,13 +156,32 @@ int runOurs(int n, benchmark::State& state, double& seconds, double& cpuSeconds,
     toolkit.addRigidBody(body, Phys::Vector3(p.x, p.y, p.z), Phys::Quaternion());
     bodies.push_back(body);
   }
-  state.ResumeTiming();
-  const auto start = std::chrono::steady_clock::now();
-  const double cpuStart = cpuNow();
-  for (int k = 1; k <= kSteps; ++k) toolkit.m_defaultWorld->stepTo(static_cast<float>(k) * kStep, 1);
-  cpuSeconds += cpuNow() - cpuStart;
-  seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  state.PauseTiming();
+  std::map<const Phys::Entity*, uint32_t> numberOf;
+  numberOf[ground] = 0;
+  for (std::size_t i = 0; i < bodies.size(); ++i) numberOf[bodies[i]] = static_cast<uint32_t>(i + 1);
+  Digest contactDigest;
+  const std::vector<Phys::CollisionDetails>& contactList = detector->getRRCollisionList();
+  for (int k = 1; k <= kSteps; ++k) {
+    // Only the steps are timed; the contact digest is taken between them.
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuNow();
+    toolkit.m_defaultWorld->stepTo(static_cast<float>(k) * kStep, 1);
+    cpuSeconds += cpuNow() - cpuStart;
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    const auto count = static_cast<uint32_t>(contactList.size());
+    contactDigest.add(&count, sizeof count);
+    for (const Phys::CollisionDetails& c : contactList) {
+      const uint32_t ids[2] = {numberOf.at(c.m_objectA->m_entity), numberOf.at(c.m_objectB->m_entity)};
+      contactDigest.add(ids, sizeof ids);
+      for (const Phys::Vector3* v : {&c.m_contact.m_normal, &c.m_contact.m_position, &c.m_contact.m_pointA,
+                                     &c.m_contact.m_pointB})
+        for (const float f : {v->x, v->y, v->z}) contactDigest.add(f);
+      contactDigest.add(c.m_contact.m_distance);
+    }
+  }
+  contacts = contactDigest.value;
   int asleep = 0;
   Digest d;
   for (const Phys::RigidBody* b : bodies) {
@@ -177,11 +200,12 @@ void BM_PileOurs(benchmark::State& state) {
   double seconds = 0.0;
   double cpuSeconds = 0.0;
   uint64_t digest = 0;
+  uint64_t contacts = 0;
   int asleep = 0;
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    asleep = runOurs(n, state, seconds, cpuSeconds, digest);
+    asleep = runOurs(n, state, seconds, cpuSeconds, digest, contacts);
     ++runs;
     state.ResumeTiming();
   }
@@ -189,6 +213,7 @@ void BM_PileOurs(benchmark::State& state) {
   r.ourSeconds = seconds / runs;
   r.ourCpuSeconds = cpuSeconds / runs;
   r.ourDigest = digest;
+  r.ourContacts = contacts;
   r.ourAsleep = asleep;
   state.counters["us_per_step_per_body"] = 1e6 * r.ourSeconds / kSteps / n;
   state.counters["cpu_us_per_step_per_body"] = 1e6 * r.ourCpuSeconds / kSteps / n;
@@ -277,9 +302,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   for (const auto& [n, r] : g_results) {
-    std::printf("N %4d: ours %.2f us/step/body (CPU %.2f), %d asleep, digest %016llx", n,
+    std::printf("N %4d: ours %.2f us/step/body (CPU %.2f), %d asleep, digest %016llx, contacts %016llx", n,
                 1e6 * r.ourSeconds / kSteps / n, 1e6 * r.ourCpuSeconds / kSteps / n, r.ourAsleep,
-                static_cast<unsigned long long>(r.ourDigest));
+                static_cast<unsigned long long>(r.ourDigest), static_cast<unsigned long long>(r.ourContacts));
     if (r.baselineSeconds > 0.0)
       std::printf("; baseline %.2f us/step/body, %d asleep; ours / baseline %.2f",
                   1e6 * r.baselineSeconds / kSteps / n, r.baselineAsleep, r.ourSeconds / r.baselineSeconds);

@@ -117,6 +117,7 @@ void InternalCollide::add(Collidable* c) {
 // read by the next sweep.
 void InternalCollide::remove(Collidable* c) {
   if (m_removedWhileRaising != nullptr) m_removedWhileRaising->push_back(c);
+  m_pairMemo.clear();
   m_fixedExtentsValid = false;
   m_inactiveExtentsDirty = true;
   eraseCollidable(m_fixedCollidables, c);
@@ -173,6 +174,7 @@ void InternalCollide::resetCollisionLists() {
 
 void InternalCollide::collide(bool stopAtFirstPenetration) {
   if (m_activeCollidables.empty()) return;
+  m_pairMemo.newGeneration();
   m_candidatePairs.clear();
   aabbSweep();
   m_GJKCacheManager.newStep();
@@ -237,7 +239,26 @@ void InternalCollide::pairDispatch(Collidable* a, Collidable* b, PairList& inter
   // Casts are made per case: A's class follows from the codes.
   auto geoA = [a] { return static_cast<GeometricPrimitive*>(a); };
   auto impA = [a] { return static_cast<CXImplicitPrimitive*>(a); };
-  switch (a->m_type + b->m_type) {
+  const int codes = a->m_type + b->m_type;
+  PairMemo::Entry* memo = nullptr;
+  const std::size_t nP = interpenetrations.size();
+  const std::size_t nPh = phantoms.size();
+  const std::size_t nC = contacts.size();
+  if (m_reuseNarrowPhase && m_memoActive && PairMemo::covers(codes)) {
+    const auto* pa = static_cast<const Primitive*>(a);
+    const auto* pb = static_cast<const Primitive*>(b);
+    pa->recomputeWorldTransforms();
+    pb->recomputeWorldTransforms();
+    memo = &m_pairMemo.find(pa, pb, m_memoSame);
+    if (m_memoSame && PairMemo::keepsNoLine(codes)) {
+      PairMemo::replay(*memo, interpenetrations, phantoms, contacts);
+      return;
+    }
+    m_memoEntry = memo;
+    m_memoFetched = false;
+    m_memoReplayed = false;
+  }
+  switch (codes) {
     case CD_IMPLICIT + CD_GEOMETRIC:
       ImplicitGeometric(static_cast<PlanarPrimitive*>(a), static_cast<GeometricPrimitive*>(b), interpenetrations,
                         phantoms, contacts);
@@ -283,6 +304,14 @@ void InternalCollide::pairDispatch(Collidable* a, Collidable* b, PairList& inter
     default:
       break;
   }
+  if (memo != nullptr) {
+    m_memoEntry = nullptr;
+    if (!m_memoReplayed) {
+      memo->fetched = m_memoFetched;
+      m_pairMemo.record(*memo, static_cast<const Primitive*>(a), static_cast<const Primitive*>(b), interpenetrations,
+                        nP, phantoms, nPh, contacts, nC);
+    }
+  }
 }
 
 void InternalCollide::collideSet(const std::vector<RigidBody*>& bodies, PairList& interpenetrations,
@@ -295,6 +324,7 @@ void InternalCollide::collideSet(const std::vector<RigidBody*>& bodies, PairList
   m_GJKCacheManager.newStep();
   m_manifoldCacheManager.newStep();
   m_badPairsThisStep.clear();
+  m_memoActive = true;
   for (std::size_t k = 0; k < m_candidatePairs.size(); ++k) {
     const CollidablePair ab = m_candidatePairs[k];
     const std::size_t nC = contacts.size();
@@ -302,14 +332,19 @@ void InternalCollide::collideSet(const std::vector<RigidBody*>& bodies, PairList
     const float threshold = m_penetrationThreshold * largerStepPosition(ab.objectA, ab.objectB);
     listIfAnyBelow(contacts, nC, threshold, ab, interpenetrations);
   }
+  m_memoActive = false;
 }
 
 void InternalCollide::collidePair(const RigidBody* a, const RigidBody* b, bool& penetrating, ContactList& contacts) {
   penetrating = false;
   if (m_activeCollidables.empty()) return;
   m_candidatePairs.clear();
-  std::vector<Collidable*> ca;
-  std::vector<Collidable*> cb;
+  // The repair's bisections ask hundreds of thousands of pair queries a
+  // second: the working lists are kept, not allocated per query.
+  std::vector<Collidable*>& ca = m_pairQueryA;
+  std::vector<Collidable*>& cb = m_pairQueryB;
+  ca.clear();
+  cb.clear();
   const_cast<RigidBody*>(a)->getCollidableList(ca);
   const_cast<RigidBody*>(b)->getCollidableList(cb);
   for (Collidable* x : ca)
@@ -319,8 +354,11 @@ void InternalCollide::collidePair(const RigidBody* a, const RigidBody* b, bool& 
   m_GJKCacheManager.newStep();
   m_manifoldCacheManager.newStep();
   m_badPairsThisStep.clear();
-  PairList local;
-  PairList localPhantoms;
+  PairList& local = m_pairQueryPairs;
+  PairList& localPhantoms = m_pairQueryPhantoms;
+  local.clear();
+  localPhantoms.clear();
+  m_memoActive = true;
   for (std::size_t k = 0; k < m_candidatePairs.size(); ++k) {
     const CollidablePair ab = m_candidatePairs[k];
     const std::size_t nC = contacts.size();
@@ -328,6 +366,7 @@ void InternalCollide::collidePair(const RigidBody* a, const RigidBody* b, bool& 
     const float threshold = m_penetrationThreshold * largerStepPosition(ab.objectA, ab.objectB);
     listIfAnyBelow(contacts, nC, threshold, ab, local);
   }
+  m_memoActive = false;
   penetrating = !local.empty();
 }
 

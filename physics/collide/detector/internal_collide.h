@@ -31,6 +31,7 @@
 #include "physics/collide/broad_phase/broad_phase.h"
 #include "physics/collide/detector/contact.h"
 #include "physics/collide/narrow_phase/cache_manager.h"
+#include "physics/collide/narrow_phase/pair_memo.h"
 #include "physics/dynamics/reference_object.h"
 #include "physics/math/vector3.h"
 
@@ -167,6 +168,23 @@ class InternalCollide : public PhysObject {
   std::vector<uint8_t> m_inSet;
   CacheManager<int64_t, GJKCache> m_GJKCacheManager;
   CacheManager<int64_t, ManifoldCache> m_manifoldCacheManager;
+  // Narrow-phase answers kept for pairs asked again unchanged within one
+  // step (pair_memo.h); false: every query runs its routine (same answers).
+  bool m_reuseNarrowPhase = true;
+  PairMemo m_pairMemo;
+  // While a covered routine runs: its entry, whether the entry matched the
+  // present transforms, whether the routine fetched its line, and whether it
+  // answered from the entry.
+  PairMemo::Entry* m_memoEntry = nullptr;
+  bool m_memoSame = false;
+  bool m_memoFetched = false;
+  bool m_memoReplayed = false;
+  bool m_memoActive = false;  // in the set and pair queries
+  // collidePair's working lists.
+  std::vector<Collidable*> m_pairQueryA;
+  std::vector<Collidable*> m_pairQueryB;
+  PairList m_pairQueryPairs;
+  PairList m_pairQueryPhantoms;
   std::vector<float> m_fastHFDistances;
   std::vector<Vector3> m_fastHFNormals;
   std::vector<Vector3> m_fastHFPoints;

@@ -101,8 +101,20 @@ void InternalCollide::CXGeometricImplicit(GeometricPrimitive* a, PlanarPrimitive
   const float d = GJK_Planar(wrapper, *b, c);
   if (!outcome(d, a, b, interpenetrations, phantoms)) return;
   ManifoldCache* line = fetchManifoldLine(m_manifoldCacheManager, a, b, m_tolerance);
+  if (PairMemo::Entry* memo = m_memoEntry) {
+    // The distance query above was the same: only the line can differ.
+    if (m_memoSame && memo->fetched && PairMemo::sameLine(memo->manifoldBefore, *line)) {
+      *line = memo->manifoldAfter;
+      PairMemo::replay(*memo, interpenetrations, phantoms, contacts);
+      m_memoReplayed = true;
+      return;
+    }
+    memo->manifoldBefore = *line;
+    m_memoFetched = true;
+  }
   contacts.push_back(details(a, b, c));
   ValidatePoints_Planar(wrapper, *b, line->m_points, contacts, m_tolerance);
+  if (m_memoEntry != nullptr) m_memoEntry->manifoldAfter = *line;
 }
 
 void InternalCollide::CXGeometricCXGeometric(GeometricPrimitive* a, GeometricPrimitive* b,
@@ -116,12 +128,26 @@ void InternalCollide::CXGeometricCXGeometric(GeometricPrimitive* a, GeometricPri
   bool hit = false;
   GJKCache* line = m_GJKCacheManager.fetch(hit, CollidablePair{a, b}.getKey());
   if (!hit) line->m_points.clear();
+  PairMemo::Entry* memo = m_memoEntry;
+  if (memo != nullptr) {
+    // GJK starts from an empty simplex: of the line it reads only the points.
+    if (m_memoSame && memo->fetched && PairMemo::samePoints(memo->gjkBefore.m_points, line->m_points)) {
+      *line = memo->gjkAfter;
+      PairMemo::replay(*memo, interpenetrations, phantoms, contacts);
+      m_memoReplayed = true;
+      return;
+    }
+    memo->gjkBefore.m_points = line->m_points;
+    m_memoFetched = true;
+  }
   line->m_count = 0;
   ContactPoint c;
   const float d = GJK(wa, wb, c, line);
-  if (!outcome(d, a, b, interpenetrations, phantoms)) return;
-  contacts.push_back(details(a, b, c));
-  ValidatePoints(wa, wb, *line, contacts, m_tolerance);
+  if (outcome(d, a, b, interpenetrations, phantoms)) {
+    contacts.push_back(details(a, b, c));
+    ValidatePoints(wa, wb, *line, contacts, m_tolerance);
+  }
+  if (memo != nullptr) memo->gjkAfter = *line;
 }
 
 void InternalCollide::CXImplicitImplicit(CXImplicitPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations,

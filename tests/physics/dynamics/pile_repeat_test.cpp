@@ -3,6 +3,8 @@
 // every body's position and rotation and which bodies sleep must come out bit
 // for bit as recorded. The pile packs bodies closer than their size, so the
 // step's interpenetration repair, its set queries and the pair caches all run.
+// The detector's reuse of narrow-phase answers (pair_memo.h) must change
+// nothing: every pile runs with it and without it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "collide/mesh_builders.h"
+#include "physics/collide/detector/collision_detector.h"
 #include "physics/collide/shapes/geometry_util.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"
@@ -47,8 +50,9 @@ struct PileRun {
 // `columns` x `columns` bodies a layer, `layers` layers, `spacing` apart (less
 // than the bodies' size: they start interpenetrating), jittered by up to 0.1;
 // even ones unit cubes, odd ones spheres of radius 0.5, on a fixed plane.
-PileRun runPile(int columns, int layers, float spacing, int steps) {
+PileRun runPile(int columns, int layers, float spacing, int steps, bool reuseAnswers, uint32_t seed = 2002u) {
   phys_test::GameWorld game;
+  static_cast<Phys::CollisionDetector&>(game.detector()).getInternal()->m_reuseNarrowPhase = reuseAnswers;
   Phys::Vector3 g(0.0f, -9.8f, 0.0f);
   g.w = 1.0f;
   game.subspace().setGravity(g);
@@ -61,7 +65,7 @@ PileRun runPile(int columns, int layers, float spacing, int steps) {
   ground->m_restitution = 0.2f;
   game.toolkit.addRigidBody(ground, Phys::Vector3(), Phys::Quaternion());
   numberOf[ground] = 0;
-  Phys::QuickRandom random(2002u);
+  Phys::QuickRandom random(seed);
   for (int i = 0; i < columns * columns * layers; ++i) {
     const int layer = i / (columns * columns);
     const int row = (i / columns) % columns;
@@ -124,11 +128,34 @@ PileRun runPile(int columns, int layers, float spacing, int steps) {
 }
 
 TEST(PhysPileRepeat, ThreeHundredStepsOfAPileComeOutAsRecorded) {
-  const PileRun run = runPile(5, 4, 0.95f, 300);
-  EXPECT_EQ(run.contacts, 0x6e81e6e21fca55aeull) << std::hex << run.contacts;
-  EXPECT_EQ(run.bodies, 0xe62ff6670b02d2afull) << std::hex << run.bodies;
-  EXPECT_EQ(run.sleepersAtEnd, 10);
-  EXPECT_EQ(run.contactsAtEnd, 214);
+  for (const bool reuse : {true, false}) {
+    SCOPED_TRACE(reuse ? "answers reused" : "every query run");
+    const PileRun run = runPile(5, 4, 0.95f, 300, reuse);
+    EXPECT_EQ(run.contacts, 0x6e81e6e21fca55aeull) << std::hex << run.contacts;
+    EXPECT_EQ(run.bodies, 0xe62ff6670b02d2afull) << std::hex << run.bodies;
+    EXPECT_EQ(run.sleepersAtEnd, 10);
+    EXPECT_EQ(run.contactsAtEnd, 214);
+  }
+}
+
+// Other seeded piles, taller or denser: every step's contacts and
+// bodies the same with the reused answers as with every query run.
+TEST(PhysPileRepeat, ReusedNarrowPhaseAnswersChangeNoContactOnSeededPiles) {
+  struct Scene {
+    int columns, layers;
+    float spacing;
+    int steps;
+    uint32_t seed;
+  };
+  for (const Scene& s : {Scene{5, 4, 0.95f, 150, 7u}, Scene{6, 3, 0.9f, 150, 31u}, Scene{3, 8, 0.9f, 150, 99u}}) {
+    SCOPED_TRACE(testing::Message() << s.columns << "x" << s.columns << "x" << s.layers << " seed " << s.seed);
+    const PileRun plain = runPile(s.columns, s.layers, s.spacing, s.steps, false, s.seed);
+    const PileRun reused = runPile(s.columns, s.layers, s.spacing, s.steps, true, s.seed);
+    EXPECT_EQ(reused.contacts, plain.contacts);
+    EXPECT_EQ(reused.bodies, plain.bodies);
+    EXPECT_EQ(reused.sleepersAtEnd, plain.sleepersAtEnd);
+    EXPECT_EQ(reused.contactsAtEnd, plain.contactsAtEnd);
+  }
 }
 
 }  // namespace
