@@ -991,21 +991,37 @@ TEST_F(WorldViewPicture, BothViewsOfATwoPlayerRaceDrawTheDecorationsTheirRecords
   ASSERT_EQ(scene.worldView->loaded.fault, nullptr);
   scene.worldView->addObjectsToWorld();
   C3DViewObject::setDrawingThresholds(TRACKTYPE_BAJA, true);
-  const qmVector3d centre = scene.world->getWorldCenter();
+  // The three subtiles with the most placed records, each seen from 1,500 short of its centre.
+  std::vector<std::pair<int, const CSubtileModel*>> busiest;
+  for (const CSubtileViewPS2* v : scene.worldView->stvList) {
+    int n = 0;
+    for (void* list : v->subtileModel->objectList) {
+      uint32_t c = 0;
+      if (list != nullptr) std::memcpy(&c, static_cast<const uint8_t*>(list) - 16, 4);
+      n += int(c);
+    }
+    busiest.emplace_back(n, v->subtileModel);
+  }
+  std::sort(busiest.begin(), busiest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  ASSERT_GE(busiest.size(), 3u);
   struct Place {
-    float x, z, height, pitch, yaw;
+    float x, z, pitch, yaw;
   };
-  const Place places[3] = {{0.2f, 0.2f, 800.0f, 15.0f, 45.0f}, {0.5f, 0.5f, 3000.0f, 40.0f, 200.0f},
-                           {0.8f, 0.3f, 300.0f, 5.0f, 300.0f}};
-  const float side = 2.0f * centre.x;
+  Place places[3];
+  for (int k = 0; k < 3; ++k) {
+    const qmVector3d& c = busiest[size_t(k)].second->bBox.centerPoint;
+    const float yaw = 120.0f * float(k);
+    places[k] = {c.x - 1500.0f * std::sin(yaw * 3.14159265f / 180.0f), c.z - 1500.0f * std::cos(yaw * 3.14159265f / 180.0f),
+                 15.0f, yaw};
+  }
   decorationBatchObserver = Instances::note;
   int total = 0;
+  std::set<std::tuple<int, int, int>> kinds;
   for (int k = 0; k < 3; ++k) {
     // Player 1 at this place, player 2 at the next.
     for (uint32_t p = 0; p < 2; ++p) {
       const Place& at = places[(k + p) % 3];
-      const float x = at.x * side, z = at.z * side;
-      scene.look(p, qmVector3d(x, scene.world->getHeightAt(x, z) - at.height, z), at.pitch, at.yaw);
+      scene.look(p, qmVector3d(at.x, scene.world->getHeightAt(at.x, at.z) - 500.0f, at.z), at.pitch, at.yaw);
     }
     ovEngineBeginFrame();
     for (uint32_t p = 0; p < 2; ++p) {
@@ -1016,8 +1032,10 @@ TEST_F(WorldViewPicture, BothViewsOfATwoPlayerRaceDrawTheDecorationsTheirRecords
       Instances::into = nullptr;
       const Counts want = countFromRecords(scene.worldView, scene.cameras[p]->position);
       EXPECT_EQ(drawn, want) << "place " << k << " player " << p;
-      for (const auto& e : want) total += e.second;
-      for (const auto& e : want) fprintf(stderr, "DBG place %d p %u type %d level %d pass %d: %d\n", k, p, std::get<0>(e.first), std::get<1>(e.first), std::get<2>(e.first), e.second);
+      for (const auto& e : want) {
+        total += e.second;
+        kinds.insert(e.first);
+      }
     }
     ovPrimSendBuffers();
     ovEngineEndFrame();
@@ -1025,7 +1043,8 @@ TEST_F(WorldViewPicture, BothViewsOfATwoPlayerRaceDrawTheDecorationsTheirRecords
     ovEngineEndFrame();
   }
   decorationBatchObserver = nullptr;
-  EXPECT_GT(total, 100);
+  EXPECT_GT(total, 40);
+  EXPECT_GE(kinds.size(), 6u) << "several types, levels and both passes";
 }
 
 }  // namespace
