@@ -172,6 +172,7 @@ class WorldViewPicture : public testing::Test {
  protected:
   void SetUp() override {
     render_test::startEngineOnce();
+    render_test::discardQueuedTasks();
     savedOptions_ = CQmGame::gameOptions;
     options_.gameOptions = kGameOptionFeatureBits;
     CQmGame::gameOptions = &options_;
@@ -200,6 +201,7 @@ class WorldViewPicture : public testing::Test {
     (void)roughWorldBytes();
   }
   void TearDown() override {
+    render_test::discardQueuedTasks();
     ovDrawTagsEnable(false);
     CSubtileViewPS2::stitchingOff = false;
     CQmGame::gameOptions = savedOptions_;
