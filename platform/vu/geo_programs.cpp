@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/gs/libgraph.h"
 #include "platform/vu/clip.h"
 #include "platform/vu/gif_emitter.h"
 #include "platform/vu/geo_payload.h"

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/gs/libgraph.h"
 #include "platform/vu/gs_xyz.h"
 #include "platform/vu/vu.h"
 
@@ -44,8 +43,9 @@ void VuGifEmitter::vertex(const ClipVertex& v, bool adc) {
 
 void VuGifEmitter::flush() {
   if (count_ == 0) return;
-  const GsGifTag tag = gsGifTag(count_, true, true, static_cast<uint32_t>(prim_), 0, 3, kTagRegs);
-  std::memcpy(qw(output_), &tag, 16);
+  // PACKED, EOP, PRE with the primitive, three registers.
+  const uint64_t tag[2] = {(count_ & 0x7FFFu) | 1ull << 15 | 1ull << 46 | (prim_ & 0x7FF) << 47 | 3ull << 60, kTagRegs};
+  std::memcpy(qw(output_), tag, 16);
   vu1XgKick(output_);
   count_ = 0;
 }
