@@ -17,7 +17,7 @@ uint32_t colourByte(float c) {
 }  // namespace
 
 VuGifEmitter::VuGifEmitter(uint8_t* data, uint32_t qwords, uint32_t output)
-    : data_(data), qwords_(qwords), output_(output), maxPiece_((kVu1DataQwords - output - 1) / 3) {}
+    : data_(data), qwords_(qwords), output_(output), maxPacket_((kVu1DataQwords - output - 1) / 3) {}
 
 void VuGifEmitter::begin(uint64_t prim, bool strip) {
   flush();
@@ -27,7 +27,7 @@ void VuGifEmitter::begin(uint64_t prim, bool strip) {
 }
 
 void VuGifEmitter::vertex(const ClipVertex& v, bool adc) {
-  const uint32_t cap = strip_ ? maxPiece_ : maxPiece_ - maxPiece_ % 3;
+  const uint32_t cap = strip_ ? maxPacket_ : maxPacket_ - maxPacket_ % 3;
   if (count_ == cap) {
     flush();
     if (strip_ && history_ >= 2) {  // a new tag restarts the strip: its last two vertices again, drawing nothing
@@ -50,7 +50,7 @@ void VuGifEmitter::flush() {
   count_ = 0;
 }
 
-// Written into the output area (the three quadwords never wrap: the piece ends first).
+// Written into the output area (the three quadwords never wrap: the packet ends first).
 void VuGifEmitter::put(const ClipVertex& v, bool adc) {
   const float w = v.screen[3];
   const float inv = w > 0.0f ? 1.0f / w : 0.0f;

@@ -1,6 +1,6 @@
 // The GIF output of the VU1 programs that draw textured triangles (the
 // geometry and terrain programs): vertices as PACKED ST, RGBAQ, XYZ2
-// quadwords after a tag at the output area, kicked a piece at a time, and
+// quadwords after a tag at the output area, kicked a packet at a time, and
 // triangles clipped against the frustum sent as fans.
 #pragma once
 
@@ -30,7 +30,7 @@ class VuGifEmitter {
   uint8_t* data_;
   uint32_t qwords_;
   uint32_t output_;
-  uint32_t maxPiece_;
+  uint32_t maxPacket_;
   uint64_t prim_ = 0;
   bool strip_ = false;
   uint32_t count_ = 0;
