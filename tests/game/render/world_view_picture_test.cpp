@@ -30,6 +30,7 @@
 #include "game/model/intersection.h"
 #include "game/model/model.h"
 #include "game/model/resource_storage.h"
+#include "game/model/texture.h"
 #include "game/model/timer.h"
 #include "game/render/camera.h"
 #include "game/render/decorations.h"
@@ -789,6 +790,28 @@ TEST_F(WorldViewPicture, AFarBarrierStaysAtLevelTwoAFarConeGoesAndANearConeIsWok
 
 namespace {
 
+// The addresses a chain's reference tags send (through CNT, NEXT, REF and REFE tags).
+std::vector<uint32_t> chainRefs(uint32_t dmaAdr) {
+  std::vector<uint32_t> out;
+  uint32_t at = dmaAdr;
+  for (int k = 0; k < 64; ++k) {
+    const _sceDmaTag* tag = busPtrAs<_sceDmaTag>(at);
+    const uint8_t id = tag->id & 0x70;
+    if (id == kDmaCnt) {
+      at += 16 * (1 + uint32_t(tag->qwc));
+    } else if (id == kDmaNext) {
+      at = tag->next;
+    } else if (id == kDmaRef || id == kDmaRefe) {
+      out.push_back(tag->next);
+      if (id == kDmaRefe) break;
+      at += 16;
+    } else {
+      break;
+    }
+  }
+  return out;
+}
+
 enum class Upload { kNone, kLod0, kLod1New, kLod1Clip, kStitch0, kStitchCull, kStitchMulti };
 
 Upload uploadOf(uint32_t dmaAdr) {
@@ -857,6 +880,14 @@ TEST_F(WorldViewPicture, FarGroundThenNearGroundEachWithItsSeamsThenDecorationsE
     const int32_t first = ovDmaBuild->numTasks;
     scene.views[0]->render();
     const std::vector<Task> tasks = tasksFrom(first);
+    // Uploads of the detail bitmap the near subtiles share, read while the chains stand.
+    const uint32_t detail = CSubtileModel::detailBitmap->fsBitmap.pixdata;
+    int detailUploads = 0;
+    for (int32_t i = first; i < ovDmaBuild->numTasks; ++i) {
+      if (ovDmaBuild->dma[i].channel != 2) continue;
+      const std::vector<uint32_t> refs = chainRefs(ovDmaBuild->dma[i].dmaAdr);
+      detailUploads += std::find(refs.begin(), refs.end(), detail) != refs.end();
+    }
     ovPrimSendBuffers();
     ovEngineEndFrame();
     ovEngineBeginFrame();
@@ -909,6 +940,9 @@ TEST_F(WorldViewPicture, FarGroundThenNearGroundEachWithItsSeamsThenDecorationsE
       }
       EXPECT_EQ(subtiles, drawn);
       EXPECT_EQ(seams, seamed);
+      // The near ground loads with the texture cache on: the detail bitmap its subtiles share goes up once.
+      ASSERT_GE(drawn - far, 2);
+      EXPECT_EQ(detailUploads, 1);
     }
     if (!c.decorations) {
       EXPECT_TRUE(Batches::taskAt.empty());
