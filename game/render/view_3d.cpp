@@ -119,17 +119,11 @@ C3DViewObject::C3DViewObject(int modelObject, int description) : CViewObject<C3D
   textureId = -1;
 }
 
-namespace {
-
-// Draws `o`'s model object with its description's geometry at its level of
-// detail; `selectLevel` runs between placing the object and choosing its mode.
-template <typename Select>
-void drawDescription(C3DViewObject& o, C3DView* view, Select selectLevel) {
-  if (view == nullptr || CModel::modelPtr == nullptr) return;
-  CModelObject* object = CModel::modelPtr->getObject(o.modelObjectId);
-  CObjectDescription* description =
-      descriptionResource != nullptr ? descriptionResource->get(o.descriptionId) : nullptr;
-  if (object == nullptr || description == nullptr) return;
+bool C3DViewObject::placeForDrawing(C3DView* view, CModelObject*& object, CObjectDescription*& description) {
+  if (view == nullptr || CModel::modelPtr == nullptr) return false;
+  object = CModel::modelPtr->getObject(modelObjectId);
+  description = descriptionResource != nullptr ? descriptionResource->get(descriptionId) : nullptr;
+  if (object == nullptr || description == nullptr) return false;
   // Alpha above 100 passes (failing pixels keep both buffers), depth greater or equal.
   ovSetDefaultTestEnv1(1, 6, 100, 0, 0, 0, 1, 2);
   ovSetDefaultTestEnv2(1, 6, 100, 0, 0, 0, 1, 2);
@@ -138,17 +132,36 @@ void drawDescription(C3DViewObject& o, C3DView* view, Select selectLevel) {
   const _vector3d at = {object->position.x, object->position.y, object->position.z};
   M4_SetTranslation(&m, &at);
   ovEngineSetLocalToWorld(&m);
-  selectLevel(object);
-  if (o.clipType == CLIP_TYPE_TRICLIP) {
+  return true;
+}
+
+CGeometry* C3DViewObject::geometryForLevel(C3DView* view, CObjectDescription* description) {
+  if (clipType == CLIP_TYPE_TRICLIP) {
     ovDisplaySetMode(0x80000);
-  } else if (o.clipType == CLIP_TYPE_OBJECTCULL) {
+  } else if (clipType == CLIP_TYPE_OBJECTCULL) {
     ovDisplaySetMode(0x40000);
   }
-  const auto level = static_cast<uint32_t>(o.LOD);
-  if (level >= description->geometryIdList.size() || geometryResource == nullptr) return;
+  const auto level = static_cast<uint32_t>(LOD);
+  if (level >= description->geometryIdList.size() || geometryResource == nullptr) return nullptr;
   CGeometry* geometry = geometryResource->get(description->geometryIdList[level]);
-  if (geometry == nullptr || geometry->geo == nullptr) return;
+  if (geometry == nullptr || geometry->geo == nullptr) return nullptr;
   ovDisplayActivateView(&view->_view3d);
+  return geometry;
+}
+
+namespace {
+
+// Draws `o`'s model object with its description's geometry at its level of
+// detail; `selectLevel` runs between placing the object and choosing its mode.
+template <typename Select>
+void drawDescription(C3DViewObject& o, C3DView* view, Select selectLevel) {
+  CModelObject* object = nullptr;
+  CObjectDescription* description = nullptr;
+  if (!o.placeForDrawing(view, object, description)) return;
+  selectLevel(object);
+  CGeometry* geometry = o.geometryForLevel(view, description);
+  if (geometry == nullptr) return;
+  const auto level = static_cast<uint32_t>(o.LOD);
   if (level < 5) geometry->replaceTextures(&description->textureIdList[level]);
   ovEngineDrawGeometry(geometry->geo);
 }

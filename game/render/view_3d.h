@@ -27,7 +27,9 @@
 
 class C3DView;
 class CBoundingBox;
+class CGeometry;
 class CModelObject;
+class CObjectDescription;
 
 enum ClipFlags : int32_t { CLIP_NONE = 0, CLIP_TRICULL = 1, CLIP_OFFSCREEN = 2 };
 enum ClipType : int32_t { CLIP_TYPE_NONE = 0, CLIP_TYPE_TRICLIP = 1, CLIP_TYPE_OBJECTCULL = 2 };
@@ -57,6 +59,15 @@ class C3DViewObject : public CViewObject<C3DView> {
   ClipType clipType = CLIP_TYPE_OBJECTCULL;
 
   static uint32_t objectLod1DepthSquared, objectLod2DepthSquared, objectFarClipDepthSquared;
+
+  // The default drawing in two steps, for subclasses that choose the level or
+  // draw the geometry their own way. First: the model object and description
+  // (false when either is missing), the default pixel test (alpha above 100,
+  // depth greater or equal) and the object's placement as local-to-world.
+  bool placeForDrawing(C3DView* view, CModelObject*& object, CObjectDescription*& description);
+  // Then: the display mode by clip type and the geometry of the current level
+  // (null when there is none), with the view made active.
+  CGeometry* geometryForLevel(C3DView* view, CObjectDescription* description);
 
   // The race's world set-up: the three object and the three terrain thresholds for a
   // track type (0-3; another counts as 0), the level-2 distances x 0.8 and the far ones x 0.6 in split screen.

@@ -252,17 +252,9 @@ void CWorldView::clearStvList() {
 }
 
 void CWorldViewObject::render(C3DView* view) {
-  if (view == nullptr || CModel::modelPtr == nullptr) return;
-  CModelObject* object = CModel::modelPtr->getObject(modelObjectId);
-  CObjectDescription* description = descriptionResource != nullptr ? descriptionResource->get(descriptionId) : nullptr;
-  if (object == nullptr || description == nullptr) return;
-  ovSetDefaultTestEnv1(1, 6, 100, 0, 0, 0, 1, 2);
-  ovSetDefaultTestEnv2(1, 6, 100, 0, 0, 0, 1, 2);
-  _matrix4 m;
-  Q_SetupMatrix(&object->qOrientation, &m);
-  const _vector3d at = {object->position.x, object->position.y, object->position.z};
-  M4_SetTranslation(&m, &at);
-  ovEngineSetLocalToWorld(&m);
+  CModelObject* object = nullptr;
+  CObjectDescription* description = nullptr;
+  if (!placeForDrawing(view, object, description)) return;
   calculateLodDepth(view, object);
   if (LOD == -1) {
     // A fixed physics object stays in sight at its coarsest level; anything else is gone.
@@ -274,16 +266,9 @@ void CWorldViewObject::render(C3DView* view) {
     Phys::RigidBody* body = dynamic->getRigidBody(0);
     if (body != nullptr && (body->isFixed() || body->isActive() || body->isPinned())) body->setPinned(false);
   }
-  if (clipType == CLIP_TYPE_TRICLIP) {
-    ovDisplaySetMode(0x80000);
-  } else if (clipType == CLIP_TYPE_OBJECTCULL) {
-    ovDisplaySetMode(0x40000);
-  }
-  const auto level = static_cast<uint32_t>(LOD);
-  if (level >= description->geometryIdList.size() || geometryResource == nullptr) return;
-  CGeometry* geometry = geometryResource->get(description->geometryIdList[level]);
-  if (geometry == nullptr || geometry->geo == nullptr) return;
-  ovDisplayActivateView(&view->_view3d);
+  // Track object geometry carries its own textures: drawn in the world's colour without rebinding them.
+  CGeometry* geometry = geometryForLevel(view, description);
+  if (geometry == nullptr) return;
   ovEngineSetGeoRGBAOverWrite(CWorldModel::worldRGBA);
   ovEngineDrawGeometry(geometry->geo);
 }

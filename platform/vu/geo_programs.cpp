@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/gs/libgraph.h"
 #include "platform/vu/clip.h"
+#include "platform/vu/gif_emitter.h"
 #include "platform/vu/geo_payload.h"
 #include "platform/vu/gs_xyz.h"
 
@@ -157,69 +157,6 @@ float clampColour(float c) {
   if (!(c > 0.0f)) return 0.0f;
   return c >= 255.0f ? 255.0f : static_cast<float>(static_cast<int32_t>(c));
 }
-uint32_t colourByte(float c) {
-  if (!(c > 0.0f)) return 0;
-  return c >= 255.0f ? 255 : static_cast<uint32_t>(static_cast<int32_t>(c));
-}
-
-// Writes GIF packets to the output area and kicks them a piece at a time.
-class Emitter {
- public:
-  explicit Emitter(Mem& m) : m_(m) {}
-  void begin(uint64_t primBits, bool strip) {
-    flush();
-    prim_ = primBits;
-    strip_ = strip;
-    history_ = 0;
-  }
-  // One vertex; adc: it adds no primitive (a strip's dropped triangle).
-  void vertex(const ClipVertex& v, bool adc) {
-    const uint32_t cap = strip_ ? kMaxPiece : kMaxPiece - kMaxPiece % 3;
-    if (count_ == cap) {
-      flush();
-      if (strip_) {  // a new tag restarts the strip: send its last two vertices again, drawing nothing
-        for (uint32_t k = history_ >= 2 ? 0 : 2; k < 2; ++k) put(last_[k], true);
-      }
-    }
-    put(v, adc);
-    last_[0] = last_[1];
-    last_[1] = v;
-    ++history_;
-  }
-  void flush() {
-    if (count_ == 0) return;
-    const GsGifTag tag = gsGifTag(count_, true, true, static_cast<uint32_t>(prim_), 0, 3, geo::kTagRegs);
-    m_.put(geo::kOutput, &tag);
-    vu1XgKick(geo::kOutput);
-    count_ = 0;
-  }
-
- private:
-  static constexpr uint32_t kMaxPiece = (kVu1DataQwords - geo::kOutput - 1) / 3;
-  // Written word by word into the output area (the three quadwords never wrap: the piece ends first).
-  void put(const ClipVertex& v, bool adc) {
-    const float w = v.screen[3];
-    const float inv = w > 0.0f ? 1.0f / w : 0.0f;
-    uint8_t* out = m_.qw(geo::kOutput + 1 + 3 * count_);
-    const float st[4] = {v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
-    std::memcpy(out, st, 16);
-    for (int k = 0; k < 4; ++k) {
-      const uint32_t c = colourByte(v.rgba[k]);
-      std::memcpy(out + 16 + 4 * k, &c, 4);
-    }
-    const uint32_t xyz[4] = {gsXyFixed4(v.screen[0] * inv), gsXyFixed4(v.screen[1] * inv), gsDepth24(v.screen[2] * inv),
-                             adc ? 0x8000u : 0u};  // bit 111 of the PACKED XYZ2: ADC
-    for (int k = 0; k < 4; ++k) std::memcpy(out + 32 + 4 * k, &xyz[k], 4);
-    ++count_;
-  }
-  Mem& m_;
-  uint64_t prim_ = 0;
-  bool strip_ = false;
-  uint32_t count_ = 0;
-  uint32_t history_ = 0;
-  ClipVertex last_[2]{};
-};
-
 struct Matrices {
   float l2s[4][4];
   float l2c[4][4];
@@ -284,24 +221,17 @@ bool shade(const Mem& m, const Kind& kind, Treat treat, uint32_t top, const Matr
 
 bool behind(const ClipVertex& v) { return !(v.screen[3] > 0.0f); }
 
-void emitTriangle(Emitter& e, Treat treat, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+void emitTriangle(VuGifEmitter& e, Treat treat, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+  if (treat == Treat::kTClip) {
+    vuEmitClippedTriangle(e, a, b, c);
+    return;
+  }
   if (treat == Treat::kPlain) {
     if (behind(a) || behind(b) || behind(c)) return;
   } else {
     const uint32_t oa = clipOutcode(a.clip), ob = clipOutcode(b.clip), oc = clipOutcode(c.clip);
     if (treat == Treat::kSCull && ((oa & ob & oc) != 0 || behind(a) || behind(b) || behind(c))) return;
     if (treat == Treat::kTCull && (oa | ob | oc) != 0) return;
-    if (treat == Treat::kTClip && (oa | ob | oc) != 0) {
-      if ((oa & ob & oc) != 0) return;
-      ClipVertex poly[kClipMaxVerts];
-      const int n = clipTriangle(a, b, c, poly);
-      for (int i = 1; i + 1 < n; ++i) {
-        e.vertex(poly[0], false);
-        e.vertex(poly[i], false);
-        e.vertex(poly[i + 1], false);
-      }
-      return;
-    }
   }
   e.vertex(a, false);
   e.vertex(b, false);
@@ -310,7 +240,7 @@ void emitTriangle(Emitter& e, Treat treat, const ClipVertex& a, const ClipVertex
 
 // Draws the shaded vertices run by run as the batch's tags say.
 void drawRuns(Mem& m, uint32_t top, uint32_t n, uint32_t tags, Treat treat, const ClipVertex* v) {
-  Emitter e(m);
+  VuGifEmitter e(m.data, m.size, geo::kOutput);
   uint32_t first = 0;
   for (uint32_t t = 0; t < tags && first < n; ++t) {
     uint64_t lo;

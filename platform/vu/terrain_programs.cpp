@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "platform/vu/clip.h"
+#include "platform/vu/gif_emitter.h"
 #include "platform/vu/gs_xyz.h"
 
 using namespace terrain_vu;
@@ -82,100 +83,25 @@ ClipVertex makeVertex(const Frame& f, Pass pass, uint32_t column, uint32_t row, 
   return v;
 }
 
-uint32_t colourByte(float c) {
-  if (!(c > 0.0f)) return 0;
-  return c >= 255.0f ? 255 : uint32_t(int32_t(c));
-}
-
 bool behind(const ClipVertex& v) { return !(v.screen[3] > 0.0f); }
-
-// GIF packets in the output area, kicked a piece at a time.
-class Emitter {
- public:
-  explicit Emitter(Mem& m) : m_(m) {}
-  ~Emitter() { flush(); }
-  void begin(uint64_t prim, bool strip) {
-    flush();
-    prim_ = prim;
-    strip_ = strip;
-    history_ = 0;
-  }
-  void vertex(const ClipVertex& v, bool adc) {
-    const uint32_t cap = strip_ ? kMaxPiece : kMaxPiece - kMaxPiece % 3;
-    if (count_ == cap) {
-      flush();
-      if (strip_ && history_ >= 2) {  // the strip goes on under a new tag: its last two again, drawing nothing
-        put(last_[0], true);
-        put(last_[1], true);
-      }
-    }
-    put(v, adc);
-    last_[0] = last_[1];
-    last_[1] = v;
-    ++history_;
-  }
-  void flush() {
-    if (count_ == 0) return;
-    // PACKED, EOP, PRE with the primitive, three registers.
-    const uint64_t tag[2] = {count_ | 1ull << 15 | 1ull << 46 | (prim_ & 0x7FF) << 47 | 3ull << 60, kTagRegs};
-    std::memcpy(m_.qw(kOutput), tag, 16);
-    vu1XgKick(kOutput);
-    count_ = 0;
-  }
-
- private:
-  static constexpr uint32_t kMaxPiece = (kVu1DataQwords - kOutput - 1) / 3;
-  void put(const ClipVertex& v, bool adc) {
-    const float w = v.screen[3];
-    const float inv = w > 0.0f ? 1.0f / w : 0.0f;
-    uint8_t* out = m_.qw(kOutput + 1 + 3 * count_);
-    const float st[4] = {v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
-    std::memcpy(out, st, 16);
-    for (int k = 0; k < 4; ++k) {
-      const uint32_t c = colourByte(v.rgba[k]);
-      std::memcpy(out + 16 + 4 * k, &c, 4);
-    }
-    const uint32_t xyz[4] = {gsXyFixed4(v.screen[0] * inv), gsXyFixed4(v.screen[1] * inv),
-                             gsDepth24(v.screen[2] * inv), adc ? 0x8000u : 0u};
-    std::memcpy(out + 32, xyz, 16);
-    ++count_;
-  }
-  Mem& m_;
-  uint64_t prim_ = 0;
-  bool strip_ = false;
-  uint32_t count_ = 0;
-  uint32_t history_ = 0;
-  ClipVertex last_[2]{};
-};
 
 uint64_t primOf(uint64_t tagLo) { return (tagLo >> 47) & 0x7FF; }
 uint64_t asList(uint64_t prim) { return (prim & ~uint64_t{7}) | 3; }
 
 // One triangle of a triangle list: unclipped ones drop it when a vertex is behind the eye.
-void triangle(Emitter& e, bool clip, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-  if (!clip) {
-    if (behind(a) || behind(b) || behind(c)) return;
-  } else {
-    const uint32_t oa = clipOutcode(a.clip), ob = clipOutcode(b.clip), oc = clipOutcode(c.clip);
-    if ((oa & ob & oc) != 0) return;
-    if ((oa | ob | oc) != 0) {
-      ClipVertex poly[kClipMaxVerts];
-      const int n = clipTriangle(a, b, c, poly);
-      for (int i = 1; i + 1 < n; ++i) {
-        e.vertex(poly[0], false);
-        e.vertex(poly[i], false);
-        e.vertex(poly[i + 1], false);
-      }
-      return;
-    }
+void triangle(VuGifEmitter& e, bool clip, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+  if (clip) {
+    vuEmitClippedTriangle(e, a, b, c);
+    return;
   }
+  if (behind(a) || behind(b) || behind(c)) return;
   e.vertex(a, false);
   e.vertex(b, false);
   e.vertex(c, false);
 }
 
 // A strip of n vertices: sent as a strip when nothing needs work, else triangle by triangle.
-void strip(Emitter& e, uint64_t prim, bool clip, const ClipVertex* v, uint32_t n) {
+void strip(VuGifEmitter& e, uint64_t prim, bool clip, const ClipVertex* v, uint32_t n) {
   bool plain = true;
   for (uint32_t i = 0; i < n && plain; ++i) plain = clip ? clipOutcode(v[i].clip) == 0 : !behind(v[i]);
   if (plain) {
@@ -206,7 +132,7 @@ void lod0Row(Mem& m) {
   const uint32_t next = g_lod0.previous == kRowEven ? kRowOdd : kRowEven;
   const Frame f = readFrame(m);
   ClipVertex v[2 * kRowSamples];
-  Emitter e(m);
+  VuGifEmitter e(m.data, m.size, kOutput);
   for (Pass pass : {Pass::kTerrain, Pass::kDetail}) {
     for (uint32_t c = 0; c < kRowSamples; ++c) {
       v[2 * c] = makeVertex(f, pass, c, g_lod0.row, rowSample(m, g_lod0.previous, c));
@@ -230,7 +156,7 @@ void lod1Batch(Mem& m, uint32_t top, bool clip) {
   if (tags == 0 || 4 + 4 * tags > kMaxBatchVectors) return;
   uint32_t vertex = top + 4 + 4 * tags;
   const uint32_t end = top + kMaxBatchVectors;
-  Emitter e(m);
+  VuGifEmitter e(m.data, m.size, kOutput);
   ClipVertex v[kMaxBatchVectors];
   for (uint32_t t = 0; t < tags; ++t) {
     const uint32_t tagAt = top + 4 + 4 * t;
@@ -272,7 +198,7 @@ void stitch(Mem& m, uint32_t passes, bool clip) {
   const uint32_t last = m.u(kConsts + 2, 3);
   const Polyline a = polyline(m, kOwnStrip, key, last), b = polyline(m, kNeighbourStrip, key, last);
   if (a.n == 0 || b.n == 0 || a.n + b.n < 3) return;
-  Emitter e(m);
+  VuGifEmitter e(m.data, m.size, kOutput);
   for (uint32_t p = 0; p < passes; ++p) {
     const Pass pass = p == 0 ? Pass::kTerrain : Pass::kDetail;
     e.begin(asList(primOf(m.tagLo(p == 0 ? kTagTerrain : kTagDetail))), false);

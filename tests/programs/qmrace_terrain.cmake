@@ -6,7 +6,9 @@ cmake_minimum_required(VERSION 3.25)
 # primitive program, 4), wrote at least 90% of the bottom row left of the
 # heads-up display's speed dial (x 502 on) that the racers' bikes and riders
 # (other programs) leave uncovered, and the terrain programs nothing of the
-# top row.
+# top row; the follow camera's horizon: in 90% of the columns the highest
+# terrain pixel in rows 112-291, and the far ground's low-detail programs
+# (34, 38) among the writers.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 foreach(run a b)
@@ -54,4 +56,8 @@ if(bottom LESS needed)
 endif()
 if(NOT top EQUAL 0)
   message(FATAL_ERROR "the terrain programs wrote ${top} pixels of the top row")
+endif()
+execute_process(COMMAND ${HORIZON} ${WORKDIR}/a.map 112 291 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the horizon or the far ground is not where the follow camera puts it: ${out}${err}")
 endif()

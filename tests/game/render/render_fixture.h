@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "engine/frame/dma_queue.h"
 #include "engine/start/engine_init.h"
 #include "game/model/model.h"
 #include "game/model/timer.h"
@@ -27,6 +28,11 @@ inline void startEngineOnce() {
   delete model;
   delete CTimer::timerPtr;
 }
+
+// Drops the DMA tasks queued since the last picture began: a test that draws
+// outside a picture and then frees what the tasks point at must not leave
+// them to run in the next test's first picture.
+inline void discardQueuedTasks() { ovDmaBuild->numTasks = 0; }
 
 class Counted : public C3DViewObject {
  public:

@@ -66,7 +66,10 @@ class WorldTerrainTest : public testing::Test {
     options_.gameOptions = kGameOptionFeatureBits;
     CQmGame::gameOptions = &options_;
   }
-  void TearDown() override { CQmGame::gameOptions = savedOptions_; }
+  void TearDown() override {
+    render_test::discardQueuedTasks();
+    CQmGame::gameOptions = savedOptions_;
+  }
   CGameOptions options_;
   CGameOptions* savedOptions_ = nullptr;
 };
