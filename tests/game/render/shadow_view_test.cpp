@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/frame/display_env.h"
 #include "engine/frame/draw_env.h"
 #include "engine/frame/dma_queue.h"
 #include "engine/frame/draw_tag.h"
+#include "engine/frame/engine_state.h"
 #include "engine/frame/prim.h"
 #include "engine/frame/texture_memory.h"
 #include "game/model/geometry.h"
@@ -285,6 +287,54 @@ TEST_F(ShadowViewTest, AShadowThatWouldCutIntoTheLastQuarterOfThePrimitiveBuffer
   }
   *h = saved;
   ovDmaBuild->numTasks = tasks;
+}
+
+TEST_F(ShadowViewTest, WithASmallPrimitiveBufferInSplitScreenTheShadowsLeaveTheRestOfThePictureWhole) {
+  // A 48 KB primitive buffer: two players' shadows would fill it. With
+  // shadows on, every pixel that is not a shadow's is what it is with them
+  // off (the countdown card and heads-up display drawn after them are whole),
+  // and the shadows that fit are still drawn.
+  // The race goes before the buffers are given back their size: its last frame still reads them.
+  struct SmallBuffer {
+    std::unique_ptr<CQmGame>& game;
+    uint32_t saved = ovEnginePrimBufferLimit;
+    explicit SmallBuffer(std::unique_ptr<CQmGame>& g) : game(g) {
+      ovEnginePrimBufferLimit = 48 * 1024;
+      ovPrimAllocateBuffers();
+    }
+    ~SmallBuffer() {
+      game.reset();
+      ovEnginePrimBufferLimit = saved;
+      ovPrimAllocateBuffers();
+    }
+  } small(RaceTest::race);
+  std::vector<uint8_t> pictures[2];
+  std::vector<GsWriter> map;
+  for (int shadows = 0; shadows < 2; ++shadows) {
+    race(2);
+    if (shadows == 0) CQmGame::gameOptions->gameOptions &= ~kDrawShadowsOption;
+    ovDrawTagsEnable(true);
+    run(40);
+    const uint8_t* rgba = gsDisplayPicture();
+    pictures[shadows].assign(rgba, rgba + 640 * 448 * 4);
+    uint32_t w = 0, h = 0;
+    const GsWriter* m = ovDrawTagPictureMap(&w, &h);
+    ASSERT_EQ(w * h, 640u * 448u);
+    if (shadows == 1) map.assign(m, m + w * h);
+    ovDrawTagsEnable(false);
+  }
+  std::vector<uint32_t> shadowTags;
+  for (uint32_t p = 0; p < 2; ++p)
+    for (uint32_t r = 0; r < CQmGame::numOfTotalRacers; ++r)
+      shadowTags.push_back(viewObjectDrawTag(p, RacerViewsRace::bikeIndex(r, p) + 2));
+  uint64_t changedElsewhere = 0, shadowPixels = 0;
+  for (size_t k = 0; k < map.size(); ++k) {
+    const bool shadow = std::find(shadowTags.begin(), shadowTags.end(), map[k].tag) != shadowTags.end();
+    shadowPixels += shadow;
+    if (!shadow && std::memcmp(&pictures[0][4 * k], &pictures[1][4 * k], 3) != 0) ++changedElsewhere;
+  }
+  EXPECT_EQ(changedElsewhere, 0u) << "only shadows change the picture";
+  EXPECT_GT(shadowPixels, 1000u) << "the shadows that fit are drawn";
 }
 
 // Per draw tag, the union of the boxes of the primitives drawn under it in the draw log,
