@@ -45,6 +45,22 @@ class ShadowViewTest : public RacerViewsRace {
     out.rider = out.shadow != nullptr ? out.shadow->_model2View : nullptr;
     return out;
   }
+  // A fresh race of `players` run for `pictures` pictures with shadows off,
+  // then on: the two pictures on screen, and the writer map of the second.
+  void offAndOn(uint32_t players, int pictures, std::vector<uint8_t> (&rgba)[2], std::vector<GsWriter>& map) {
+    for (int shadows = 0; shadows < 2; ++shadows) {
+      race(players);
+      if (shadows == 0) CQmGame::gameOptions->gameOptions &= ~kDrawShadowsOption;
+      ovDrawTagsEnable(true);
+      run(pictures);
+      const uint8_t* shown = gsDisplayPicture();
+      rgba[shadows].assign(shown, shown + 640 * 448 * 4);
+      uint32_t w = 0, h = 0;
+      const GsWriter* m = ovDrawTagPictureMap(&w, &h);
+      if (shadows == 1 && m != nullptr && w * h == 640u * 448u) map.assign(m, m + w * h);
+      ovDrawTagsEnable(false);
+    }
+  }
   // The camera `distance` behind bike r along z.
   static void cameraAt(uint32_t r, float distance) {
     camera()->position = CQmGame::bike[r]->position;
@@ -310,19 +326,8 @@ TEST_F(ShadowViewTest, WithASmallPrimitiveBufferInSplitScreenTheShadowsLeaveTheR
   } small(RaceTest::race);
   std::vector<uint8_t> pictures[2];
   std::vector<GsWriter> map;
-  for (int shadows = 0; shadows < 2; ++shadows) {
-    race(2);
-    if (shadows == 0) CQmGame::gameOptions->gameOptions &= ~kDrawShadowsOption;
-    ovDrawTagsEnable(true);
-    run(40);
-    const uint8_t* rgba = gsDisplayPicture();
-    pictures[shadows].assign(rgba, rgba + 640 * 448 * 4);
-    uint32_t w = 0, h = 0;
-    const GsWriter* m = ovDrawTagPictureMap(&w, &h);
-    ASSERT_EQ(w * h, 640u * 448u);
-    if (shadows == 1) map.assign(m, m + w * h);
-    ovDrawTagsEnable(false);
-  }
+  offAndOn(2, 40, pictures, map);
+  ASSERT_EQ(map.size(), 640u * 448u);
   std::vector<uint32_t> shadowTags;
   for (uint32_t p = 0; p < 2; ++p)
     for (uint32_t r = 0; r < CQmGame::numOfTotalRacers; ++r)
@@ -407,19 +412,8 @@ TEST_F(ShadowViewTest, WithShadowsOnTheGroundUnderEachBikeIsDarkerAndTheRestOfTh
   std::vector<uint8_t> pictures[2];
   std::vector<GsWriter> map;
   std::vector<uint32_t> shadowTags;
-  for (int shadows = 0; shadows < 2; ++shadows) {
-    race(1);
-    if (shadows == 0) CQmGame::gameOptions->gameOptions &= ~kDrawShadowsOption;
-    ovDrawTagsEnable(true);
-    run(20);
-    const uint8_t* rgba = gsDisplayPicture();
-    pictures[shadows].assign(rgba, rgba + 640 * 448 * 4);
-    uint32_t w = 0, h = 0;
-    const GsWriter* m = ovDrawTagPictureMap(&w, &h);
-    ASSERT_EQ(w * h, 640u * 448u);
-    if (shadows == 1) map.assign(m, m + w * h);
-    ovDrawTagsEnable(false);
-  }
+  offAndOn(1, 20, pictures, map);
+  ASSERT_EQ(map.size(), 640u * 448u);
   // Every racer's shadow, the player's first.
   for (uint32_t r = 0; r < CQmGame::numOfTotalRacers; ++r)
     shadowTags.push_back(viewObjectDrawTag(0, RacerViewsRace::bikeIndex(r, 0) + 2));
