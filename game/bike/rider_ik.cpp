@@ -1,5 +1,6 @@
 #include "game/bike/rider_ik.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -24,14 +25,9 @@ float lengthOf(qmVector3d v) {
   return len;
 }
 
-// The rotation that turns direction a onto direction b; false (q untouched)
-// when either has no length. Opposite directions turn half round about an
-// axis square to a, never the zero quaternion.
-bool rotationBetween(const qmVector3d& a, const qmVector3d& b, qmQuaternion* q) {
-  if (lengthOf(a) == 0.0f || lengthOf(b) == 0.0f) return false;
-  qmQuaternion::setupFromVectors(q, a, b);
-  if (Q_Length(q) > 0.5f) return true;
-  // A square axis: a crossed with the coordinate axis it is least along.
+// A unit direction square to `a` (which has length): a crossed with the
+// coordinate axis it is least along.
+qmVector3d squareTo(const qmVector3d& a) {
   qmVector3d n = a;
   qmMath::qmMathVectorNormalize(&n);
   const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
@@ -40,6 +36,17 @@ bool rotationBetween(const qmVector3d& a, const qmVector3d& b, qmQuaternion* q) 
                                             : qmVector3d(0, 0, 1);
   qmVector3d axis(n.y * e.z - n.z * e.y, n.z * e.x - n.x * e.z, n.x * e.y - n.y * e.x);
   qmMath::qmMathVectorNormalize(&axis);
+  return axis;
+}
+
+// The rotation that turns direction a onto direction b; false (q untouched)
+// when either has no length. Opposite directions turn half round about an
+// axis square to a, never the zero quaternion.
+bool rotationBetween(const qmVector3d& a, const qmVector3d& b, qmQuaternion* q) {
+  if (lengthOf(a) == 0.0f || lengthOf(b) == 0.0f) return false;
+  qmQuaternion::setupFromVectors(q, a, b);
+  if (Q_Length(q) > 0.5f) return true;
+  const qmVector3d axis = squareTo(a);
   q->S = 0.0f;
   q->Axis.x = axis.x;
   q->Axis.y = axis.y;
@@ -82,6 +89,29 @@ bool jointMatrix(const _vector3d& from, const qmVector3d& to, const qmVector3d& 
   Q_SetupMatrix(&q, m);
   M4_SetTranslation(m, &at);
   return true;
+}
+
+// Places the elbow B (upper length a from A) and the end C (lower length b
+// from B) so that C reaches T, keeping the side B bends to. Nothing changes
+// when T is at A.
+void bendOnto(const qmVector3d& A, float a, float b, const qmVector3d& T, qmVector3d* B, qmVector3d* C) {
+  const float d = lengthOf(T - A);
+  if (!(d > 0.0f) || !(a > 0.0f)) return;
+  qmVector3d along = T - A;
+  qmMath::qmMathVectorNormalize(&along);
+  const qmVector3d upper = *B - A;
+  qmVector3d side = upper - along * (upper * along);
+  // Straight along the line: any square direction will do.
+  if (lengthOf(side) < 1e-4f * a) side = squareTo(along);
+  qmMath::qmMathVectorNormalize(&side);
+  const float cosine = std::clamp((a * a + d * d - b * b) / (2.0f * a * d), -1.0f, 1.0f);
+  const float sine = std::sqrt(std::max(0.0f, 1.0f - cosine * cosine));
+  *B = A + (along * cosine + side * sine) * a;
+  qmVector3d lower = T - *B;
+  if (lengthOf(lower) > 0.0f) {
+    qmMath::qmMathVectorNormalize(&lower);
+    *C = *B + lower * b;
+  }
 }
 
 }  // namespace
@@ -157,14 +187,19 @@ void IK_CalculateIKVector(IKRiderPose* view, _ikProcess* process) {
     C = B + turn(C - B, T - B, C - B);
   } else {
     // 3. Within reach: elbow, then shoulder, until within 0.8.
-    for (int i = 0; i < kMaxIterations; ++i) {
+    bool close = false;
+    for (int i = 0; i < kMaxIterations && !close; ++i) {
       const qmVector3d lower = turn(C - B, T - B, C - B);
       C = B + lower;
       B = A + turn(C - A, T - A, B - A);
       C = B + lower;
       const qmVector3d miss = C - T;
-      if (miss * miss <= kCloseEnough) break;
+      close = miss * miss <= kCloseEnough;
     }
+    // A nearly straight limb closes in slowly (a (2, 1, 3) move of the body
+    // left the hands 2.5 short after ten passes): the elbow goes where the
+    // two lengths meet the target, in the plane the limb bends in now.
+    if (!close) bendOnto(A, a, b, T, &B, &C);
   }
   // 4. Back into local rotations.
   const _matrix4 endWorld = palette[l];

@@ -56,7 +56,11 @@ int IK_SetupRightHand(_ikProcess* process, unsigned type);
 void IK_SetFlag(_ikProcess* process, unsigned short flag);
 // out = the animated world position of the process's limb bone (riderView is an IKRiderPose).
 void IK_GetStandardScaleTarget(void* riderView, void* process, qmVector3d* out);
-// Moves the limb's end onto `target` and rewrites the three joints' angles.
+// Moves the limb's end onto `target` and rewrites the three joints' angles:
+// out of reach the limb straightens towards it; within reach up to ten
+// elbow-then-shoulder passes stop within 0.8 units, and where they fall short
+// (a nearly straight limb closes in slowly) the elbow is placed where the two
+// lengths meet the target, on the side the limb bends to.
 // A skeleton or limb out of range does nothing (one console line).
 void IK_ServiceProcess(IKRiderPose* view, _ikProcess* process);
 void IK_CalculateIKVector(IKRiderPose* view, _ikProcess* process);

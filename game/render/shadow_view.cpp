@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "engine/base/quaternion.h"
 #include "engine/base/vector_matrix.h"
@@ -301,6 +302,15 @@ void CShadowMotionView::applyTexture(C3DView* view, int columns, int rows, const
   ovPrimSendBuffers();
 }
 
+bool CShadowMotionView::primitivesFit(int cells) {
+  const _ov_prim_header* h = ovPrimBuild;
+  if (h == nullptr || h->bufStart == nullptr || h->ptr == nullptr || cells <= 0) return false;
+  const std::ptrdiff_t size = h->bufEnd - h->bufAlloc;
+  const std::ptrdiff_t left = h->bufEnd - h->ptr;
+  const std::ptrdiff_t patch = static_cast<std::ptrdiff_t>(cells) * 2 * kOvPrimTriBytes + kShadowPrimOverheadBytes;
+  return left - patch >= size / kShadowPrimReserveShare;
+}
+
 void CShadowMotionView::shadowOver(C3DView* view, CBoundingBox& modelBox, CBoundingBox& gridBox,
                                    const void* const* shadowGeometry, CMotionView* const* views, int count,
                                    const _matrix4& m) {
@@ -310,6 +320,10 @@ void CShadowMotionView::shadowOver(C3DView* view, CBoundingBox& modelBox, CBound
   const int cells = world != nullptr ? world->getAreaTris(&modelBox, vertList, kShadowPatchCapacity, columns, rows) : 0;
   if (cells <= 0 || columns <= 0 || rows <= 0) {
     drawn.push_back(record);  // no ground under it, or a patch too large for the buffer: no shadow
+    return;
+  }
+  if (!primitivesFit(cells)) {
+    drawn.push_back(record);  // the primitive buffer keeps its room for what is drawn after the shadows
     return;
   }
   const qmVector3d& first = vertList[0];

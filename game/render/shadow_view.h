@@ -7,8 +7,9 @@
 // again with that texture on them, fading out with the camera's distance (no
 // shadow past 87.5 % of the fade depth). A rider thrown off the bike gets a
 // texture and patch of his own, drawn before the bike's. A terrain patch
-// needing more than kShadowPatchCapacity vertices is not drawn (no texture is
-// asked for).
+// needing more than kShadowPatchCapacity vertices, or more of the primitive
+// buffer than shadows may take (see kShadowPrimReserveShare), is not drawn
+// (no texture is asked for).
 //
 // Rendering to the texture sets the display size to the texture's; the size
 // the display had before is restored exactly afterwards, so a two-player race
@@ -32,6 +33,13 @@ struct ov_texture_handle;
 
 // Vertices of the shared terrain patch buffer (83 whole cells of six).
 inline constexpr int kShadowPatchCapacity = 500;
+// A patch of c cells takes 2c triangles of the primitive buffer (up to ~40 KB
+// for a full one), after a render environment and the view's matrices (this
+// overhead). Shadows never take the last 1/kShadowPrimReserveShare of the
+// buffer: what is drawn after them (particles, the heads-up display) keeps its
+// room, and a shadow whose patch would cut into it is not drawn at all.
+inline constexpr int kShadowPrimOverheadBytes = 1024;
+inline constexpr int kShadowPrimReserveShare = 4;
 
 class CShadowView : public C3DViewObject {
  public:
@@ -92,6 +100,10 @@ class CShadowMotionView : public CShadowView {
   static qmVector3d vertList[kShadowPatchCapacity];
   static _matrix4 preRotateMat;  // turned by pi about Z (set by the constructor)
   static _matrix4 crashPreRotateMat;
+
+  // Whether a patch of `cells` cells fits in the primitive buffer being built
+  // and leaves the share kept for what is drawn after the shadows.
+  static bool primitivesFit(int cells);
 
  private:
   // One model set's texture over its patch; false when nothing was drawn.

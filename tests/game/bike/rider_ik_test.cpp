@@ -101,14 +101,17 @@ TEST(RiderIK, ReachableTargetsAreMetAndKeepTheBoneLengths) {
   const uint32_t limb = 13, p1 = 12, p2 = 11;
   const qmVector3d A = base.at(p2);
   // Well inside the reach the ten iterations meet the target; near full
-  // stretch they only close in on it.
+  // stretch, where they only close in on it, the elbow is then placed so that
+  // the hand meets it too.
   const struct {
     qmVector3d T;
     bool meets;
   } rows[] = {{A + qmVector3d(20, 20, 10), true},
               {A + qmVector3d(-10, 30, 25), true},
-              {A + qmVector3d(0, 0, 54.9f), false},
-              {A + qmVector3d(35, 0, 0), false}};
+              {A + qmVector3d(0, 0, 54.9f), true},
+              {A + qmVector3d(35, 0, 0), true},
+              {A + qmVector3d(0, 54.0f, 0.5f), true},
+              {A + qmVector3d(6, 0, 0), true}};
   for (const auto& row : rows) {
     const qmVector3d& T = row.T;
     Rig r;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -71,6 +72,13 @@ class RacerViewsRace : public race_test::RaceTest {
   static void* fixtureMaster() {
     static std::vector<uint64_t> words = racer_fixtures::masterWords();
     return words.data();
+  }
+
+  // The index of racer r's bike view in player p's view list (its rider and shadow follow).
+  static uint32_t bikeIndex(uint32_t r, uint32_t p) {
+    const auto& list = CQmGame::view[p]->_objects;
+    CPhysicsDebugView* want = viewOf<CPhysicsDebugView>(r, p);
+    return static_cast<uint32_t>(std::find(list.begin(), list.end(), want) - list.begin());
   }
 
   // The root x of a pose: the motion's index + 1, negative when mirrored.

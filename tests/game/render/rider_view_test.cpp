@@ -124,15 +124,12 @@ TEST_F(RiderViewTest, AHumanRidersBodyMovesByItsDisplacementWhileHandsAndFeetSta
   EXPECT_NEAR(moved.x, 0.0f, 1e-3f);
   EXPECT_NEAR(moved.y, 0.0f, 1e-3f);
   EXPECT_NEAR(moved.z, 0.0f, 1e-3f);
-  // The body moved by |o| = 3.7; the feet stay within a unit. The limb IK
-  // stops within 0.8 of its target or after ten passes, which leaves the
-  // fixture's nearly straight arms up to about two units short (with more
-  // passes every limb end lands within a unit).
-  const float allowed[4] = {2.5f, 2.5f, 1.0f, 1.0f};
+  // The body moved by |o| = 3.7; hands and feet stay within a unit (the
+  // fixture's arms are nearly straight, where the limb passes close in slowly).
   for (size_t k = 0; k < a.size(); ++k) {
     SCOPED_TRACE(k);
     const qmVector3d d = b[k] - a[k];
-    EXPECT_LT(std::sqrt(d * d), allowed[k]);
+    EXPECT_LT(std::sqrt(d * d), 1.0f);
   }
 }
 

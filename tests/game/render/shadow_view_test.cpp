@@ -1,7 +1,8 @@
 // Shadows on a race's racers: the fade with the camera's depth, the texture
 // size by the bike's level of detail, a thrown rider's own patch, the patch's
 // triangles (texture coordinates, lift, colour), the shift away from the light
-// of a bike in the air, a patch too large for the buffer, the display size
+// of a bike in the air, a patch too large for the buffer, the room kept in the
+// primitive buffer for what is drawn after the shadows, the display size
 // kept in split screen, and the picture with shadows on and off.
 #include <gtest/gtest.h>
 
@@ -9,11 +10,14 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/frame/display_env.h"
 #include "engine/frame/draw_env.h"
+#include "engine/frame/dma_queue.h"
 #include "engine/frame/draw_tag.h"
+#include "engine/frame/engine_state.h"
 #include "engine/frame/prim.h"
 #include "engine/frame/texture_memory.h"
 #include "game/model/geometry.h"
@@ -40,6 +44,22 @@ class ShadowViewTest : public RacerViewsRace {
     Racer out{viewOf<CPhysicsDebugView>(r, p), nullptr, viewOf<CShadowMotionView>(r, p)};
     out.rider = out.shadow != nullptr ? out.shadow->_model2View : nullptr;
     return out;
+  }
+  // A fresh race of `players` run for `pictures` pictures with shadows off,
+  // then on: the two pictures on screen, and the writer map of the second.
+  void offAndOn(uint32_t players, int pictures, std::vector<uint8_t> (&rgba)[2], std::vector<GsWriter>& map) {
+    for (int shadows = 0; shadows < 2; ++shadows) {
+      race(players);
+      if (shadows == 0) CQmGame::gameOptions->gameOptions &= ~kDrawShadowsOption;
+      ovDrawTagsEnable(true);
+      run(pictures);
+      const uint8_t* shown = gsDisplayPicture();
+      rgba[shadows].assign(shown, shown + 640 * 448 * 4);
+      uint32_t w = 0, h = 0;
+      const GsWriter* m = ovDrawTagPictureMap(&w, &h);
+      if (shadows == 1 && m != nullptr && w * h == 640u * 448u) map.assign(m, m + w * h);
+      ovDrawTagsEnable(false);
+    }
   }
   // The camera `distance` behind bike r along z.
   static void cameraAt(uint32_t r, float distance) {
@@ -220,6 +240,108 @@ TEST_F(ShadowViewTest, APatchLargerThanTheBufferDrawsNoShadowAndAsksForNoTexture
       << "the box needs more than 83 cells";
 }
 
+TEST_F(ShadowViewTest, AShadowThatWouldCutIntoTheLastQuarterOfThePrimitiveBufferIsLeftOutAndWhatFollowsFits) {
+  race(1);
+  Racer r = racer(0);
+  r.bike->LOD = 0;
+  cameraAt(0, 300.0f);
+  _ov_prim_header* h = ovPrimBuild;
+  ASSERT_NE(h, nullptr);
+  const std::ptrdiff_t size = h->bufEnd - h->bufAlloc;
+  // What one patch takes.
+  const uint8_t* start = h->ptr;
+  r.shadow->render(view());
+  ASSERT_EQ(r.shadow->drawn.size(), 1u);
+  ASSERT_GE(r.shadow->drawn[0].alpha, 10);
+  const int cells = r.shadow->drawn[0].columns * r.shadow->drawn[0].rows;
+  const std::ptrdiff_t patch = h->ptr - start;
+  ASSERT_GE(patch, 2 * cells * 224) << "two triangles a cell";
+  ASSERT_LT(patch, 2 * cells * 240 + 1024);
+
+  // Empty triangles (one point) stand for what was drawn before the shadow, up
+  // to `left` bytes before the end. Each case starts from the buffer as it was
+  // and takes back the DMA tasks it queued, so none of them reaches the GS.
+  _ov_triangle empty{};
+  for (_ov_vertex* v : {&empty.v1, &empty.v2, &empty.v3}) v->w = v->q = 1.0f;
+  const _ov_prim_header saved = *h;
+  const int32_t tasks = ovDmaBuild->numTasks;
+  struct Case {
+    std::ptrdiff_t left;
+    bool drawn;
+  } cases[] = {
+      {size / 4 + 2 * cells * 240 + 1024 + 224, true},  // room for the patch and the quarter after it
+      {size / 4 + patch - 1, false},                   // the patch would cut into the quarter
+      {patch + 224, false},                            // it would fit in the buffer, but only by using the quarter
+      {200, false},                                    // next to nothing left
+  };
+  for (const Case& c : cases) {
+    *h = saved;
+    ovDmaBuild->numTasks = tasks;
+    while (h->bufEnd - h->ptr > c.left) ovPrimDrawTri(&empty);
+    const std::ptrdiff_t left = h->bufEnd - h->ptr;
+    ASSERT_LE(left, c.left);
+    ASSERT_GT(left, c.left - 240);
+    const std::vector<uint8_t> rest(h->ptr, h->bufEnd);
+    const uint8_t* at = h->ptr;
+    const uint32_t ring = ovTextureBasePtr;
+    r.shadow->render(view());
+    ASSERT_EQ(r.shadow->drawn.size(), 1u);
+    EXPECT_LE(h->ptr, h->bufEnd);
+    if (c.drawn) {
+      EXPECT_GE(r.shadow->drawn[0].alpha, 10) << c.left;
+      EXPECT_GE(h->bufEnd - h->ptr, size / 4) << "the quarter is kept, " << c.left;
+    } else {
+      EXPECT_EQ(r.shadow->drawn[0].textureSize, 0u) << c.left;
+      EXPECT_EQ(r.shadow->drawn[0].alpha, 0) << c.left;
+      EXPECT_EQ(ovTextureBasePtr, ring) << "no render buffer, " << c.left;
+      EXPECT_EQ(h->ptr, at) << "no triangles, " << c.left;
+      EXPECT_TRUE(std::equal(rest.begin(), rest.end(), at)) << "nothing written past the write position, " << c.left;
+      // What follows the shadows in the picture is still drawn, where a triangle fits at all.
+      ovPrimDrawTri(&empty);
+      EXPECT_EQ(h->ptr > at, left > 224) << c.left;
+    }
+  }
+  *h = saved;
+  ovDmaBuild->numTasks = tasks;
+}
+
+TEST_F(ShadowViewTest, WithASmallPrimitiveBufferInSplitScreenTheShadowsLeaveTheRestOfThePictureWhole) {
+  // A 48 KB primitive buffer: two players' shadows would fill it. With
+  // shadows on, every pixel that is not a shadow's is what it is with them
+  // off (the countdown card and heads-up display drawn after them are whole),
+  // and the shadows that fit are still drawn.
+  // The race goes before the buffers are given back their size: its last frame still reads them.
+  struct SmallBuffer {
+    std::unique_ptr<CQmGame>& game;
+    uint32_t saved = ovEnginePrimBufferLimit;
+    explicit SmallBuffer(std::unique_ptr<CQmGame>& g) : game(g) {
+      ovEnginePrimBufferLimit = 48 * 1024;
+      ovPrimAllocateBuffers();
+    }
+    ~SmallBuffer() {
+      game.reset();
+      ovEnginePrimBufferLimit = saved;
+      ovPrimAllocateBuffers();
+    }
+  } small(RaceTest::race);
+  std::vector<uint8_t> pictures[2];
+  std::vector<GsWriter> map;
+  offAndOn(2, 40, pictures, map);
+  ASSERT_EQ(map.size(), 640u * 448u);
+  std::vector<uint32_t> shadowTags;
+  for (uint32_t p = 0; p < 2; ++p)
+    for (uint32_t r = 0; r < CQmGame::numOfTotalRacers; ++r)
+      shadowTags.push_back(viewObjectDrawTag(p, RacerViewsRace::bikeIndex(r, p) + 2));
+  uint64_t changedElsewhere = 0, shadowPixels = 0;
+  for (size_t k = 0; k < map.size(); ++k) {
+    const bool shadow = std::find(shadowTags.begin(), shadowTags.end(), map[k].tag) != shadowTags.end();
+    shadowPixels += shadow;
+    if (!shadow && std::memcmp(&pictures[0][4 * k], &pictures[1][4 * k], 3) != 0) ++changedElsewhere;
+  }
+  EXPECT_EQ(changedElsewhere, 0u) << "only shadows change the picture";
+  EXPECT_GT(shadowPixels, 1000u) << "the shadows that fit are drawn";
+}
+
 // Per draw tag, the union of the boxes of the primitives drawn under it in the draw log,
 // and the pixels they wrote.
 std::map<uint32_t, GsLogBox> boxesByTag(std::map<uint32_t, uint64_t>& pixels) {
@@ -237,13 +359,6 @@ std::map<uint32_t, GsLogBox> boxesByTag(std::map<uint32_t, uint64_t>& pixels) {
     }
   }
   return boxes;
-}
-
-// The index of racer r's bike view in player p's view list.
-uint32_t bikeIndex(uint32_t r, uint32_t p) {
-  const auto& list = CQmGame::view[p]->_objects;
-  CPhysicsDebugView* want = RacerViewsRace::viewOf<CPhysicsDebugView>(r, p);
-  return static_cast<uint32_t>(std::find(list.begin(), list.end(), want) - list.begin());
 }
 
 TEST_F(ShadowViewTest, InSplitScreenEachBandShowsItsBikeWhereItWasWithShadowsOnAndTheDisplaySizeIsKept) {
@@ -274,7 +389,7 @@ TEST_F(ShadowViewTest, InSplitScreenEachBandShowsItsBikeWhereItWasWithShadowsOnA
     EXPECT_EQ((offset >> 32) & 0xFFFF, 1824u * 16) << "shadows " << shadows;
     if (shadows == 1) {
       for (uint32_t p = 0; p < 2; ++p) {
-        const uint32_t tag = viewObjectDrawTag(p, bikeIndex(p, p));
+        const uint32_t tag = viewObjectDrawTag(p, RacerViewsRace::bikeIndex(p, p));
         ASSERT_TRUE(boxes[0].count(tag) && boxes[1].count(tag)) << "player " << p << "'s bike is drawn";
         const GsLogBox a = boxes[0][tag], b = boxes[1][tag];
         EXPECT_NEAR(a.y0, b.y0, 4) << p;
@@ -286,7 +401,7 @@ TEST_F(ShadowViewTest, InSplitScreenEachBandShowsItsBikeWhereItWasWithShadowsOnA
         // Each band's depth is cleared every picture: the bike is not hidden behind older pictures.
         EXPECT_GT(pixels[tag], 200u) << "player " << p << "'s bike shows";
       }
-      const uint32_t shadowTag = viewObjectDrawTag(0, bikeIndex(0, 0) + 2);
+      const uint32_t shadowTag = viewObjectDrawTag(0, RacerViewsRace::bikeIndex(0, 0) + 2);
       EXPECT_TRUE(boxes[1].count(shadowTag)) << "the shadow is drawn";
       EXPECT_FALSE(boxes[0].count(shadowTag));
     }
@@ -297,22 +412,11 @@ TEST_F(ShadowViewTest, WithShadowsOnTheGroundUnderEachBikeIsDarkerAndTheRestOfTh
   std::vector<uint8_t> pictures[2];
   std::vector<GsWriter> map;
   std::vector<uint32_t> shadowTags;
-  for (int shadows = 0; shadows < 2; ++shadows) {
-    race(1);
-    if (shadows == 0) CQmGame::gameOptions->gameOptions &= ~kDrawShadowsOption;
-    ovDrawTagsEnable(true);
-    run(20);
-    const uint8_t* rgba = gsDisplayPicture();
-    pictures[shadows].assign(rgba, rgba + 640 * 448 * 4);
-    uint32_t w = 0, h = 0;
-    const GsWriter* m = ovDrawTagPictureMap(&w, &h);
-    ASSERT_EQ(w * h, 640u * 448u);
-    if (shadows == 1) map.assign(m, m + w * h);
-    ovDrawTagsEnable(false);
-  }
+  offAndOn(1, 20, pictures, map);
+  ASSERT_EQ(map.size(), 640u * 448u);
   // Every racer's shadow, the player's first.
   for (uint32_t r = 0; r < CQmGame::numOfTotalRacers; ++r)
-    shadowTags.push_back(viewObjectDrawTag(0, bikeIndex(r, 0) + 2));
+    shadowTags.push_back(viewObjectDrawTag(0, RacerViewsRace::bikeIndex(r, 0) + 2));
   int changedElsewhere = 0, lighter = 0, darkened = 0;
   double before = 0, after = 0;
   for (size_t k = 0; k < map.size(); ++k) {

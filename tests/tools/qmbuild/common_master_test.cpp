@@ -208,10 +208,20 @@ TEST_F(CommonMasterTest, MotionsPlayOnTheSkeletonOfTheirView) {
     EXPECT_EQ(length, 8 + frames * (12 + 16 * skeleton.boneCount)) << "floor(60 length) + 2 frames";
     ovAnimInitAnimation(anim);
     ovAnimAllocWorkingAnimation(anim);
-    // The first frame is the rest pose: the root on bone 0, every bone unturned.
+    // The first frame is the rest pose: the root on bone 0, every bone unturned. The crash on the
+    // front (14), looped and held at its end, starts where it ends instead: on its pose.
     ovAnimGetAngle(pose, anim, &skeleton, 0, 0.0f);
-    EXPECT_NEAR(pose->rootPosition.y, skeleton.boneArray[0].globalPos.y, 0.01f);
-    for (uint32_t b = 0; b < skeleton.boneCount; ++b) EXPECT_NEAR(pose->angles[b].S, 1.0f, 1e-4f) << "bone " << b;
+    if (index == 14) {
+      std::vector<uint8_t> lastBytes(poseBytes.size());
+      auto* last = reinterpret_cast<_angle_array*>(lastBytes.data());
+      ovAnimGetAngle(last, anim, &skeleton, 0, static_cast<float>(frames - 2) / 60.0f);
+      EXPECT_LT(pose->angles[1].S, 0.99f) << "the waist is turned";
+      for (uint32_t b = 0; b < skeleton.boneCount; ++b)
+        EXPECT_NEAR(pose->angles[b].S, last->angles[b].S, 1e-3f) << "bone " << b;
+    } else {
+      EXPECT_NEAR(pose->rootPosition.y, skeleton.boneArray[0].globalPos.y, 0.01f);
+      for (uint32_t b = 0; b < skeleton.boneCount; ++b) EXPECT_NEAR(pose->angles[b].S, 1.0f, 1e-4f) << "bone " << b;
+    }
     // On a frame part way through every bone holds a unit rotation and something has moved.
     ovAnimGetAngle(pose, anim, &skeleton, 0, std::floor(60.0f * seconds * 0.4f) / 60.0f);
     float moved = std::fabs(pose->rootPosition.y - skeleton.boneArray[0].globalPos.y);

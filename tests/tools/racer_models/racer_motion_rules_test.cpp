@@ -130,9 +130,10 @@ TEST(RacerMotionRules, StuntsPeakAtTheirMiddleAndEndNearTheRidingPose) {
 }
 
 TEST(RacerMotionRules, LoopsCloseOnTheirFirstFrame) {
-  // Riding 0/18, the crash loops 12, 15, 17 (15 loops in the rolling crashes): from the last frame a view
-  // shows back to the first is no larger a step than the motion makes between its own frames.
-  for (uint32_t index : {0u, 18u, 12u, 15u, 17u}) {
+  // Riding 0/18, the crash loops 12, 15, 17 (15 loops in the rolling crashes) and 14 (looped in the
+  // moving crash states on the front, held in the resting ones): from the last frame a view shows back to the
+  // first is no larger a step than the motion makes between its own frames.
+  for (uint32_t index : {0u, 18u, 12u, 14u, 15u, 17u}) {
     SCOPED_TRACE(index);
     Motion m(index);
     EXPECT_GT(m.away(0.25f * m.length()), 0.005f) << "moves";

@@ -13,7 +13,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-enum class Shape { kRamp, kUpAndBack, kLoop };
+enum class Shape { kRamp, kUpAndBack, kLoop, kHeldSway };
 
 struct Turn {
   uint8_t bone;
@@ -33,7 +33,7 @@ struct MotionDef {
 };
 
 constexpr MotionSkeleton R = MotionSkeleton::kRider, B = MotionSkeleton::kBike;
-constexpr Shape kRamp = Shape::kRamp, kUp = Shape::kUpAndBack, kLoop = Shape::kLoop;
+constexpr Shape kRamp = Shape::kRamp, kUp = Shape::kUpAndBack, kLoop = Shape::kLoop, kHeldSway = Shape::kHeldSway;
 constexpr float kRearAxle[3] = {0, -4, -9}, kMid[3] = {0, 40, 70}, kGroundMid[3] = {0, -40, 75};
 
 // The riding sway of the rider (0, and 11, 16, 67 which no view reads) and of the bike (18, 68).
@@ -82,7 +82,9 @@ const std::vector<MotionDef>& motionTable() {
       def(11, R, 60, kLoop, kRiding),                                                // the riding pose, read by no view
       def(12, R, 45, kLoop, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}, {17, 0.6f, 0, 0}, {22, -0.6f, 0, 0}}),
       def(13, R, 40, kRamp, {{1, 0.8f, 0, 0}, {17, -1.2f, 0, 0}, {22, -1.2f, 0, 0}, {6, -1.0f, 0, 0}}),
-      def(14, R, 40, kRamp, {{1, -0.6f, 0, 0}, {6, 0, 0, 1.3f}, {11, 0, 0, -1.3f}, {17, -0.5f, 0, 0}}),
+      // Lying on the front: held at its end in the resting crash states, looped in the moving ones, so it
+      // sways about the pose.
+      def(14, R, 40, kHeldSway, {{1, -0.6f, 0, 0}, {6, 0, 0, 1.3f}, {11, 0, 0, -1.3f}, {17, -0.5f, 0, 0}}),
       def(15, R, 40, kLoop, {{1, 1.0f, 0, 0}, {17, -1.5f, 0, 0}, {18, 1.5f, 0, 0}, {6, -1.2f, 0, 0}}),
       def(16, R, 60, kLoop, kRiding),                                                // the riding pose
       def(17, R, 40, kLoop, {{6, 1.5f, 0, 0}, {11, -1.5f, 0, 0}, {1, 0.2f, 0, 0}}),  // crash standing
@@ -153,6 +155,10 @@ float weightAt(Shape shape, float f) {
       return std::sin(kPi * f);
     case Shape::kLoop:
       return std::sin(2 * kPi * f);
+    case Shape::kHeldSway:
+      // The whole pose at both ends, easing off a little between: it loops
+      // without a jump, and its last frame, which a view holds, is the pose.
+      return 1.0f - 0.15f * std::sin(kPi * f) * std::sin(kPi * f);
   }
   return 0;
 }

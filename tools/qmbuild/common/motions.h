@@ -7,7 +7,8 @@
 // Each motion is authored as a set of bone turns and a root shift reached by a
 // weight curve (a ramp for poses that follow the bike's roll, pitch or whip; up
 // and back for stunts and the pre-load crouch, whose middle is held; a loop
-// for riding and crashes) and, for flips, spins, the whip, the stop lean and
+// for riding and crashes; for the crash on the front, which views both loop
+// and hold at its end, the whole pose at both ends with a sway between) and, for flips, spins, the whip, the stop lean and
 // the wheelie, a turn of the whole body about a pivot shared by rider and
 // bike. A rider motion then bends the limbs it holds so that hands stay on the
 // grips and feet on the pegs of the bike motion played with it. One key per
