@@ -45,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::HeapCheck check("stream");
   astmReset();
   astmClearLog();
+  astmKeepLog(true);
   _astmPlaylist list{2, g_table, 0, busAddr(&g_info)};
   call(kAstmPlaylist, &list, sizeof list);
   _astmVolumeRequest v{1.0f, 0.8f, {0, 0}};

@@ -52,6 +52,7 @@ struct Player {
 };
 
 Player g;
+bool g_keepLog = false;
 
 // A line of the log; a fault (toConsole) goes to the development console as well.
 void report(bool toConsole, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -62,7 +63,7 @@ void report(bool toConsole, const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (toConsole) std::printf("%s\n", text);
-  if (g.log.size() < kMaxLogLines) g.log.emplace_back(text);
+  if (g_keepLog && g.log.size() < kMaxLogLines) g.log.emplace_back(text);
 }
 
 uint32_t readU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
@@ -387,6 +388,7 @@ AstmState astmState() {
 
 const std::vector<HostString, HostAllocator<HostString>>& astmLog() { return g.log; }
 void astmClearLog() { g.log.clear(); }
+void astmKeepLog(bool on) { g_keepLog = on; }
 
 void astmReset() {
   if (g.ring != 0) sceSifFreeIopHeap(g.ring);

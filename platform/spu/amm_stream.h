@@ -112,8 +112,10 @@ struct AstmState {
   _astmInitData start;    // the record of the last function 0
 };
 AstmState astmState();
-// One line per call and per event ("astm 0", "astm play 2 cdrom0:\AUDIO\ZEK.STM", ...).
+// One line per call and per event ("astm 0", "astm play 2 cdrom0:\AUDIO\ZEK.STM", ...),
+// kept only while the log is on (off at start: a long run would keep every line).
 const std::vector<HostString, HostAllocator<HostString>>& astmLog();
 void astmClearLog();
+void astmKeepLog(bool on);
 // Back to power-on (a reboot): no list, not started, the ring forgotten.
 void astmReset();

@@ -24,11 +24,13 @@ class ConsoleViewTest : public GameSoundTest {
     if (HasFatalFailure()) return;
     astmReset();
     astmClearLog();
+    astmKeepLog(true);
     CPS2SoundView::forgetBinding();
     CPS2SoundView::initCount = 0;
   }
   void TearDown() override {
     astmReset();
+    astmKeepLog(false);
     CPS2SoundView::forgetBinding();
     GameSoundTest::TearDown();
   }

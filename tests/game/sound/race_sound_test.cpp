@@ -266,6 +266,7 @@ TEST_F(RaceSound, TheRaceMusicPlaysFromTheStreamPlayer) {
   gameOptions.engineVolume = 0.0f;
   gameOptions.musicVolume = 0.8f;
   astmClearLog();
+  astmKeepLog(true);
   CQmGame& game = build();
   ASSERT_EQ(game.fault, nullptr);
   const int song = CQmGame::sndView->song;
@@ -277,6 +278,7 @@ TEST_F(RaceSound, TheRaceMusicPlaysFromTheStreamPlayer) {
   EXPECT_EQ(CQmGame::sndView->playlistGetSong(), song);
   const std::string playing = "astm play " + std::to_string(song) + " " + CQmGame::sndView->playlist[size_t(song)];
   EXPECT_EQ(std::count(astmLog().begin(), astmLog().end(), HostString(playing.c_str())), 1) << playing;
+  astmKeepLog(false);
 
   MixRecorder mix;
   mix.start();

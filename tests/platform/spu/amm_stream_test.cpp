@@ -56,6 +56,7 @@ class StreamTest : public SoundProcessorTest {
     SoundProcessorTest::SetUp();
     if (HasFatalFailure()) return;
     astmReset();
+    astmKeepLog(true);
     disc_.addText("SYSTEM/VDRN_AMM.IRX", "VDRN_AMM.IRX\n");
   }
   // Mounts the disc with the streams added so far and starts the player.
@@ -76,6 +77,7 @@ class StreamTest : public SoundProcessorTest {
     call(kAstmShutdown, nullptr, 0);
     for (uint32_t b : blocks_) sceSifFreeIopHeap(b);
     astmReset();
+    astmKeepLog(false);
     cdvdClearInjections();
     SoundProcessorTest::TearDown();
   }

@@ -27,6 +27,7 @@ class DamagedStreamTest : public GameSoundTest {
  protected:
   void TearDown() override {
     astmReset();
+    astmKeepLog(false);
     GameSoundTest::TearDown();
   }
   void call(int function, void* data, int bytes) {
@@ -57,6 +58,7 @@ TEST_F(DamagedStreamTest, AStreamPlaysOrIsSkippedWithItsLine) {
     disc_.mount();
     astmReset();
     astmClearLog();
+    astmKeepLog(true);
     _astmPlaylist list{2, table, 0, busAddr(&info)};
     call(kAstmPlaylist, &list, sizeof list);
     _astmVolumeRequest v{1.0f, 0.8f, {0, 0}};
