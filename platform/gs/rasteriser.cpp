@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -130,10 +129,13 @@ struct Interp {
 };
 
 // Texture coordinate in sixteenths of a texel from S/Q; an unusable quotient gives 0.
-int32_t stqToFixed(double s, double q, int32_t size) {
+// The floor comes from truncation, one down for a negative fraction: exact in
+// this range, and without the library call the per-pixel loops would make.
+GS_HOT int32_t stqToFixed(double s, double q, int32_t size) {
   double v = s / q * size * 16.0;
   if (!(v > -1073741824.0 && v < 1073741824.0)) v = 0.0;
-  return static_cast<int32_t>(std::floor(v));
+  const int32_t t = static_cast<int32_t>(v);
+  return t - (v < static_cast<double>(t) ? 1 : 0);
 }
 
 bool scissorRow(const GsDrawContext& c, int64_t py) { return py >= c.scissorY0 && py <= c.scissorY1; }
@@ -499,6 +501,32 @@ struct SpanSetup {
   uint32_t flatRgba;
 };
 
+// How far below the row being drawn the span loops prefetch.
+constexpr int kPrefetchRows = 2;
+
+// Prefetches the frame and depth lines of pixels x0..x1 of row y, one per
+// block row (Run pixels): a row or two ahead of the loops that read them.
+template <uint32_t Run>
+GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, int64_t x0, int64_t x1) {
+  const uint32_t fy = fb.row[static_cast<uint32_t>(y) & (kGsCoordLimit - 1)];
+  const uint32_t zy = zb != nullptr ? zb->row[static_cast<uint32_t>(y) & (kGsCoordLimit - 1)] : 0;
+  for (int64_t x = x0; x <= x1; x += Run) {
+    const uint32_t col = static_cast<uint32_t>(x) & (kGsCoordLimit - 1);
+    __builtin_prefetch(gsMem() + ((fy + fb.col[col]) & fb.mask), 1);
+    if (zb != nullptr) __builtin_prefetch(gsMem() + ((zy + zb->col[col]) & zb->mask), 1);
+  }
+}
+
+// The span of the row `ahead` rows below the walkers' (first > last when none).
+GS_HOT Span spanAhead(const EdgeWalk* lower, const EdgeWalk* upper, int64_t lastOffset, int ahead) {
+  EdgeWalk lo[2] = {lower[0], lower[1]}, up[2] = {upper[0], upper[1]};
+  for (int i = 0; i < ahead; ++i) {
+    for (EdgeWalk& w : lo) w.step();
+    for (EdgeWalk& w : up) w.step();
+  }
+  return {std::max({int64_t{0}, lo[0].q, lo[1].q}), std::min({lastOffset, up[0].q, up[1].q})};
+}
+
 // Where every span can go through one loop chosen for its context: no
 // texture, fog, blending, destination alpha test or frame mask, and the depth
 // test off, ALWAYS, GEQUAL or GREATER. Any other context shades pixel by pixel.
@@ -708,6 +736,11 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
   for (int64_t py = t.py0; py <= t.py1; ++py) {
     const int64_t first = std::max({int64_t{0}, lower[0].q, lower[1].q});
     const int64_t last = std::min({lastOffset, upper[0].q, upper[1].q});
+    if (py + kPrefetchRows <= t.py1) {
+      const Span ahead = spanAhead(lower, upper, lastOffset, kPrefetchRows);
+      prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + ahead.first,
+                         t.px0 + ahead.last);
+    }
     if (first <= last) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
@@ -984,25 +1017,26 @@ struct TextureSetup {
   WrapRule wrapS, wrapT;
 };
 
-// Whether any of the n pixels of a run from z passes the depth test (greater or
+// The n pixels' incoming depths of a run from z (saturated at zmax), z left
+// past the run; whether any of them passes the depth test (greater or
 // greater-or-equal) against the depth buffer as it stands.
 template <typename DepthWord>
-GS_HOT bool anyPassesDepth(uint32_t zrow, uint32_t zcol, uint32_t zmask, uint32_t zmax, uint64_t ge, Step32 z,
-                           uint32_t n) {
-  const DepthWord* zp = reinterpret_cast<const DepthWord*>(gsMem() + ((zrow + zcol) & zmask));
-  bool any = false;
+GS_HOT bool depthRun(const DepthWord* zp, uint32_t zmax, uint64_t ge, bool always, Step32& z, uint32_t* zv,
+                     uint32_t n) {
+  bool any = always;
   for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t zv = z.q > zmax ? zmax : z.q;
-    any |= uint64_t{zv} + ge > (zp[k] & zmax);
+    zv[k] = z.q > zmax ? zmax : z.q;
+    any |= uint64_t{zv[k]} + ge > (zp[k] & zmax);
     z.stepX();
   }
   return any;
 }
 
+
 // The rows of a set-up textured triangle: Frame32 covers CT32 and CT24,
 // DepthBits 32 covers Z32 and Z24, 0 a depth buffer neither tested nor
 // written; every other part of the context is decided per run or by mask.
-template <bool Frame32, int DepthBits>
+template <bool Frame32, int DepthBits, bool AlphaTest>
 [[gnu::noinline]] uint32_t texturedRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
   using FrameWord = typename StoredWord<Frame32>::Type;
   using DepthWord = typename StoredWord<DepthBits != 16>::Type;
@@ -1036,10 +1070,15 @@ template <bool Frame32, int DepthBits>
   const int64_t lastOffset = t.px1 - t.px0;
   uint32_t written = 0;
   alignas(16) int32_t u16[kMaxRun], v16[kMaxRun];
-  alignas(16) uint32_t texel[kMaxRun], rgba[kMaxRun];
+  alignas(16) uint32_t texel[kMaxRun], rgba[kMaxRun], zv[kMaxRun];
   for (int64_t py = t.py0; py <= t.py1; ++py) {
     const int64_t first = std::max({int64_t{0}, lower[0].q, lower[1].q});
     const int64_t last = std::min({lastOffset, upper[0].q, upper[1].q});
+    if (py + kPrefetchRows <= t.py1) {
+      const Span ahead = spanAhead(lower, upper, lastOffset, kPrefetchRows);
+      prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + ahead.first,
+                         t.px0 + ahead.last);
+    }
     if (first <= last) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
@@ -1068,9 +1107,9 @@ template <bool Frame32, int DepthBits>
         const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
         // A run whose every pixel fails the depth test changes no byte and counts no pixel,
         // whatever its texels: it only takes its steps.
+        DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
         if constexpr (DepthBits != 0) {
-          if (!always && !anyPassesDepth<DepthWord>(zrow, zb->col[x], zmask, zmax, ge, z, n)) {
-            for (uint32_t k = 0; k < n; ++k) z.stepX();
+          if (!depthRun<DepthWord>(zp, zmax, ge, always, z, zv, n)) {
             if (st.uv) {
               u.skipX(n);
               v.skipX(n);
@@ -1121,26 +1160,26 @@ template <bool Frame32, int DepthBits>
         }
         // Tests, blend and writes, pixel by pixel in order.
         FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
-        DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
         for (uint32_t k = 0; k < n; ++k) {
           uint32_t r = rgba[k] & 0xFF, g = rgba[k] >> 8 & 0xFF, b = rgba[k] >> 16 & 0xFF, a = rgba[k] >> 24;
-          const uint32_t aPass = alphaRule.passes(a);
-          uint32_t pass = aPass | alphaRule.alive;
-          const uint32_t zOk = aPass | alphaRule.depth;
-          const uint32_t fOk = aPass | alphaRule.frame;
-          const uint32_t keep = frameKeep | (~aPass & alphaRule.keep);
+          uint32_t pass = ~0u, zOk = ~0u, fOk = ~0u, keep = frameKeep;
+          if constexpr (AlphaTest) {
+            const uint32_t aPass = alphaRule.passes(a);
+            pass = aPass | alphaRule.alive;
+            zOk = aPass | alphaRule.depth;
+            fOk = aPass | alphaRule.frame;
+            keep |= ~aPass & alphaRule.keep;
+          }
           const uint32_t stored = fp[k];
           if (destTest) {
             const uint32_t bit = Frame32 ? stored >> 31 : (stored >> 15) & 1;
             pass &= bit == destMode ? ~0u : 0u;
           }
           if constexpr (DepthBits != 0) {
-            const uint32_t zv = z.q > zmax ? zmax : z.q;
             const uint32_t old = zp[k];
-            pass &= (always | (uint64_t{zv} + ge > (old & zmax))) ? ~0u : 0u;
+            pass &= (always | (uint64_t{zv[k]} + ge > (old & zmax))) ? ~0u : 0u;
             const uint32_t take = pass & zwrite & zOk;
-            zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
-            z.stepX();
+            zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv[k]) & take));
           }
           if (blendAll || (blended && a >= 128)) {
             const uint32_t d = gsFrameToRgba(frameBits, stored);
@@ -1178,11 +1217,18 @@ template <bool Frame32, int DepthBits>
 
 using TexturedRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&, const TextureSetup&);
 
-TexturedRowsFn texturedRowsFor(const GsDrawContext& c) {
+template <bool AlphaTest>
+TexturedRowsFn texturedRowsTested(const GsDrawContext& c) {
   const bool frame32 = c.frameBits != 16;
-  if (!c.depthTest && !c.depthWrite) return frame32 ? texturedRows<true, 0> : texturedRows<false, 0>;
-  if (frame32) return c.depthBits != 16 ? texturedRows<true, 32> : texturedRows<true, 16>;
-  return c.depthBits != 16 ? texturedRows<false, 32> : texturedRows<false, 16>;
+  if (!c.depthTest && !c.depthWrite)
+    return frame32 ? texturedRows<true, 0, AlphaTest> : texturedRows<false, 0, AlphaTest>;
+  if (frame32)
+    return c.depthBits != 16 ? texturedRows<true, 32, AlphaTest> : texturedRows<true, 16, AlphaTest>;
+  return c.depthBits != 16 ? texturedRows<false, 32, AlphaTest> : texturedRows<false, 16, AlphaTest>;
+}
+
+TexturedRowsFn texturedRowsFor(const GsDrawContext& c) {
+  return c.alphaTest ? texturedRowsTested<true>(c) : texturedRowsTested<false>(c);
 }
 
 // The texture's part of a triangle set up by setUpSpans (same edges, vertices and area).
