@@ -517,14 +517,28 @@ GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, in
   }
 }
 
-// The span of the row `ahead` rows below the walkers' (first > last when none).
-GS_HOT Span spanAhead(const EdgeWalk* lower, const EdgeWalk* upper, int64_t lastOffset, int ahead) {
-  EdgeWalk lo[2] = {lower[0], lower[1]}, up[2] = {upper[0], upper[1]};
-  for (int i = 0; i < ahead; ++i) {
-    for (EdgeWalk& w : lo) w.step();
-    for (EdgeWalk& w : up) w.step();
+// A set-up triangle's span walkers in locals, row by row: the span of the
+// current row as offsets from the box's left column (first > last when none).
+struct RowWalk {
+  EdgeWalk lower[2], upper[2];
+  int64_t lastOffset;
+
+  explicit RowWalk(const SpanSetup& t)
+      : lower{t.lower[0], t.lower[1]}, upper{t.upper[0], t.upper[1]}, lastOffset(t.px1 - t.px0) {}
+  GS_HOT Span span() const {
+    return {std::max({int64_t{0}, lower[0].q, lower[1].q}), std::min({lastOffset, upper[0].q, upper[1].q})};
   }
-  return {std::max({int64_t{0}, lo[0].q, lo[1].q}), std::min({lastOffset, up[0].q, up[1].q})};
+  GS_HOT void step() {
+    for (EdgeWalk& w : lower) w.step();
+    for (EdgeWalk& w : upper) w.step();
+  }
+};
+
+// Where the span `rows` rows below lies about, from this row's span and the
+// last one's: a guess for prefetching, cut to the box.
+GS_HOT Span spanGuess(Span now, Span before, int64_t rows, int64_t lastOffset) {
+  return {std::max(int64_t{0}, now.first + rows * (now.first - before.first)),
+          std::min(lastOffset, now.last + rows * (now.last - before.last))};
 }
 
 // Where every span can go through one loop chosen for its context: no
@@ -728,19 +742,20 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
   const uint32_t zwrite = c.depthWrite ? ~0u : 0u;
   const uint32_t flatRgba = t.flatRgba | fbaBit;
   const AlphaRule alphaRule = AlphaRule::of(c);
-  EdgeWalk lower[2] = {t.lower[0], t.lower[1]}, upper[2] = {t.upper[0], t.upper[1]};
+  RowWalk rows(t);
+  Span before = rows.span();
   Step32 zRow = t.z;
   Step32x4 cRow = t.colour;
-  const int64_t lastOffset = t.px1 - t.px0;
   uint32_t written = 0;
   for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const int64_t first = std::max({int64_t{0}, lower[0].q, lower[1].q});
-    const int64_t last = std::min({lastOffset, upper[0].q, upper[1].q});
+    const Span now = rows.span();
+    const auto [first, last] = now;
     if (py + kPrefetchRows <= t.py1) {
-      const Span ahead = spanAhead(lower, upper, lastOffset, kPrefetchRows);
-      prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + ahead.first,
-                         t.px0 + ahead.last);
+      const Span next = spanGuess(now, before, kPrefetchRows, rows.lastOffset);
+      prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + next.first,
+                         t.px0 + next.last);
     }
+    before = now;
     if (first <= last) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
@@ -792,8 +807,7 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
         x += n;
       }
     }
-    for (EdgeWalk& w : lower) w.step();
-    for (EdgeWalk& w : upper) w.step();
+    rows.step();
     if (DepthBits != 0) zRow.stepY();
     if (Gouraud) cRow.stepY();
   }
@@ -962,21 +976,32 @@ GS_HOT uint32_t texelOf(const TexelReader& t, int32_t u, int32_t v) {
 
 // Filtered colours of n pixels at (u16[k], v16[k]), as gsSample gives them.
 // Bilinear always blends four texels: with both fractions zero the blend
-// gives back the first unchanged.
+// gives back the first unchanged. The wraps go first, in a loop of their own
+// that the compiler vectorises; then the texels.
 template <uint32_t Psm, bool Bilinear>
 void sampleRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& wrapT, const int32_t* u16,
                const int32_t* v16, uint32_t* out, uint32_t n) {
   const TexelReader t(texture);
   const WrapRule ws = wrapS, wt = wrapT;
-  uint32_t texels[kMaxRun];
+  alignas(16) int32_t u0[kMaxRun], v0[kMaxRun], u1[kMaxRun], v1[kMaxRun], fu[kMaxRun], fv[kMaxRun];
+  alignas(16) uint32_t texels[kMaxRun];
+  for (uint32_t k = 0; k < n; ++k) {
+    const int32_t uu = u16[k] - (Bilinear ? 8 : 0), vv = v16[k] - (Bilinear ? 8 : 0);
+    u0[k] = ws(uu >> 4);
+    v0[k] = wt(vv >> 4);
+    if constexpr (Bilinear) {
+      u1[k] = ws((uu >> 4) + 1);
+      v1[k] = wt((vv >> 4) + 1);
+      fu[k] = uu & 15;
+      fv[k] = vv & 15;
+    }
+  }
   for (uint32_t k = 0; k < n; ++k) {
     if constexpr (!Bilinear) {
-      texels[k] = texelOf<Psm>(t, ws(u16[k] >> 4), wt(v16[k] >> 4));
+      texels[k] = texelOf<Psm>(t, u0[k], v0[k]);
     } else {
-      const int32_t uu = u16[k] - 8, vv = v16[k] - 8;
-      const int32_t u0 = ws(uu >> 4), u1 = ws((uu >> 4) + 1), v0 = wt(vv >> 4), v1 = wt((vv >> 4) + 1);
-      texels[k] = gsBlend4(texelOf<Psm>(t, u0, v0), texelOf<Psm>(t, u1, v0), texelOf<Psm>(t, u0, v1),
-                           texelOf<Psm>(t, u1, v1), static_cast<uint32_t>(uu & 15), static_cast<uint32_t>(vv & 15));
+      texels[k] = gsBlend4(texelOf<Psm>(t, u0[k], v0[k]), texelOf<Psm>(t, u1[k], v0[k]), texelOf<Psm>(t, u0[k], v1[k]),
+                           texelOf<Psm>(t, u1[k], v1[k]), static_cast<uint32_t>(fu[k]), static_cast<uint32_t>(fv[k]));
     }
   }
   std::memcpy(out, texels, n * sizeof texels[0]);
@@ -1064,21 +1089,22 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
   const uint32_t fogR = c.fogR, fogG = c.fogG, fogB = c.fogB;
   const TextureSetup st = ts;
   const uint32_t flatRgba = t.flatRgba;
-  EdgeWalk lower[2] = {t.lower[0], t.lower[1]}, upper[2] = {t.upper[0], t.upper[1]};
+  RowWalk rows(t);
+  Span before = rows.span();
   Step32 zRow = t.z, uRow = ts.u, vRow = ts.v, fogRow = ts.fog;
   Step32x4 cRow = t.colour;
-  const int64_t lastOffset = t.px1 - t.px0;
   uint32_t written = 0;
   alignas(16) int32_t u16[kMaxRun], v16[kMaxRun];
   alignas(16) uint32_t texel[kMaxRun], rgba[kMaxRun], zv[kMaxRun];
   for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const int64_t first = std::max({int64_t{0}, lower[0].q, lower[1].q});
-    const int64_t last = std::min({lastOffset, upper[0].q, upper[1].q});
+    const Span now = rows.span();
+    const auto [first, last] = now;
     if (py + kPrefetchRows <= t.py1) {
-      const Span ahead = spanAhead(lower, upper, lastOffset, kPrefetchRows);
-      prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + ahead.first,
-                         t.px0 + ahead.last);
+      const Span next = spanGuess(now, before, kPrefetchRows, rows.lastOffset);
+      prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + next.first,
+                         t.px0 + next.last);
     }
+    before = now;
     if (first <= last) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
@@ -1202,8 +1228,7 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
         x += n;
       }
     }
-    for (EdgeWalk& w : lower) w.step();
-    for (EdgeWalk& w : upper) w.step();
+    rows.step();
     if (DepthBits != 0) zRow.stepY();
     if (gouraud) cRow.stepY();
     if (st.fogSteps) fogRow.stepY();
