@@ -131,11 +131,20 @@ struct Interp {
 // Texture coordinate in sixteenths of a texel from S/Q; an unusable quotient gives 0.
 // The floor comes from truncation, one down for a negative fraction: exact in
 // this range, and without the library call the per-pixel loops would make.
-GS_HOT int32_t stqToFixed(double s, double q, int32_t size) {
-  double v = s / q * size * 16.0;
+GS_HOT int32_t floorFixed(double v) {
   if (!(v > -1073741824.0 && v < 1073741824.0)) v = 0.0;
   const int32_t t = static_cast<int32_t>(v);
   return t - (v < static_cast<double>(t) ? 1 : 0);
+}
+GS_HOT int32_t stqToFixed(double s, double q, int32_t size) { return floorFixed(s / q * size * 16.0); }
+
+// S and T side by side: the operations of stqToFixed lane by lane, one
+// division for both.
+using Double2 = double __attribute__((vector_size(16)));
+GS_HOT void stqPairToFixed(Double2 st, double q, Double2 size, int32_t& u, int32_t& v) {
+  const Double2 w = st / q * size * 16.0;
+  u = floorFixed(w[0]);
+  v = floorFixed(w[1]);
 }
 
 bool scissorRow(const GsDrawContext& c, int64_t py) { return py >= c.scissorY0 && py <= c.scissorY1; }
@@ -1155,11 +1164,12 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
             v.stepX();
           }
         } else {
+          const Double2 rowST = {rowS, rowT}, stepST = {st.stepS, st.stepT};
+          const Double2 size = {static_cast<double>(tex.width), static_cast<double>(tex.height)};
           for (uint32_t k = 0; k < n; ++k) {
             const double at = static_cast<double>(x - x0 + k);
             const double q = (rowQ + st.stepQ * at) * st.inv;
-            u16[k] = stqToFixed((rowS + st.stepS * at) * st.inv, q, tex.width);
-            v16[k] = stqToFixed((rowT + st.stepT * at) * st.inv, q, tex.height);
+            stqPairToFixed((rowST + stepST * at) * st.inv, q, size, u16[k], v16[k]);
           }
         }
         // Texels.
