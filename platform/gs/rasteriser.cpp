@@ -1067,6 +1067,48 @@ GS_HOT bool depthRun(const DepthWord* zp, uint32_t zmax, uint64_t ge, bool alway
 }
 
 
+// A run's colours channel by channel (each 0-255) and fog coefficients, so
+// that the texture function and fog go through loops the compiler vectorises.
+struct RunColours {
+  alignas(16) uint16_t r[kMaxRun], g[kMaxRun], b[kMaxRun], a[kMaxRun], fog[kMaxRun];
+};
+
+// gsTextureFunction over n pixels: texel[k] with the colours in `c`, in place.
+template <uint32_t Tfx>
+GS_HOT void textureFunctionRun(const uint32_t* texel, RunColours& c, bool tcc, uint32_t n) {
+  auto clamp = [](uint32_t v) { return static_cast<uint16_t>(v > 255 ? 255 : v); };
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t tr = texel[k] & 0xFF, tg = texel[k] >> 8 & 0xFF, tb = texel[k] >> 16 & 0xFF, ta = texel[k] >> 24;
+    const uint32_t a = c.a[k];
+    if constexpr (Tfx == 0) {  // MODULATE
+      c.r[k] = clamp((tr * c.r[k]) >> 7);
+      c.g[k] = clamp((tg * c.g[k]) >> 7);
+      c.b[k] = clamp((tb * c.b[k]) >> 7);
+      c.a[k] = tcc ? clamp((ta * a) >> 7) : static_cast<uint16_t>(a);
+    } else if constexpr (Tfx == 1) {  // DECAL
+      c.r[k] = static_cast<uint16_t>(tr);
+      c.g[k] = static_cast<uint16_t>(tg);
+      c.b[k] = static_cast<uint16_t>(tb);
+      c.a[k] = static_cast<uint16_t>(tcc ? ta : a);
+    } else {  // HIGHLIGHT, HIGHLIGHT2: the vertex alpha brightens the colour
+      c.r[k] = clamp(((tr * c.r[k]) >> 7) + a);
+      c.g[k] = clamp(((tg * c.g[k]) >> 7) + a);
+      c.b[k] = clamp(((tb * c.b[k]) >> 7) + a);
+      c.a[k] = tcc ? (Tfx == 2 ? clamp(ta + a) : static_cast<uint16_t>(ta)) : static_cast<uint16_t>(a);
+    }
+  }
+}
+
+// Fog over n pixels: (F C + (255 - F) FOGCOL) >> 8 per channel, in place.
+GS_HOT void fogRun(RunColours& c, uint32_t fogR, uint32_t fogG, uint32_t fogB, uint32_t n) {
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t f = c.fog[k], nf = 255 - f;
+    c.r[k] = static_cast<uint16_t>((f * c.r[k] + nf * fogR) >> 8);
+    c.g[k] = static_cast<uint16_t>((f * c.g[k] + nf * fogG) >> 8);
+    c.b[k] = static_cast<uint16_t>((f * c.b[k] + nf * fogB) >> 8);
+  }
+}
+
 // The rows of a set-up textured triangle: Frame32 covers CT32 and CT24,
 // DepthBits 32 covers Z32 and Z24, 0 a depth buffer neither tested nor
 // written; every other part of the context is decided per run or by mask.
@@ -1104,7 +1146,8 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
   Step32x4 cRow = t.colour;
   uint32_t written = 0;
   alignas(16) int32_t u16[kMaxRun], v16[kMaxRun];
-  alignas(16) uint32_t texel[kMaxRun], rgba[kMaxRun], zv[kMaxRun];
+  alignas(16) uint32_t texel[kMaxRun], zv[kMaxRun];
+  RunColours run;
   for (int64_t py = t.py0; py <= t.py1; ++py) {
     const Span now = rows.span();
     const auto [first, last] = now;
@@ -1174,30 +1217,42 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
         }
         // Texels.
         st.sample(tex, st.wrapS, st.wrapT, u16, v16, texel, n);
-        // Texture function and fog, into RGBA.
+        // Vertex colour and fog per pixel, then texture function and fog channel by channel.
         for (uint32_t k = 0; k < n; ++k) {
-          uint32_t r = flatRgba & 0xFF, g = flatRgba >> 8 & 0xFF, b = flatRgba >> 16 & 0xFF, a = flatRgba >> 24;
           if (gouraud) {
-            r = colour.q[0];
-            g = colour.q[1];
-            b = colour.q[2];
-            a = colour.q[3];
+            run.r[k] = colour.q[0];
+            run.g[k] = colour.q[1];
+            run.b[k] = colour.q[2];
+            run.a[k] = colour.q[3];
             colour.stepX();
+          } else {
+            run.r[k] = flatRgba & 0xFF;
+            run.g[k] = flatRgba >> 8 & 0xFF;
+            run.b[k] = flatRgba >> 16 & 0xFF;
+            run.a[k] = flatRgba >> 24;
           }
-          gsTextureFunction(tex, texel[k], r, g, b, a);
-          if (fogged) {
-            const uint32_t f = st.fogSteps ? fog.q : st.flatFog, nf = 255 - f;
-            r = (f * r + nf * fogR) >> 8;
-            g = (f * g + nf * fogG) >> 8;
-            b = (f * b + nf * fogB) >> 8;
-            if (st.fogSteps) fog.stepX();
-          }
-          rgba[k] = r | g << 8 | b << 16 | a << 24;
+          run.fog[k] = st.fogSteps ? fog.q : st.flatFog;
+          if (st.fogSteps) fog.stepX();
         }
+        switch (tex.tfx) {
+          case 0:
+            textureFunctionRun<0>(texel, run, tex.tcc, n);
+            break;
+          case 1:
+            textureFunctionRun<1>(texel, run, tex.tcc, n);
+            break;
+          case 2:
+            textureFunctionRun<2>(texel, run, tex.tcc, n);
+            break;
+          default:
+            textureFunctionRun<3>(texel, run, tex.tcc, n);
+            break;
+        }
+        if (fogged) fogRun(run, fogR, fogG, fogB, n);
         // Tests, blend and writes, pixel by pixel in order.
         FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
         for (uint32_t k = 0; k < n; ++k) {
-          uint32_t r = rgba[k] & 0xFF, g = rgba[k] >> 8 & 0xFF, b = rgba[k] >> 16 & 0xFF, a = rgba[k] >> 24;
+          uint32_t r = run.r[k], g = run.g[k], b = run.b[k], a = run.a[k];
           uint32_t pass = ~0u, zOk = ~0u, fOk = ~0u, keep = frameKeep;
           if constexpr (AlphaTest) {
             const uint32_t aPass = alphaRule.passes(a);
