@@ -448,8 +448,16 @@ struct Step32x4 {
       r[k] = one.r;
     }
   }
-  // Each channel lies in 0-255 inside the triangle.
-  GS_HOT uint32_t rgba() const { return q[0] | q[1] << 8 | q[2] << 16 | q[3] << 24; }
+  // Each channel lies in 0-255 inside the triangle: the low byte of each lane, packed.
+  GS_HOT uint32_t rgba() const {
+#if defined(__SSE2__)
+    const __m128i lanes = reinterpret_cast<const __m128i&>(q);
+    const __m128i words = _mm_packs_epi32(lanes, lanes);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    return q[0] | q[1] << 8 | q[2] << 16 | q[3] << 24;
+#endif
+  }
 };
 
 // The pixel centres of a triangle's bounding box inside the scissor.
