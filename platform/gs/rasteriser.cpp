@@ -1001,7 +1001,7 @@ void sampleRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& 
   const TexelReader t(texture);
   const WrapRule ws = wrapS, wt = wrapT;
   alignas(16) int32_t u0[kMaxRun], v0[kMaxRun], u1[kMaxRun], v1[kMaxRun], fu[kMaxRun], fv[kMaxRun];
-  alignas(16) uint32_t texels[kMaxRun];
+  alignas(16) uint32_t texels[kMaxRun] = {};
   for (uint32_t k = 0; k < n; ++k) {
     const int32_t uu = u16[k] - (Bilinear ? 8 : 0), vv = v16[k] - (Bilinear ? 8 : 0);
     u0[k] = ws(uu >> 4);
@@ -1021,7 +1021,7 @@ void sampleRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& 
                            texelOf<Psm>(t, u1[k], v1[k]), static_cast<uint32_t>(fu[k]), static_cast<uint32_t>(fv[k]));
     }
   }
-  std::memcpy(out, texels, n * sizeof texels[0]);
+  std::memcpy(out, texels, sizeof texels);  // whole: a fixed size copies in a few moves
 }
 
 using SampleRunFn = void (*)(const GsTexture&, const WrapRule&, const WrapRule&, const int32_t*, const int32_t*,
