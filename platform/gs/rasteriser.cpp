@@ -538,25 +538,37 @@ GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, in
 // current row as offsets from the box's left column (first > last when none).
 struct RowWalk {
   EdgeWalk lower[2], upper[2];
-  int64_t lastOffset;
+  int64_t px0, py1, lastOffset;
+  Span before;  // the last row's span
 
   explicit RowWalk(const SpanSetup& t)
-      : lower{t.lower[0], t.lower[1]}, upper{t.upper[0], t.upper[1]}, lastOffset(t.px1 - t.px0) {}
+      : lower{t.lower[0], t.lower[1]},
+        upper{t.upper[0], t.upper[1]},
+        px0(t.px0),
+        py1(t.py1),
+        lastOffset(t.px1 - t.px0),
+        before(span()) {}
   GS_HOT Span span() const {
     return {std::max({int64_t{0}, lower[0].q, lower[1].q}), std::min({lastOffset, upper[0].q, upper[1].q})};
+  }
+  // The span of row py, after prefetching where the span kPrefetchRows below
+  // lies about (from this row's span and the last one's: a guess, cut to the box).
+  template <uint32_t Run>
+  GS_HOT Span spanPrefetchingAhead(const GsSwizzle& fb, const GsSwizzle* zb, int64_t py) {
+    const Span now = span();
+    if (py + kPrefetchRows <= py1) {
+      const int64_t first = std::max(int64_t{0}, now.first + kPrefetchRows * (now.first - before.first));
+      const int64_t last = std::min(lastOffset, now.last + kPrefetchRows * (now.last - before.last));
+      prefetchSpan<Run>(fb, zb, py + kPrefetchRows, px0 + first, px0 + last);
+    }
+    before = now;
+    return now;
   }
   GS_HOT void step() {
     for (EdgeWalk& w : lower) w.step();
     for (EdgeWalk& w : upper) w.step();
   }
 };
-
-// Where the span `rows` rows below lies about, from this row's span and the
-// last one's: a guess for prefetching, cut to the box.
-GS_HOT Span spanGuess(Span now, Span before, int64_t rows, int64_t lastOffset) {
-  return {std::max(int64_t{0}, now.first + rows * (now.first - before.first)),
-          std::min(lastOffset, now.last + rows * (now.last - before.last))};
-}
 
 // Where every span can go through one loop chosen for its context: no
 // texture, fog, blending, destination alpha test or frame mask, and the depth
@@ -760,19 +772,11 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
   const uint32_t flatRgba = t.flatRgba | fbaBit;
   const AlphaRule alphaRule = AlphaRule::of(c);
   RowWalk rows(t);
-  Span before = rows.span();
   Step32 zRow = t.z;
   Step32x4 cRow = t.colour;
   uint32_t written = 0;
   for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const Span now = rows.span();
-    const auto [first, last] = now;
-    if (py + kPrefetchRows <= t.py1) {
-      const Span next = spanGuess(now, before, kPrefetchRows, rows.lastOffset);
-      prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + next.first,
-                         t.px0 + next.last);
-    }
-    before = now;
+    const auto [first, last] = rows.spanPrefetchingAhead<kRun>(fb, DepthBits != 0 ? zb : nullptr, py);
     if (first <= last) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
@@ -1149,7 +1153,6 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
   const TextureSetup st = ts;
   const uint32_t flatRgba = t.flatRgba;
   RowWalk rows(t);
-  Span before = rows.span();
   Step32 zRow = t.z, uRow = ts.u, vRow = ts.v, fogRow = ts.fog;
   Step32x4 cRow = t.colour;
   uint32_t written = 0;
@@ -1157,14 +1160,7 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
   alignas(16) uint32_t texel[kMaxRun], zv[kMaxRun];
   RunColours run;
   for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const Span now = rows.span();
-    const auto [first, last] = now;
-    if (py + kPrefetchRows <= t.py1) {
-      const Span next = spanGuess(now, before, kPrefetchRows, rows.lastOffset);
-      prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + next.first,
-                         t.px0 + next.last);
-    }
-    before = now;
+    const auto [first, last] = rows.spanPrefetchingAhead<kRun>(fb, DepthBits != 0 ? zb : nullptr, py);
     if (first <= last) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
