@@ -180,6 +180,84 @@ void BM_GouraudTriangles(benchmark::State& state) {
 }
 BENCHMARK(BM_GouraudTriangles)->Unit(benchmark::kMicrosecond);
 
+// 10,000 textured triangles of about 60 pixels as a race draws its world:
+// Gouraud, perspective (STQ), a bilinear 8-bit indexed 128 x 128 texture
+// modulated by the vertex colour, depth-tested GEQUAL and written. Arg 1
+// adds fog. Counted in covered pixels (the log's count with the depth test
+// ALWAYS).
+Packet texturedTrianglePacket() {
+  std::mt19937 rng(23);
+  Packet p;
+  p.tag(kTriangles * 3, 0, 3, 0x412, true);  // ST (and Q), RGBAQ, XYZF2
+  for (uint32_t i = 0; i < kTriangles; ++i) {
+    const uint32_t x = 1728 * 16 + static_cast<uint32_t>(rng() % ((kWidth - 16) * 16));
+    const uint32_t y = 1824 * 16 + static_cast<uint32_t>(rng() % ((kHeight - 16) * 16));
+    const uint32_t corners[3][2] = {{x, y}, {x + 12 * 16, y + 3 * 16}, {x + 3 * 16, y + 11 * 16}};
+    for (const auto& c : corners) {
+      const float q = 0.5f + static_cast<float>(rng() % 1000) / 1000.0f;
+      const float s = static_cast<float>(rng() % 1000) / 500.0f * q, t = static_cast<float>(rng() % 1000) / 500.0f * q;
+      uint32_t sb, tb, qb;
+      std::memcpy(&sb, &s, 4);
+      std::memcpy(&tb, &t, 4);
+      std::memcpy(&qb, &q, 4);
+      p.q.push_back(sb | uint64_t{tb} << 32);
+      p.q.push_back(qb);
+      const uint32_t colour = static_cast<uint32_t>(rng());
+      p.q.push_back((colour & 0xFF) | uint64_t{(colour >> 8) & 0xFF} << 32);
+      p.q.push_back(((colour >> 16) & 0xFF) | uint64_t{128} << 32);
+      p.q.push_back(c[0] | uint64_t{c[1]} << 32);
+      p.q.push_back(uint64_t{rng() % 0xFFFFFF} << 4 | uint64_t{rng() % 256} << 36);  // depth, fog
+    }
+  }
+  return p;
+}
+
+// The texture and its palette filled from a seed; PRIM set for the triangles.
+void setUpTexturedTriangles(uint64_t test, bool fog) {
+  constexpr uint32_t kClutBlock = kTexturePage * 32 + 64;
+  std::vector<uint32_t> texels(128 * 128 / 4);
+  std::mt19937 rng(29);
+  for (uint32_t& t : texels) t = static_cast<uint32_t>(rng());
+  gsWriteRect(GsRect{kTexturePage * 32, 2, PSMT8, 0, 0, 128, 128}, texels.data(), 128 * 128);
+  std::vector<uint32_t> clut(256);
+  for (uint32_t& c : clut) c = static_cast<uint32_t>(rng());
+  gsWriteRect(GsRect{kClutBlock, 1, PSMCT32, 0, 0, 16, 16}, clut.data(), 256 * 4);
+  setUpScreen(test, true);
+  Packet p;
+  p.tag(5, 0, 1, 0xE, true);
+  // TEX0: TBP0, TBW 2, T8, 128 x 128, RGBA, MODULATE, CBP, CT32 palette, CLD 1.
+  p.ad(GS_TEX0_1, kTexturePage * 32 | uint64_t{2} << 14 | uint64_t{PSMT8} << 20 | uint64_t{7} << 26 |
+                      uint64_t{7} << 30 | uint64_t{1} << 34 | uint64_t{kClutBlock} << 37 | uint64_t{1} << 61);
+  p.ad(GS_TEX1_1, 0x60);
+  p.ad(GS_CLAMP_1, 0);
+  p.ad(GS_FOGCOL, 0x405060);
+  p.ad(GS_PRIM, 3 | 1 << 3 | 1 << 4 | (fog ? 1 << 5 : 0));  // triangle, Gouraud, TME, (FGE), STQ
+  p.put();
+}
+
+uint64_t texturedCovered(bool fog) {
+  static uint64_t covered[2] = {0, 0};
+  if (covered[fog] == 0) {
+    gsReset();
+    setUpTexturedTriangles(kDepthAlways, fog);
+    covered[fog] = pixelsLogged(texturedTrianglePacket());
+  }
+  return covered[fog];
+}
+
+void BM_TexturedTriangles(benchmark::State& state) {
+  const bool fog = state.range(0) != 0;
+  const uint64_t covered = texturedCovered(fog);
+  const Packet p = texturedTrianglePacket();
+  gsReset();
+  setUpTexturedTriangles(kDepthGequal, fog);
+  p.put();
+  for (auto _ : state) p.put();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * covered));
+  state.SetLabel(fog ? "fog" : "no fog");
+}
+BENCHMARK(BM_TexturedTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_MemsetTriangleBytes(benchmark::State& state) {
   const size_t bytes = triangleCounts().written * 8;  // colour and depth
   static std::vector<uint8_t> to(kScreenPixels * 8);
@@ -226,6 +304,12 @@ void summary(const RatioReporter& reporter) {
   row("textured sprite, bilinear half px", "BM_TexturedSprite/2", "BM_MemcpySprite", kScreenPixels);
   row("Gouraud triangles (covered px)", "BM_GouraudTriangles", "BM_MemsetTriangleBytes", triangleCounts().covered);
   row("full-screen clear", "BM_Clear", "BM_MemsetClearBytes", kScreenPixels);
+  for (const char* name : {"BM_TexturedTriangles/0", "BM_TexturedTriangles/1"}) {
+    const double t = reporter.time(name);
+    if (t > 0.0)
+      std::printf("%-34s %14.3e %12s %8.1f ns/px\n", name + 3, static_cast<double>(texturedCovered(name[21] == '1')) / (t * 1e-6), "-",
+                  t * 1e3 / static_cast<double>(texturedCovered(name[21] == '1')));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -130,10 +129,22 @@ struct Interp {
 };
 
 // Texture coordinate in sixteenths of a texel from S/Q; an unusable quotient gives 0.
-int32_t stqToFixed(double s, double q, int32_t size) {
-  double v = s / q * size * 16.0;
+// The floor comes from truncation, one down for a negative fraction: exact in
+// this range, and without the library call the per-pixel loops would make.
+GS_HOT int32_t floorFixed(double v) {
   if (!(v > -1073741824.0 && v < 1073741824.0)) v = 0.0;
-  return static_cast<int32_t>(std::floor(v));
+  const int32_t t = static_cast<int32_t>(v);
+  return t - (v < static_cast<double>(t) ? 1 : 0);
+}
+GS_HOT int32_t stqToFixed(double s, double q, int32_t size) { return floorFixed(s / q * size * 16.0); }
+
+// S and T side by side: the operations of stqToFixed lane by lane, one
+// division for both.
+using Double2 = double __attribute__((vector_size(16)));
+GS_HOT void stqPairToFixed(Double2 st, double q, Double2 size, int32_t& u, int32_t& v) {
+  const Double2 w = st / q * size * 16.0;
+  u = floorFixed(w[0]);
+  v = floorFixed(w[1]);
 }
 
 bool scissorRow(const GsDrawContext& c, int64_t py) { return py >= c.scissorY0 && py <= c.scissorY1; }
@@ -437,8 +448,16 @@ struct Step32x4 {
       r[k] = one.r;
     }
   }
-  // Each channel lies in 0-255 inside the triangle.
-  GS_HOT uint32_t rgba() const { return q[0] | q[1] << 8 | q[2] << 16 | q[3] << 24; }
+  // Each channel lies in 0-255 inside the triangle: the low byte of each lane, packed.
+  GS_HOT uint32_t rgba() const {
+#if defined(__SSE2__)
+    const __m128i lanes = reinterpret_cast<const __m128i&>(q);
+    const __m128i words = _mm_packs_epi32(lanes, lanes);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    return q[0] | q[1] << 8 | q[2] << 16 | q[3] << 24;
+#endif
+  }
 };
 
 // The pixel centres of a triangle's bounding box inside the scissor.
@@ -497,6 +516,58 @@ struct SpanSetup {
   Step32 z;
   Step32x4 colour;
   uint32_t flatRgba;
+};
+
+// How far below the row being drawn the span loops prefetch.
+constexpr int kPrefetchRows = 2;
+
+// Prefetches the frame and depth lines of pixels x0..x1 of row y, one per
+// block row (Run pixels): a row or two ahead of the loops that read them.
+template <uint32_t Run>
+GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, int64_t x0, int64_t x1) {
+  const uint32_t fy = fb.row[static_cast<uint32_t>(y) & (kGsCoordLimit - 1)];
+  const uint32_t zy = zb != nullptr ? zb->row[static_cast<uint32_t>(y) & (kGsCoordLimit - 1)] : 0;
+  for (int64_t x = x0; x <= x1; x += Run) {
+    const uint32_t col = static_cast<uint32_t>(x) & (kGsCoordLimit - 1);
+    __builtin_prefetch(gsMem() + ((fy + fb.col[col]) & fb.mask), 1);
+    if (zb != nullptr) __builtin_prefetch(gsMem() + ((zy + zb->col[col]) & zb->mask), 1);
+  }
+}
+
+// A set-up triangle's span walkers in locals, row by row: the span of the
+// current row as offsets from the box's left column (first > last when none).
+struct RowWalk {
+  EdgeWalk lower[2], upper[2];
+  int64_t px0, py1, lastOffset;
+  Span before;  // the last row's span
+
+  explicit RowWalk(const SpanSetup& t)
+      : lower{t.lower[0], t.lower[1]},
+        upper{t.upper[0], t.upper[1]},
+        px0(t.px0),
+        py1(t.py1),
+        lastOffset(t.px1 - t.px0),
+        before(span()) {}
+  GS_HOT Span span() const {
+    return {std::max({int64_t{0}, lower[0].q, lower[1].q}), std::min({lastOffset, upper[0].q, upper[1].q})};
+  }
+  // The span of row py, after prefetching where the span kPrefetchRows below
+  // lies about (from this row's span and the last one's: a guess, cut to the box).
+  template <uint32_t Run>
+  GS_HOT Span spanPrefetchingAhead(const GsSwizzle& fb, const GsSwizzle* zb, int64_t py) {
+    const Span now = span();
+    if (py + kPrefetchRows <= py1) {
+      const int64_t first = std::max(int64_t{0}, now.first + kPrefetchRows * (now.first - before.first));
+      const int64_t last = std::min(lastOffset, now.last + kPrefetchRows * (now.last - before.last));
+      prefetchSpan<Run>(fb, zb, py + kPrefetchRows, px0 + first, px0 + last);
+    }
+    before = now;
+    return now;
+  }
+  GS_HOT void step() {
+    for (EdgeWalk& w : lower) w.step();
+    for (EdgeWalk& w : upper) w.step();
+  }
 };
 
 // Where every span can go through one loop chosen for its context: no
@@ -700,14 +771,12 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
   const uint32_t zwrite = c.depthWrite ? ~0u : 0u;
   const uint32_t flatRgba = t.flatRgba | fbaBit;
   const AlphaRule alphaRule = AlphaRule::of(c);
-  EdgeWalk lower[2] = {t.lower[0], t.lower[1]}, upper[2] = {t.upper[0], t.upper[1]};
+  RowWalk rows(t);
   Step32 zRow = t.z;
   Step32x4 cRow = t.colour;
-  const int64_t lastOffset = t.px1 - t.px0;
   uint32_t written = 0;
   for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const int64_t first = std::max({int64_t{0}, lower[0].q, lower[1].q});
-    const int64_t last = std::min({lastOffset, upper[0].q, upper[1].q});
+    const auto [first, last] = rows.spanPrefetchingAhead<kRun>(fb, DepthBits != 0 ? zb : nullptr, py);
     if (first <= last) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
@@ -759,8 +828,7 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
         x += n;
       }
     }
-    for (EdgeWalk& w : lower) w.step();
-    for (EdgeWalk& w : upper) w.step();
+    rows.step();
     if (DepthBits != 0) zRow.stepY();
     if (Gouraud) cRow.stepY();
   }
@@ -929,24 +997,35 @@ GS_HOT uint32_t texelOf(const TexelReader& t, int32_t u, int32_t v) {
 
 // Filtered colours of n pixels at (u16[k], v16[k]), as gsSample gives them.
 // Bilinear always blends four texels: with both fractions zero the blend
-// gives back the first unchanged.
+// gives back the first unchanged. The wraps go first, in a loop of their own
+// that the compiler vectorises; then the texels.
 template <uint32_t Psm, bool Bilinear>
 void sampleRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& wrapT, const int32_t* u16,
                const int32_t* v16, uint32_t* out, uint32_t n) {
   const TexelReader t(texture);
   const WrapRule ws = wrapS, wt = wrapT;
-  uint32_t texels[kMaxRun];
+  alignas(16) int32_t u0[kMaxRun], v0[kMaxRun], u1[kMaxRun], v1[kMaxRun], fu[kMaxRun], fv[kMaxRun];
+  alignas(16) uint32_t texels[kMaxRun] = {};
   for (uint32_t k = 0; k < n; ++k) {
-    if constexpr (!Bilinear) {
-      texels[k] = texelOf<Psm>(t, ws(u16[k] >> 4), wt(v16[k] >> 4));
-    } else {
-      const int32_t uu = u16[k] - 8, vv = v16[k] - 8;
-      const int32_t u0 = ws(uu >> 4), u1 = ws((uu >> 4) + 1), v0 = wt(vv >> 4), v1 = wt((vv >> 4) + 1);
-      texels[k] = gsBlend4(texelOf<Psm>(t, u0, v0), texelOf<Psm>(t, u1, v0), texelOf<Psm>(t, u0, v1),
-                           texelOf<Psm>(t, u1, v1), static_cast<uint32_t>(uu & 15), static_cast<uint32_t>(vv & 15));
+    const int32_t uu = u16[k] - (Bilinear ? 8 : 0), vv = v16[k] - (Bilinear ? 8 : 0);
+    u0[k] = ws(uu >> 4);
+    v0[k] = wt(vv >> 4);
+    if constexpr (Bilinear) {
+      u1[k] = ws((uu >> 4) + 1);
+      v1[k] = wt((vv >> 4) + 1);
+      fu[k] = uu & 15;
+      fv[k] = vv & 15;
     }
   }
-  std::memcpy(out, texels, n * sizeof texels[0]);
+  for (uint32_t k = 0; k < n; ++k) {
+    if constexpr (!Bilinear) {
+      texels[k] = texelOf<Psm>(t, u0[k], v0[k]);
+    } else {
+      texels[k] = gsBlend4(texelOf<Psm>(t, u0[k], v0[k]), texelOf<Psm>(t, u1[k], v0[k]), texelOf<Psm>(t, u0[k], v1[k]),
+                           texelOf<Psm>(t, u1[k], v1[k]), static_cast<uint32_t>(fu[k]), static_cast<uint32_t>(fv[k]));
+    }
+  }
+  std::memcpy(out, texels, sizeof texels);  // whole: a fixed size copies in a few moves
 }
 
 using SampleRunFn = void (*)(const GsTexture&, const WrapRule&, const WrapRule&, const int32_t*, const int32_t*,
@@ -984,25 +1063,68 @@ struct TextureSetup {
   WrapRule wrapS, wrapT;
 };
 
-// Whether any of the n pixels of a run from z passes the depth test (greater or
+// The n pixels' incoming depths of a run from z (saturated at zmax), z left
+// past the run; whether any of them passes the depth test (greater or
 // greater-or-equal) against the depth buffer as it stands.
 template <typename DepthWord>
-GS_HOT bool anyPassesDepth(uint32_t zrow, uint32_t zcol, uint32_t zmask, uint32_t zmax, uint64_t ge, Step32 z,
-                           uint32_t n) {
-  const DepthWord* zp = reinterpret_cast<const DepthWord*>(gsMem() + ((zrow + zcol) & zmask));
-  bool any = false;
+GS_HOT bool depthRun(const DepthWord* zp, uint32_t zmax, uint64_t ge, bool always, Step32& z, uint32_t* zv,
+                     uint32_t n) {
+  bool any = always;
   for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t zv = z.q > zmax ? zmax : z.q;
-    any |= uint64_t{zv} + ge > (zp[k] & zmax);
+    zv[k] = z.q > zmax ? zmax : z.q;
+    any |= uint64_t{zv[k]} + ge > (zp[k] & zmax);
     z.stepX();
   }
   return any;
 }
 
+
+// A run's colours channel by channel (each 0-255) and fog coefficients, so
+// that the texture function and fog go through loops the compiler vectorises.
+struct RunColours {
+  alignas(16) uint16_t r[kMaxRun], g[kMaxRun], b[kMaxRun], a[kMaxRun], fog[kMaxRun];
+};
+
+// gsTextureFunction over n pixels: texel[k] with the colours in `c`, in place.
+template <uint32_t Tfx>
+GS_HOT void textureFunctionRun(const uint32_t* texel, RunColours& c, bool tcc, uint32_t n) {
+  auto clamp = [](uint32_t v) { return static_cast<uint16_t>(v > 255 ? 255 : v); };
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t tr = texel[k] & 0xFF, tg = texel[k] >> 8 & 0xFF, tb = texel[k] >> 16 & 0xFF, ta = texel[k] >> 24;
+    const uint32_t a = c.a[k];
+    if constexpr (Tfx == 0) {  // MODULATE
+      c.r[k] = clamp((tr * c.r[k]) >> 7);
+      c.g[k] = clamp((tg * c.g[k]) >> 7);
+      c.b[k] = clamp((tb * c.b[k]) >> 7);
+      c.a[k] = tcc ? clamp((ta * a) >> 7) : static_cast<uint16_t>(a);
+    } else if constexpr (Tfx == 1) {  // DECAL
+      c.r[k] = static_cast<uint16_t>(tr);
+      c.g[k] = static_cast<uint16_t>(tg);
+      c.b[k] = static_cast<uint16_t>(tb);
+      c.a[k] = static_cast<uint16_t>(tcc ? ta : a);
+    } else {  // HIGHLIGHT, HIGHLIGHT2: the vertex alpha brightens the colour
+      c.r[k] = clamp(((tr * c.r[k]) >> 7) + a);
+      c.g[k] = clamp(((tg * c.g[k]) >> 7) + a);
+      c.b[k] = clamp(((tb * c.b[k]) >> 7) + a);
+      c.a[k] = tcc ? (Tfx == 2 ? clamp(ta + a) : static_cast<uint16_t>(ta)) : static_cast<uint16_t>(a);
+    }
+  }
+}
+
+// Fog over n pixels: (F C + (255 - F) FOGCOL) >> 8 per channel, in place.
+GS_HOT void fogRun(RunColours& c, uint32_t fogR, uint32_t fogG, uint32_t fogB, uint32_t n) {
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t f = c.fog[k], nf = 255 - f;
+    c.r[k] = static_cast<uint16_t>((f * c.r[k] + nf * fogR) >> 8);
+    c.g[k] = static_cast<uint16_t>((f * c.g[k] + nf * fogG) >> 8);
+    c.b[k] = static_cast<uint16_t>((f * c.b[k] + nf * fogB) >> 8);
+  }
+}
+
 // The rows of a set-up textured triangle: Frame32 covers CT32 and CT24,
 // DepthBits 32 covers Z32 and Z24, 0 a depth buffer neither tested nor
 // written; every other part of the context is decided per run or by mask.
-template <bool Frame32, int DepthBits>
+template <bool Frame32, int DepthBits, bool AlphaTest>
 [[gnu::noinline]] uint32_t texturedRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
   using FrameWord = typename StoredWord<Frame32>::Type;
   using DepthWord = typename StoredWord<DepthBits != 16>::Type;
@@ -1030,16 +1152,15 @@ template <bool Frame32, int DepthBits>
   const uint32_t fogR = c.fogR, fogG = c.fogG, fogB = c.fogB;
   const TextureSetup st = ts;
   const uint32_t flatRgba = t.flatRgba;
-  EdgeWalk lower[2] = {t.lower[0], t.lower[1]}, upper[2] = {t.upper[0], t.upper[1]};
+  RowWalk rows(t);
   Step32 zRow = t.z, uRow = ts.u, vRow = ts.v, fogRow = ts.fog;
   Step32x4 cRow = t.colour;
-  const int64_t lastOffset = t.px1 - t.px0;
   uint32_t written = 0;
   alignas(16) int32_t u16[kMaxRun], v16[kMaxRun];
-  alignas(16) uint32_t texel[kMaxRun], rgba[kMaxRun];
+  alignas(16) uint32_t texel[kMaxRun], zv[kMaxRun];
+  RunColours run;
   for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const int64_t first = std::max({int64_t{0}, lower[0].q, lower[1].q});
-    const int64_t last = std::min({lastOffset, upper[0].q, upper[1].q});
+    const auto [first, last] = rows.spanPrefetchingAhead<kRun>(fb, DepthBits != 0 ? zb : nullptr, py);
     if (first <= last) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
@@ -1068,9 +1189,9 @@ template <bool Frame32, int DepthBits>
         const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
         // A run whose every pixel fails the depth test changes no byte and counts no pixel,
         // whatever its texels: it only takes its steps.
+        DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
         if constexpr (DepthBits != 0) {
-          if (!always && !anyPassesDepth<DepthWord>(zrow, zb->col[x], zmask, zmax, ge, z, n)) {
-            for (uint32_t k = 0; k < n; ++k) z.stepX();
+          if (!depthRun<DepthWord>(zp, zmax, ge, always, z, zv, n)) {
             if (st.uv) {
               u.skipX(n);
               v.skipX(n);
@@ -1090,57 +1211,70 @@ template <bool Frame32, int DepthBits>
             v.stepX();
           }
         } else {
+          const Double2 rowST = {rowS, rowT}, stepST = {st.stepS, st.stepT};
+          const Double2 size = {static_cast<double>(tex.width), static_cast<double>(tex.height)};
           for (uint32_t k = 0; k < n; ++k) {
             const double at = static_cast<double>(x - x0 + k);
             const double q = (rowQ + st.stepQ * at) * st.inv;
-            u16[k] = stqToFixed((rowS + st.stepS * at) * st.inv, q, tex.width);
-            v16[k] = stqToFixed((rowT + st.stepT * at) * st.inv, q, tex.height);
+            stqPairToFixed((rowST + stepST * at) * st.inv, q, size, u16[k], v16[k]);
           }
         }
         // Texels.
         st.sample(tex, st.wrapS, st.wrapT, u16, v16, texel, n);
-        // Texture function and fog, into RGBA.
+        // Vertex colour and fog per pixel, then texture function and fog channel by channel.
         for (uint32_t k = 0; k < n; ++k) {
-          uint32_t r = flatRgba & 0xFF, g = flatRgba >> 8 & 0xFF, b = flatRgba >> 16 & 0xFF, a = flatRgba >> 24;
           if (gouraud) {
-            r = colour.q[0];
-            g = colour.q[1];
-            b = colour.q[2];
-            a = colour.q[3];
+            run.r[k] = colour.q[0];
+            run.g[k] = colour.q[1];
+            run.b[k] = colour.q[2];
+            run.a[k] = colour.q[3];
             colour.stepX();
+          } else {
+            run.r[k] = flatRgba & 0xFF;
+            run.g[k] = flatRgba >> 8 & 0xFF;
+            run.b[k] = flatRgba >> 16 & 0xFF;
+            run.a[k] = flatRgba >> 24;
           }
-          gsTextureFunction(tex, texel[k], r, g, b, a);
-          if (fogged) {
-            const uint32_t f = st.fogSteps ? fog.q : st.flatFog, nf = 255 - f;
-            r = (f * r + nf * fogR) >> 8;
-            g = (f * g + nf * fogG) >> 8;
-            b = (f * b + nf * fogB) >> 8;
-            if (st.fogSteps) fog.stepX();
-          }
-          rgba[k] = r | g << 8 | b << 16 | a << 24;
+          run.fog[k] = st.fogSteps ? fog.q : st.flatFog;
+          if (st.fogSteps) fog.stepX();
         }
+        switch (tex.tfx) {
+          case 0:
+            textureFunctionRun<0>(texel, run, tex.tcc, n);
+            break;
+          case 1:
+            textureFunctionRun<1>(texel, run, tex.tcc, n);
+            break;
+          case 2:
+            textureFunctionRun<2>(texel, run, tex.tcc, n);
+            break;
+          default:
+            textureFunctionRun<3>(texel, run, tex.tcc, n);
+            break;
+        }
+        if (fogged) fogRun(run, fogR, fogG, fogB, n);
         // Tests, blend and writes, pixel by pixel in order.
         FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
-        DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
         for (uint32_t k = 0; k < n; ++k) {
-          uint32_t r = rgba[k] & 0xFF, g = rgba[k] >> 8 & 0xFF, b = rgba[k] >> 16 & 0xFF, a = rgba[k] >> 24;
-          const uint32_t aPass = alphaRule.passes(a);
-          uint32_t pass = aPass | alphaRule.alive;
-          const uint32_t zOk = aPass | alphaRule.depth;
-          const uint32_t fOk = aPass | alphaRule.frame;
-          const uint32_t keep = frameKeep | (~aPass & alphaRule.keep);
+          uint32_t r = run.r[k], g = run.g[k], b = run.b[k], a = run.a[k];
+          uint32_t pass = ~0u, zOk = ~0u, fOk = ~0u, keep = frameKeep;
+          if constexpr (AlphaTest) {
+            const uint32_t aPass = alphaRule.passes(a);
+            pass = aPass | alphaRule.alive;
+            zOk = aPass | alphaRule.depth;
+            fOk = aPass | alphaRule.frame;
+            keep |= ~aPass & alphaRule.keep;
+          }
           const uint32_t stored = fp[k];
           if (destTest) {
             const uint32_t bit = Frame32 ? stored >> 31 : (stored >> 15) & 1;
             pass &= bit == destMode ? ~0u : 0u;
           }
           if constexpr (DepthBits != 0) {
-            const uint32_t zv = z.q > zmax ? zmax : z.q;
             const uint32_t old = zp[k];
-            pass &= (always | (uint64_t{zv} + ge > (old & zmax))) ? ~0u : 0u;
+            pass &= (always | (uint64_t{zv[k]} + ge > (old & zmax))) ? ~0u : 0u;
             const uint32_t take = pass & zwrite & zOk;
-            zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
-            z.stepX();
+            zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv[k]) & take));
           }
           if (blendAll || (blended && a >= 128)) {
             const uint32_t d = gsFrameToRgba(frameBits, stored);
@@ -1163,8 +1297,7 @@ template <bool Frame32, int DepthBits>
         x += n;
       }
     }
-    for (EdgeWalk& w : lower) w.step();
-    for (EdgeWalk& w : upper) w.step();
+    rows.step();
     if (DepthBits != 0) zRow.stepY();
     if (gouraud) cRow.stepY();
     if (st.fogSteps) fogRow.stepY();
@@ -1178,11 +1311,18 @@ template <bool Frame32, int DepthBits>
 
 using TexturedRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&, const TextureSetup&);
 
-TexturedRowsFn texturedRowsFor(const GsDrawContext& c) {
+template <bool AlphaTest>
+TexturedRowsFn texturedRowsTested(const GsDrawContext& c) {
   const bool frame32 = c.frameBits != 16;
-  if (!c.depthTest && !c.depthWrite) return frame32 ? texturedRows<true, 0> : texturedRows<false, 0>;
-  if (frame32) return c.depthBits != 16 ? texturedRows<true, 32> : texturedRows<true, 16>;
-  return c.depthBits != 16 ? texturedRows<false, 32> : texturedRows<false, 16>;
+  if (!c.depthTest && !c.depthWrite)
+    return frame32 ? texturedRows<true, 0, AlphaTest> : texturedRows<false, 0, AlphaTest>;
+  if (frame32)
+    return c.depthBits != 16 ? texturedRows<true, 32, AlphaTest> : texturedRows<true, 16, AlphaTest>;
+  return c.depthBits != 16 ? texturedRows<false, 32, AlphaTest> : texturedRows<false, 16, AlphaTest>;
+}
+
+TexturedRowsFn texturedRowsFor(const GsDrawContext& c) {
+  return c.alphaTest ? texturedRowsTested<true>(c) : texturedRowsTested<false>(c);
 }
 
 // The texture's part of a triangle set up by setUpSpans (same edges, vertices and area).

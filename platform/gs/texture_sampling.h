@@ -17,6 +17,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gs/local_memory.h"
 
 struct GsTexture {
@@ -88,7 +92,8 @@ GS_HOT uint32_t gsTexel(const GsTexture& t, int32_t u, int32_t v) {
 // Four texels weighted by (16 - fu, fu) x (16 - fv, fv), each channel's sum
 // divided by 256 and rounded down. Two channels share a 32-bit lane pair:
 // a weighted sum stays below 65536, so the lanes never carry into each other.
-GS_HOT uint32_t gsBlend4(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fu, uint32_t fv) {
+// The portable form; gsBlend4 gives the same with SSE2 where the target has it.
+GS_HOT uint32_t gsBlend4Scalar(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fu, uint32_t fv) {
   const uint32_t w00 = (16 - fu) * (16 - fv);
   const uint32_t w10 = fu * (16 - fv);
   const uint32_t w01 = (16 - fu) * fv;
@@ -100,6 +105,28 @@ GS_HOT uint32_t gsBlend4(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11,
       8;
   return (rb & kLanes) | (ga & kLanes) << 8;
 }
+
+#if defined(__SSE2__)
+// Each channel's two texels of a row side by side in 16-bit lanes, multiplied
+// by their two weights and summed in one step (PMADDWD), the rows added:
+// every sum is below 65536 and stays exact in its 32-bit lane.
+GS_HOT uint32_t gsBlend4(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fu, uint32_t fv) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top =
+      _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c00)), _mm_cvtsi32_si128(static_cast<int>(c10))), zero);
+  const __m128i bottom =
+      _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c01)), _mm_cvtsi32_si128(static_cast<int>(c11))), zero);
+  const uint32_t w00 = (16 - fu) * (16 - fv), w10 = fu * (16 - fv), w01 = (16 - fu) * fv, w11 = fu * fv;
+  const __m128i sum = _mm_add_epi32(_mm_madd_epi16(top, _mm_set1_epi32(static_cast<int>(w00 | w10 << 16))),
+                                    _mm_madd_epi16(bottom, _mm_set1_epi32(static_cast<int>(w01 | w11 << 16))));
+  const __m128i channels = _mm_packs_epi32(_mm_srli_epi32(sum, 8), zero);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(channels, zero)));
+}
+#else
+GS_HOT uint32_t gsBlend4(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fu, uint32_t fv) {
+  return gsBlend4Scalar(c00, c10, c01, c11, fu, fv);
+}
+#endif
 
 // Filtered colour at (u, v) in sixteenths of a texel.
 GS_HOT uint32_t gsSample(const GsTexture& t, int32_t u16, int32_t v16) {

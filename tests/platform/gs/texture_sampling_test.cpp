@@ -243,3 +243,38 @@ TEST_F(GsDownSample, HalfPixelOffsetAveragesNeighbouringRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bilinear weighting channel by channel, as the sampling rule states it.
+uint32_t blendByChannel(const uint32_t (&c)[4], uint32_t fu, uint32_t fv) {
+  const uint32_t w[4] = {(16 - fu) * (16 - fv), fu * (16 - fv), (16 - fu) * fv, fu * fv};
+  uint32_t out = 0;
+  for (uint32_t shift = 0; shift < 32; shift += 8) {
+    uint32_t sum = 0;
+    for (int i = 0; i < 4; ++i) sum += (c[i] >> shift & 0xFF) * w[i];
+    out |= (sum >> 8) << shift;
+  }
+  return out;
+}
+
+// Every pair of fractions over seeded texels, with all-zero and all-ones
+// channels mixed in (the largest sums): the vector and portable forms of the
+// four-texel blend against the rule.
+TEST(GsBlend4, EqualsTheChannelRuleForEveryFraction) {
+  std::mt19937 rng(4);
+  const uint32_t extremes[] = {0x00000000u, 0xFFFFFFFFu, 0xFF00FF00u, 0x00FF00FFu};
+  for (int round = 0; round < 40; ++round) {
+    uint32_t c[4];
+    for (uint32_t& t : c) t = rng() % 3 == 0 ? extremes[rng() % 4] : static_cast<uint32_t>(rng());
+    for (uint32_t fu = 0; fu < 16; ++fu) {
+      for (uint32_t fv = 0; fv < 16; ++fv) {
+        const uint32_t want = blendByChannel(c, fu, fv);
+        ASSERT_EQ(gsBlend4(c[0], c[1], c[2], c[3], fu, fv), want) << round << " " << fu << " " << fv;
+        ASSERT_EQ(gsBlend4Scalar(c[0], c[1], c[2], c[3], fu, fv), want) << round << " " << fu << " " << fv;
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -126,8 +126,9 @@ uint32_t depthOf(std::mt19937& rng) {
 
 // A context as the engine sets them up, and then some: every depth test,
 // blend, alpha test and frame format, textured or not. `textured`: textured
-// only, in every texel format, the texture now and then on top of the frame
-// or depth buffer (which the pixel-by-pixel path must then draw).
+// only, in every texel format and in sizes from 4 to 256 texels a side, the
+// texture now and then on top of the frame or depth buffer (which the
+// pixel-by-pixel path must then draw).
 Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false) {
   std::mt19937 rng(seed);
   Batch b;
@@ -176,6 +177,16 @@ Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false) {
     tex.psm = kTextures[pick(rng, 3)];
   }
   tex.tw = tex.th = 6;
+  if (textured) {
+    // Half the textured batches take a texture of another size, often wider
+    // than tall or the other way round (its own stream: the rest of the table
+    // stays as it was).
+    std::mt19937 sizes(seed * 7919u);
+    if (sizes() % 2 != 0) {
+      tex.tw = 2 + static_cast<uint32_t>(sizes() % 7);
+      tex.th = 2 + static_cast<uint32_t>(sizes() % 7);
+    }
+  }
   tex.tcc = pick(rng, 2);
   tex.tfx = pick(rng, 4);
   tex.cbp = kClutBlock;
