@@ -11,8 +11,6 @@ using namespace terrain_vu;
 
 namespace {
 
-constexpr uint64_t kTagRegs = 0x512;  // ST, RGBAQ, XYZ2
-
 struct Mem {
   uint8_t* data;
   uint32_t size;
