@@ -97,10 +97,10 @@ bool fsLoadBitmap(_FS_BITMAP* bitmap, const char* fileName) {
               available);
     return refuseClosing(text);
   }
-  // The palette upload sends whole quadwords, so a palette of a count not a multiple of four
-  // gets zero entries up to the next 16 bytes rather than a read past the block.
+  // The uploads send whole quadwords, so pixels and a palette whose bytes are not a multiple
+  // of 16 get zero bytes up to the next 16 rather than a read past the block.
   const uint64_t paletteArea = (paletteBytes + 15) & ~uint64_t{15};
-  const uint64_t blockBytes = palettized ? paletteOffset + paletteArea : pixelBytes;
+  const uint64_t blockBytes = palettized ? paletteOffset + paletteArea : paletteOffset;
   if (blockBytes > 0x7FFFFFF0u) return refuseClosing("damaged header: image too large");
 
   auto* block = static_cast<uint8_t*>(x_fn_malloc(static_cast<int>(blockBytes), "", 0));
@@ -127,6 +127,7 @@ bool fsLoadBitmap(_FS_BITMAP* bitmap, const char* fileName) {
     return refuseClosing("short read of the pixels and palette");
   }
   x_fclose(handle);
+  std::memset(block + pixelBytes, 0, paletteOffset - pixelBytes);
   if (palettized) std::memset(block + paletteOffset + paletteBytes, 0, paletteArea - paletteBytes);
 
   bitmap->pixdata = busAddr(block);

@@ -17,6 +17,8 @@
 #include "engine/base/disc_device.h"
 #include "engine/base/heap.h"
 #include "engine/files/graphics_file.h"
+#include "engine/frame/frame.h"
+#include "engine/frame/texture_memory.h"
 #include "engine/geometry/geo_block.h"
 #include "engine/text/font.h"
 #include "tests/disc_fixture.h"
@@ -110,6 +112,35 @@ TEST_F(DamagedFileTest, ShortPalettesAreHeldToWholeQuadwords) {
     ASSERT_NE(palette, nullptr);
     const uint32_t whole = (colours * 4 + 15) / 16 * 16;
     for (uint32_t at = colours * 4; at < whole; ++at) EXPECT_EQ(palette[at], 0) << at;
+    x_free(fsBitmapPixels(&bitmap));
+  }
+}
+
+// The texture upload sends whole quadwords: direct-colour pixels whose bytes
+// are not a multiple of 16 once made the upload read past the pixel block.
+TEST_F(DamagedFileTest, DirectColourPixelsAreHeldToWholeQuadwords) {
+  struct Case {
+    int bits;
+    uint32_t w, h;
+  };
+  for (const Case& c : {Case{24, 7, 8}, Case{24, 1, 1}, Case{16, 3, 3}, Case{32, 3, 1}}) {
+    SCOPED_TRACE(std::to_string(c.bits) + "-bit " + std::to_string(c.w) + " x " + std::to_string(c.h));
+    // The writer makes power-of-two sizes only; the reader takes any, so the header is edited.
+    std::vector<uint8_t> file = graphicsFile(c.bits);
+    std::memcpy(file.data() + offsetof(_FS_BITMAP, width), &c.w, 4);
+    std::memcpy(file.data() + offsetof(_FS_BITMAP, height), &c.h, 4);
+    put("D.GFX", file);
+    HeapGuard guard;
+    _FS_BITMAP bitmap{};
+    ASSERT_TRUE(fsLoadBitmap(&bitmap, "D.GFX"));
+    const auto* pixels = static_cast<const uint8_t*>(fsBitmapPixels(&bitmap));
+    const uint32_t bytes = c.w * c.h * uint32_t(c.bits / 8);
+    for (uint32_t at = bytes; at < (bytes + 15) / 16 * 16; ++at) EXPECT_EQ(pixels[at], 0) << at;
+    ovEngineBeginFrame();
+    ovTextureLoadTextureMem(&bitmap);
+    ovEngineEndFrame();
+    ovEngineBeginFrame();  // runs the upload
+    ovEngineEndFrame();
     x_free(fsBitmapPixels(&bitmap));
   }
 }
