@@ -36,6 +36,20 @@ SaveResult failure(int error) {
   return status != kMemCardOk || !connected ? SaveResult::kNoCard : SaveResult::kCardError;
 }
 
+// Reads up to one byte more than `size` of the card file into g_readBack (so that a longer
+// file shows): the bytes read, or -1 when it cannot be opened; *error is the card's code.
+int readBack(const char* name, int size, int* error) {
+  const int fd = ovMemCardOpen(name, kMemCardModeRead);
+  if (fd == 0) {
+    *error = ovMemCardGetLastError();
+    return -1;
+  }
+  const int read = ovMemCardRead(fd, g_readBack, size + 1);
+  *error = ovMemCardGetLastError();
+  ovMemCardClose(fd);
+  return read;
+}
+
 // Writes one file whole and reads it back: kSaved only when every byte went out, the card
 // reported no error and the file now holds exactly those bytes.
 SaveResult writeAndCompare(const char* name, const uint8_t* data, int size) {
@@ -47,15 +61,12 @@ SaveResult writeAndCompare(const char* name, const uint8_t* data, int size) {
     return failure(writeError != kMemCardOk ? writeError : kMemCardUnavailable);
   }
   g_wroteWhole = true;
-  const int fd = ovMemCardOpen(name, kMemCardModeRead);
-  if (fd == 0) {
-    const int error = ovMemCardGetLastError();
-    x_printf("Save: %s could not be opened to check it (card error %d).\n", name, error);
-    return failure(error);
+  int readError = kMemCardOk;
+  const int read = readBack(name, size, &readError);
+  if (read < 0) {
+    x_printf("Save: %s could not be opened to check it (card error %d).\n", name, readError);
+    return failure(readError);
   }
-  const int read = ovMemCardRead(fd, g_readBack, size + 1);
-  const int readError = ovMemCardGetLastError();
-  ovMemCardClose(fd);
   if (read != size || std::memcmp(g_readBack, data, static_cast<size_t>(size)) != 0) {
     x_printf("Save: %s reads back other bytes (%d of %d).\n", name, read, size);
     return failure(readError != kMemCardOk ? readError : kMemCardUnavailable);
@@ -78,15 +89,12 @@ SaveResult writeFiles() {
   if (g_cardKnown) {
     // Someone else's saves are not overwritten: the career file must be the one this run knows
     // (a missing file holds nothing to lose).
-    const int fd = ovMemCardOpen(kCareerFileName, kMemCardModeRead);
-    if (fd == 0) {
-      const int error = ovMemCardGetLastError();
+    int error = kMemCardOk;
+    const int read = readBack(kCareerFileName, kCareerFileBytes, &error);
+    if (read < 0) {
       if (error != kMemCardOpenExists) return failure(error);
     } else {
-      const int read = ovMemCardRead(fd, g_readBack, kCareerFileBytes + 1);
-      const int readError = ovMemCardGetLastError();
-      ovMemCardClose(fd);
-      if (readError != kMemCardOk) return failure(readError);
+      if (error != kMemCardOk) return failure(error);
       if (read != kCareerFileBytes || std::memcmp(g_readBack, g_cardCareer, kCareerFileBytes) != 0) {
         x_printf("Save: the card's career file is not the one this run loaded or saved: not saved.\n");
         return SaveResult::kCardChanged;
