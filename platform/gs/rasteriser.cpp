@@ -572,7 +572,8 @@ struct RowWalk {
 
 // Where every span can go through one loop chosen for its context: no
 // texture, fog, blending, destination alpha test or frame mask, and the depth
-// test off, ALWAYS, GEQUAL or GREATER. Any other context shades pixel by pixel.
+// test off, ALWAYS, GEQUAL or GREATER. Other contexts take the staged loops
+// below, or pixel by pixel.
 bool spanKernelFits(const GsDrawContext& c) {
   return !c.textured && !c.fogged && !c.blended && !(c.destAlphaTest && c.frameBits != 24) &&
          c.frameKeep == (c.frameBits == 24 ? 0xFF000000u : 0) && (!c.depthTest || c.depthFunc != 0);
@@ -905,8 +906,11 @@ bool textureKeepsApart(const GsDrawContext& c, const PixelBox& box) {
   return true;
 }
 
-bool texturedKernelFits(const GsDrawContext& c, const PixelBox& box) {
-  return c.textured && (!c.depthTest || c.depthFunc != 0) && textureKeepsApart(c, box);
+// Where the staged span loops can draw a triangle: any context but the depth
+// test NEVER, untextured or with the texture apart from what is drawn. The
+// span kernel above takes the plainer untextured contexts first.
+bool stagedKernelFits(const GsDrawContext& c, const PixelBox& box) {
+  return (!c.depthTest || c.depthFunc != 0) && (!c.textured || textureKeepsApart(c, box));
 }
 
 // One axis's wrap as c < lo ? lo : (c > hi ? hi : c), then & andMask | orBits:
@@ -1121,11 +1125,13 @@ GS_HOT void fogRun(RunColours& c, uint32_t fogR, uint32_t fogG, uint32_t fogB, u
   }
 }
 
-// The rows of a set-up textured triangle: Frame32 covers CT32 and CT24,
+// The rows of a set-up triangle in stages: Frame32 covers CT32 and CT24,
 // DepthBits 32 covers Z32 and Z24, 0 a depth buffer neither tested nor
 // written; every other part of the context is decided per run or by mask.
-template <bool Frame32, int DepthBits, bool AlphaTest>
-[[gnu::noinline]] uint32_t texturedRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
+// Untextured, a run skips the coordinate, texel and texture-function stages:
+// this is the path of blended and fogged untextured triangles (shadows, dust).
+template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
+[[gnu::noinline]] uint32_t stagedRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
   using FrameWord = typename StoredWord<Frame32>::Type;
   using DepthWord = typename StoredWord<DepthBits != 16>::Type;
   constexpr uint32_t kRun = (Frame32 || DepthBits == 32) ? 8 : 16;
@@ -1170,13 +1176,13 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
       if (DepthBits != 0) z.skipX(first);
       if (gouraud) colour.skipX(first);
       if (st.fogSteps) fog.skipX(first);
-      if (st.uv) {
+      if (Textured && st.uv) {
         u.skipX(first);
         v.skipX(first);
       }
       // The STQ sums at the span's first pixel, as the pixel-by-pixel path forms them.
       double rowS = 0, rowT = 0, rowQ = 0;
-      if (!st.uv) {
+      if (Textured && !st.uv) {
         const int64_t cy = 16 * py + 8;
         for (int i = 0; i < 3; ++i) {
           const double w = static_cast<double>(st.e[i].at(t.px0 + first, cy));
@@ -1192,7 +1198,7 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
         DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
         if constexpr (DepthBits != 0) {
           if (!depthRun<DepthWord>(zp, zmax, ge, always, z, zv, n)) {
-            if (st.uv) {
+            if (Textured && st.uv) {
               u.skipX(n);
               v.skipX(n);
             }
@@ -1202,25 +1208,27 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
             continue;
           }
         }
-        // Texture coordinates.
-        if (st.uv) {
-          for (uint32_t k = 0; k < n; ++k) {
-            u16[k] = static_cast<int32_t>(u.q);
-            v16[k] = static_cast<int32_t>(v.q);
-            u.stepX();
-            v.stepX();
+        if constexpr (Textured) {
+          // Texture coordinates.
+          if (st.uv) {
+            for (uint32_t k = 0; k < n; ++k) {
+              u16[k] = static_cast<int32_t>(u.q);
+              v16[k] = static_cast<int32_t>(v.q);
+              u.stepX();
+              v.stepX();
+            }
+          } else {
+            const Double2 rowST = {rowS, rowT}, stepST = {st.stepS, st.stepT};
+            const Double2 size = {static_cast<double>(tex.width), static_cast<double>(tex.height)};
+            for (uint32_t k = 0; k < n; ++k) {
+              const double at = static_cast<double>(x - x0 + k);
+              const double q = (rowQ + st.stepQ * at) * st.inv;
+              stqPairToFixed((rowST + stepST * at) * st.inv, q, size, u16[k], v16[k]);
+            }
           }
-        } else {
-          const Double2 rowST = {rowS, rowT}, stepST = {st.stepS, st.stepT};
-          const Double2 size = {static_cast<double>(tex.width), static_cast<double>(tex.height)};
-          for (uint32_t k = 0; k < n; ++k) {
-            const double at = static_cast<double>(x - x0 + k);
-            const double q = (rowQ + st.stepQ * at) * st.inv;
-            stqPairToFixed((rowST + stepST * at) * st.inv, q, size, u16[k], v16[k]);
-          }
+          // Texels.
+          st.sample(tex, st.wrapS, st.wrapT, u16, v16, texel, n);
         }
-        // Texels.
-        st.sample(tex, st.wrapS, st.wrapT, u16, v16, texel, n);
         // Vertex colour and fog per pixel, then texture function and fog channel by channel.
         for (uint32_t k = 0; k < n; ++k) {
           if (gouraud) {
@@ -1238,19 +1246,21 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
           run.fog[k] = st.fogSteps ? fog.q : st.flatFog;
           if (st.fogSteps) fog.stepX();
         }
-        switch (tex.tfx) {
-          case 0:
-            textureFunctionRun<0>(texel, run, tex.tcc, n);
-            break;
-          case 1:
-            textureFunctionRun<1>(texel, run, tex.tcc, n);
-            break;
-          case 2:
-            textureFunctionRun<2>(texel, run, tex.tcc, n);
-            break;
-          default:
-            textureFunctionRun<3>(texel, run, tex.tcc, n);
-            break;
+        if constexpr (Textured) {
+          switch (tex.tfx) {
+            case 0:
+              textureFunctionRun<0>(texel, run, tex.tcc, n);
+              break;
+            case 1:
+              textureFunctionRun<1>(texel, run, tex.tcc, n);
+              break;
+            case 2:
+              textureFunctionRun<2>(texel, run, tex.tcc, n);
+              break;
+            default:
+              textureFunctionRun<3>(texel, run, tex.tcc, n);
+              break;
+          }
         }
         if (fogged) fogRun(run, fogR, fogG, fogB, n);
         // Tests, blend and writes, pixel by pixel in order.
@@ -1301,7 +1311,7 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
     if (DepthBits != 0) zRow.stepY();
     if (gouraud) cRow.stepY();
     if (st.fogSteps) fogRow.stepY();
-    if (st.uv) {
+    if (Textured && st.uv) {
       uRow.stepY();
       vRow.stepY();
     }
@@ -1309,23 +1319,25 @@ template <bool Frame32, int DepthBits, bool AlphaTest>
   return written;
 }
 
-using TexturedRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&, const TextureSetup&);
+using StagedRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&, const TextureSetup&);
 
-template <bool AlphaTest>
-TexturedRowsFn texturedRowsTested(const GsDrawContext& c) {
+template <bool AlphaTest, bool Textured>
+StagedRowsFn stagedRowsOf(const GsDrawContext& c) {
   const bool frame32 = c.frameBits != 16;
   if (!c.depthTest && !c.depthWrite)
-    return frame32 ? texturedRows<true, 0, AlphaTest> : texturedRows<false, 0, AlphaTest>;
+    return frame32 ? stagedRows<true, 0, AlphaTest, Textured> : stagedRows<false, 0, AlphaTest, Textured>;
   if (frame32)
-    return c.depthBits != 16 ? texturedRows<true, 32, AlphaTest> : texturedRows<true, 16, AlphaTest>;
-  return c.depthBits != 16 ? texturedRows<false, 32, AlphaTest> : texturedRows<false, 16, AlphaTest>;
+    return c.depthBits != 16 ? stagedRows<true, 32, AlphaTest, Textured> : stagedRows<true, 16, AlphaTest, Textured>;
+  return c.depthBits != 16 ? stagedRows<false, 32, AlphaTest, Textured> : stagedRows<false, 16, AlphaTest, Textured>;
 }
 
-TexturedRowsFn texturedRowsFor(const GsDrawContext& c) {
-  return c.alphaTest ? texturedRowsTested<true>(c) : texturedRowsTested<false>(c);
+StagedRowsFn stagedRowsFor(const GsDrawContext& c) {
+  if (c.textured) return c.alphaTest ? stagedRowsOf<true, true>(c) : stagedRowsOf<false, true>(c);
+  return c.alphaTest ? stagedRowsOf<true, false>(c) : stagedRowsOf<false, false>(c);
 }
 
-// The texture's part of a triangle set up by setUpSpans (same edges, vertices and area).
+// The texture's and fog's part of a triangle set up by setUpSpans (same
+// edges, vertices and area); untextured, only the fog.
 void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, const Edge* e,
                   const Vertex* const* vtx, const Vertex& flat, int64_t area) {
   const double inv = 1.0 / static_cast<double>(area);
@@ -1341,6 +1353,11 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
     }
     return stepOf(start, sx, sy, area, inv);
   };
+  if (!c.textured) ts = TextureSetup{};  // the staged loops copy it whole
+  ts.fogSteps = c.gouraud && c.fogged;
+  if (ts.fogSteps) ts.fog = attribute([](const Vertex& v) { return v.fog; });
+  ts.flatFog = flat.fog;
+  if (!c.textured) return;
   ts.uv = c.uvCoords;
   if (ts.uv) {
     ts.u = attribute([](const Vertex& v) { return v.u; });
@@ -1358,9 +1375,6 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
     }
     ts.inv = inv;
   }
-  ts.fogSteps = c.gouraud && c.fogged;
-  if (ts.fogSteps) ts.fog = attribute([](const Vertex& v) { return v.fog; });
-  ts.flatFog = flat.fog;
   const GsTexture& tex = c.texture;
   ts.sample = tex.bilinear ? sampleRunOf<true>(tex.psm) : sampleRunOf<false>(tex.psm);
   ts.wrapS = WrapRule::of(tex.wrapS, tex.width, tex.minU, tex.maxU);
@@ -1415,13 +1429,13 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
     if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
     return kernelRowsFor(c)(c, t);
   }
-  if (area < (int64_t{1} << 31) && !g_gsWriterMapOn && texturedKernelFits(c, box)) {
+  if (area < (int64_t{1} << 31) && !g_gsWriterMapOn && stagedKernelFits(c, box)) {
     prefetchRows(c, box);
     SpanSetup t;
     if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
     TextureSetup ts;
     setUpTexture(ts, c, t, e, vtx, flat, area);
-    return texturedRowsFor(c)(c, t, ts);
+    return stagedRowsFor(c)(c, t, ts);
   }
 
   const bool uv = c.textured && c.uvCoords;
