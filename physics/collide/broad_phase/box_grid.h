@@ -28,6 +28,10 @@ class BoxGrid {
  public:
   static constexpr int kMaxCellsPerAxis = 64;
   static constexpr int kMaxCellsPerBox = 16;
+  // Bands of at most this many boxes are scanned whole from a copy of the
+  // coordinates, one array per coordinate: the comparisons of a band that
+  // short cost less than finding its boxes in the cells.
+  static constexpr std::size_t kScanBand = 192;
 
   // Indexes boxes[0] .. boxes[count - 1].
   void build(const AABB* boxes, std::size_t count);
@@ -48,6 +52,8 @@ class BoxGrid {
     int cellOf(float v) const;
   };
 
+  void scan(const AABB& box, std::size_t from, std::size_t to, std::vector<uint32_t>& out);
+
   const AABB* m_boxes = nullptr;
   std::size_t m_count = 0;
   Axis m_y;
@@ -57,6 +63,8 @@ class BoxGrid {
   std::vector<uint32_t> m_wide;       // ascending
   std::vector<uint64_t> m_tested;     // during a query: a bit per box of the band
   std::vector<uint64_t> m_hits;
+  // The boxes' coordinates, index by index: low x, high x, low y, ... high z.
+  std::vector<float> m_coordinates[6];
 };
 
 }  // namespace Phys

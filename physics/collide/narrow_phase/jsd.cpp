@@ -22,9 +22,9 @@ constexpr float kRelativeGain = 1.0e-5f;
 constexpr int kPopCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 constexpr int kLowestBit[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
 
-int popCount(int mask) { return kPopCount[mask & 15]; }
+constexpr int popCount(int mask) { return kPopCount[mask & 15]; }
 
-int lowestBit(int mask) { return kLowestBit[mask & 15]; }
+constexpr int lowestBit(int mask) { return kLowestBit[mask & 15]; }
 
 // One subset in test order, with its members and the points outside it
 // listed in ascending order, so the tests run without bit scans.
@@ -55,9 +55,12 @@ struct Plan {
   int count = 0;
   FillStep fills[28];
   int fillCount = 0;
+  // fillsUpTo[m]: how many fills come before the first for a subset of more
+  // than m points (fills go by subset size).
+  int fillsUpTo[5] = {};
 };
 
-Subset subsetOf(int mask, int n) {
+constexpr Subset subsetOf(int mask, int n) {
   Subset s;
   s.mask = mask;
   for (int i = 0; i < n; ++i) {
@@ -72,7 +75,7 @@ Subset subsetOf(int mask, int n) {
 // Larger subsets from smaller ones: sizes ascending, and the whole set of
 // n = 4 (never a candidate itself) is still needed for the triangles'
 // outside test, so it is filled last.
-void addFills(Plan& plan, int mask, int n) {
+constexpr void addFills(Plan& plan, int mask, int n) {
   for (int j = 0; j < n; ++j) {
     if (((mask >> j) & 1) == 0) continue;
     FillStep& f = plan.fills[plan.fillCount++];
@@ -85,7 +88,7 @@ void addFills(Plan& plan, int mask, int n) {
   }
 }
 
-Plan buildPlan(int n) {
+constexpr Plan buildPlan(int n) {
   Plan plan;
   if (n < 2) return plan;
   int masks[16] = {};
@@ -108,30 +111,79 @@ Plan buildPlan(int n) {
     if (popCount(masks[t]) >= 2) addFills(plan, masks[t], n);
   }
   if (n == 4) addFills(plan, full, n);
+  for (int m = 0; m <= 4; ++m) {
+    int k = 0;
+    while (k < plan.fillCount && popCount(plan.fills[k].mask) <= m) ++k;
+    plan.fillsUpTo[m] = k;
+  }
   return plan;
 }
 
-const Plan& planFor(int n) {
-  static const Plan plans[5] = {Plan(), Plan(), buildPlan(2), buildPlan(3), buildPlan(4)};
-  return plans[n];
-}
+constexpr Plan kPlans[5] = {Plan(), Plan(), buildPlan(2), buildPlan(3), buildPlan(4)};
 
-// Sub-determinants: d[mask][i] = Delta_i(mask) for i in mask.
+const Plan& planFor(int n) { return kPlans[n]; }
+
+// Sub-determinants: d[mask][i] = Delta_i(mask) for i in mask. They are
+// worked out by subset size, only as far as the tests reach (`upTo`): a
+// vertex or an edge found first never pays for the faces' values.
 struct WorkArea {
   float d[16][4];
+  const Vector3* w = nullptr;
+  int n = 0;
+  int filledSize = 1;  // the subsets of up to this many points have their values
 };
 
-// Each value sums its terms in ascending index order from 0, so every
-// sub-determinant comes out the same bit for bit whatever the plan's layout.
-void computeDeterminants(WorkArea& area, const Vector3* w, const Plan& plan, int n) {
+void startDeterminants(WorkArea& area, const Vector3* w, int n) {
+  area.w = w;
+  area.n = n;
+  area.filledSize = 1;
   for (int i = 0; i < n; ++i) area.d[1 << i][i] = 1.0f;
-  for (int t = 0; t < plan.fillCount; ++t) {
-    const FillStep& f = plan.fills[t];
-    const Vector3 edge = w[f.k] - w[f.j];
-    float sum = 0.0f;
-    for (int q = 0; q < f.count; ++q) sum += area.d[f.x][f.terms[q]] * edge.dot(w[f.terms[q]]);
-    area.d[f.mask][f.j] = sum;
+}
+
+// One sub-determinant: its terms summed in ascending index order from 0, so
+// every value comes out the same bit for bit whatever the plan's layout and
+// whenever it is asked for. The plan is known when compiling: each fill is
+// written out with its indices fixed.
+template <int N, int T>
+void fill(float (&d)[16][4], const Vector3* w) {
+  constexpr FillStep f = kPlans[N].fills[T];
+  const Vector3 edge = w[f.k] - w[f.j];
+  float sum = 0.0f;
+  [&]<int... Q>(std::integer_sequence<int, Q...>) {
+    ((sum += d[f.x][f.terms[Q]] * edge.dot(w[f.terms[Q]])), ...);
+  }(std::make_integer_sequence<int, f.count>{});
+  d[f.mask][f.j] = sum;
+}
+
+// The fills of the subsets of exactly `size` points.
+template <int N, int Size>
+void fillSize(float (&d)[16][4], const Vector3* w) {
+  constexpr int begin = kPlans[N].fillsUpTo[Size - 1];
+  constexpr int end = kPlans[N].fillsUpTo[Size];
+  [&]<int... T>(std::integer_sequence<int, T...>) { (fill<N, begin + T>(d, w), ...); }(
+      std::make_integer_sequence<int, end - begin>{});
+}
+
+template <int N>
+void fillSizes(WorkArea& area, int from, int to) {
+  for (int size = from; size <= to; ++size) {
+    if (size == 2) fillSize<N, 2>(area.d, area.w);
+    if constexpr (N >= 3)
+      if (size == 3) fillSize<N, 3>(area.d, area.w);
+    if constexpr (N >= 4)
+      if (size == 4) fillSize<N, 4>(area.d, area.w);
   }
+}
+
+// Makes every sub-determinant of subsets of up to `size` points available.
+void upTo(WorkArea& area, int size) {
+  if (size > area.n) size = area.n;
+  if (size <= area.filledSize) return;
+  const int from = area.filledSize + 1;
+  if (area.n == 2) fillSizes<2>(area, from, size);
+  if (area.n == 3) fillSizes<3>(area, from, size);
+  if (area.n == 4) fillSizes<4>(area, from, size);
+  area.filledSize = size;
 }
 
 bool allPositive(const WorkArea& area, const Subset& s) {
@@ -147,10 +199,27 @@ float determinantSum(const WorkArea& area, const Subset& s) {
 }
 
 // `size` is the largest |w| of the simplex.
-bool accepted(const WorkArea& area, const Subset& s, const Vector3* w, float size) {
+bool accepted(WorkArea& area, const Subset& s, const Vector3* w, float size) {
+  upTo(area, s.size);
   if (!allPositive(area, s)) return false;
   if (s.otherCount == 0) return true;
+  upTo(area, s.size + 1);
   const float sum = determinantSum(area, s);
+  // Two verdicts that need no nearest point: the point v below is a convex
+  // combination of the members, so its computed length stays below twice the
+  // largest |w| (rounding adds a few ulps at most), and the products that make
+  // `bound` never decrease as a factor grows (all are >= 0). A value above the
+  // same products with 2 * size in place of |v| is above the bound; and when
+  // no value is above 0 none can be above the bound, which is >= 0 or NaN.
+  // A NaN among the members' points makes their values NaN, never above.
+  const float ceiling = kRelativeGain * (2.0f * size) * size * sum;
+  bool anyPositive = false;
+  for (int q = 0; q < s.otherCount; ++q) {
+    const float value = area.d[s.mask | (1 << s.others[q])][s.others[q]];
+    if (value > ceiling) return false;
+    anyPositive = anyPositive || value > 0.0f;
+  }
+  if (!anyPositive) return true;
   Vector3 v(0.0f, 0.0f, 0.0f);
   for (int q = 0; q < s.size; ++q) v += w[s.members[q]] * (area.d[s.mask][s.members[q]] / sum);
   const float bound = kRelativeGain * v.length() * size * sum;
@@ -207,7 +276,7 @@ bool JSD(Vector3* w, GJKCache* cache, float* weights) {
   }
   WorkArea area;
   const Plan& plan = planFor(n);
-  computeDeterminants(area, w, plan, n);
+  startDeterminants(area, w, n);
   float size = 0.0f;
   for (int i = 0; i < n; ++i) size = std::max(size, w[i].length());
   float memberWeights[4];
@@ -218,6 +287,7 @@ bool JSD(Vector3* w, GJKCache* cache, float* weights) {
     apply(memberWeights, s.mask, n, w, cache, weights);
     return true;
   }
+  upTo(area, n);
   if (n == 2) {
     // Both vertices rejected yet the edge not positive: only NaNs get here.
     return false;
