@@ -65,6 +65,14 @@ void BoxGrid::build(const AABB* boxes, std::size_t count) {
     m_coordinates[4][j] = b.m_min.z;
     m_coordinates[5][j] = b.m_max.z;
   }
+  m_cellsLaid = false;
+}
+
+void BoxGrid::layCells() {
+  if (m_cellsLaid) return;
+  m_cellsLaid = true;
+  const AABB* boxes = m_boxes;
+  const std::size_t count = m_count;
   float lowY = 0.0f, highY = 0.0f, lowZ = 0.0f, highZ = 0.0f;
   double widthY = 0.0, widthZ = 0.0;
   std::size_t finite = 0;
@@ -157,6 +165,7 @@ void BoxGrid::query(const AABB& box, std::size_t from, std::size_t to, std::vect
     scan(box, from, to, out);
     return;
   }
+  layCells();
   const CellSpan s{m_y.cellOf(std::min(box.m_min.y, box.m_max.y)), m_y.cellOf(std::max(box.m_min.y, box.m_max.y)),
                    m_z.cellOf(std::min(box.m_min.z, box.m_max.z)), m_z.cellOf(std::max(box.m_min.z, box.m_max.z))};
   if (static_cast<std::size_t>(s.area()) >= to - from) {

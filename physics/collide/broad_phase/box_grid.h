@@ -33,15 +33,25 @@ class BoxGrid {
   // short cost less than finding its boxes in the cells.
   static constexpr std::size_t kScanBand = 192;
 
-  // Indexes boxes[0] .. boxes[count - 1].
+  // Indexes boxes[0] .. boxes[count - 1]: copies their coordinates; the
+  // cells are laid out at the first query whose band is too long to scan.
   void build(const AABB* boxes, std::size_t count);
   // Appends to out, ascending, every index j with from <= j < to whose box
   // overlaps `box` (boxesOverlap: faces touching included).
   void query(const AABB& box, std::size_t from, std::size_t to, std::vector<uint32_t>& out);
 
-  std::size_t wideCount() const { return m_wide.size(); }
-  int cellsY() const { return m_y.cells; }
-  int cellsZ() const { return m_z.cells; }
+  std::size_t wideCount() {
+    layCells();
+    return m_wide.size();
+  }
+  int cellsY() {
+    layCells();
+    return m_y.cells;
+  }
+  int cellsZ() {
+    layCells();
+    return m_z.cells;
+  }
 
  private:
   struct Axis {
@@ -53,9 +63,11 @@ class BoxGrid {
   };
 
   void scan(const AABB& box, std::size_t from, std::size_t to, std::vector<uint32_t>& out);
+  void layCells();
 
   const AABB* m_boxes = nullptr;
   std::size_t m_count = 0;
+  bool m_cellsLaid = false;
   Axis m_y;
   Axis m_z;
   std::vector<uint32_t> m_cellStart;  // per cell its first entry; one more at the end

@@ -200,9 +200,12 @@ class CacheManager {
       return &line.m_record;
     }
     // The oldest line: the smallest (stamp, slot), found in one pass over a
-    // small contiguous array rather than through every line's stamp.
-    const std::size_t oldest =
-        static_cast<std::size_t>(std::min_element(m_age.begin(), m_age.end()) - m_age.begin());
+    // small contiguous array rather than through every line's stamp. The
+    // values are distinct (each holds its slot in its low half), so the
+    // smallest names its slot and the pass needs no branch.
+    uint64_t smallest = ~uint64_t{0};
+    for (const uint64_t age : m_age) smallest = std::min(smallest, age);
+    const std::size_t oldest = static_cast<std::size_t>(smallest & 0xFFFFFFFFu);
     KeyPriority<Key>& evicted = m_priorities[static_cast<std::size_t>(m_entryOfSlot[oldest])];
     m_keyToSlot.erase(evicted.m_key);
     m_keyToSlot.set(key, evicted.m_slot);

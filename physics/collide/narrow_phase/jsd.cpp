@@ -124,7 +124,7 @@ constexpr Plan kPlans[5] = {Plan(), Plan(), buildPlan(2), buildPlan(3), buildPla
 const Plan& planFor(int n) { return kPlans[n]; }
 
 // Sub-determinants: d[mask][i] = Delta_i(mask) for i in mask. They are
-// worked out by subset size, only as far as the tests reach (`upTo`): a
+// worked out by subset size, only as far as the tests reach (`ensure`): a
 // vertex or an edge found first never pays for the faces' values.
 struct WorkArea {
   float d[16][4];
@@ -164,26 +164,26 @@ void fillSize(float (&d)[16][4], const Vector3* w) {
       std::make_integer_sequence<int, end - begin>{});
 }
 
-template <int N>
-void fillSizes(WorkArea& area, int from, int to) {
-  for (int size = from; size <= to; ++size) {
-    if (size == 2) fillSize<N, 2>(area.d, area.w);
-    if constexpr (N >= 3)
-      if (size == 3) fillSize<N, 3>(area.d, area.w);
-    if constexpr (N >= 4)
-      if (size == 4) fillSize<N, 4>(area.d, area.w);
-  }
+// Makes every sub-determinant of subsets of up to `Size` points (at most N)
+// available.
+template <int N, int Size>
+void ensure(WorkArea& area) {
+  constexpr int top = Size < N ? Size : N;
+  if (area.filledSize >= top) return;
+  if constexpr (top >= 2)
+    if (area.filledSize < 2) fillSize<N, 2>(area.d, area.w);
+  if constexpr (top >= 3)
+    if (area.filledSize < 3) fillSize<N, 3>(area.d, area.w);
+  if constexpr (top >= 4)
+    if (area.filledSize < 4) fillSize<N, 4>(area.d, area.w);
+  area.filledSize = top;
 }
 
-// Makes every sub-determinant of subsets of up to `size` points available.
-void upTo(WorkArea& area, int size) {
-  if (size > area.n) size = area.n;
-  if (size <= area.filledSize) return;
-  const int from = area.filledSize + 1;
-  if (area.n == 2) fillSizes<2>(area, from, size);
-  if (area.n == 3) fillSizes<3>(area, from, size);
-  if (area.n == 4) fillSizes<4>(area, from, size);
-  area.filledSize = size;
+// Every sub-determinant, for the fallbacks.
+void fillAll(WorkArea& area) {
+  if (area.n == 2) ensure<2, 4>(area);
+  if (area.n == 3) ensure<3, 4>(area);
+  if (area.n == 4) ensure<4, 4>(area);
 }
 
 bool allPositive(const WorkArea& area, const Subset& s) {
@@ -198,36 +198,43 @@ float determinantSum(const WorkArea& area, const Subset& s) {
   return sum;
 }
 
-// `size` is the largest |w| of the simplex.
-bool accepted(WorkArea& area, const Subset& s, const Vector3* w, float size) {
-  upTo(area, s.size);
+// Johnson's test of subset K of the plan for N points. `size` is the
+// largest |w| of the simplex.
+template <int N, int K>
+bool accepted(WorkArea& area, const Vector3* w, float size) {
+  static constexpr Subset s = kPlans[N].subsets[K];
+  ensure<N, s.size>(area);
   if (!allPositive(area, s)) return false;
-  if (s.otherCount == 0) return true;
-  upTo(area, s.size + 1);
-  const float sum = determinantSum(area, s);
-  // Two verdicts that need no nearest point: the point v below is a convex
-  // combination of the members, so its computed length stays below twice the
-  // largest |w| (rounding adds a few ulps at most), and the products that make
-  // `bound` never decrease as a factor grows (all are >= 0). A value above the
-  // same products with 2 * size in place of |v| is above the bound; and when
-  // no value is above 0 none can be above the bound, which is >= 0 or NaN.
-  // A NaN among the members' points makes their values NaN, never above.
-  const float ceiling = kRelativeGain * (2.0f * size) * size * sum;
-  bool anyPositive = false;
-  for (int q = 0; q < s.otherCount; ++q) {
-    const float value = area.d[s.mask | (1 << s.others[q])][s.others[q]];
-    if (value > ceiling) return false;
-    anyPositive = anyPositive || value > 0.0f;
+  if constexpr (s.otherCount == 0) {
+    return true;
+  } else {
+    ensure<N, s.size + 1>(area);
+    const float sum = determinantSum(area, s);
+    // Two verdicts that need no nearest point: the point v below is a convex
+    // combination of the members, so its computed length stays below twice
+    // the largest |w| (rounding adds a few ulps at most), and the products
+    // that make `bound` never decrease as a factor grows (all are >= 0). A
+    // value above the same products with 2 * size in place of |v| is above
+    // the bound; and when no value is above 0 none can be above the bound,
+    // which is >= 0 or NaN. A NaN among the members' points makes their
+    // values NaN, never above.
+    const float ceiling = kRelativeGain * (2.0f * size) * size * sum;
+    bool anyPositive = false;
+    for (int q = 0; q < s.otherCount; ++q) {
+      const float value = area.d[s.mask | (1 << s.others[q])][s.others[q]];
+      if (value > ceiling) return false;
+      anyPositive = anyPositive || value > 0.0f;
+    }
+    if (!anyPositive) return true;
+    Vector3 v(0.0f, 0.0f, 0.0f);
+    for (int q = 0; q < s.size; ++q) v += w[s.members[q]] * (area.d[s.mask][s.members[q]] / sum);
+    const float bound = kRelativeGain * v.length() * size * sum;
+    for (int q = 0; q < s.otherCount; ++q) {
+      const int j = s.others[q];
+      if (area.d[s.mask | (1 << j)][j] > bound) return false;
+    }
+    return true;
   }
-  if (!anyPositive) return true;
-  Vector3 v(0.0f, 0.0f, 0.0f);
-  for (int q = 0; q < s.size; ++q) v += w[s.members[q]] * (area.d[s.mask][s.members[q]] / sum);
-  const float bound = kRelativeGain * v.length() * size * sum;
-  for (int q = 0; q < s.otherCount; ++q) {
-    const int j = s.others[q];
-    if (area.d[s.mask | (1 << j)][j] > bound) return false;
-  }
-  return true;
 }
 
 void swapPositions(Vector3* w, GJKCache* cache, int a, int b) {
@@ -265,6 +272,23 @@ bool positiveCandidate(const WorkArea& area, const Subset& s) {
   return allPositive(area, s) && determinantSum(area, s) > 0.0f;
 }
 
+// The subsets from K on in the plan's order: the first accepted is applied.
+template <int N, int K>
+bool firstAccepted(WorkArea& area, Vector3* w, float size, GJKCache* cache, float* weights) {
+  if constexpr (K == kPlans[N].count) {
+    return false;
+  } else {
+    if (accepted<N, K>(area, w, size)) {
+      static constexpr Subset s = kPlans[N].subsets[K];
+      float memberWeights[4];
+      weightsOf(area, s, memberWeights);
+      apply(memberWeights, s.mask, N, w, cache, weights);
+      return true;
+    }
+    return firstAccepted<N, K + 1>(area, w, size, cache, weights);
+  }
+}
+
 }  // namespace
 
 bool JSD(Vector3* w, GJKCache* cache, float* weights) {
@@ -279,15 +303,12 @@ bool JSD(Vector3* w, GJKCache* cache, float* weights) {
   startDeterminants(area, w, n);
   float size = 0.0f;
   for (int i = 0; i < n; ++i) size = std::max(size, w[i].length());
-  float memberWeights[4];
-  for (int k = 0; k < plan.count; ++k) {
-    const Subset& s = plan.subsets[k];
-    if (!accepted(area, s, w, size)) continue;
-    weightsOf(area, s, memberWeights);
-    apply(memberWeights, s.mask, n, w, cache, weights);
+  if (n == 2 ? firstAccepted<2, 0>(area, w, size, cache, weights)
+             : n == 3 ? firstAccepted<3, 0>(area, w, size, cache, weights)
+                      : firstAccepted<4, 0>(area, w, size, cache, weights))
     return true;
-  }
-  upTo(area, n);
+  float memberWeights[4];
+  fillAll(area);
   if (n == 2) {
     // Both vertices rejected yet the edge not positive: only NaNs get here.
     return false;
