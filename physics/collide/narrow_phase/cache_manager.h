@@ -170,6 +170,9 @@ class CacheManager {
         m_step(0),
         m_age(m_lines.size(), ~uint64_t{0}),
         m_entryOfSlot(m_lines.size(), -1) {
+    m_leaves = 1;
+    while (m_leaves < m_lines.size()) m_leaves *= 2;
+    m_smallest.assign(2 * m_leaves, ~uint64_t{0});
     for (int32_t s = 0; s < static_cast<int32_t>(m_lines.size()); ++s) m_freeSlots.push(s);
     m_priorities.reserve(static_cast<std::size_t>(m_capacity));
     m_keyToSlot.reserve(static_cast<std::size_t>(m_capacity) + 1);
@@ -183,7 +186,7 @@ class CacheManager {
       const int32_t slot = found->second;
       CacheLine<T>& line = m_lines[static_cast<std::size_t>(slot)];
       line.m_stamp = m_step;
-      m_age[static_cast<std::size_t>(slot)] = ageOf(m_step, slot);
+      setAge(slot, ageOf(m_step, slot));
       hit = true;
       return &line.m_record;
     }
@@ -194,24 +197,21 @@ class CacheManager {
       m_keyToSlot.set(key, slot);
       CacheLine<T>& line = m_lines[static_cast<std::size_t>(slot)];
       line.m_stamp = m_step;
-      m_age[static_cast<std::size_t>(slot)] = ageOf(m_step, slot);
+      setAge(slot, ageOf(m_step, slot));
       m_entryOfSlot[static_cast<std::size_t>(slot)] = static_cast<int32_t>(m_priorities.size());
       m_priorities.push_back({&line.m_stamp, key, slot});
       return &line.m_record;
     }
-    // The oldest line: the smallest (stamp, slot), found in one pass over a
-    // small contiguous array rather than through every line's stamp. The
-    // values are distinct (each holds its slot in its low half), so the
-    // smallest names its slot and the pass needs no branch.
-    uint64_t smallest = ~uint64_t{0};
-    for (const uint64_t age : m_age) smallest = std::min(smallest, age);
-    const std::size_t oldest = static_cast<std::size_t>(smallest & 0xFFFFFFFFu);
+    // The oldest line: the smallest (stamp, slot), kept at the root of a
+    // tree of minima over the slots' ages. The values are distinct (each
+    // holds its slot in its low half), so the smallest names its slot.
+    const std::size_t oldest = static_cast<std::size_t>(m_smallest[1] & 0xFFFFFFFFu);
     KeyPriority<Key>& evicted = m_priorities[static_cast<std::size_t>(m_entryOfSlot[oldest])];
     m_keyToSlot.erase(evicted.m_key);
     m_keyToSlot.set(key, evicted.m_slot);
     evicted.m_key = key;
     *evicted.m_stamp = m_step;
-    m_age[oldest] = ageOf(m_step, evicted.m_slot);
+    setAge(evicted.m_slot, ageOf(m_step, evicted.m_slot));
     return &m_lines[oldest].m_record;
   }
 
@@ -227,8 +227,19 @@ class CacheManager {
   // line to evict; free lines hold the largest value and are never chosen.
   std::vector<uint64_t> m_age;
   std::vector<int32_t> m_entryOfSlot;  // per slot in use: its entry in m_priorities
+  // A tree of minima over m_age: leaf m_leaves + slot, node k the smaller of
+  // nodes 2k and 2k + 1, the root at 1. A miss in a full cache reads the
+  // root instead of every age; each age written climbs the tree.
+  std::size_t m_leaves = 1;
+  std::vector<uint64_t> m_smallest;
 
  private:
+  void setAge(int32_t slot, uint64_t age) {
+    m_age[static_cast<std::size_t>(slot)] = age;
+    std::size_t k = m_leaves + static_cast<std::size_t>(slot);
+    m_smallest[k] = age;
+    for (k /= 2; k >= 1; k /= 2) m_smallest[k] = std::min(m_smallest[2 * k], m_smallest[2 * k + 1]);
+  }
   static uint64_t ageOf(uint32_t stamp, int32_t slot) {
     return (uint64_t{stamp} << 32) | static_cast<uint32_t>(slot);
   }
