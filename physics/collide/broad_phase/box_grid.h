@@ -31,7 +31,7 @@ class BoxGrid {
   // Bands of at most this many boxes are scanned whole from a copy of the
   // coordinates, one array per coordinate: the comparisons of a band that
   // short cost less than finding its boxes in the cells.
-  static constexpr std::size_t kScanBand = 192;
+  static constexpr std::size_t kScanBand = 512;
 
   // Indexes boxes[0] .. boxes[count - 1]: copies their coordinates; the
   // cells are laid out at the first query whose band is too long to scan.
