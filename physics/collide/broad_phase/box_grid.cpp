@@ -55,6 +55,24 @@ int BoxGrid::Axis::cellOf(float v) const {
 void BoxGrid::build(const AABB* boxes, std::size_t count) {
   m_boxes = boxes;
   m_count = count;
+  for (std::vector<float>& c : m_coordinates) c.resize(count);
+  for (std::size_t j = 0; j < count; ++j) {
+    const AABB& b = boxes[j];
+    m_coordinates[0][j] = b.m_min.x;
+    m_coordinates[1][j] = b.m_max.x;
+    m_coordinates[2][j] = b.m_min.y;
+    m_coordinates[3][j] = b.m_max.y;
+    m_coordinates[4][j] = b.m_min.z;
+    m_coordinates[5][j] = b.m_max.z;
+  }
+  m_cellsLaid = false;
+}
+
+void BoxGrid::layCells() {
+  if (m_cellsLaid) return;
+  m_cellsLaid = true;
+  const AABB* boxes = m_boxes;
+  const std::size_t count = m_count;
   float lowY = 0.0f, highY = 0.0f, lowZ = 0.0f, highZ = 0.0f;
   double widthY = 0.0, widthZ = 0.0;
   std::size_t finite = 0;
@@ -115,18 +133,44 @@ void BoxGrid::build(const AABB* boxes, std::size_t count) {
   }
 }
 
+// boxesOverlap(box, boxes[j]) for each j of the band, comparison for
+// comparison, in blocks of 64 whose verdicts are worked out without branches.
+void BoxGrid::scan(const AABB& box, std::size_t from, std::size_t to, std::vector<uint32_t>& out) {
+  const float* minX = m_coordinates[0].data();
+  const float* maxX = m_coordinates[1].data();
+  const float* minY = m_coordinates[2].data();
+  const float* maxY = m_coordinates[3].data();
+  const float* minZ = m_coordinates[4].data();
+  const float* maxZ = m_coordinates[5].data();
+  const float x0 = box.m_min.x, x1 = box.m_max.x, y0 = box.m_min.y, y1 = box.m_max.y, z0 = box.m_min.z,
+              z1 = box.m_max.z;
+  uint8_t hit[64];
+  for (std::size_t base = from; base < to; base += 64) {
+    const std::size_t n = std::min<std::size_t>(64, to - base);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t j = base + k;
+      hit[k] = static_cast<uint8_t>((x0 <= maxX[j]) & (minX[j] <= x1) & (y0 <= maxY[j]) & (minY[j] <= y1) &
+                                    (z0 <= maxZ[j]) & (minZ[j] <= z1));
+    }
+    for (std::size_t k = 0; k < n; ++k)
+      if (hit[k] != 0) out.push_back(static_cast<uint32_t>(base + k));
+  }
+}
+
 void BoxGrid::query(const AABB& box, std::size_t from, std::size_t to, std::vector<uint32_t>& out) {
   to = std::min(to, m_count);
   // A NaN anywhere in the asked box overlaps nothing.
   if (from >= to || anyNaN(box)) return;
-  const auto test = [&](uint32_t j) {
-    if (boxesOverlap(box, m_boxes[j])) out.push_back(j);
-  };
+  if (to - from <= kScanBand) {
+    scan(box, from, to, out);
+    return;
+  }
+  layCells();
   const CellSpan s{m_y.cellOf(std::min(box.m_min.y, box.m_max.y)), m_y.cellOf(std::max(box.m_min.y, box.m_max.y)),
                    m_z.cellOf(std::min(box.m_min.z, box.m_max.z)), m_z.cellOf(std::max(box.m_min.z, box.m_max.z))};
   if (static_cast<std::size_t>(s.area()) >= to - from) {
     // A box over more cells than the band has boxes: the band itself is shorter.
-    for (std::size_t j = from; j < to; ++j) test(static_cast<uint32_t>(j));
+    scan(box, from, to, out);
     return;
   }
   // Boxes met in several cells are tested once; the hits come out ascending

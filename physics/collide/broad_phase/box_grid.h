@@ -28,16 +28,30 @@ class BoxGrid {
  public:
   static constexpr int kMaxCellsPerAxis = 64;
   static constexpr int kMaxCellsPerBox = 16;
+  // Bands of at most this many boxes are scanned whole from a copy of the
+  // coordinates, one array per coordinate: the comparisons of a band that
+  // short cost less than finding its boxes in the cells.
+  static constexpr std::size_t kScanBand = 512;
 
-  // Indexes boxes[0] .. boxes[count - 1].
+  // Indexes boxes[0] .. boxes[count - 1]: copies their coordinates; the
+  // cells are laid out at the first query whose band is too long to scan.
   void build(const AABB* boxes, std::size_t count);
   // Appends to out, ascending, every index j with from <= j < to whose box
   // overlaps `box` (boxesOverlap: faces touching included).
   void query(const AABB& box, std::size_t from, std::size_t to, std::vector<uint32_t>& out);
 
-  std::size_t wideCount() const { return m_wide.size(); }
-  int cellsY() const { return m_y.cells; }
-  int cellsZ() const { return m_z.cells; }
+  std::size_t wideCount() {
+    layCells();
+    return m_wide.size();
+  }
+  int cellsY() {
+    layCells();
+    return m_y.cells;
+  }
+  int cellsZ() {
+    layCells();
+    return m_z.cells;
+  }
 
  private:
   struct Axis {
@@ -48,8 +62,12 @@ class BoxGrid {
     int cellOf(float v) const;
   };
 
+  void scan(const AABB& box, std::size_t from, std::size_t to, std::vector<uint32_t>& out);
+  void layCells();
+
   const AABB* m_boxes = nullptr;
   std::size_t m_count = 0;
+  bool m_cellsLaid = false;
   Axis m_y;
   Axis m_z;
   std::vector<uint32_t> m_cellStart;  // per cell its first entry; one more at the end
@@ -57,6 +75,8 @@ class BoxGrid {
   std::vector<uint32_t> m_wide;       // ascending
   std::vector<uint64_t> m_tested;     // during a query: a bit per box of the band
   std::vector<uint64_t> m_hits;
+  // The boxes' coordinates, index by index: low x, high x, low y, ... high z.
+  std::vector<float> m_coordinates[6];
 };
 
 }  // namespace Phys

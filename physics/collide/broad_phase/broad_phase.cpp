@@ -181,7 +181,7 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
   // they are copied once into one array and indexed across the axis; nothing
   // in the sweep moves a body. The band still comes from the pass's extents.
   const std::size_t awake = m_activeExtents.size();
-  const bool copyBoxes = extents.size() * 8 >= awake;
+  const bool copyBoxes = extents.size() * 64 >= awake;
   const bool indexed = m_indexBands && copyBoxes && awake >= kGridMinimum && ascendingMinima(m_activeExtents);
   if (copyBoxes) {
     m_liveBoxes.resize(awake);

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,8 +23,18 @@ class PairLookup {
 
   explicit PairLookup(const std::vector<CollidablePair>& list) : m_list(list) {
     if (list.size() < kHashFrom) return;
-    m_keys.reserve(list.size());
-    for (const CollidablePair& p : list) m_keys.insert(keyOf(p));
+    std::size_t slots = 32;
+    while (slots < 2 * list.size()) slots *= 2;
+    m_mask = slots - 1;
+    m_keys.resize(slots);
+    m_used.assign(slots, 0);
+    for (const CollidablePair& p : list) {
+      const Key key = keyOf(p);
+      std::size_t i = home(key);
+      while (m_used[i] != 0 && m_keys[i] != key) i = (i + 1) & m_mask;
+      m_keys[i] = key;
+      m_used[i] = 1;
+    }
   }
 
   bool contains(const CollidablePair& pair) const {
@@ -34,18 +43,22 @@ class PairLookup {
         if (p.sameAs(pair)) return true;
       return false;
     }
-    return m_keys.count(keyOf(pair)) != 0;
+    const Key key = keyOf(pair);
+    for (std::size_t i = home(key); m_used[i] != 0; i = (i + 1) & m_mask)
+      if (m_keys[i] == key) return true;
+    return false;
   }
 
  private:
   using Key = std::pair<const Collidable*, const Collidable*>;
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      const auto a = reinterpret_cast<std::uintptr_t>(k.first);
-      const auto b = reinterpret_cast<std::uintptr_t>(k.second);
-      return std::hash<std::uintptr_t>()(a * 0x9E3779B97F4A7C15ull ^ b);
-    }
-  };
+  // Open addressing, linear probing, at most half full: one lookup list is
+  // built for each detection pass and each repair pass, and a node per pair
+  // cost an allocation each.
+  std::size_t home(const Key& k) const {
+    const auto a = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(k.first));
+    const auto b = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(k.second));
+    return static_cast<std::size_t>(((a * 0x9E3779B97F4A7C15ull) ^ b) * 0xD6E8FEB86659FD93ull >> 32) & m_mask;
+  }
   // Both orders of a pair give one key.
   static Key keyOf(const CollidablePair& p) {
     const Collidable* a = p.objectA;
@@ -54,7 +67,9 @@ class PairLookup {
   }
 
   const std::vector<CollidablePair>& m_list;
-  std::unordered_set<Key, KeyHash> m_keys;
+  std::vector<Key> m_keys;
+  std::vector<uint8_t> m_used;
+  std::size_t m_mask = 0;
 };
 
 }  // namespace Phys

@@ -84,19 +84,22 @@ struct GJK_HillConvex {
       }
       return &vertices[best];
     }
+    // Selections rather than branches: which neighbour wins is as hard to
+    // guess as the direction, and a strict "greater" keeps the first of equals.
     float best = d.dot(vertices[m_currentVertex]);
+    uint16_t current = m_currentVertex;
     for (;;) {
-      const uint16_t start = m_currentVertex;
+      const uint16_t start = current;
       for (const uint16_t n : (*links)[start]) {
         const float dot = d.dot(vertices[n]);
-        if (dot > best) {
-          best = dot;
-          m_currentVertex = n;
-        }
+        const bool better = dot > best;
+        best = better ? dot : best;
+        current = better ? n : current;
       }
-      if (m_currentVertex == start) break;
+      if (current == start) break;
     }
-    return &vertices[m_currentVertex];
+    m_currentVertex = current;
+    return &vertices[current];
   }
   Vector3 toWorld(const Vector3& p) const { return m_primitive->m_bodyToWorldTransform.getTransformedPos(p); }
   Vector3 referencePoint() const { return m_primitive->m_bodyToWorldTransform.getTranslation(); }

@@ -22,9 +22,9 @@ constexpr float kRelativeGain = 1.0e-5f;
 constexpr int kPopCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 constexpr int kLowestBit[16] = {0, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
 
-int popCount(int mask) { return kPopCount[mask & 15]; }
+constexpr int popCount(int mask) { return kPopCount[mask & 15]; }
 
-int lowestBit(int mask) { return kLowestBit[mask & 15]; }
+constexpr int lowestBit(int mask) { return kLowestBit[mask & 15]; }
 
 // One subset in test order, with its members and the points outside it
 // listed in ascending order, so the tests run without bit scans.
@@ -55,9 +55,12 @@ struct Plan {
   int count = 0;
   FillStep fills[28];
   int fillCount = 0;
+  // fillsUpTo[m]: how many fills come before the first for a subset of more
+  // than m points (fills go by subset size).
+  int fillsUpTo[5] = {};
 };
 
-Subset subsetOf(int mask, int n) {
+constexpr Subset subsetOf(int mask, int n) {
   Subset s;
   s.mask = mask;
   for (int i = 0; i < n; ++i) {
@@ -72,7 +75,7 @@ Subset subsetOf(int mask, int n) {
 // Larger subsets from smaller ones: sizes ascending, and the whole set of
 // n = 4 (never a candidate itself) is still needed for the triangles'
 // outside test, so it is filled last.
-void addFills(Plan& plan, int mask, int n) {
+constexpr void addFills(Plan& plan, int mask, int n) {
   for (int j = 0; j < n; ++j) {
     if (((mask >> j) & 1) == 0) continue;
     FillStep& f = plan.fills[plan.fillCount++];
@@ -85,7 +88,7 @@ void addFills(Plan& plan, int mask, int n) {
   }
 }
 
-Plan buildPlan(int n) {
+constexpr Plan buildPlan(int n) {
   Plan plan;
   if (n < 2) return plan;
   int masks[16] = {};
@@ -108,30 +111,79 @@ Plan buildPlan(int n) {
     if (popCount(masks[t]) >= 2) addFills(plan, masks[t], n);
   }
   if (n == 4) addFills(plan, full, n);
+  for (int m = 0; m <= 4; ++m) {
+    int k = 0;
+    while (k < plan.fillCount && popCount(plan.fills[k].mask) <= m) ++k;
+    plan.fillsUpTo[m] = k;
+  }
   return plan;
 }
 
-const Plan& planFor(int n) {
-  static const Plan plans[5] = {Plan(), Plan(), buildPlan(2), buildPlan(3), buildPlan(4)};
-  return plans[n];
-}
+constexpr Plan kPlans[5] = {Plan(), Plan(), buildPlan(2), buildPlan(3), buildPlan(4)};
 
-// Sub-determinants: d[mask][i] = Delta_i(mask) for i in mask.
+const Plan& planFor(int n) { return kPlans[n]; }
+
+// Sub-determinants: d[mask][i] = Delta_i(mask) for i in mask. They are
+// worked out by subset size, only as far as the tests reach (`ensure`): a
+// vertex or an edge found first never pays for the faces' values.
 struct WorkArea {
   float d[16][4];
+  const Vector3* w = nullptr;
+  int n = 0;
+  int filledSize = 1;  // the subsets of up to this many points have their values
 };
 
-// Each value sums its terms in ascending index order from 0, so every
-// sub-determinant comes out the same bit for bit whatever the plan's layout.
-void computeDeterminants(WorkArea& area, const Vector3* w, const Plan& plan, int n) {
+void startDeterminants(WorkArea& area, const Vector3* w, int n) {
+  area.w = w;
+  area.n = n;
+  area.filledSize = 1;
   for (int i = 0; i < n; ++i) area.d[1 << i][i] = 1.0f;
-  for (int t = 0; t < plan.fillCount; ++t) {
-    const FillStep& f = plan.fills[t];
-    const Vector3 edge = w[f.k] - w[f.j];
-    float sum = 0.0f;
-    for (int q = 0; q < f.count; ++q) sum += area.d[f.x][f.terms[q]] * edge.dot(w[f.terms[q]]);
-    area.d[f.mask][f.j] = sum;
-  }
+}
+
+// One sub-determinant: its terms summed in ascending index order from 0, so
+// every value comes out the same bit for bit whatever the plan's layout and
+// whenever it is asked for. The plan is known when compiling: each fill is
+// written out with its indices fixed.
+template <int N, int T>
+void fill(float (&d)[16][4], const Vector3* w) {
+  constexpr FillStep f = kPlans[N].fills[T];
+  const Vector3 edge = w[f.k] - w[f.j];
+  float sum = 0.0f;
+  [&]<int... Q>(std::integer_sequence<int, Q...>) {
+    ((sum += d[f.x][f.terms[Q]] * edge.dot(w[f.terms[Q]])), ...);
+  }(std::make_integer_sequence<int, f.count>{});
+  d[f.mask][f.j] = sum;
+}
+
+// The fills of the subsets of exactly `size` points.
+template <int N, int Size>
+void fillSize(float (&d)[16][4], const Vector3* w) {
+  constexpr int begin = kPlans[N].fillsUpTo[Size - 1];
+  constexpr int end = kPlans[N].fillsUpTo[Size];
+  [&]<int... T>(std::integer_sequence<int, T...>) { (fill<N, begin + T>(d, w), ...); }(
+      std::make_integer_sequence<int, end - begin>{});
+}
+
+// Makes every sub-determinant of subsets of up to `Size` points (at most N)
+// available.
+template <int N, int Size>
+void ensure(WorkArea& area) {
+  constexpr int top = Size < N ? Size : N;
+  if (area.filledSize >= top) return;
+  if constexpr (top >= 2)
+    if (area.filledSize < 2) fillSize<N, 2>(area.d, area.w);
+  if constexpr (top >= 3)
+    if (area.filledSize < 3) fillSize<N, 3>(area.d, area.w);
+  if constexpr (top >= 4)
+    if (area.filledSize < 4) fillSize<N, 4>(area.d, area.w);
+  area.filledSize = top;
+}
+
+// Every sub-determinant, for the fallbacks.
+void fillAll(WorkArea& area) {
+  if (area.n == 2) ensure<2, 4>(area);
+  if (area.n == 3) ensure<3, 4>(area);
+  if (area.n == 4) ensure<4, 4>(area);
 }
 
 bool allPositive(const WorkArea& area, const Subset& s) {
@@ -146,19 +198,43 @@ float determinantSum(const WorkArea& area, const Subset& s) {
   return sum;
 }
 
-// `size` is the largest |w| of the simplex.
-bool accepted(const WorkArea& area, const Subset& s, const Vector3* w, float size) {
+// Johnson's test of subset K of the plan for N points. `size` is the
+// largest |w| of the simplex.
+template <int N, int K>
+bool accepted(WorkArea& area, const Vector3* w, float size) {
+  static constexpr Subset s = kPlans[N].subsets[K];
+  ensure<N, s.size>(area);
   if (!allPositive(area, s)) return false;
-  if (s.otherCount == 0) return true;
-  const float sum = determinantSum(area, s);
-  Vector3 v(0.0f, 0.0f, 0.0f);
-  for (int q = 0; q < s.size; ++q) v += w[s.members[q]] * (area.d[s.mask][s.members[q]] / sum);
-  const float bound = kRelativeGain * v.length() * size * sum;
-  for (int q = 0; q < s.otherCount; ++q) {
-    const int j = s.others[q];
-    if (area.d[s.mask | (1 << j)][j] > bound) return false;
+  if constexpr (s.otherCount == 0) {
+    return true;
+  } else {
+    ensure<N, s.size + 1>(area);
+    const float sum = determinantSum(area, s);
+    // Two verdicts that need no nearest point: the point v below is a convex
+    // combination of the members, so its computed length stays below twice
+    // the largest |w| (rounding adds a few ulps at most), and the products
+    // that make `bound` never decrease as a factor grows (all are >= 0). A
+    // value above the same products with 2 * size in place of |v| is above
+    // the bound; and when no value is above 0 none can be above the bound,
+    // which is >= 0 or NaN. A NaN among the members' points makes their
+    // values NaN, never above.
+    const float ceiling = kRelativeGain * (2.0f * size) * size * sum;
+    bool anyPositive = false;
+    for (int q = 0; q < s.otherCount; ++q) {
+      const float value = area.d[s.mask | (1 << s.others[q])][s.others[q]];
+      if (value > ceiling) return false;
+      anyPositive = anyPositive || value > 0.0f;
+    }
+    if (!anyPositive) return true;
+    Vector3 v(0.0f, 0.0f, 0.0f);
+    for (int q = 0; q < s.size; ++q) v += w[s.members[q]] * (area.d[s.mask][s.members[q]] / sum);
+    const float bound = kRelativeGain * v.length() * size * sum;
+    for (int q = 0; q < s.otherCount; ++q) {
+      const int j = s.others[q];
+      if (area.d[s.mask | (1 << j)][j] > bound) return false;
+    }
+    return true;
   }
-  return true;
 }
 
 void swapPositions(Vector3* w, GJKCache* cache, int a, int b) {
@@ -196,6 +272,23 @@ bool positiveCandidate(const WorkArea& area, const Subset& s) {
   return allPositive(area, s) && determinantSum(area, s) > 0.0f;
 }
 
+// The subsets from K on in the plan's order: the first accepted is applied.
+template <int N, int K>
+bool firstAccepted(WorkArea& area, Vector3* w, float size, GJKCache* cache, float* weights) {
+  if constexpr (K == kPlans[N].count) {
+    return false;
+  } else {
+    if (accepted<N, K>(area, w, size)) {
+      static constexpr Subset s = kPlans[N].subsets[K];
+      float memberWeights[4];
+      weightsOf(area, s, memberWeights);
+      apply(memberWeights, s.mask, N, w, cache, weights);
+      return true;
+    }
+    return firstAccepted<N, K + 1>(area, w, size, cache, weights);
+  }
+}
+
 }  // namespace
 
 bool JSD(Vector3* w, GJKCache* cache, float* weights) {
@@ -207,17 +300,15 @@ bool JSD(Vector3* w, GJKCache* cache, float* weights) {
   }
   WorkArea area;
   const Plan& plan = planFor(n);
-  computeDeterminants(area, w, plan, n);
+  startDeterminants(area, w, n);
   float size = 0.0f;
   for (int i = 0; i < n; ++i) size = std::max(size, w[i].length());
-  float memberWeights[4];
-  for (int k = 0; k < plan.count; ++k) {
-    const Subset& s = plan.subsets[k];
-    if (!accepted(area, s, w, size)) continue;
-    weightsOf(area, s, memberWeights);
-    apply(memberWeights, s.mask, n, w, cache, weights);
+  if (n == 2 ? firstAccepted<2, 0>(area, w, size, cache, weights)
+             : n == 3 ? firstAccepted<3, 0>(area, w, size, cache, weights)
+                      : firstAccepted<4, 0>(area, w, size, cache, weights))
     return true;
-  }
+  float memberWeights[4];
+  fillAll(area);
   if (n == 2) {
     // Both vertices rejected yet the edge not positive: only NaNs get here.
     return false;

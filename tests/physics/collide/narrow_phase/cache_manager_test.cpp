@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "physics/collide/detector/contact.h"
+#include "physics/collide/shapes/geometry_util.h"
 #include "physics/collide/shapes/spherical_primitive.h"
 #include "physics/dynamics/rigid_body.h"
 
@@ -145,6 +147,56 @@ TEST(PhysCacheManager, EvictionFollowsThePlainOldestLineScan) {
       GJKCache* record = caches.fetch(hit, key);
       ASSERT_EQ(hit, expectedHit) << "capacity " << capacity << " fetch " << i;
       ASSERT_EQ(slotOf(caches, record), expectedSlot) << "capacity " << capacity << " fetch " << i;
+    }
+  }
+}
+
+// The caches' key index against an ordered map over a long seeded mix of
+// additions, new slots, removals and lookups, on a table small enough that
+// runs of colliding keys wrap around its end and removals shift them back.
+TEST(PhysSlotIndex, AnswersAsAnOrderedMapOverASeededMix) {
+  struct Mix {
+    std::size_t reserved, live;  // keys held at most
+    int ids;                     // pair keys from ids 0 .. ids - 1
+  };
+  for (const Mix& m : {Mix{7, 7, 6}, Mix{8, 8, 24}, Mix{1, 200, 24}, Mix{129, 129, 40}}) {
+    SCOPED_TRACE(testing::Message() << m.reserved << " reserved, " << m.live << " live");
+    Phys::SlotIndex<int64_t> index;
+    index.reserve(m.reserved);
+    std::map<int64_t, int32_t> model;
+    Phys::QuickRandom r(static_cast<uint32_t>(36 + m.reserved));
+    // Pair keys as the detector makes them, and some negative.
+    const auto draw = [&r, &m]() -> int64_t {
+      const int64_t a = r.next() % m.ids, b = r.next() % m.ids;
+      return r.next() % 8 == 0 ? -(a * 31 + b) : (a << 32) | b;
+    };
+    for (int i = 0; i < 100000; ++i) {
+      int64_t key = draw();
+      const int op = r.next() % 10;
+      if (op < 4 && model.size() < m.live) {
+        const int32_t slot = r.next() % 1000;
+        index.set(key, slot);
+        model[key] = slot;
+      } else if (op < 7 && !model.empty()) {
+        // Mostly a key that is there.
+        if (op < 6) key = std::next(model.begin(), static_cast<long>(r.next() % model.size()))->first;
+        index.erase(key);
+        model.erase(key);
+      }
+      const auto* found = index.find(key);
+      const auto expected = model.find(key);
+      ASSERT_EQ(found != index.end(), expected != model.end()) << "step " << i;
+      if (found != index.end()) {
+        ASSERT_EQ(found->first, key);
+        ASSERT_EQ(found->second, expected->second) << "step " << i;
+      }
+      ASSERT_EQ(index.size(), model.size()) << "step " << i;
+      if (m.live > 8 && i % 97 != 0) continue;
+      for (const auto& [k, slot] : model) {
+        const auto* f = index.find(k);
+        ASSERT_TRUE(f != index.end()) << "step " << i;
+        ASSERT_EQ(f->second, slot) << "step " << i;
+      }
     }
   }
 }

@@ -310,6 +310,52 @@ TEST(PhysGJK, SupportTiesAndAStartAtTheTop) {
   EXPECT_EQ(hill.getSupportingVertex(Vector3(1, 1, 1), 0), &p->m_geometry->m_vertices[7]);
 }
 
+// The mesh climb against the plain climb it must equal: from every start
+// vertex of a turned cube, seeded directions (axis-aligned ones with their
+// ties, tiny, huge, zero, infinite and NaN components) reach the same vertex
+// and leave the same vertex to start the next query from.
+TEST(PhysGJK, TheClimbEqualsThePlainClimbOnSeededDirections) {
+  CollideScene s;
+  Phys::RigidBody* cube = s.box(Vector3(0.5f, 0.5f, 0.5f), 1.0f, Vector3(1, 2, 3),
+                                Phys::Quaternion(0.98877108f, 0.0f, 0.14943813f, 0.0f));
+  auto* p = static_cast<Phys::GeometricPrimitive*>(s.c(cube));
+  p->recomputeWorldTransforms();
+  ASSERT_NE(p->m_connectivity, nullptr);
+  const Vector3* vertices = p->m_geometry->m_vertices;
+  const auto plainClimb = [&](const Vector3& direction, uint16_t& current) {
+    const Vector3 d = p->m_worldToBodyTransform.getRotatedDir(direction);
+    float best = d.dot(vertices[current]);
+    for (;;) {
+      const uint16_t start = current;
+      for (const uint16_t n : (*p->m_connectivity)[start]) {
+        const float dot = d.dot(vertices[n]);
+        if (dot > best) {
+          best = dot;
+          current = n;
+        }
+      }
+      if (current == start) break;
+    }
+    return &vertices[current];
+  };
+  Phys::QuickRandom r(3603u);
+  const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-30f, 1e30f, INFINITY, -INFINITY, NAN};
+  const auto component = [&](int kind) {
+    if (kind == 0) return specials[r.next() % 9];
+    return (2.0f * r.nextUnit() - 1.0f) * (kind == 1 ? 1e-3f : 10.0f);
+  };
+  Phys::GJK_HillConvex hill = Phys::GJK_HillConvex::of(p);
+  for (int q = 0; q < 20000; ++q) {
+    const Vector3 direction(component(r.next() % 3), component(r.next() % 3), component(r.next() % 3));
+    const uint16_t from = static_cast<uint16_t>(r.next() % p->m_geometry->m_vertex_count);
+    uint16_t expectedVertex = from;
+    const Vector3* expected = plainClimb(direction, expectedVertex);
+    hill.m_currentVertex = from;
+    ASSERT_EQ(hill.getSupportingVertex(direction, 0), expected) << "query " << q;
+    ASSERT_EQ(hill.m_currentVertex, expectedVertex) << "query " << q;
+  }
+}
+
 // A unit cube above a field: the fast routine gives one contact per bottom
 // vertex within tolerance.
 TEST(PhysHeightFieldFast, ACubeAboveTheGround) {
