@@ -491,6 +491,25 @@ GS_HOT Div64 divFloor(int64_t n, int64_t d, double inv) {
   return {q, r};
 }
 
+// divFloor for |n| < 2^51, without the range test and the loops. The
+// product n inv is off from n / d by under |n / d| 2^-52 < 1 / d (inv is
+// 1 / d rounded, the product rounded once more), while n / d lies a whole
+// multiple of 1 / d from every integer: the product stays strictly between
+// the integers either side of n / d (or within 1 / d of it when it is one),
+// so its truncation is the floor, one above or one below it, and one
+// correction each way gives the exact quotient.
+GS_HOT Div64 divFloorNear(int64_t n, int64_t d, double inv) {
+  int64_t q = static_cast<int64_t>(static_cast<double>(n) * inv);
+  int64_t r = n - q * d;
+  const int64_t under = r >> 63;  // -1 when the product overshot
+  r += d & under;
+  q += under;
+  const int64_t over = ~((r - d) >> 63);  // -1 when r >= d
+  r -= d & over;
+  q -= over;
+  return {q, r};
+}
+
 // floor(M / d) for one row, M moving by a constant from row to row, stepped
 // exactly by quotient and remainder: where an edge's inside test starts or
 // stops holding along the row. A neutral walker (dq 0, dr 0, d 1) stays put.
@@ -652,6 +671,64 @@ Step32 stepOf(__int128 start, int64_t stepX, int64_t stepY, int64_t area, double
           static_cast<int32_t>(area)};
 }
 
+// Bounds of the set-up sums for a triangle whose box lies in the scissor
+// (pixels 0-2047, centres below 2^15 in 12.4) and whose vertices and offset
+// are 16-bit 12.4 values: a vertex less the offset lies within 2^16 of
+// zero, so an edge's deltas lie below 2^16 and a pixel centre lies within
+// 2^17 of a vertex. An edge function anywhere in the box is then below
+// 2 x 2^16 x 2^17 = 2^34, its steps below 16 x 2^16 = 2^20.
+//
+// Attributes whose vertex values lie below 2^14 (colour and fog, 8 bits;
+// UV, 14): the sum at the first pixel is below 3 x 2^34 x 2^14 < 2^50 and
+// the steps below 3 x 2^20 x 2^14 < 2^36, so 64-bit sums hold them and
+// divFloorNear divides them exactly. A value equal at all three vertices
+// is that value everywhere (the edge functions sum to the area at every
+// pixel, their steps to zero): quotient the value, every step and
+// remainder zero, as the division would give.
+GS_HOT Step32 smallStepOf(const int64_t* w, const Edge* e, uint32_t a0, uint32_t a1, uint32_t a2, int64_t area,
+                          double inv) {
+  if (a0 == a1 && a1 == a2) return {a0, 0, 0, 0, 0, 0, static_cast<int32_t>(area)};
+  const int64_t a[3] = {a0, a1, a2};
+  int64_t start = 0, sx = 0, sy = 0;
+  for (int i = 0; i < 3; ++i) {
+    start += w[i] * a[i];
+    sx += e[i].stepX() * a[i];
+    sy += e[i].stepY() * a[i];
+  }
+  const Div64 at = divFloorNear(start, area, inv), x = divFloorNear(sx, area, inv), y = divFloorNear(sy, area, inv);
+  return {static_cast<uint32_t>(at.q), static_cast<uint32_t>(x.q), static_cast<uint32_t>(y.q),
+          static_cast<int32_t>(at.r),  static_cast<int32_t>(x.r),  static_cast<int32_t>(y.r),
+          static_cast<int32_t>(area)};
+}
+
+// Depth (32-bit values): the steps are below 3 x 2^20 x 2^32 < 2^54 and fit
+// 64 bits; the sum at the first pixel does when every edge function there
+// is below 2^29 (3 x 2^29 x 2^32 < 2^63), else it takes 128. Equal depths
+// take the shortcut above.
+GS_HOT Step32 depthStepOf(const int64_t* w, const Edge* e, uint32_t z0, uint32_t z1, uint32_t z2, int64_t area,
+                          double inv) {
+  if (z0 == z1 && z1 == z2) return {z0, 0, 0, 0, 0, 0, static_cast<int32_t>(area)};
+  const int64_t z[3] = {z0, z1, z2};
+  int64_t sx = 0, sy = 0;
+  for (int i = 0; i < 3; ++i) {
+    sx += e[i].stepX() * z[i];
+    sy += e[i].stepY() * z[i];
+  }
+  constexpr int64_t kNarrow = int64_t{1} << 29;
+  const bool narrow = w[0] > -kNarrow && w[0] < kNarrow && w[1] > -kNarrow && w[1] < kNarrow && w[2] > -kNarrow &&
+                      w[2] < kNarrow;
+  if (!narrow) {
+    __int128 start = 0;
+    for (int i = 0; i < 3; ++i) start += static_cast<__int128>(w[i]) * z[i];
+    return stepOf(start, sx, sy, area, inv);
+  }
+  const int64_t start = w[0] * z[0] + w[1] * z[1] + w[2] * z[2];
+  const Div64 at = divFloor(start, area, inv), x = divFloor(sx, area, inv), y = divFloor(sy, area, inv);
+  return {static_cast<uint32_t>(at.q), static_cast<uint32_t>(x.q), static_cast<uint32_t>(y.q),
+          static_cast<int32_t>(at.r),  static_cast<int32_t>(x.r),  static_cast<int32_t>(y.r),
+          static_cast<int32_t>(area)};
+}
+
 // Asks for the frame and depth lines of the box's first rows, so that they
 // arrive while the triangle is set up: triangles land anywhere in buffers
 // larger than the cache, and each row of a small one needs lines of its own.
@@ -705,28 +782,19 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
     const double inv = 1.0 / static_cast<double>(d);
     const int64_t m = s > 0 ? e[i].bias - w0[i] + s - 1 : w0[i] - e[i].bias;
     const int64_t dm = s > 0 ? -down : down;
-    const Div64 at = divFloor(m, d, inv), step = divFloor(dm, d, inv);
+    // |m| < 2^34 + 2^20, |dm| < 2^20: within divFloorNear's reach.
+    const Div64 at = divFloorNear(m, d, inv), step = divFloorNear(dm, d, inv);
     EdgeWalk& walk = s > 0 ? t.lower[lowers++] : t.upper[uppers++];
     walk = EdgeWalk{at.q, at.r, step.q, step.r, d};
   }
   const double inv = 1.0 / static_cast<double>(area);
-  auto attribute = [&](auto value) {
-    __int128 start = 0;
-    int64_t sx = 0, sy = 0;
-    for (int i = 0; i < 3; ++i) {
-      const int64_t a = static_cast<int64_t>(value(*vtx[i]));
-      start += static_cast<__int128>(w0[i]) * a;
-      sx += e[i].stepX() * a;
-      sy += e[i].stepY() * a;
-    }
-    return stepOf(start, sx, sy, area, inv);
-  };
-  t.z = attribute([](const Vertex& v) { return v.z; });
+  const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
+  t.z = depthStepOf(w0, e, va.z, vb.z, vc.z, area, inv);
   if (gouraud) {
-    t.colour = Step32x4::of(attribute([](const Vertex& v) { return v.r; }),
-                            attribute([](const Vertex& v) { return v.g; }),
-                            attribute([](const Vertex& v) { return v.b; }),
-                            attribute([](const Vertex& v) { return v.a; }));
+    t.colour = Step32x4::of(smallStepOf(w0, e, va.r, vb.r, vc.r, area, inv),
+                            smallStepOf(w0, e, va.g, vb.g, vc.g, area, inv),
+                            smallStepOf(w0, e, va.b, vb.b, vc.b, area, inv),
+                            smallStepOf(w0, e, va.a, vb.a, vc.a, area, inv));
   } else {
     t.colour = Step32x4::of(t.z, t.z, t.z, t.z);  // unused
   }
@@ -1330,21 +1398,14 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
                   const Vertex* const* vtx, const Vertex& flat, int64_t area) {
   const double inv = 1.0 / static_cast<double>(area);
   const int64_t cy0 = 16 * t.py0 + 8;
-  auto attribute = [&](auto value) {
-    __int128 start = 0;
-    int64_t sx = 0, sy = 0;
-    for (int i = 0; i < 3; ++i) {
-      const int64_t a = static_cast<int64_t>(value(*vtx[i]));
-      start += static_cast<__int128>(e[i].at(t.px0, cy0)) * a;
-      sx += e[i].stepX() * a;
-      sy += e[i].stepY() * a;
-    }
-    return stepOf(start, sx, sy, area, inv);
-  };
+  const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
+  const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
   ts.uv = c.uvCoords;
-  if (ts.uv) {
-    ts.u = attribute([](const Vertex& v) { return v.u; });
-    ts.v = attribute([](const Vertex& v) { return v.v; });
+  if (ts.uv) {  // UV: 14 bits
+    ts.u = smallStepOf(w0, e, static_cast<uint32_t>(va.u), static_cast<uint32_t>(vb.u), static_cast<uint32_t>(vc.u),
+                       area, inv);
+    ts.v = smallStepOf(w0, e, static_cast<uint32_t>(va.v), static_cast<uint32_t>(vb.v), static_cast<uint32_t>(vc.v),
+                       area, inv);
   } else {
     ts.stepS = ts.stepT = ts.stepQ = 0;
     for (int i = 0; i < 3; ++i) {
@@ -1359,7 +1420,7 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
     ts.inv = inv;
   }
   ts.fogSteps = c.gouraud && c.fogged;
-  if (ts.fogSteps) ts.fog = attribute([](const Vertex& v) { return v.fog; });
+  if (ts.fogSteps) ts.fog = smallStepOf(w0, e, va.fog, vb.fog, vc.fog, area, inv);
   ts.flatFog = flat.fog;
   const GsTexture& tex = c.texture;
   ts.sample = tex.bilinear ? sampleRunOf<true>(tex.psm) : sampleRunOf<false>(tex.psm);
