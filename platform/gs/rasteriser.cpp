@@ -535,6 +535,7 @@ struct SpanSetup {
   Step32 z;
   Step32x4 colour;
   uint32_t flatRgba;
+  int64_t prefetched;  // rows up to this one were prefetched whole before the set-up
 };
 
 // How far below the row being drawn the span loops prefetch.
@@ -555,27 +556,40 @@ GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, in
 
 // A set-up triangle's span walkers in locals, row by row: the span of the
 // current row as offsets from the box's left column (first > last when none).
+// The four walkers go side by side in 32-bit lanes (lower, lower, upper,
+// upper): a walker's quotient is where its edge meets the row, an edge
+// function below 2^34 (see the bounds above smallStepOf) over a step of at least 16, so it
+// stays within 2^30 + 1 of zero on every row of the box and the one after;
+// divisors, remainders and steps stay below 2^20.
 struct RowWalk {
-  EdgeWalk lower[2], upper[2];
-  int64_t px0, py1, lastOffset;
+  using Lanes = int32_t __attribute__((vector_size(16)));
+  Lanes q, r, dq1, drd, d;  // dq1 = dq + 1, drd = dr - d
+  int64_t px0, py1, lastOffset, prefetched;
   Span before;  // the last row's span
 
   explicit RowWalk(const SpanSetup& t)
-      : lower{t.lower[0], t.lower[1]},
-        upper{t.upper[0], t.upper[1]},
-        px0(t.px0),
-        py1(t.py1),
-        lastOffset(t.px1 - t.px0),
-        before(span()) {}
+      : px0(t.px0), py1(t.py1), lastOffset(t.px1 - t.px0), prefetched(t.prefetched) {
+    const EdgeWalk w[4] = {t.lower[0], t.lower[1], t.upper[0], t.upper[1]};
+    for (int k = 0; k < 4; ++k) {
+      q[k] = static_cast<int32_t>(w[k].q);
+      r[k] = static_cast<int32_t>(w[k].r);
+      dq1[k] = static_cast<int32_t>(w[k].dq + 1);
+      drd[k] = static_cast<int32_t>(w[k].dr - w[k].d);
+      d[k] = static_cast<int32_t>(w[k].d);
+    }
+    before = span();
+  }
   GS_HOT Span span() const {
-    return {std::max({int64_t{0}, lower[0].q, lower[1].q}), std::min({lastOffset, upper[0].q, upper[1].q})};
+    return {std::max({int64_t{0}, int64_t{q[0]}, int64_t{q[1]}}),
+            std::min({lastOffset, int64_t{q[2]}, int64_t{q[3]}})};
   }
   // The span of row py, after prefetching where the span kPrefetchRows below
-  // lies about (from this row's span and the last one's: a guess, cut to the box).
+  // lies about (from this row's span and the last one's: a guess, cut to the
+  // box) unless that row was prefetched with the first ones.
   template <uint32_t Run>
   GS_HOT Span spanPrefetchingAhead(const GsSwizzle& fb, const GsSwizzle* zb, int64_t py) {
     const Span now = span();
-    if (py + kPrefetchRows <= py1) {
+    if (py + kPrefetchRows <= py1 && py + kPrefetchRows > prefetched) {
       const int64_t first = std::max(int64_t{0}, now.first + kPrefetchRows * (now.first - before.first));
       const int64_t last = std::min(lastOffset, now.last + kPrefetchRows * (now.last - before.last));
       prefetchSpan<Run>(fb, zb, py + kPrefetchRows, px0 + first, px0 + last);
@@ -584,8 +598,10 @@ struct RowWalk {
     return now;
   }
   GS_HOT void step() {
-    for (EdgeWalk& w : lower) w.step();
-    for (EdgeWalk& w : upper) w.step();
+    const Lanes stepped = r + drd;
+    const Lanes borrow = stepped >> 31;  // -1 when no carry
+    r = stepped + (d & borrow);
+    q += dq1 + borrow;
   }
 };
 
@@ -732,13 +748,18 @@ GS_HOT Step32 depthStepOf(const int64_t* w, const Edge* e, uint32_t z0, uint32_t
 // Asks for the frame and depth lines of the box's first rows, so that they
 // arrive while the triangle is set up: triangles land anywhere in buffers
 // larger than the cache, and each row of a small one needs lines of its own.
-void prefetchRows(const GsDrawContext& c, const PixelBox& box) {
+// A 64-byte line holds two rows of a block (an even row and the next: 8
+// pixels of 32 bits or 16 of 16 to a block row), so every other row is
+// asked for. Returns the last row whose whole width is now asked for (the
+// box's columns x0 and x1 reach every block of a box at most 9 pixels
+// wide), or one above the box.
+int64_t prefetchRows(const GsDrawContext& c, const PixelBox& box) {
   constexpr int64_t kRows = 16;
   const GsSwizzle& fb = *c.frame;
   const GsSwizzle* zb = (c.depthTest || c.depthWrite) ? c.depth : nullptr;
   const uint32_t x0 = static_cast<uint32_t>(box.px0), x1 = static_cast<uint32_t>(box.px1);
   const int64_t last = std::min(box.py1, box.py0 + kRows - 1);
-  for (int64_t py = box.py0; py <= last; ++py) {
+  for (int64_t py = box.py0 & ~int64_t{1}; py <= last; py += 2) {
     const uint32_t y = static_cast<uint32_t>(py);
     __builtin_prefetch(gsMem() + fb.at(x0, y), 1);
     __builtin_prefetch(gsMem() + fb.at(x1, y), 1);
@@ -747,6 +768,7 @@ void prefetchRows(const GsDrawContext& c, const PixelBox& box) {
       __builtin_prefetch(gsMem() + zb->at(x1, y), 1);
     }
   }
+  return box.px1 - box.px0 <= 8 ? (last | 1) : box.py0 - 1;
 }
 
 // Sets up `t` for a triangle of area below 2^31 (edges e, vertices vtx as in
@@ -771,8 +793,9 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
   const int64_t cy0 = 16 * t.py0 + 8;
   const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
   int lowers = 0, uppers = 0;
-  t.lower[0] = t.lower[1] = EdgeWalk{INT64_MIN / 4, 0, 0, 0, 1};
-  t.upper[0] = t.upper[1] = EdgeWalk{INT64_MAX / 4, 0, 0, 0, 1};
+  // Neutral walkers sit beyond every row's columns (and fit RowWalk's lanes).
+  t.lower[0] = t.lower[1] = EdgeWalk{-(int64_t{1} << 30), 0, 0, 0, 1};
+  t.upper[0] = t.upper[1] = EdgeWalk{int64_t{1} << 30, 0, 0, 0, 1};
   for (int i = 0; i < 3; ++i) {
     const int64_t s = e[i].stepX(), down = e[i].stepY();
     if (s == 0) continue;
@@ -843,8 +866,27 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
   Step32 zRow = t.z;
   Step32x4 cRow = t.colour;
   uint32_t written = 0;
-  for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const auto [first, last] = rows.spanPrefetchingAhead<kRun>(fb, DepthBits != 0 ? zb : nullptr, py);
+  // The spans of a block of rows first, in a loop that holds only the edge
+  // walkers; the pixels then go row by row, and each row prefetches the
+  // exact span kPrefetchRows below (when it lies in the block).
+  constexpr int64_t kBlockRows = 32;
+  alignas(16) int32_t firsts[kBlockRows], lasts[kBlockRows];
+  const int64_t lastOffset = t.px1 - t.px0;
+  for (int64_t top = t.py0; top <= t.py1; top += kBlockRows) {
+    const int64_t count = std::min(kBlockRows, t.py1 - top + 1);
+    for (int64_t i = 0; i < count; ++i) {
+      const Span span = rows.span();
+      // Cut to the box's columns plus one, so that they fit 32 bits; an empty span stays empty.
+      firsts[i] = static_cast<int32_t>(std::min(span.first, lastOffset + 1));
+      lasts[i] = static_cast<int32_t>(std::max(span.last, int64_t{-1}));
+      rows.step();
+    }
+  for (int64_t i = 0; i < count; ++i) {
+    const int64_t py = top + i;
+    if (i + kPrefetchRows < count && py + kPrefetchRows > t.prefetched && firsts[i + kPrefetchRows] <= lasts[i + kPrefetchRows])
+      prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + firsts[i + kPrefetchRows],
+                         t.px0 + lasts[i + kPrefetchRows]);
+    const int64_t first = firsts[i], last = lasts[i];
     if (first <= last) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
@@ -896,9 +938,9 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
         x += n;
       }
     }
-    rows.step();
     if (DepthBits != 0) zRow.stepY();
     if (Gouraud) cRow.stepY();
+  }
   }
   return written;
 }
@@ -1471,15 +1513,17 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   const Vertex* vtx[3] = {pa, pb, pc};
   // The writer map notes each pixel as the general pipeline writes it.
   if (area < (int64_t{1} << 31) && spanKernelFits(c) && !g_gsWriterMapOn) {
-    prefetchRows(c, box);
+    const int64_t prefetched = prefetchRows(c, box);
     SpanSetup t;
     if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
+    t.prefetched = prefetched;
     return kernelRowsFor(c)(c, t);
   }
   if (area < (int64_t{1} << 31) && !g_gsWriterMapOn && texturedKernelFits(c, box)) {
-    prefetchRows(c, box);
+    const int64_t prefetched = prefetchRows(c, box);
     SpanSetup t;
     if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
+    t.prefetched = prefetched;
     TextureSetup ts;
     setUpTexture(ts, c, t, e, vtx, flat, area);
     return texturedRowsFor(c)(c, t, ts);
