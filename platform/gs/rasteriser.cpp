@@ -512,15 +512,21 @@ GS_HOT Div64 divFloorNear(int64_t n, int64_t d, double inv) {
 
 // floor(M / d) for one row, M moving by a constant from row to row, stepped
 // exactly by quotient and remainder: where an edge's inside test starts or
-// stops holding along the row. A neutral walker (dq 0, dr 0, d 1) stays put.
-struct EdgeWalk {
-  int64_t q = 0, r = 0, dq = 0, dr = 0, d = 1;
+// stops holding along the row. Four walkers side by side in 32-bit lanes
+// (lower, lower, upper, upper); a neutral one (dq 0, dr 0, d 1) stays put.
+// A walker's quotient is where its edge meets the row, an edge function
+// below 2^34 (see the bounds above smallStepOf) over a step of at least 16,
+// so it stays within 2^30 + 1 of zero on every row of the box and the one
+// after; divisors, remainders and steps stay below 2^20.
+struct EdgeLanes {
+  using Lanes = int32_t __attribute__((vector_size(16)));
+  Lanes q, r, dq1, drd, d;  // dq1 = dq + 1, drd = dr - d
 
   GS_HOT void step() {
-    r += dr - d;
-    const int64_t borrow = r >> 63;  // -1 when no carry
-    r += d & borrow;
-    q += dq + 1 + borrow;
+    const Lanes stepped = r + drd;
+    const Lanes borrow = stepped >> 31;  // -1 when no carry
+    r = stepped + (d & borrow);
+    q += dq1 + borrow;
   }
 };
 
@@ -531,7 +537,7 @@ struct EdgeWalk {
 // the box's left column of its first row.
 struct SpanSetup {
   int64_t px0, px1, py0, py1;
-  EdgeWalk lower[2], upper[2];
+  EdgeLanes walkers;  // stored whole: the span loops load them as vectors
   Step32 z;
   Step32x4 colour;
   uint32_t flatRgba;
@@ -556,30 +562,20 @@ GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, in
 
 // A set-up triangle's span walkers in locals, row by row: the span of the
 // current row as offsets from the box's left column (first > last when none).
-// The four walkers go side by side in 32-bit lanes (lower, lower, upper,
-// upper): a walker's quotient is where its edge meets the row, an edge
-// function below 2^34 (see the bounds above smallStepOf) over a step of at least 16, so it
-// stays within 2^30 + 1 of zero on every row of the box and the one after;
-// divisors, remainders and steps stay below 2^20.
 struct RowWalk {
-  using Lanes = int32_t __attribute__((vector_size(16)));
-  Lanes q, r, dq1, drd, d;  // dq1 = dq + 1, drd = dr - d
+  EdgeLanes walkers;
   int64_t px0, py1, lastOffset, prefetched;
   Span before;  // the last row's span
 
   explicit RowWalk(const SpanSetup& t)
-      : px0(t.px0), py1(t.py1), lastOffset(t.px1 - t.px0), prefetched(t.prefetched) {
-    const EdgeWalk w[4] = {t.lower[0], t.lower[1], t.upper[0], t.upper[1]};
-    for (int k = 0; k < 4; ++k) {
-      q[k] = static_cast<int32_t>(w[k].q);
-      r[k] = static_cast<int32_t>(w[k].r);
-      dq1[k] = static_cast<int32_t>(w[k].dq + 1);
-      drd[k] = static_cast<int32_t>(w[k].dr - w[k].d);
-      d[k] = static_cast<int32_t>(w[k].d);
-    }
-    before = span();
-  }
+      : walkers(t.walkers),
+        px0(t.px0),
+        py1(t.py1),
+        lastOffset(t.px1 - t.px0),
+        prefetched(t.prefetched),
+        before(span()) {}
   GS_HOT Span span() const {
+    const EdgeLanes::Lanes& q = walkers.q;
     return {std::max({int64_t{0}, int64_t{q[0]}, int64_t{q[1]}}),
             std::min({lastOffset, int64_t{q[2]}, int64_t{q[3]}})};
   }
@@ -597,12 +593,7 @@ struct RowWalk {
     before = now;
     return now;
   }
-  GS_HOT void step() {
-    const Lanes stepped = r + drd;
-    const Lanes borrow = stepped >> 31;  // -1 when no carry
-    r = stepped + (d & borrow);
-    q += dq1 + borrow;
-  }
+  GS_HOT void step() { walkers.step(); }
 };
 
 // Where every span can go through one loop chosen for its context: no
@@ -792,10 +783,11 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
   if (t.py0 > t.py1) return false;
   const int64_t cy0 = 16 * t.py0 + 8;
   const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
-  int lowers = 0, uppers = 0;
-  // Neutral walkers sit beyond every row's columns (and fit RowWalk's lanes).
-  t.lower[0] = t.lower[1] = EdgeWalk{-(int64_t{1} << 30), 0, 0, 0, 1};
-  t.upper[0] = t.upper[1] = EdgeWalk{int64_t{1} << 30, 0, 0, 0, 1};
+  // Neutral walkers sit beyond every row's columns: lanes 0-1 bound the
+  // span from the left, 2-3 from the right.
+  int32_t q[4] = {-(1 << 30), -(1 << 30), 1 << 30, 1 << 30}, r[4] = {0, 0, 0, 0}, dq1[4] = {1, 1, 1, 1},
+          drd[4] = {-1, -1, -1, -1}, dl[4] = {1, 1, 1, 1};
+  int lowers = 0, uppers = 2;
   for (int i = 0; i < 3; ++i) {
     const int64_t s = e[i].stepX(), down = e[i].stepY();
     if (s == 0) continue;
@@ -807,9 +799,17 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
     const int64_t dm = s > 0 ? -down : down;
     // |m| < 2^34 + 2^20, |dm| < 2^20: within divFloorNear's reach.
     const Div64 at = divFloorNear(m, d, inv), step = divFloorNear(dm, d, inv);
-    EdgeWalk& walk = s > 0 ? t.lower[lowers++] : t.upper[uppers++];
-    walk = EdgeWalk{at.q, at.r, step.q, step.r, d};
+    const int k = s > 0 ? lowers++ : uppers++;
+    q[k] = static_cast<int32_t>(at.q);
+    r[k] = static_cast<int32_t>(at.r);
+    dq1[k] = static_cast<int32_t>(step.q + 1);
+    drd[k] = static_cast<int32_t>(step.r - d);
+    dl[k] = static_cast<int32_t>(d);
   }
+  using Lanes = EdgeLanes::Lanes;
+  t.walkers = EdgeLanes{Lanes{q[0], q[1], q[2], q[3]}, Lanes{r[0], r[1], r[2], r[3]},
+                        Lanes{dq1[0], dq1[1], dq1[2], dq1[3]}, Lanes{drd[0], drd[1], drd[2], drd[3]},
+                        Lanes{dl[0], dl[1], dl[2], dl[3]}};
   const double inv = 1.0 / static_cast<double>(area);
   const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
   t.z = depthStepOf(w0, e, va.z, vb.z, vc.z, area, inv);
@@ -831,7 +831,8 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
 // a 32-bit buffer, 16 of a 16-bit one lie side by side), one table look-up
 // per buffer a run. Frame32 covers CT32 and CT24 (whose top byte is kept);
 // DepthBits 32 covers Z32 and Z24 (likewise), 0 a depth buffer neither tested
-// nor written. The attributes live in locals so that the stores into local
+// nor written; DepthTest 2 is GEQUAL, 3 GREATER, 0 a test that always
+// passes (off or ALWAYS). The attributes live in locals so that the stores into local
 // memory cannot alias them.
 // A stored pixel of 32 or 16 bits through a host pointer; it may alias the byte arena.
 template <bool Wide>
@@ -843,7 +844,7 @@ struct StoredWord<true> {
   using Type = uint32_t __attribute__((may_alias));
 };
 
-template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
+template <bool Frame32, int DepthBits, int DepthTest, bool Gouraud, bool AlphaTest>
 [[gnu::noinline]] uint32_t kernelRows(const GsDrawContext& c, const SpanSetup& t) {
   using FrameWord = typename StoredWord<Frame32>::Type;
   using DepthWord = typename StoredWord<DepthBits != 16>::Type;
@@ -856,9 +857,6 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
   const uint32_t zmask = DepthBits != 0 ? zb->mask : 0;
   const uint32_t zmax = c.depthMax;
   const uint32_t zkeep = c.depthBits == 24 ? 0xFF000000u : 0;
-  // pass = z + ge > old, or always.
-  const uint64_t ge = c.depthFunc == 2 ? 1 : 0;
-  const bool always = !c.depthTest || c.depthFunc == 1;
   const uint32_t zwrite = c.depthWrite ? ~0u : 0u;
   const uint32_t flatRgba = t.flatRgba | fbaBit;
   const AlphaRule alphaRule = AlphaRule::of(c);
@@ -920,7 +918,8 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
           if constexpr (DepthBits != 0) {
             const uint32_t zv = z.q > zmax ? zmax : z.q;
             const uint32_t old = zp[k];
-            pass &= (always | (uint64_t{zv} + ge > (old & zmax))) ? ~0u : 0u;
+            if constexpr (DepthTest == 2) pass &= zv >= (old & zmax) ? ~0u : 0u;
+            if constexpr (DepthTest == 3) pass &= zv > (old & zmax) ? ~0u : 0u;
             const uint32_t take = pass & zwrite & zOk;
             zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
             z.stepX();
@@ -947,14 +946,21 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
 
 using KernelRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&);
 
+template <int DepthTest, bool Gouraud, bool AlphaTest>
+KernelRowsFn kernelRowsTested(const GsDrawContext& c) {
+  if (c.frameBits != 16)
+    return c.depthBits != 16 ? kernelRows<true, 32, DepthTest, Gouraud, AlphaTest>
+                             : kernelRows<true, 16, DepthTest, Gouraud, AlphaTest>;
+  return c.depthBits != 16 ? kernelRows<false, 32, DepthTest, Gouraud, AlphaTest>
+                           : kernelRows<false, 16, DepthTest, Gouraud, AlphaTest>;
+}
+
 template <bool Gouraud, bool AlphaTest>
 KernelRowsFn kernelRowsShaded(const GsDrawContext& c) {
-  const bool frame32 = c.frameBits != 16;
   if (!c.depthTest && !c.depthWrite)
-    return frame32 ? kernelRows<true, 0, Gouraud, AlphaTest> : kernelRows<false, 0, Gouraud, AlphaTest>;
-  if (frame32)
-    return c.depthBits != 16 ? kernelRows<true, 32, Gouraud, AlphaTest> : kernelRows<true, 16, Gouraud, AlphaTest>;
-  return c.depthBits != 16 ? kernelRows<false, 32, Gouraud, AlphaTest> : kernelRows<false, 16, Gouraud, AlphaTest>;
+    return c.frameBits != 16 ? kernelRows<true, 0, 0, Gouraud, AlphaTest> : kernelRows<false, 0, 0, Gouraud, AlphaTest>;
+  if (!c.depthTest || c.depthFunc == 1) return kernelRowsTested<0, Gouraud, AlphaTest>(c);
+  return c.depthFunc == 2 ? kernelRowsTested<2, Gouraud, AlphaTest>(c) : kernelRowsTested<3, Gouraud, AlphaTest>(c);
 }
 
 KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
