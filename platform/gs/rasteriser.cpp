@@ -576,8 +576,7 @@ struct RowWalk {
         before(span()) {}
   GS_HOT Span span() const {
     const EdgeLanes::Lanes& q = walkers.q;
-    return {std::max({int64_t{0}, int64_t{q[0]}, int64_t{q[1]}}),
-            std::min({lastOffset, int64_t{q[2]}, int64_t{q[3]}})};
+    return {std::max({int64_t{0}, int64_t{q[0]}, int64_t{q[1]}}), std::min({lastOffset, int64_t{q[2]}, int64_t{q[3]}})};
   }
   // The span of row py, after prefetching where the span kPrefetchRows below
   // lies about (from this row's span and the last one's: a guess, cut to the
@@ -722,8 +721,8 @@ GS_HOT Step32 depthStepOf(const int64_t* w, const Edge* e, uint32_t z0, uint32_t
     sy += e[i].stepY() * z[i];
   }
   constexpr int64_t kNarrow = int64_t{1} << 29;
-  const bool narrow = w[0] > -kNarrow && w[0] < kNarrow && w[1] > -kNarrow && w[1] < kNarrow && w[2] > -kNarrow &&
-                      w[2] < kNarrow;
+  const bool narrow =
+      w[0] > -kNarrow && w[0] < kNarrow && w[1] > -kNarrow && w[1] < kNarrow && w[2] > -kNarrow && w[2] < kNarrow;
   if (!narrow) {
     __int128 start = 0;
     for (int i = 0; i < 3; ++i) start += static_cast<__int128>(w[i]) * z[i];
@@ -807,17 +806,16 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
     dl[k] = static_cast<int32_t>(d);
   }
   using Lanes = EdgeLanes::Lanes;
-  t.walkers = EdgeLanes{Lanes{q[0], q[1], q[2], q[3]}, Lanes{r[0], r[1], r[2], r[3]},
-                        Lanes{dq1[0], dq1[1], dq1[2], dq1[3]}, Lanes{drd[0], drd[1], drd[2], drd[3]},
-                        Lanes{dl[0], dl[1], dl[2], dl[3]}};
+  t.walkers =
+      EdgeLanes{Lanes{q[0], q[1], q[2], q[3]}, Lanes{r[0], r[1], r[2], r[3]}, Lanes{dq1[0], dq1[1], dq1[2], dq1[3]},
+                Lanes{drd[0], drd[1], drd[2], drd[3]}, Lanes{dl[0], dl[1], dl[2], dl[3]}};
   const double inv = 1.0 / static_cast<double>(area);
   const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
   t.z = depthStepOf(w0, e, va.z, vb.z, vc.z, area, inv);
   if (gouraud) {
-    t.colour = Step32x4::of(smallStepOf(w0, e, va.r, vb.r, vc.r, area, inv),
-                            smallStepOf(w0, e, va.g, vb.g, vc.g, area, inv),
-                            smallStepOf(w0, e, va.b, vb.b, vc.b, area, inv),
-                            smallStepOf(w0, e, va.a, vb.a, vc.a, area, inv));
+    t.colour =
+        Step32x4::of(smallStepOf(w0, e, va.r, vb.r, vc.r, area, inv), smallStepOf(w0, e, va.g, vb.g, vc.g, area, inv),
+                     smallStepOf(w0, e, va.b, vb.b, vc.b, area, inv), smallStepOf(w0, e, va.a, vb.a, vc.a, area, inv));
   } else {
     t.colour = Step32x4::of(t.z, t.z, t.z, t.z);  // unused
   }
@@ -879,67 +877,70 @@ template <bool Frame32, int DepthBits, int DepthTest, bool Gouraud, bool AlphaTe
       lasts[i] = static_cast<int32_t>(std::max(span.last, int64_t{-1}));
       rows.step();
     }
-  for (int64_t i = 0; i < count; ++i) {
-    const int64_t py = top + i;
-    if (i + kPrefetchRows < count && py + kPrefetchRows > t.prefetched && firsts[i + kPrefetchRows] <= lasts[i + kPrefetchRows])
-      prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + firsts[i + kPrefetchRows],
-                         t.px0 + lasts[i + kPrefetchRows]);
-    const int64_t first = firsts[i], last = lasts[i];
-    if (first <= last) {
-      const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
-      const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
-      const uint32_t x1 = static_cast<uint32_t>(t.px0 + last);
-      Step32 z = zRow;
-      Step32x4 colour = cRow;
-      if (DepthBits != 0) z.skipX(first);
-      if (Gouraud) colour.skipX(first);
-      for (uint32_t x = static_cast<uint32_t>(t.px0 + first); x <= x1;) {
-        const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
-        FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
-        DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
-        for (uint32_t k = 0; k < n; ++k) {
-          // All ones when the pixel passes; the writes select by mask, not by branch.
-          uint32_t rgba = flatRgba;
-          if constexpr (Gouraud) rgba = colour.rgba();
-          // Alpha: the fragment's own, before FBA sets its top bit.
-          uint32_t alive = ~0u, zOk = ~0u, fOk = ~0u, fKeep = 0;
-          if constexpr (AlphaTest) {
-            const uint32_t aPass = alphaRule.passes(Gouraud ? rgba >> 24 : t.flatRgba >> 24);
-            alive = aPass | alphaRule.alive;
-            zOk = aPass | alphaRule.depth;
-            fOk = (aPass | alphaRule.frame) & alive;
-            fKeep = ~aPass & alphaRule.keep;
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t py = top + i;
+      if (i + kPrefetchRows < count && py + kPrefetchRows > t.prefetched &&
+          firsts[i + kPrefetchRows] <= lasts[i + kPrefetchRows])
+        prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + firsts[i + kPrefetchRows],
+                           t.px0 + lasts[i + kPrefetchRows]);
+      const int64_t first = firsts[i], last = lasts[i];
+      if (first <= last) {
+        const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
+        const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
+        const uint32_t x1 = static_cast<uint32_t>(t.px0 + last);
+        Step32 z = zRow;
+        Step32x4 colour = cRow;
+        if (DepthBits != 0) z.skipX(first);
+        if (Gouraud) colour.skipX(first);
+        for (uint32_t x = static_cast<uint32_t>(t.px0 + first); x <= x1;) {
+          const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
+          FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
+          DepthWord* zp =
+              DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
+          for (uint32_t k = 0; k < n; ++k) {
+            // All ones when the pixel passes; the writes select by mask, not by branch.
+            uint32_t rgba = flatRgba;
+            if constexpr (Gouraud) rgba = colour.rgba();
+            // Alpha: the fragment's own, before FBA sets its top bit.
+            uint32_t alive = ~0u, zOk = ~0u, fOk = ~0u, fKeep = 0;
+            if constexpr (AlphaTest) {
+              const uint32_t aPass = alphaRule.passes(Gouraud ? rgba >> 24 : t.flatRgba >> 24);
+              alive = aPass | alphaRule.alive;
+              zOk = aPass | alphaRule.depth;
+              fOk = (aPass | alphaRule.frame) & alive;
+              fKeep = ~aPass & alphaRule.keep;
+            }
+            if constexpr (Gouraud) {
+              rgba |= fbaBit;
+              colour.stepX();
+            }
+            uint32_t pass = alive;
+            if constexpr (DepthBits != 0) {
+              const uint32_t zv = z.q > zmax ? zmax : z.q;
+              const uint32_t old = zp[k];
+              if constexpr (DepthTest == 2) pass &= zv >= (old & zmax) ? ~0u : 0u;
+              if constexpr (DepthTest == 3) pass &= zv > (old & zmax) ? ~0u : 0u;
+              const uint32_t take = pass & zwrite & zOk;
+              zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
+              z.stepX();
+            }
+            const uint32_t old = fp[k];
+            const uint32_t take = pass & fOk & ~(fkeep | fKeep);
+            if constexpr (Frame32) {
+              fp[k] = (old & ~take) | (rgba & take);
+            } else {
+              const uint32_t v =
+                  (rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 | (rgba >> 31) << 15;
+              fp[k] = static_cast<FrameWord>((old & ~take) | (v & take));
+            }
+            written += pass & 1;
           }
-          if constexpr (Gouraud) {
-            rgba |= fbaBit;
-            colour.stepX();
-          }
-          uint32_t pass = alive;
-          if constexpr (DepthBits != 0) {
-            const uint32_t zv = z.q > zmax ? zmax : z.q;
-            const uint32_t old = zp[k];
-            if constexpr (DepthTest == 2) pass &= zv >= (old & zmax) ? ~0u : 0u;
-            if constexpr (DepthTest == 3) pass &= zv > (old & zmax) ? ~0u : 0u;
-            const uint32_t take = pass & zwrite & zOk;
-            zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
-            z.stepX();
-          }
-          const uint32_t old = fp[k];
-          const uint32_t take = pass & fOk & ~(fkeep | fKeep);
-          if constexpr (Frame32) {
-            fp[k] = (old & ~take) | (rgba & take);
-          } else {
-            const uint32_t v = (rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 | (rgba >> 31) << 15;
-            fp[k] = static_cast<FrameWord>((old & ~take) | (v & take));
-          }
-          written += pass & 1;
+          x += n;
         }
-        x += n;
       }
+      if (DepthBits != 0) zRow.stepY();
+      if (Gouraud) cRow.stepY();
     }
-    if (DepthBits != 0) zRow.stepY();
-    if (Gouraud) cRow.stepY();
-  }
   }
   return written;
 }

@@ -347,13 +347,13 @@ TEST(GsTrianglePath, EqualsTheExactPathAtTheLargestSetUpSums) {
     uint32_t x[3], y[3];
   };
   const Case cases[] = {
-      {0, 0, {0, 0xFFFF, 0xFFFF}, {0, 0xFFF0, 0xFFFF}},              // the diagonal, a sixteenth wide at the end
-      {0, 0, {0, 0xFFFF, 0xFFF0}, {0xFFFF, 0, 0x10}},                // the other diagonal
+      {0, 0, {0, 0xFFFF, 0xFFFF}, {0, 0xFFF0, 0xFFFF}},                 // the diagonal, a sixteenth wide at the end
+      {0, 0, {0, 0xFFFF, 0xFFF0}, {0xFFFF, 0, 0x10}},                   // the other diagonal
       {0, 0, {0, 0xFFFF, 0x8000}, {100 * 16, 100 * 16 + 3, 101 * 16}},  // the width of the plane, a pixel high
       {0, 0, {100 * 16, 100 * 16 + 5, 101 * 16}, {0, 0xFFFF, 0x8000}},  // its height, a pixel wide
       {0x8000, 0x8000, {0x8000, 0xFFFF, 0xFFFF}, {0x8000, 0xFFF8, 0xFFFF}},  // from the window's corner
-      {0xFFFF, 0xFFFF, {0, 0xFFFF, 0xFFFF}, {0, 0xFFFF, 0xFFF7}},    // ending on the window's first pixel
-      {0x7FF0, 0, {0, 0xFFFF, 0xFFFF}, {0, 0xFFFF, 0xFF00}},         // the box's far corner far from every vertex
+      {0xFFFF, 0xFFFF, {0, 0xFFFF, 0xFFFF}, {0, 0xFFFF, 0xFFF7}},            // ending on the window's first pixel
+      {0x7FF0, 0, {0, 0xFFFF, 0xFFFF}, {0, 0xFFFF, 0xFF00}},  // the box's far corner far from every vertex
   };
   const uint32_t depths[][3] = {{0xFFFFFFFFu, 0, 0x12345678}, {0, 0xFFFFFFFFu, 0xFFFFFFFEu}, {0x1000000, 0xFFFFFF, 7}};
   const uint32_t colours[][3] = {{0xFFFFFFFFu, 0, 0xFF00FF00u}, {0, 0xFFFFFFFFu, 0x00FF00FFu}};
