@@ -465,39 +465,18 @@ struct PixelBox {
   int64_t px0, px1, py0, py1;
 };
 
-// floor(n / d) and its remainder in [0, d), for d > 0. Numerators below 2^52
-// come from the reciprocal: the truncated product lies within two of the
-// quotient and one correction each way is taken without a branch (the loops
-// after them do not run for such numerators). Larger ones divide.
 struct Div64 {
   int64_t q, r;
 };
-GS_HOT Div64 divFloor(int64_t n, int64_t d, double inv) {
-  constexpr int64_t kExactDouble = int64_t{1} << 52;
-  if (n <= -kExactDouble || n >= kExactDouble) {
-    const int64_t q = floorDiv(n, d);
-    return {q, n - q * d};
-  }
-  int64_t q = static_cast<int64_t>(static_cast<double>(n) * inv);
-  int64_t r = n - q * d;
-  const int64_t under = r >> 63;  // -1 when the product overshot
-  r += d & under;
-  q += under;
-  const int64_t over = ~((r - d) >> 63);  // -1 when r >= d
-  r -= d & over;
-  q -= over;
-  while (r < 0) r += d, --q;
-  while (r >= d) r -= d, ++q;
-  return {q, r};
-}
 
-// divFloor for |n| < 2^51, without the range test and the loops. The
-// product n inv is off from n / d by under |n / d| 2^-52 < 1 / d (inv is
-// 1 / d rounded, the product rounded once more), while n / d lies a whole
-// multiple of 1 / d from every integer: the product stays strictly between
-// the integers either side of n / d (or within 1 / d of it when it is one),
-// so its truncation is the floor, one above or one below it, and one
-// correction each way gives the exact quotient.
+// floor(n / d) and its remainder in [0, d), for d > 0 and |n| < 2^51, from
+// the reciprocal inv (1 / d rounded). The product n inv is off from n / d by
+// under |n / d| 2^-52 < 1 / d (inv and the product each rounded once),
+// while n / d lies a whole multiple of 1 / d from every integer: the
+// product stays strictly between the integers either side of n / d (or
+// within 1 / d of it when it is one), so its truncation is the floor, one
+// above or one below it, and one correction each way, without a branch,
+// gives the exact quotient.
 GS_HOT Div64 divFloorNear(int64_t n, int64_t d, double inv) {
   int64_t q = static_cast<int64_t>(static_cast<double>(n) * inv);
   int64_t r = n - q * d;
@@ -508,6 +487,16 @@ GS_HOT Div64 divFloorNear(int64_t n, int64_t d, double inv) {
   r -= d & over;
   q -= over;
   return {q, r};
+}
+
+// The same for any numerator: larger ones divide.
+GS_HOT Div64 divFloor(int64_t n, int64_t d, double inv) {
+  constexpr int64_t kNear = int64_t{1} << 51;
+  if (n <= -kNear || n >= kNear) {
+    const int64_t q = floorDiv(n, d);
+    return {q, n - q * d};
+  }
+  return divFloorNear(n, d, inv);
 }
 
 // floor(M / d) for one row, M moving by a constant from row to row, stepped
@@ -658,6 +647,14 @@ struct AlphaRule {
   }
 };
 
+// Step32 from the quotients and remainders by the area at the first pixel,
+// across and down (quotients kept modulo 2^32).
+GS_HOT Step32 step32Of(const Div64& at, const Div64& x, const Div64& y, int64_t area) {
+  return {static_cast<uint32_t>(at.q), static_cast<uint32_t>(x.q), static_cast<uint32_t>(y.q),
+          static_cast<int32_t>(at.r),  static_cast<int32_t>(x.r),  static_cast<int32_t>(y.r),
+          static_cast<int32_t>(area)};
+}
+
 // An attribute's quotient and remainder by the area at the first pixel and
 // its steps across and down, for Step32: |start| may need 128 bits (depth
 // times a far corner's edge function), the steps fit 64.
@@ -672,9 +669,7 @@ Step32 stepOf(__int128 start, int64_t stepX, int64_t stepY, int64_t area, double
     at = {static_cast<int64_t>(static_cast<uint64_t>(q)), static_cast<int64_t>(start - q * area)};
   }
   const Div64 x = divFloor(stepX, area, inv), y = divFloor(stepY, area, inv);
-  return {static_cast<uint32_t>(at.q), static_cast<uint32_t>(x.q), static_cast<uint32_t>(y.q),
-          static_cast<int32_t>(at.r),  static_cast<int32_t>(x.r),  static_cast<int32_t>(y.r),
-          static_cast<int32_t>(area)};
+  return step32Of(at, x, y, area);
 }
 
 // Bounds of the set-up sums for a triangle whose box lies in the scissor
@@ -702,9 +697,7 @@ GS_HOT Step32 smallStepOf(const int64_t* w, const Edge* e, uint32_t a0, uint32_t
     sy += e[i].stepY() * a[i];
   }
   const Div64 at = divFloorNear(start, area, inv), x = divFloorNear(sx, area, inv), y = divFloorNear(sy, area, inv);
-  return {static_cast<uint32_t>(at.q), static_cast<uint32_t>(x.q), static_cast<uint32_t>(y.q),
-          static_cast<int32_t>(at.r),  static_cast<int32_t>(x.r),  static_cast<int32_t>(y.r),
-          static_cast<int32_t>(area)};
+  return step32Of(at, x, y, area);
 }
 
 // Depth (32-bit values): the steps are below 3 x 2^20 x 2^32 < 2^54 and fit
@@ -730,9 +723,7 @@ GS_HOT Step32 depthStepOf(const int64_t* w, const Edge* e, uint32_t z0, uint32_t
   }
   const int64_t start = w[0] * z[0] + w[1] * z[1] + w[2] * z[2];
   const Div64 at = divFloor(start, area, inv), x = divFloor(sx, area, inv), y = divFloor(sy, area, inv);
-  return {static_cast<uint32_t>(at.q), static_cast<uint32_t>(x.q), static_cast<uint32_t>(y.q),
-          static_cast<int32_t>(at.r),  static_cast<int32_t>(x.r),  static_cast<int32_t>(y.r),
-          static_cast<int32_t>(area)};
+  return step32Of(at, x, y, area);
 }
 
 // Asks for the frame and depth lines of the box's first rows, so that they

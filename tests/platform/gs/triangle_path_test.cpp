@@ -286,16 +286,22 @@ Outcome drawBatch(const Batch& b, uint32_t seed, bool exact) {
   return out;
 }
 
+// Draws `b` through the exact path and through the span path: every byte and
+// every primitive's pixel count must agree. Adds the pixels drawn.
+void expectBothPathsAgree(const Batch& b, uint32_t seed, uint64_t& pixels) {
+  const Outcome exact = drawBatch(b, seed, true);
+  const Outcome fast = drawBatch(b, seed, false);
+  ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
+  ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed;
+  for (uint32_t n : exact.pixels) pixels += n;
+}
+
 TEST(GsTrianglePath, EqualsTheExactPathOnASeededTable) {
   constexpr uint32_t kBatches = 250, kPerBatch = 400;  // 100,000 triangles
   uint64_t pixels = 0;
   for (uint32_t seed = 1; seed <= kBatches; ++seed) {
     const Batch b = batchOf(seed, kPerBatch);
-    const Outcome exact = drawBatch(b, seed, true);
-    const Outcome fast = drawBatch(b, seed, false);
-    ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
-    ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed;
-    for (uint32_t n : exact.pixels) pixels += n;
+    ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
   }
   EXPECT_GT(pixels, 1000000u);  // the table draws, not just refuses
 }
@@ -310,11 +316,7 @@ TEST(GsTrianglePath, TexturedEqualsTheExactPathOnASeededTable) {
   uint64_t pixels = 0;
   for (uint32_t seed = 1001; seed < 1001 + kBatches; ++seed) {
     const Batch b = batchOf(seed, kPerBatch, true);
-    const Outcome exact = drawBatch(b, seed, true);
-    const Outcome fast = drawBatch(b, seed, false);
-    ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
-    ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed;
-    for (uint32_t n : exact.pixels) pixels += n;
+    ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
   }
   EXPECT_GT(pixels, 1000000u);
 }
@@ -327,11 +329,7 @@ TEST(GsTrianglePath, EqualVertexValuesEqualTheExactPath) {
   uint64_t pixels = 0;
   for (uint32_t seed = 3001; seed < 3001 + kBatches; ++seed) {
     const Batch b = batchOf(seed, kPerBatch, seed % 3 == 0, true);
-    const Outcome exact = drawBatch(b, seed, true);
-    const Outcome fast = drawBatch(b, seed, false);
-    ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
-    ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed;
-    for (uint32_t n : exact.pixels) pixels += n;
+    ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
   }
   EXPECT_GT(pixels, 200000u);
 }
@@ -379,11 +377,8 @@ TEST(GsTrianglePath, EqualsTheExactPathAtTheLargestSetUpSums) {
             b.primitives.qw(uv(v == 1 ? 0x3FFF : 0, v == 2 ? 0x3FFF : 0), GS_UV);
             b.primitives.qw(xyz(k.x[v], k.y[v], z[v]), GS_XYZ2);
           }
-          const Outcome exact = drawBatch(b, seed, true);
-          const Outcome fast = drawBatch(b, seed, false);
-          ASSERT_EQ(exact.pixels, fast.pixels) << "case from (" << k.x[0] << ", " << k.y[0] << ") seed " << seed;
-          ASSERT_TRUE(exact.memory == fast.memory) << "case from (" << k.x[0] << ", " << k.y[0] << ") seed " << seed;
-          for (uint32_t n : exact.pixels) pixels += n;
+          SCOPED_TRACE(testing::Message() << "case from (" << k.x[0] << ", " << k.y[0] << ")");
+          ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
           ++seed;
         }
       }
