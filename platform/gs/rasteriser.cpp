@@ -465,19 +465,19 @@ struct PixelBox {
   int64_t px0, px1, py0, py1;
 };
 
-// floor(n / d) and its remainder in [0, d), for d > 0. Numerators below 2^52
-// come from the reciprocal: the truncated product lies within two of the
-// quotient and one correction each way is taken without a branch (the loops
-// after them do not run for such numerators). Larger ones divide.
 struct Div64 {
   int64_t q, r;
 };
-GS_HOT Div64 divFloor(int64_t n, int64_t d, double inv) {
-  constexpr int64_t kExactDouble = int64_t{1} << 52;
-  if (n <= -kExactDouble || n >= kExactDouble) {
-    const int64_t q = floorDiv(n, d);
-    return {q, n - q * d};
-  }
+
+// floor(n / d) and its remainder in [0, d), for d > 0 and |n| < 2^51, from
+// the reciprocal inv (1 / d rounded). The product n inv is off from n / d by
+// under |n / d| 2^-52 < 1 / d (inv and the product each rounded once),
+// while n / d lies a whole multiple of 1 / d from every integer: the
+// product stays strictly between the integers either side of n / d (or
+// within 1 / d of it when it is one), so its truncation is the floor, one
+// above or one below it, and one correction each way, without a branch,
+// gives the exact quotient.
+GS_HOT Div64 divFloorNear(int64_t n, int64_t d, double inv) {
   int64_t q = static_cast<int64_t>(static_cast<double>(n) * inv);
   int64_t r = n - q * d;
   const int64_t under = r >> 63;  // -1 when the product overshot
@@ -486,22 +486,36 @@ GS_HOT Div64 divFloor(int64_t n, int64_t d, double inv) {
   const int64_t over = ~((r - d) >> 63);  // -1 when r >= d
   r -= d & over;
   q -= over;
-  while (r < 0) r += d, --q;
-  while (r >= d) r -= d, ++q;
   return {q, r};
+}
+
+// The same for any numerator: larger ones divide.
+GS_HOT Div64 divFloor(int64_t n, int64_t d, double inv) {
+  constexpr int64_t kNear = int64_t{1} << 51;
+  if (n <= -kNear || n >= kNear) {
+    const int64_t q = floorDiv(n, d);
+    return {q, n - q * d};
+  }
+  return divFloorNear(n, d, inv);
 }
 
 // floor(M / d) for one row, M moving by a constant from row to row, stepped
 // exactly by quotient and remainder: where an edge's inside test starts or
-// stops holding along the row. A neutral walker (dq 0, dr 0, d 1) stays put.
-struct EdgeWalk {
-  int64_t q = 0, r = 0, dq = 0, dr = 0, d = 1;
+// stops holding along the row. Four walkers side by side in 32-bit lanes
+// (lower, lower, upper, upper); a neutral one (dq 0, dr 0, d 1) stays put.
+// A walker's quotient is where its edge meets the row, an edge function
+// below 2^34 (see the bounds above smallStepOf) over a step of at least 16,
+// so it stays within 2^30 + 1 of zero on every row of the box and the one
+// after; divisors, remainders and steps stay below 2^20.
+struct EdgeLanes {
+  using Lanes = int32_t __attribute__((vector_size(16)));
+  Lanes q, r, dq1, drd, d;  // dq1 = dq + 1, drd = dr - d
 
   GS_HOT void step() {
-    r += dr - d;
-    const int64_t borrow = r >> 63;  // -1 when no carry
-    r += d & borrow;
-    q += dq + 1 + borrow;
+    const Lanes stepped = r + drd;
+    const Lanes borrow = stepped >> 31;  // -1 when no carry
+    r = stepped + (d & borrow);
+    q += dq1 + borrow;
   }
 };
 
@@ -512,10 +526,11 @@ struct EdgeWalk {
 // the box's left column of its first row.
 struct SpanSetup {
   int64_t px0, px1, py0, py1;
-  EdgeWalk lower[2], upper[2];
+  EdgeLanes walkers;  // stored whole: the span loops load them as vectors
   Step32 z;
   Step32x4 colour;
   uint32_t flatRgba;
+  int64_t prefetched;  // rows up to this one were prefetched whole before the set-up
 };
 
 // How far below the row being drawn the span loops prefetch.
@@ -537,26 +552,28 @@ GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, in
 // A set-up triangle's span walkers in locals, row by row: the span of the
 // current row as offsets from the box's left column (first > last when none).
 struct RowWalk {
-  EdgeWalk lower[2], upper[2];
-  int64_t px0, py1, lastOffset;
+  EdgeLanes walkers;
+  int64_t px0, py1, lastOffset, prefetched;
   Span before;  // the last row's span
 
   explicit RowWalk(const SpanSetup& t)
-      : lower{t.lower[0], t.lower[1]},
-        upper{t.upper[0], t.upper[1]},
+      : walkers(t.walkers),
         px0(t.px0),
         py1(t.py1),
         lastOffset(t.px1 - t.px0),
+        prefetched(t.prefetched),
         before(span()) {}
   GS_HOT Span span() const {
-    return {std::max({int64_t{0}, lower[0].q, lower[1].q}), std::min({lastOffset, upper[0].q, upper[1].q})};
+    const EdgeLanes::Lanes& q = walkers.q;
+    return {std::max({int64_t{0}, int64_t{q[0]}, int64_t{q[1]}}), std::min({lastOffset, int64_t{q[2]}, int64_t{q[3]}})};
   }
   // The span of row py, after prefetching where the span kPrefetchRows below
-  // lies about (from this row's span and the last one's: a guess, cut to the box).
+  // lies about (from this row's span and the last one's: a guess, cut to the
+  // box) unless that row was prefetched with the first ones.
   template <uint32_t Run>
   GS_HOT Span spanPrefetchingAhead(const GsSwizzle& fb, const GsSwizzle* zb, int64_t py) {
     const Span now = span();
-    if (py + kPrefetchRows <= py1) {
+    if (py + kPrefetchRows <= py1 && py + kPrefetchRows > prefetched) {
       const int64_t first = std::max(int64_t{0}, now.first + kPrefetchRows * (now.first - before.first));
       const int64_t last = std::min(lastOffset, now.last + kPrefetchRows * (now.last - before.last));
       prefetchSpan<Run>(fb, zb, py + kPrefetchRows, px0 + first, px0 + last);
@@ -564,10 +581,7 @@ struct RowWalk {
     before = now;
     return now;
   }
-  GS_HOT void step() {
-    for (EdgeWalk& w : lower) w.step();
-    for (EdgeWalk& w : upper) w.step();
-  }
+  GS_HOT void step() { walkers.step(); }
 };
 
 // Where every span can go through one loop chosen for its context: no
@@ -634,6 +648,14 @@ struct AlphaRule {
   }
 };
 
+// Step32 from the quotients and remainders by the area at the first pixel,
+// across and down (quotients kept modulo 2^32).
+GS_HOT Step32 step32Of(const Div64& at, const Div64& x, const Div64& y, int64_t area) {
+  return {static_cast<uint32_t>(at.q), static_cast<uint32_t>(x.q), static_cast<uint32_t>(y.q),
+          static_cast<int32_t>(at.r),  static_cast<int32_t>(x.r),  static_cast<int32_t>(y.r),
+          static_cast<int32_t>(area)};
+}
+
 // An attribute's quotient and remainder by the area at the first pixel and
 // its steps across and down, for Step32: |start| may need 128 bits (depth
 // times a far corner's edge function), the steps fit 64.
@@ -648,21 +670,78 @@ Step32 stepOf(__int128 start, int64_t stepX, int64_t stepY, int64_t area, double
     at = {static_cast<int64_t>(static_cast<uint64_t>(q)), static_cast<int64_t>(start - q * area)};
   }
   const Div64 x = divFloor(stepX, area, inv), y = divFloor(stepY, area, inv);
-  return {static_cast<uint32_t>(at.q), static_cast<uint32_t>(x.q), static_cast<uint32_t>(y.q),
-          static_cast<int32_t>(at.r),  static_cast<int32_t>(x.r),  static_cast<int32_t>(y.r),
-          static_cast<int32_t>(area)};
+  return step32Of(at, x, y, area);
+}
+
+// Bounds of the set-up sums for a triangle whose box lies in the scissor
+// (pixels 0-2047, centres below 2^15 in 12.4) and whose vertices and offset
+// are 16-bit 12.4 values: a vertex less the offset lies within 2^16 of
+// zero, so an edge's deltas lie below 2^16 and a pixel centre lies within
+// 2^17 of a vertex. An edge function anywhere in the box is then below
+// 2 x 2^16 x 2^17 = 2^34, its steps below 16 x 2^16 = 2^20.
+//
+// Attributes whose vertex values lie below 2^14 (colour and fog, 8 bits;
+// UV, 14): the sum at the first pixel is below 3 x 2^34 x 2^14 < 2^50 and
+// the steps below 3 x 2^20 x 2^14 < 2^36, so 64-bit sums hold them and
+// divFloorNear divides them exactly. A value equal at all three vertices
+// is that value everywhere (the edge functions sum to the area at every
+// pixel, their steps to zero): quotient the value, every step and
+// remainder zero, as the division would give.
+GS_HOT Step32 smallStepOf(const int64_t* w, const Edge* e, uint32_t a0, uint32_t a1, uint32_t a2, int64_t area,
+                          double inv) {
+  if (a0 == a1 && a1 == a2) return {a0, 0, 0, 0, 0, 0, static_cast<int32_t>(area)};
+  const int64_t a[3] = {a0, a1, a2};
+  int64_t start = 0, sx = 0, sy = 0;
+  for (int i = 0; i < 3; ++i) {
+    start += w[i] * a[i];
+    sx += e[i].stepX() * a[i];
+    sy += e[i].stepY() * a[i];
+  }
+  const Div64 at = divFloorNear(start, area, inv), x = divFloorNear(sx, area, inv), y = divFloorNear(sy, area, inv);
+  return step32Of(at, x, y, area);
+}
+
+// Depth (32-bit values): the steps are below 3 x 2^20 x 2^32 < 2^54 and fit
+// 64 bits; the sum at the first pixel does when every edge function there
+// is below 2^29 (3 x 2^29 x 2^32 < 2^63), else it takes 128. Equal depths
+// take the shortcut above.
+GS_HOT Step32 depthStepOf(const int64_t* w, const Edge* e, uint32_t z0, uint32_t z1, uint32_t z2, int64_t area,
+                          double inv) {
+  if (z0 == z1 && z1 == z2) return {z0, 0, 0, 0, 0, 0, static_cast<int32_t>(area)};
+  const int64_t z[3] = {z0, z1, z2};
+  int64_t sx = 0, sy = 0;
+  for (int i = 0; i < 3; ++i) {
+    sx += e[i].stepX() * z[i];
+    sy += e[i].stepY() * z[i];
+  }
+  constexpr int64_t kNarrow = int64_t{1} << 29;
+  const bool narrow =
+      w[0] > -kNarrow && w[0] < kNarrow && w[1] > -kNarrow && w[1] < kNarrow && w[2] > -kNarrow && w[2] < kNarrow;
+  if (!narrow) {
+    __int128 start = 0;
+    for (int i = 0; i < 3; ++i) start += static_cast<__int128>(w[i]) * z[i];
+    return stepOf(start, sx, sy, area, inv);
+  }
+  const int64_t start = w[0] * z[0] + w[1] * z[1] + w[2] * z[2];
+  const Div64 at = divFloor(start, area, inv), x = divFloor(sx, area, inv), y = divFloor(sy, area, inv);
+  return step32Of(at, x, y, area);
 }
 
 // Asks for the frame and depth lines of the box's first rows, so that they
 // arrive while the triangle is set up: triangles land anywhere in buffers
 // larger than the cache, and each row of a small one needs lines of its own.
-void prefetchRows(const GsDrawContext& c, const PixelBox& box) {
+// A 64-byte line holds two rows of a block (an even row and the next: 8
+// pixels of 32 bits or 16 of 16 to a block row), so every other row is
+// asked for. Returns the last row whose whole width is now asked for (the
+// box's columns x0 and x1 reach every block of a box at most 9 pixels
+// wide), or one above the box.
+int64_t prefetchRows(const GsDrawContext& c, const PixelBox& box) {
   constexpr int64_t kRows = 16;
   const GsSwizzle& fb = *c.frame;
   const GsSwizzle* zb = (c.depthTest || c.depthWrite) ? c.depth : nullptr;
   const uint32_t x0 = static_cast<uint32_t>(box.px0), x1 = static_cast<uint32_t>(box.px1);
   const int64_t last = std::min(box.py1, box.py0 + kRows - 1);
-  for (int64_t py = box.py0; py <= last; ++py) {
+  for (int64_t py = box.py0 & ~int64_t{1}; py <= last; py += 2) {
     const uint32_t y = static_cast<uint32_t>(py);
     __builtin_prefetch(gsMem() + fb.at(x0, y), 1);
     __builtin_prefetch(gsMem() + fb.at(x1, y), 1);
@@ -671,6 +750,7 @@ void prefetchRows(const GsDrawContext& c, const PixelBox& box) {
       __builtin_prefetch(gsMem() + zb->at(x1, y), 1);
     }
   }
+  return box.px1 - box.px0 <= 8 ? (last | 1) : box.py0 - 1;
 }
 
 // Sets up `t` for a triangle of area below 2^31 (edges e, vertices vtx as in
@@ -694,9 +774,11 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
   if (t.py0 > t.py1) return false;
   const int64_t cy0 = 16 * t.py0 + 8;
   const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
-  int lowers = 0, uppers = 0;
-  t.lower[0] = t.lower[1] = EdgeWalk{INT64_MIN / 4, 0, 0, 0, 1};
-  t.upper[0] = t.upper[1] = EdgeWalk{INT64_MAX / 4, 0, 0, 0, 1};
+  // Neutral walkers sit beyond every row's columns: lanes 0-1 bound the
+  // span from the left, 2-3 from the right.
+  int32_t q[4] = {-(1 << 30), -(1 << 30), 1 << 30, 1 << 30}, r[4] = {0, 0, 0, 0}, dq1[4] = {1, 1, 1, 1},
+          drd[4] = {-1, -1, -1, -1}, dl[4] = {1, 1, 1, 1};
+  int lowers = 0, uppers = 2;
   for (int i = 0; i < 3; ++i) {
     const int64_t s = e[i].stepX(), down = e[i].stepY();
     if (s == 0) continue;
@@ -706,28 +788,26 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
     const double inv = 1.0 / static_cast<double>(d);
     const int64_t m = s > 0 ? e[i].bias - w0[i] + s - 1 : w0[i] - e[i].bias;
     const int64_t dm = s > 0 ? -down : down;
-    const Div64 at = divFloor(m, d, inv), step = divFloor(dm, d, inv);
-    EdgeWalk& walk = s > 0 ? t.lower[lowers++] : t.upper[uppers++];
-    walk = EdgeWalk{at.q, at.r, step.q, step.r, d};
+    // |m| < 2^34 + 2^20, |dm| < 2^20: within divFloorNear's reach.
+    const Div64 at = divFloorNear(m, d, inv), step = divFloorNear(dm, d, inv);
+    const int k = s > 0 ? lowers++ : uppers++;
+    q[k] = static_cast<int32_t>(at.q);
+    r[k] = static_cast<int32_t>(at.r);
+    dq1[k] = static_cast<int32_t>(step.q + 1);
+    drd[k] = static_cast<int32_t>(step.r - d);
+    dl[k] = static_cast<int32_t>(d);
   }
+  using Lanes = EdgeLanes::Lanes;
+  t.walkers =
+      EdgeLanes{Lanes{q[0], q[1], q[2], q[3]}, Lanes{r[0], r[1], r[2], r[3]}, Lanes{dq1[0], dq1[1], dq1[2], dq1[3]},
+                Lanes{drd[0], drd[1], drd[2], drd[3]}, Lanes{dl[0], dl[1], dl[2], dl[3]}};
   const double inv = 1.0 / static_cast<double>(area);
-  auto attribute = [&](auto value) {
-    __int128 start = 0;
-    int64_t sx = 0, sy = 0;
-    for (int i = 0; i < 3; ++i) {
-      const int64_t a = static_cast<int64_t>(value(*vtx[i]));
-      start += static_cast<__int128>(w0[i]) * a;
-      sx += e[i].stepX() * a;
-      sy += e[i].stepY() * a;
-    }
-    return stepOf(start, sx, sy, area, inv);
-  };
-  t.z = attribute([](const Vertex& v) { return v.z; });
+  const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
+  t.z = depthStepOf(w0, e, va.z, vb.z, vc.z, area, inv);
   if (gouraud) {
-    t.colour = Step32x4::of(attribute([](const Vertex& v) { return v.r; }),
-                            attribute([](const Vertex& v) { return v.g; }),
-                            attribute([](const Vertex& v) { return v.b; }),
-                            attribute([](const Vertex& v) { return v.a; }));
+    t.colour =
+        Step32x4::of(smallStepOf(w0, e, va.r, vb.r, vc.r, area, inv), smallStepOf(w0, e, va.g, vb.g, vc.g, area, inv),
+                     smallStepOf(w0, e, va.b, vb.b, vc.b, area, inv), smallStepOf(w0, e, va.a, vb.a, vc.a, area, inv));
   } else {
     t.colour = Step32x4::of(t.z, t.z, t.z, t.z);  // unused
   }
@@ -741,7 +821,8 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
 // a 32-bit buffer, 16 of a 16-bit one lie side by side), one table look-up
 // per buffer a run. Frame32 covers CT32 and CT24 (whose top byte is kept);
 // DepthBits 32 covers Z32 and Z24 (likewise), 0 a depth buffer neither tested
-// nor written. The attributes live in locals so that the stores into local
+// nor written; DepthTest 2 is GEQUAL, 3 GREATER, 0 a test that always
+// passes (off or ALWAYS). The attributes live in locals so that the stores into local
 // memory cannot alias them.
 // A stored pixel of 32 or 16 bits through a host pointer; it may alias the byte arena.
 template <bool Wide>
@@ -753,7 +834,7 @@ struct StoredWord<true> {
   using Type = uint32_t __attribute__((may_alias));
 };
 
-template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
+template <bool Frame32, int DepthBits, int DepthTest, bool Gouraud, bool AlphaTest>
 [[gnu::noinline]] uint32_t kernelRows(const GsDrawContext& c, const SpanSetup& t) {
   using FrameWord = typename StoredWord<Frame32>::Type;
   using DepthWord = typename StoredWord<DepthBits != 16>::Type;
@@ -766,9 +847,6 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
   const uint32_t zmask = DepthBits != 0 ? zb->mask : 0;
   const uint32_t zmax = c.depthMax;
   const uint32_t zkeep = c.depthBits == 24 ? 0xFF000000u : 0;
-  // pass = z + ge > old, or always.
-  const uint64_t ge = c.depthFunc == 2 ? 1 : 0;
-  const bool always = !c.depthTest || c.depthFunc == 1;
   const uint32_t zwrite = c.depthWrite ? ~0u : 0u;
   const uint32_t flatRgba = t.flatRgba | fbaBit;
   const AlphaRule alphaRule = AlphaRule::of(c);
@@ -776,76 +854,106 @@ template <bool Frame32, int DepthBits, bool Gouraud, bool AlphaTest>
   Step32 zRow = t.z;
   Step32x4 cRow = t.colour;
   uint32_t written = 0;
-  for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const auto [first, last] = rows.spanPrefetchingAhead<kRun>(fb, DepthBits != 0 ? zb : nullptr, py);
-    if (first <= last) {
-      const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
-      const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
-      const uint32_t x1 = static_cast<uint32_t>(t.px0 + last);
-      Step32 z = zRow;
-      Step32x4 colour = cRow;
-      if (DepthBits != 0) z.skipX(first);
-      if (Gouraud) colour.skipX(first);
-      for (uint32_t x = static_cast<uint32_t>(t.px0 + first); x <= x1;) {
-        const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
-        FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
-        DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
-        for (uint32_t k = 0; k < n; ++k) {
-          // All ones when the pixel passes; the writes select by mask, not by branch.
-          uint32_t rgba = flatRgba;
-          if constexpr (Gouraud) rgba = colour.rgba();
-          // Alpha: the fragment's own, before FBA sets its top bit.
-          uint32_t alive = ~0u, zOk = ~0u, fOk = ~0u, fKeep = 0;
-          if constexpr (AlphaTest) {
-            const uint32_t aPass = alphaRule.passes(Gouraud ? rgba >> 24 : t.flatRgba >> 24);
-            alive = aPass | alphaRule.alive;
-            zOk = aPass | alphaRule.depth;
-            fOk = (aPass | alphaRule.frame) & alive;
-            fKeep = ~aPass & alphaRule.keep;
-          }
-          if constexpr (Gouraud) {
-            rgba |= fbaBit;
-            colour.stepX();
-          }
-          uint32_t pass = alive;
-          if constexpr (DepthBits != 0) {
-            const uint32_t zv = z.q > zmax ? zmax : z.q;
-            const uint32_t old = zp[k];
-            pass &= (always | (uint64_t{zv} + ge > (old & zmax))) ? ~0u : 0u;
-            const uint32_t take = pass & zwrite & zOk;
-            zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
-            z.stepX();
-          }
-          const uint32_t old = fp[k];
-          const uint32_t take = pass & fOk & ~(fkeep | fKeep);
-          if constexpr (Frame32) {
-            fp[k] = (old & ~take) | (rgba & take);
-          } else {
-            const uint32_t v = (rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 | (rgba >> 31) << 15;
-            fp[k] = static_cast<FrameWord>((old & ~take) | (v & take));
-          }
-          written += pass & 1;
-        }
-        x += n;
-      }
+  // The spans of a block of rows first, in a loop that holds only the edge
+  // walkers; the pixels then go row by row, and each row prefetches the
+  // exact span kPrefetchRows below (when it lies in the block).
+  constexpr int64_t kBlockRows = 32;
+  alignas(16) int32_t firsts[kBlockRows], lasts[kBlockRows];
+  const int64_t lastOffset = t.px1 - t.px0;
+  for (int64_t top = t.py0; top <= t.py1; top += kBlockRows) {
+    const int64_t count = std::min(kBlockRows, t.py1 - top + 1);
+    for (int64_t i = 0; i < count; ++i) {
+      const Span span = rows.span();
+      // Cut to the box's columns plus one, so that they fit 32 bits; an empty span stays empty.
+      firsts[i] = static_cast<int32_t>(std::min(span.first, lastOffset + 1));
+      lasts[i] = static_cast<int32_t>(std::max(span.last, int64_t{-1}));
+      rows.step();
     }
-    rows.step();
-    if (DepthBits != 0) zRow.stepY();
-    if (Gouraud) cRow.stepY();
+    for (int64_t i = 0; i < count; ++i) {
+      const int64_t py = top + i;
+      if (i + kPrefetchRows < count && py + kPrefetchRows > t.prefetched &&
+          firsts[i + kPrefetchRows] <= lasts[i + kPrefetchRows])
+        prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + firsts[i + kPrefetchRows],
+                           t.px0 + lasts[i + kPrefetchRows]);
+      const int64_t first = firsts[i], last = lasts[i];
+      if (first <= last) {
+        const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
+        const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
+        const uint32_t x1 = static_cast<uint32_t>(t.px0 + last);
+        Step32 z = zRow;
+        Step32x4 colour = cRow;
+        if (DepthBits != 0) z.skipX(first);
+        if (Gouraud) colour.skipX(first);
+        for (uint32_t x = static_cast<uint32_t>(t.px0 + first); x <= x1;) {
+          const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
+          FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
+          DepthWord* zp =
+              DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
+          for (uint32_t k = 0; k < n; ++k) {
+            // All ones when the pixel passes; the writes select by mask, not by branch.
+            uint32_t rgba = flatRgba;
+            if constexpr (Gouraud) rgba = colour.rgba();
+            // Alpha: the fragment's own, before FBA sets its top bit.
+            uint32_t alive = ~0u, zOk = ~0u, fOk = ~0u, fKeep = 0;
+            if constexpr (AlphaTest) {
+              const uint32_t aPass = alphaRule.passes(Gouraud ? rgba >> 24 : t.flatRgba >> 24);
+              alive = aPass | alphaRule.alive;
+              zOk = aPass | alphaRule.depth;
+              fOk = (aPass | alphaRule.frame) & alive;
+              fKeep = ~aPass & alphaRule.keep;
+            }
+            if constexpr (Gouraud) {
+              rgba |= fbaBit;
+              colour.stepX();
+            }
+            uint32_t pass = alive;
+            if constexpr (DepthBits != 0) {
+              const uint32_t zv = z.q > zmax ? zmax : z.q;
+              const uint32_t old = zp[k];
+              if constexpr (DepthTest == 2) pass &= zv >= (old & zmax) ? ~0u : 0u;
+              if constexpr (DepthTest == 3) pass &= zv > (old & zmax) ? ~0u : 0u;
+              const uint32_t take = pass & zwrite & zOk;
+              zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv) & take));
+              z.stepX();
+            }
+            const uint32_t old = fp[k];
+            const uint32_t take = pass & fOk & ~(fkeep | fKeep);
+            if constexpr (Frame32) {
+              fp[k] = (old & ~take) | (rgba & take);
+            } else {
+              const uint32_t v =
+                  (rgba & 0xF8) >> 3 | (rgba & 0xF800) >> 6 | (rgba & 0xF80000) >> 9 | (rgba >> 31) << 15;
+              fp[k] = static_cast<FrameWord>((old & ~take) | (v & take));
+            }
+            written += pass & 1;
+          }
+          x += n;
+        }
+      }
+      if (DepthBits != 0) zRow.stepY();
+      if (Gouraud) cRow.stepY();
+    }
   }
   return written;
 }
 
 using KernelRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&);
 
+template <int DepthTest, bool Gouraud, bool AlphaTest>
+KernelRowsFn kernelRowsTested(const GsDrawContext& c) {
+  if (c.frameBits != 16)
+    return c.depthBits != 16 ? kernelRows<true, 32, DepthTest, Gouraud, AlphaTest>
+                             : kernelRows<true, 16, DepthTest, Gouraud, AlphaTest>;
+  return c.depthBits != 16 ? kernelRows<false, 32, DepthTest, Gouraud, AlphaTest>
+                           : kernelRows<false, 16, DepthTest, Gouraud, AlphaTest>;
+}
+
 template <bool Gouraud, bool AlphaTest>
 KernelRowsFn kernelRowsShaded(const GsDrawContext& c) {
-  const bool frame32 = c.frameBits != 16;
   if (!c.depthTest && !c.depthWrite)
-    return frame32 ? kernelRows<true, 0, Gouraud, AlphaTest> : kernelRows<false, 0, Gouraud, AlphaTest>;
-  if (frame32)
-    return c.depthBits != 16 ? kernelRows<true, 32, Gouraud, AlphaTest> : kernelRows<true, 16, Gouraud, AlphaTest>;
-  return c.depthBits != 16 ? kernelRows<false, 32, Gouraud, AlphaTest> : kernelRows<false, 16, Gouraud, AlphaTest>;
+    return c.frameBits != 16 ? kernelRows<true, 0, 0, Gouraud, AlphaTest> : kernelRows<false, 0, 0, Gouraud, AlphaTest>;
+  if (!c.depthTest || c.depthFunc == 1) return kernelRowsTested<0, Gouraud, AlphaTest>(c);
+  return c.depthFunc == 2 ? kernelRowsTested<2, Gouraud, AlphaTest>(c) : kernelRowsTested<3, Gouraud, AlphaTest>(c);
 }
 
 KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
@@ -1342,26 +1450,19 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
                   const Vertex* const* vtx, const Vertex& flat, int64_t area) {
   const double inv = 1.0 / static_cast<double>(area);
   const int64_t cy0 = 16 * t.py0 + 8;
-  auto attribute = [&](auto value) {
-    __int128 start = 0;
-    int64_t sx = 0, sy = 0;
-    for (int i = 0; i < 3; ++i) {
-      const int64_t a = static_cast<int64_t>(value(*vtx[i]));
-      start += static_cast<__int128>(e[i].at(t.px0, cy0)) * a;
-      sx += e[i].stepX() * a;
-      sy += e[i].stepY() * a;
-    }
-    return stepOf(start, sx, sy, area, inv);
-  };
+  const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
+  const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
   if (!c.textured) ts = TextureSetup{};  // the staged loops copy it whole
   ts.fogSteps = c.gouraud && c.fogged;
-  if (ts.fogSteps) ts.fog = attribute([](const Vertex& v) { return v.fog; });
+  if (ts.fogSteps) ts.fog = smallStepOf(w0, e, va.fog, vb.fog, vc.fog, area, inv);
   ts.flatFog = flat.fog;
   if (!c.textured) return;
   ts.uv = c.uvCoords;
-  if (ts.uv) {
-    ts.u = attribute([](const Vertex& v) { return v.u; });
-    ts.v = attribute([](const Vertex& v) { return v.v; });
+  if (ts.uv) {  // UV: 14 bits
+    ts.u = smallStepOf(w0, e, static_cast<uint32_t>(va.u), static_cast<uint32_t>(vb.u), static_cast<uint32_t>(vc.u),
+                       area, inv);
+    ts.v = smallStepOf(w0, e, static_cast<uint32_t>(va.v), static_cast<uint32_t>(vb.v), static_cast<uint32_t>(vc.v),
+                       area, inv);
   } else {
     ts.stepS = ts.stepT = ts.stepQ = 0;
     for (int i = 0; i < 3; ++i) {
@@ -1424,15 +1525,17 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   const Vertex* vtx[3] = {pa, pb, pc};
   // The writer map notes each pixel as the general pipeline writes it.
   if (area < (int64_t{1} << 31) && spanKernelFits(c) && !g_gsWriterMapOn) {
-    prefetchRows(c, box);
+    const int64_t prefetched = prefetchRows(c, box);
     SpanSetup t;
     if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
+    t.prefetched = prefetched;
     return kernelRowsFor(c)(c, t);
   }
   if (area < (int64_t{1} << 31) && !g_gsWriterMapOn && stagedKernelFits(c, box)) {
-    prefetchRows(c, box);
+    const int64_t prefetched = prefetchRows(c, box);
     SpanSetup t;
     if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
+    t.prefetched = prefetched;
     TextureSetup ts;
     setUpTexture(ts, c, t, e, vtx, flat, area);
     return stagedRowsFor(c)(c, t, ts);

@@ -129,8 +129,12 @@ uint32_t depthOf(std::mt19937& rng) {
 // only, in every texel format and in sizes from 4 to 256 texels a side, the
 // texture now and then on top of the frame or depth buffer (which the
 // pixel-by-pixel path must then draw).
-Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false) {
+// `equal`: some triangles take one colour, one depth or both at all three
+// vertices (the set-up's constant-attribute shortcut), from a stream of
+// their own so that everything else is drawn as without it.
+Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false, bool equal = false) {
   std::mt19937 rng(seed);
+  std::mt19937 sameStream(seed * 104729u);
   Batch b;
   static constexpr uint32_t kFrames[] = {PSMCT32, PSMCT32, PSMCT24, PSMCT16};
   static constexpr uint32_t kDepths[] = {PSMZ32, PSMZ24, PSMZ24, PSMZ16};
@@ -217,9 +221,13 @@ Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false) {
                           : roll < 93 ? 7
                                       : 8;
     const Shape s = shapeOf(rng, kind);
+    const uint32_t same = equal ? static_cast<uint32_t>(sameStream() % 4) : 0;  // 1 colour, 2 depth, 3 both
+    uint32_t firstColour = 0, firstDepth = 0;
     b.primitives.tag(12, 0, 1, 0xE, i + 1 == triangles);
     for (int v = 0; v < 3; ++v) {
-      const uint32_t colour = static_cast<uint32_t>(rng());
+      uint32_t colour = static_cast<uint32_t>(rng());
+      if (v == 0) firstColour = colour;
+      if ((same & 1) != 0) colour = firstColour;
       const float q = 0.25f + static_cast<float>(pick(rng, 1000)) / 250.0f;
       b.primitives.qw(rgbaq(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF, colour >> 24, q), GS_RGBAQ);
       b.primitives.qw(st((static_cast<float>(pick(rng, 3000)) - 1000.0f) / 1000.0f * q,
@@ -227,7 +235,10 @@ Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false) {
                       GS_ST);
       b.primitives.qw(uv(pick(rng, 0x4000), pick(rng, 0x4000)) & (pick(rng, 2) != 0 ? 0x3FFF3FFFu : 0x0FFF0FFFu),
                       GS_UV);
-      b.primitives.qw(xyz(static_cast<uint32_t>(s.x[v]), static_cast<uint32_t>(s.y[v]), depthOf(rng)) |
+      uint32_t depth = depthOf(rng);
+      if (v == 0) firstDepth = depth;
+      if ((same & 2) != 0) depth = firstDepth;
+      b.primitives.qw(xyz(static_cast<uint32_t>(s.x[v]), static_cast<uint32_t>(s.y[v]), depth) |
                           uint64_t{pick(rng, 256)} << 56,
                       pick(rng, 2) != 0 ? GS_XYZ2 : GS_XYZF2);
     }
@@ -275,16 +286,22 @@ Outcome drawBatch(const Batch& b, uint32_t seed, bool exact) {
   return out;
 }
 
+// Draws `b` through the exact path and through the span path: every byte and
+// every primitive's pixel count must agree. Adds the pixels drawn.
+void expectBothPathsAgree(const Batch& b, uint32_t seed, uint64_t& pixels) {
+  const Outcome exact = drawBatch(b, seed, true);
+  const Outcome fast = drawBatch(b, seed, false);
+  ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
+  ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed;
+  for (uint32_t n : exact.pixels) pixels += n;
+}
+
 TEST(GsTrianglePath, EqualsTheExactPathOnASeededTable) {
   constexpr uint32_t kBatches = 250, kPerBatch = 400;  // 100,000 triangles
   uint64_t pixels = 0;
   for (uint32_t seed = 1; seed <= kBatches; ++seed) {
     const Batch b = batchOf(seed, kPerBatch);
-    const Outcome exact = drawBatch(b, seed, true);
-    const Outcome fast = drawBatch(b, seed, false);
-    ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
-    ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed;
-    for (uint32_t n : exact.pixels) pixels += n;
+    ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
   }
   EXPECT_GT(pixels, 1000000u);  // the table draws, not just refuses
 }
@@ -299,13 +316,75 @@ TEST(GsTrianglePath, TexturedEqualsTheExactPathOnASeededTable) {
   uint64_t pixels = 0;
   for (uint32_t seed = 1001; seed < 1001 + kBatches; ++seed) {
     const Batch b = batchOf(seed, kPerBatch, true);
-    const Outcome exact = drawBatch(b, seed, true);
-    const Outcome fast = drawBatch(b, seed, false);
-    ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
-    ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed;
-    for (uint32_t n : exact.pixels) pixels += n;
+    ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
   }
   EXPECT_GT(pixels, 1000000u);
+}
+
+// Triangles with equal colours or depths at their vertices (flat-looking
+// Gouraud, a face at one depth), Gouraud, flat and textured: the set-up
+// takes them without dividing, and must give what the division gives.
+TEST(GsTrianglePath, EqualVertexValuesEqualTheExactPath) {
+  constexpr uint32_t kBatches = 60, kPerBatch = 400;
+  uint64_t pixels = 0;
+  for (uint32_t seed = 3001; seed < 3001 + kBatches; ++seed) {
+    const Batch b = batchOf(seed, kPerBatch, seed % 3 == 0, true);
+    ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
+  }
+  EXPECT_GT(pixels, 200000u);
+}
+
+// Long thin triangles across the whole 16-bit coordinate range, with the
+// extreme offsets, colours, texture coordinates and depths: the set-up's
+// sums at the far end of the box reach their largest (edge functions near
+// 2^31 and beyond the 2^29 where depth leaves 64-bit sums), and must still
+// give the exact path's pixels.
+TEST(GsTrianglePath, EqualsTheExactPathAtTheLargestSetUpSums) {
+  struct Case {
+    uint32_t ofx, ofy;
+    uint32_t x[3], y[3];
+  };
+  const Case cases[] = {
+      {0, 0, {0, 0xFFFF, 0xFFFF}, {0, 0xFFF0, 0xFFFF}},                 // the diagonal, a sixteenth wide at the end
+      {0, 0, {0, 0xFFFF, 0xFFF0}, {0xFFFF, 0, 0x10}},                   // the other diagonal
+      {0, 0, {0, 0xFFFF, 0x8000}, {100 * 16, 100 * 16 + 3, 101 * 16}},  // the width of the plane, a pixel high
+      {0, 0, {100 * 16, 100 * 16 + 5, 101 * 16}, {0, 0xFFFF, 0x8000}},  // its height, a pixel wide
+      {0x8000, 0x8000, {0x8000, 0xFFFF, 0xFFFF}, {0x8000, 0xFFF8, 0xFFFF}},  // from the window's corner
+      {0xFFFF, 0xFFFF, {0, 0xFFFF, 0xFFFF}, {0, 0xFFFF, 0xFFF7}},            // ending on the window's first pixel
+      {0x7FF0, 0, {0, 0xFFFF, 0xFFFF}, {0, 0xFFFF, 0xFF00}},  // the box's far corner far from every vertex
+  };
+  const uint32_t depths[][3] = {{0xFFFFFFFFu, 0, 0x12345678}, {0, 0xFFFFFFFFu, 0xFFFFFFFEu}, {0x1000000, 0xFFFFFF, 7}};
+  const uint32_t colours[][3] = {{0xFFFFFFFFu, 0, 0xFF00FF00u}, {0, 0xFFFFFFFFu, 0x00FF00FFu}};
+  uint32_t seed = 5001;
+  uint64_t pixels = 0;
+  for (const Case& k : cases) {
+    for (const auto& z : depths) {
+      for (const auto& colour : colours) {
+        for (uint32_t prim : {kTri | kIip, kTri | kIip | kTme | kFst, kTri}) {
+          Batch b;
+          b.setup = {{GS_FRAME_1, frame(kFramePage, kSide / 64, PSMCT32)},
+                     {GS_ZBUF_1, zbuf(kDepthPage, PSMZ32, false)},
+                     {GS_XYOFFSET_1, xyoffset(k.ofx, k.ofy)},
+                     {GS_SCISSOR_1, scissor(0, 2047, 0, 2047)},
+                     {GS_TEST_1, testReg(PixelTests{0, 0, 0, 0, 0, 0, 1, seed % 2 == 0 ? 2u : 1u})},
+                     {GS_TEX0_1, tex0(Tex0{kTexturePage * 32, 1, PSMCT32, 6, 6, 1, 0, kClutBlock, 0, 0, 0})},
+                     {GS_CLAMP_1, clampReg(0, 0)}};
+          b.primitives.tag(1, 0, 1, 0xE, false).qw(prim, GS_PRIM);
+          b.primitives.tag(9, 0, 1, 0xE, true);
+          for (int v = 0; v < 3; ++v) {
+            const uint32_t c = colour[v];
+            b.primitives.qw(rgbaq(c & 0xFF, c >> 8 & 0xFF, c >> 16 & 0xFF, c >> 24), GS_RGBAQ);
+            b.primitives.qw(uv(v == 1 ? 0x3FFF : 0, v == 2 ? 0x3FFF : 0), GS_UV);
+            b.primitives.qw(xyz(k.x[v], k.y[v], z[v]), GS_XYZ2);
+          }
+          SCOPED_TRACE(testing::Message() << "case from (" << k.x[0] << ", " << k.y[0] << ")");
+          ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
+          ++seed;
+        }
+      }
+    }
+  }
+  EXPECT_GT(pixels, 10000u);
 }
 
 }  // namespace
