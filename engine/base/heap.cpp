@@ -54,9 +54,32 @@ inline void unpoison(uint32_t addr, uint32_t bytes) {
 #endif
 }
 
-inline _mem_block* blk(uint32_t addr) { return busPtrAs<_mem_block>(addr); }
-inline _mem_link* lnk(uint32_t addr) { return busPtrAs<_mem_link>(addr); }
+// Address conversions on the hot paths. Every link the heap follows was made
+// from donated memory or from the heap record, both checked to lie below 2^31
+// (heapDonateBlock, heapInit), so the common case is a plain cast; a value out
+// of range (a header overwritten by its owner) still reaches busPtr/busAddr,
+// which stop the program with a message.
+constexpr uint32_t kBusLimit = 1u << 31;
+inline void* at(uint32_t addr) {
+  if (addr >= kBusLimit) [[unlikely]]
+    return busPtr(addr);
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(addr));
+}
+inline uint32_t addrOf(const void* p) {
+  const auto v = reinterpret_cast<uintptr_t>(p);
+  if (v >= kBusLimit) [[unlikely]]
+    return busAddr(p);
+  return static_cast<uint32_t>(v);
+}
+inline _mem_block* blk(uint32_t addr) { return static_cast<_mem_block*>(at(addr)); }
+inline _mem_link* lnk(uint32_t addr) { return static_cast<_mem_link*>(at(addr)); }
 inline uint32_t roundUp16(uint32_t v) { return (v + 15u) & ~15u; }
+
+// Free class of a block size: floor(log2 size) capped at the last class; below 2, class 0.
+inline int freeClass(int32_t size) {
+  if (size < 2) return 0;
+  return std::min(static_cast<int>(std::bit_width(static_cast<uint32_t>(size))) - 1, kMaxFreeClass);
+}
 
 // --- list primitives (every list has head and tail sentinels) ---
 
@@ -70,7 +93,7 @@ void initList(_mem_link* head, _mem_link* tail) {
 void LinkLocalBlock(_mem_link* head, uint32_t block) {
   _mem_block* b = blk(block);
   b->next = head->next;
-  b->prev = busAddr(head);
+  b->prev = addrOf(head);
   lnk(head->next)->prev = block;
   head->next = block;
 }
@@ -407,7 +430,7 @@ HeapFreeIndex* indexFor(const x_heap* h) {
 }
 
 void InsertFreeBlockIntoTable(x_heap* h, uint32_t block) {
-  LinkLocalBlock(&h->FreeHead[CompFreeHash(blk(block)->BSize)], block);
+  LinkLocalBlock(&h->FreeHead[freeClass(blk(block)->BSize)], block);
   indexInsert(h, block, static_cast<uint32_t>(blk(block)->BSize));
 }
 
@@ -465,8 +488,8 @@ bool FindAlignedMemory(const x_heap* h, uint32_t* outBlock, uint32_t* outUser, u
   uint32_t best = 0;
   uint32_t bestUser = 0;
   int32_t bestSize = 0;
-  for (int c = CompFreeHash(static_cast<int>(s16 + kHeader)); c <= kMaxFreeClass && best == 0; ++c) {
-    const uint32_t tail = busAddr(&h->FreeTail[c]);
+  for (int c = freeClass(static_cast<int32_t>(s16 + kHeader)); c <= kMaxFreeClass && best == 0; ++c) {
+    const uint32_t tail = addrOf(&h->FreeTail[c]);
     for (uint32_t cur = h->FreeHead[c].next; cur != tail; cur = blk(cur)->next) {
       const _mem_block* b = blk(cur);
       if (b->BSize - static_cast<int32_t>(kHeader) < static_cast<int32_t>(s16)) continue;
@@ -625,15 +648,7 @@ bool heapFillFromText(const char* text, int* byte) {
   return true;
 }
 
-int CompFreeHash(int size) {
-  int c = 0;
-  int n = size >> 1;
-  while (n > 0 && c < kMaxFreeClass) {
-    ++c;
-    n >>= 1;
-  }
-  return c;
-}
+int CompFreeHash(int size) { return freeClass(size); }
 
 void heapInit(x_heap* h) {
   for (int i = 0; i < kHeapIndexCount; ++i) {
@@ -697,14 +712,14 @@ void* heapAlloc(x_heap* h, int heap, int size, int alignShift) {
     heapDumpInfo(h, "memfail.txt");
     return nullptr;
   }
-  void* memory = busPtr(AllocateBlock(h, block, user, size, heap, s16));
+  void* memory = at(AllocateBlock(h, block, user, size, heap, s16));
   if (h->fillByte >= 0) std::memset(memory, h->fillByte, static_cast<size_t>(size));
   return memory;
 }
 
 void heapFree(x_heap* h, void* memory) {
   if (memory == nullptr || memory == busMarker(kZeroSizeAllocation)) return;
-  FreeBlock(h, busAddr(memory) - kHeader);
+  FreeBlock(h, addrOf(memory) - kHeader);
 }
 
 uint32_t heapTotalMemory(const x_heap* h) {
