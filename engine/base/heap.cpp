@@ -471,8 +471,7 @@ HeapFreeIndex* indexFor(const x_heap* h) {
 }
 
 // `indexed`: the block is still in the index under its address, with its size before a merge.
-QM_HEAP_HOT void InsertFreeBlockIntoTable(x_heap* h, uint32_t block, bool indexed = false) {
-  const int32_t size = blk(block)->BSize;
+QM_HEAP_HOT void InsertFreeBlockIntoTable(x_heap* h, uint32_t block, int32_t size, bool indexed = false) {
   LinkLocalBlock(&h->FreeHead[freeClass(size)], block);
   if (indexed)
     indexResize(h, block, static_cast<uint32_t>(size));
@@ -592,18 +591,19 @@ uint32_t AllocateBlock(x_heap* h, uint32_t block, uint32_t user, int size, int h
     adoptGlobalLinks(h, old.start);
     u->start = header;
     u->BSize -= static_cast<int32_t>(frontGap);
-    InsertFreeBlockIntoTable(h, old.start);
+    InsertFreeBlockIntoTable(h, old.start, static_cast<int32_t>(frontGap));
   }
   if (rearGap >= minUseful) {
+    // The rear block's header is stored whole from values at hand, not read
+    // back: its line is usually not in the cache yet.
     const uint32_t rear = user + s16;
+    const uint32_t next = u->globalNext;
     unpoison(rear, kHeader);
-    InitBlock(rear, static_cast<int32_t>(rearGap), rear);
-    _mem_block* r = blk(rear);
-    r->globalPrev = header;
-    r->globalNext = u->globalNext;
-    adoptGlobalLinks(h, rear);
+    *blk(rear) = _mem_block{0, 0, next, header, rear, static_cast<int32_t>(rearGap), 0, kStateFree, 0};
+    u->globalNext = rear;
+    if (next) blk(next)->globalPrev = rear;
     u->BSize -= static_cast<int32_t>(rearGap);
-    InsertFreeBlockIntoTable(h, rear);
+    InsertFreeBlockIntoTable(h, rear, static_cast<int32_t>(rearGap));
   }
   unpoison(user, static_cast<uint32_t>(size));
   return user;
@@ -627,7 +627,7 @@ void FreeBlock(x_heap* h, uint32_t block) {
   ++h->NumFrees;
   bool indexed;
   const uint32_t joined = MergeNeighboringFrees(h, old.start, &indexed);
-  InsertFreeBlockIntoTable(h, joined, indexed);
+  InsertFreeBlockIntoTable(h, joined, blk(joined)->BSize, indexed);
 }
 
 // --- heap report ---
@@ -750,7 +750,7 @@ void heapDonateBlock(x_heap* h, void* memory, int size) {
   h->donatedBytes += static_cast<uint32_t>(n);
   bool indexed;
   const uint32_t joined = MergeNeighboringFrees(h, s, &indexed);
-  InsertFreeBlockIntoTable(h, joined, indexed);
+  InsertFreeBlockIntoTable(h, joined, blk(joined)->BSize, indexed);
 }
 
 void* heapAlloc(x_heap* h, int heap, int size, int alignShift) {
