@@ -27,6 +27,9 @@
 #define QM_HEAP_POISON 1
 #endif
 
+// The small steps of allocation and release, inlined into the two calls.
+#define QM_HEAP_HOT inline __attribute__((always_inline))
+
 namespace {
 
 constexpr uint16_t kStateFree = 1;
@@ -54,9 +57,32 @@ inline void unpoison(uint32_t addr, uint32_t bytes) {
 #endif
 }
 
-inline _mem_block* blk(uint32_t addr) { return busPtrAs<_mem_block>(addr); }
-inline _mem_link* lnk(uint32_t addr) { return busPtrAs<_mem_link>(addr); }
+// Address conversions on the hot paths. Every link the heap follows was made
+// from donated memory or from the heap record, both checked to lie below 2^31
+// (heapDonateBlock, heapInit), so the common case is a plain cast; a value out
+// of range (a header overwritten by its owner) still reaches busPtr/busAddr,
+// which stop the program with a message.
+constexpr uint32_t kBusLimit = 1u << 31;
+inline void* at(uint32_t addr) {
+  if (addr >= kBusLimit) [[unlikely]]
+    return busPtr(addr);
+  return reinterpret_cast<void*>(static_cast<uintptr_t>(addr));
+}
+inline uint32_t addrOf(const void* p) {
+  const auto v = reinterpret_cast<uintptr_t>(p);
+  if (v >= kBusLimit) [[unlikely]]
+    return busAddr(p);
+  return static_cast<uint32_t>(v);
+}
+inline _mem_block* blk(uint32_t addr) { return static_cast<_mem_block*>(at(addr)); }
+inline _mem_link* lnk(uint32_t addr) { return static_cast<_mem_link*>(at(addr)); }
 inline uint32_t roundUp16(uint32_t v) { return (v + 15u) & ~15u; }
+
+// Free class of a block size: floor(log2 size) capped at the last class; below 2, class 0.
+inline int freeClass(int32_t size) {
+  if (size < 2) return 0;
+  return std::min(static_cast<int>(std::bit_width(static_cast<uint32_t>(size))) - 1, kMaxFreeClass);
+}
 
 // --- list primitives (every list has head and tail sentinels) ---
 
@@ -67,15 +93,15 @@ void initList(_mem_link* head, _mem_link* tail) {
   tail->prev = busAddr(head);
 }
 
-void LinkLocalBlock(_mem_link* head, uint32_t block) {
+QM_HEAP_HOT void LinkLocalBlock(_mem_link* head, uint32_t block) {
   _mem_block* b = blk(block);
   b->next = head->next;
-  b->prev = busAddr(head);
+  b->prev = addrOf(head);
   lnk(head->next)->prev = block;
   head->next = block;
 }
 
-void UnlinkLocalBlock(uint32_t block) {
+QM_HEAP_HOT void UnlinkLocalBlock(uint32_t block) {
   _mem_block* b = blk(block);
   lnk(b->prev)->next = b->next;
   lnk(b->next)->prev = b->prev;
@@ -83,7 +109,7 @@ void UnlinkLocalBlock(uint32_t block) {
   b->prev = 0;
 }
 
-void InitBlock(uint32_t block, int32_t size, uint32_t start) {
+QM_HEAP_HOT void InitBlock(uint32_t block, int32_t size, uint32_t start) {
   _mem_block* b = blk(block);
   b->next = b->prev = b->globalNext = b->globalPrev = 0;
   b->start = start;
@@ -205,26 +231,27 @@ bool growSlots(HeapFreeIndex* x) {
   return true;
 }
 
-uint32_t takeNode(HeapFreeIndex* x) {
+bool growNodes(HeapFreeIndex* x) {
+  const uint32_t capacity = x->nodeCapacity ? x->nodeCapacity * 2 : 1024;
+  void* grown = std::realloc(x->nodes, size_t{capacity} * sizeof(HeapFreeIndex::Node));
+  if (grown == nullptr) return false;
+  x->nodes = static_cast<HeapFreeIndex::Node*>(grown);
+  x->nodeCapacity = capacity;
+  return true;
+}
+
+QM_HEAP_HOT uint32_t takeNode(HeapFreeIndex* x) {
   if (x->spareNode != kNone) {
     const uint32_t id = x->spareNode;
     x->spareNode = x->nodes[id].next;
     return id;
   }
-  if (x->nodeCount == x->nodeCapacity) {
-    const uint32_t capacity = x->nodeCapacity ? x->nodeCapacity * 2 : 1024;
-    void* grown = std::realloc(x->nodes, size_t{capacity} * sizeof(HeapFreeIndex::Node));
-    if (grown == nullptr) return kNone;
-    x->nodes = static_cast<HeapFreeIndex::Node*>(grown);
-    x->nodeCapacity = capacity;
-  }
+  if (x->nodeCount == x->nodeCapacity && !growNodes(x)) return kNone;
   return x->nodeCount++;
 }
 
 // The head of the list for `size`: a small bin or an entry of the large table.
-uint32_t* listHead(HeapFreeIndex* x, uint32_t size, bool create) {
-  const uint32_t bin = size >> 4;
-  if (bin < kSmallBins) return &x->smallHead[bin];
+uint32_t* largeListHead(HeapFreeIndex* x, uint32_t size, bool create) {
   HeapFreeIndex::LargeBin* end = x->large + x->largeCount;
   HeapFreeIndex::LargeBin* at =
       std::lower_bound(x->large, end, size, [](const HeapFreeIndex::LargeBin& b, uint32_t s) { return b.size < s; });
@@ -247,7 +274,13 @@ uint32_t* listHead(HeapFreeIndex* x, uint32_t size, bool create) {
   return &at->head;
 }
 
-void markSmallBin(HeapFreeIndex* x, uint32_t bin, bool nonEmpty) {
+QM_HEAP_HOT uint32_t* listHead(HeapFreeIndex* x, uint32_t size, bool create) {
+  const uint32_t bin = size >> 4;
+  if (bin < kSmallBins) return &x->smallHead[bin];
+  return largeListHead(x, size, create);
+}
+
+QM_HEAP_HOT void markSmallBin(HeapFreeIndex* x, uint32_t bin, bool nonEmpty) {
   const uint32_t word = bin >> 6;
   const uint64_t bit = uint64_t{1} << (bin & 63);
   if (nonEmpty) {
@@ -259,35 +292,73 @@ void markSmallBin(HeapFreeIndex* x, uint32_t bin, bool nonEmpty) {
   }
 }
 
-void indexInsert(x_heap* h, uint32_t addr, uint32_t size) {
-  HeapFreeIndex* x = h->freeIndex;
-  if (x == nullptr || !x->usable) return;
-  if ((x->blockCount + 1) * 2 > (x->slots ? x->slotMask + 1 : 0) && !growSlots(x)) return dropIndex(x);
-  const uint32_t id = takeNode(x);
-  uint32_t* head = id == kNone ? nullptr : listHead(x, size, true);
-  if (head == nullptr) return dropIndex(x);
+// Puts node `id` at the front of the list for `size`; false when the table of
+// large sizes cannot grow.
+QM_HEAP_HOT bool linkNode(HeapFreeIndex* x, uint32_t id, uint32_t size) {
+  uint32_t* head = listHead(x, size, true);
+  if (head == nullptr) return false;
   HeapFreeIndex::Node& n = x->nodes[id];
-  n.addr = addr;
   n.size = size;
   n.prev = kNone;
   n.next = *head;
   if (*head != kNone) x->nodes[*head].prev = id;
   *head = id;
   if ((size >> 4) < kSmallBins) markSmallBin(x, size >> 4, true);
+  return true;
+}
+
+// Takes node `id` out of its size's list; the node keeps its address slot.
+QM_HEAP_HOT void unlinkNode(HeapFreeIndex* x, uint32_t id) {
+  HeapFreeIndex::Node& n = x->nodes[id];
+  if (n.next != kNone) x->nodes[n.next].prev = n.prev;
+  if (n.prev != kNone) {
+    x->nodes[n.prev].next = n.next;
+    return;
+  }
+  const uint32_t bin = n.size >> 4;
+  if (bin < kSmallBins) {
+    x->smallHead[bin] = n.next;
+    if (n.next == kNone) markSmallBin(x, bin, false);
+    return;
+  }
+  HeapFreeIndex::LargeBin* end = x->large + x->largeCount;
+  HeapFreeIndex::LargeBin* entry = std::lower_bound(
+      x->large, end, n.size, [](const HeapFreeIndex::LargeBin& b, uint32_t sz) { return b.size < sz; });
+  entry->head = n.next;
+  if (n.next == kNone) {
+    std::memmove(entry, entry + 1, static_cast<size_t>(end - entry - 1) * sizeof *entry);
+    --x->largeCount;
+  }
+}
+
+// The address slot holding `addr`; kNone when the block is not indexed.
+QM_HEAP_HOT uint32_t findSlot(const HeapFreeIndex* x, uint32_t addr) {
+  uint32_t s = slotOf(x, addr);
+  while (x->slots[s].addr != addr) {
+    if (x->slots[s].addr == 0) return kNone;
+    s = (s + 1) & x->slotMask;
+  }
+  return s;
+}
+
+QM_HEAP_HOT void indexInsert(x_heap* h, uint32_t addr, uint32_t size) {
+  HeapFreeIndex* x = h->freeIndex;
+  if (x == nullptr || !x->usable) return;
+  if ((x->blockCount + 1) * 2 > (x->slots ? x->slotMask + 1 : 0) && !growSlots(x)) return dropIndex(x);
+  const uint32_t id = takeNode(x);
+  if (id == kNone || !linkNode(x, id, size)) return dropIndex(x);
+  x->nodes[id].addr = addr;
   uint32_t s = slotOf(x, addr);
   while (x->slots[s].addr != 0) s = (s + 1) & x->slotMask;
   x->slots[s] = {addr, id};
   ++x->blockCount;
 }
 
-void indexRemove(x_heap* h, uint32_t addr) {
+QM_HEAP_HOT void indexRemove(x_heap* h, uint32_t addr) {
   HeapFreeIndex* x = h->freeIndex;
   if (x == nullptr || !x->usable) return;
-  uint32_t s = slotOf(x, addr);
-  while (x->slots[s].addr != addr) {
-    if (x->slots[s].addr == 0) return;  // not indexed: nothing to do
-    s = (s + 1) & x->slotMask;
-  }
+  const uint32_t s = findSlot(x, addr);
+  if (s == kNone) return;  // not indexed: nothing to do
   const uint32_t id = x->slots[s].node;
   // Backward-shift deletion keeps every probe run unbroken without tombstones.
   for (uint32_t hole = s, next = (s + 1) & x->slotMask;; next = (next + 1) & x->slotMask) {
@@ -304,29 +375,22 @@ void indexRemove(x_heap* h, uint32_t addr) {
     }
   }
   --x->blockCount;
-
-  HeapFreeIndex::Node& n = x->nodes[id];
-  if (n.next != kNone) x->nodes[n.next].prev = n.prev;
-  if (n.prev != kNone) {
-    x->nodes[n.prev].next = n.next;
-  } else {
-    const uint32_t bin = n.size >> 4;
-    if (bin < kSmallBins) {
-      x->smallHead[bin] = n.next;
-      if (n.next == kNone) markSmallBin(x, bin, false);
-    } else {
-      HeapFreeIndex::LargeBin* end = x->large + x->largeCount;
-      HeapFreeIndex::LargeBin* at = std::lower_bound(
-          x->large, end, n.size, [](const HeapFreeIndex::LargeBin& b, uint32_t sz) { return b.size < sz; });
-      at->head = n.next;
-      if (n.next == kNone) {
-        std::memmove(at, at + 1, static_cast<size_t>(end - at - 1) * sizeof *at);
-        --x->largeCount;
-      }
-    }
-  }
-  n.next = x->spareNode;
+  unlinkNode(x, id);
+  x->nodes[id].next = x->spareNode;
   x->spareNode = id;
+}
+
+// A free block that stays where it is but changes size (it took in the block
+// after it): its node moves to the front of the new size's list, as a removal
+// and a fresh insertion would put it, without touching the address slots.
+QM_HEAP_HOT void indexResize(x_heap* h, uint32_t addr, uint32_t size) {
+  HeapFreeIndex* x = h->freeIndex;
+  if (x == nullptr || !x->usable) return;
+  const uint32_t s = findSlot(x, addr);
+  if (s == kNone) return indexInsert(h, addr, size);
+  const uint32_t id = x->slots[s].node;
+  unlinkNode(x, id);
+  if (!linkNode(x, id, size)) dropIndex(x);
 }
 
 // The first block of the list starting at `id` that holds `s16` bytes at the
@@ -406,18 +470,22 @@ HeapFreeIndex* indexFor(const x_heap* h) {
   return x;
 }
 
-void InsertFreeBlockIntoTable(x_heap* h, uint32_t block) {
-  LinkLocalBlock(&h->FreeHead[CompFreeHash(blk(block)->BSize)], block);
-  indexInsert(h, block, static_cast<uint32_t>(blk(block)->BSize));
+// `indexed`: the block is still in the index under its address, with its size before a merge.
+QM_HEAP_HOT void InsertFreeBlockIntoTable(x_heap* h, uint32_t block, int32_t size, bool indexed = false) {
+  LinkLocalBlock(&h->FreeHead[freeClass(size)], block);
+  if (indexed)
+    indexResize(h, block, static_cast<uint32_t>(size));
+  else
+    indexInsert(h, block, static_cast<uint32_t>(size));
 }
 
-void UnlinkFreeBlock(x_heap* h, uint32_t block) {
+QM_HEAP_HOT void UnlinkFreeBlock(x_heap* h, uint32_t block) {
   UnlinkLocalBlock(block);
   indexRemove(h, block);
 }
 
 // Points the address-order neighbours of `block` (already holding its links) at it.
-void adoptGlobalLinks(x_heap* h, uint32_t block) {
+QM_HEAP_HOT void adoptGlobalLinks(x_heap* h, uint32_t block) {
   const _mem_block* b = blk(block);
   if (b->globalPrev)
     blk(b->globalPrev)->globalNext = block;
@@ -426,13 +494,18 @@ void adoptGlobalLinks(x_heap* h, uint32_t block) {
   if (b->globalNext) blk(b->globalNext)->globalPrev = block;
 }
 
-uint32_t MergeNeighboringFrees(x_heap* h, uint32_t block) {
+// Joins `block` with the free blocks touching it and returns the joined block.
+// When that is the free block before it, the block stays in the index under its
+// old size (`*indexed`) for InsertFreeBlockIntoTable to resize.
+uint32_t MergeNeighboringFrees(x_heap* h, uint32_t block, bool* indexed) {
+  *indexed = false;
   const uint32_t p = blk(block)->globalPrev;
   const uint32_t n = blk(block)->globalNext;
   if (p) {
     _mem_block* pb = blk(p);
     if (pb->state == kStateFree && pb->start + static_cast<uint32_t>(pb->BSize) == blk(block)->start) {
-      UnlinkFreeBlock(h, p);
+      UnlinkLocalBlock(p);
+      *indexed = true;
       pb->globalNext = n;
       if (n) blk(n)->globalPrev = p;
       pb->BSize += blk(block)->BSize;
@@ -465,8 +538,8 @@ bool FindAlignedMemory(const x_heap* h, uint32_t* outBlock, uint32_t* outUser, u
   uint32_t best = 0;
   uint32_t bestUser = 0;
   int32_t bestSize = 0;
-  for (int c = CompFreeHash(static_cast<int>(s16 + kHeader)); c <= kMaxFreeClass && best == 0; ++c) {
-    const uint32_t tail = busAddr(&h->FreeTail[c]);
+  for (int c = freeClass(static_cast<int32_t>(s16 + kHeader)); c <= kMaxFreeClass && best == 0; ++c) {
+    const uint32_t tail = addrOf(&h->FreeTail[c]);
     for (uint32_t cur = h->FreeHead[c].next; cur != tail; cur = blk(cur)->next) {
       const _mem_block* b = blk(cur);
       if (b->BSize - static_cast<int32_t>(kHeader) < static_cast<int32_t>(s16)) continue;
@@ -518,18 +591,19 @@ uint32_t AllocateBlock(x_heap* h, uint32_t block, uint32_t user, int size, int h
     adoptGlobalLinks(h, old.start);
     u->start = header;
     u->BSize -= static_cast<int32_t>(frontGap);
-    InsertFreeBlockIntoTable(h, old.start);
+    InsertFreeBlockIntoTable(h, old.start, static_cast<int32_t>(frontGap));
   }
   if (rearGap >= minUseful) {
+    // The rear block's header is stored whole from values at hand, not read
+    // back: its line is usually not in the cache yet.
     const uint32_t rear = user + s16;
+    const uint32_t next = u->globalNext;
     unpoison(rear, kHeader);
-    InitBlock(rear, static_cast<int32_t>(rearGap), rear);
-    _mem_block* r = blk(rear);
-    r->globalPrev = header;
-    r->globalNext = u->globalNext;
-    adoptGlobalLinks(h, rear);
+    *blk(rear) = _mem_block{0, 0, next, header, rear, static_cast<int32_t>(rearGap), 0, kStateFree, 0};
+    u->globalNext = rear;
+    if (next) blk(next)->globalPrev = rear;
     u->BSize -= static_cast<int32_t>(rearGap);
-    InsertFreeBlockIntoTable(h, rear);
+    InsertFreeBlockIntoTable(h, rear, static_cast<int32_t>(rearGap));
   }
   unpoison(user, static_cast<uint32_t>(size));
   return user;
@@ -551,7 +625,9 @@ void FreeBlock(x_heap* h, uint32_t block) {
   blk(old.start)->globalPrev = old.globalPrev;
   adoptGlobalLinks(h, old.start);
   ++h->NumFrees;
-  InsertFreeBlockIntoTable(h, MergeNeighboringFrees(h, old.start));
+  bool indexed;
+  const uint32_t joined = MergeNeighboringFrees(h, old.start, &indexed);
+  InsertFreeBlockIntoTable(h, joined, blk(joined)->BSize, indexed);
 }
 
 // --- heap report ---
@@ -625,15 +701,7 @@ bool heapFillFromText(const char* text, int* byte) {
   return true;
 }
 
-int CompFreeHash(int size) {
-  int c = 0;
-  int n = size >> 1;
-  while (n > 0 && c < kMaxFreeClass) {
-    ++c;
-    n >>= 1;
-  }
-  return c;
-}
+int CompFreeHash(int size) { return freeClass(size); }
 
 void heapInit(x_heap* h) {
   for (int i = 0; i < kHeapIndexCount; ++i) {
@@ -680,7 +748,9 @@ void heapDonateBlock(x_heap* h, void* memory, int size) {
   if (h->regionLow == 0 || s < h->regionLow) h->regionLow = s;
   if (static_cast<uint32_t>(end) > h->regionHigh) h->regionHigh = static_cast<uint32_t>(end);
   h->donatedBytes += static_cast<uint32_t>(n);
-  InsertFreeBlockIntoTable(h, MergeNeighboringFrees(h, s));
+  bool indexed;
+  const uint32_t joined = MergeNeighboringFrees(h, s, &indexed);
+  InsertFreeBlockIntoTable(h, joined, blk(joined)->BSize, indexed);
 }
 
 void* heapAlloc(x_heap* h, int heap, int size, int alignShift) {
@@ -697,14 +767,14 @@ void* heapAlloc(x_heap* h, int heap, int size, int alignShift) {
     heapDumpInfo(h, "memfail.txt");
     return nullptr;
   }
-  void* memory = busPtr(AllocateBlock(h, block, user, size, heap, s16));
+  void* memory = at(AllocateBlock(h, block, user, size, heap, s16));
   if (h->fillByte >= 0) std::memset(memory, h->fillByte, static_cast<size_t>(size));
   return memory;
 }
 
 void heapFree(x_heap* h, void* memory) {
   if (memory == nullptr || memory == busMarker(kZeroSizeAllocation)) return;
-  FreeBlock(h, busAddr(memory) - kHeader);
+  FreeBlock(h, addrOf(memory) - kHeader);
 }
 
 uint32_t heapTotalMemory(const x_heap* h) {

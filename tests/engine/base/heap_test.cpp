@@ -443,6 +443,27 @@ struct Digest {
   void add(const std::string& s) { add(s.data(), s.size()); }
 };
 
+// The words of a heap's region with every address inside its mapping
+// [mapLow, mapHigh) rewritten as an offset from `base`: block headers, current
+// and stale, hold addresses; everything else the tests leave in the region is
+// sizes, states and zeros, all far below any mapping. Reads free memory too,
+// which AddressSanitizer keeps poisoned, hence no instrumentation here.
+#if defined(__clang__)
+__attribute__((no_sanitize("address")))
+#else
+__attribute__((no_sanitize_address))
+#endif
+std::vector<uint32_t>
+rebasedRegion(const unsigned char* region, uint32_t bytes, uint32_t mapLow, uint32_t mapHigh, uint32_t base) {
+  std::vector<uint32_t> words(bytes / 4);
+  for (size_t i = 0; i < words.size(); ++i) {
+    uint32_t w;
+    std::memcpy(&w, region + 4 * i, 4);
+    words[i] = w >= mapLow && w < mapHigh ? w - base : w;
+  }
+  return words;
+}
+
 // The same heap without its free-block index, on a mapping of its own: it
 // searches by walking its free lists, as every heap did before the index.
 struct WalkingTwin {
@@ -531,6 +552,19 @@ TEST_F(ReportTest, IndexedBestFitMatchesThePlainWalkOverALongMix) {
     const uint32_t r = rng() % 10;
     return r < 6 ? 4 : static_cast<int>(r);  // 16 most often, else 64 to 1,024
   };
+  // The region's bytes: headers, links and the stale headers left in free
+  // memory must be the same in both heaps and the same as recorded.
+  Digest regionDigest;
+  const uint32_t mapLow = busAddr(map_);
+  const uint32_t twinLow = busAddr(twin.map);
+  ASSERT_GT(mapLow, 8u * regionBytes);
+  ASSERT_GT(twinLow, 8u * regionBytes);
+  auto addRegion = [&] {
+    const std::vector<uint32_t> words = rebasedRegion(region(), regionBytes, mapLow, mapLow + kMapBytes, base);
+    EXPECT_TRUE(words == rebasedRegion(twin.map + 4096, regionBytes, twinLow, twinLow + WalkingTwin::kMapBytes,
+                                       twin.base));
+    regionDigest.add(words.data(), words.size() * 4);
+  };
   auto addTotals = [&] {
     digest.add(heapTotalMemory(heap_));
     digest.add(heapTotalMemoryFree(heap_));
@@ -557,6 +591,7 @@ TEST_F(ReportTest, IndexedBestFitMatchesThePlainWalkOverALongMix) {
       ASSERT_EQ(problem, nullptr) << "step " << step << ": " << problem;
       addTotals();
     }
+    if (step % 10000 == 9999) addRegion();
     if (HasFailure()) FAIL() << "step " << step;
   }
   const int failuresInMix = failures;
@@ -567,6 +602,7 @@ TEST_F(ReportTest, IndexedBestFitMatchesThePlainWalkOverALongMix) {
   ASSERT_EQ(heapValidate(heap_), nullptr);
   ASSERT_EQ(heapValidate(twin.heap), nullptr);
   addTotals();
+  addRegion();
   heapDumpInfo(heap_, "memfail.txt");
   digest.addReport(ReportDevice::text);
   const std::string exhausted = rebased(ReportDevice::text, base);
@@ -577,9 +613,11 @@ TEST_F(ReportTest, IndexedBestFitMatchesThePlainWalkOverALongMix) {
   EXPECT_EQ(heapTotalMemoryFree(heap_), regionBytes);
   EXPECT_EQ(heapValidate(heap_), nullptr);
   EXPECT_EQ(heapTotalMemoryFree(twin.heap), regionBytes);
+  addRegion();
 
   EXPECT_GT(failuresInMix, 0) << "the mix should also meet failed requests";
   EXPECT_EQ(digest.value, 0xb9b3d4d66c0a7c3bull) << std::hex << digest.value;
+  EXPECT_EQ(regionDigest.value, 0xb67c8736a87727ccull) << std::hex << regionDigest.value;
 }
 
 TEST(HeapFill, TheEnvironmentsValueIsOneOrTwoHexDigits) {
