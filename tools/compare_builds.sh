@@ -8,7 +8,8 @@
 #     o01 and f01: a 10 s race on a steering pad script with its results,
 #     screenshot, sound, GS capture (its first 40 pictures) and console, run
 #     in NORMAL with the heap filled with 00 and again with FF at a fixed load
-#     address, then in SANITIZE; on i04 another script must give another state.
+#     address on 3 GS workers, then in SANITIZE; on i04 another script must
+#     give another state.
 # The worlds run side by side (COMPARE_JOBS at a time, default 4). Outputs stay
 # in NORMAL/compare/. Exits 1 at the first difference or failed run.
 set -u

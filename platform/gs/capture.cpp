@@ -5,6 +5,7 @@
 
 #include "platform/gs/diagnostics.h"
 #include "platform/gs/display.h"
+#include "platform/gs/draw_workers.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/local_memory.h"
 #include "platform/gs/registers.h"
@@ -36,6 +37,7 @@ void writeBytes(const void* data, uint64_t bytes) {
 
 // The state a replay needs to pick up where the live GS stands.
 void writeSnapshot() {
+  gsDrawDrain();
   gsCaptureRecord(kGsCaptureReset, 0, 0, nullptr, 0);
   gsCaptureRecord(kGsCaptureMemory, 0, 0, gsMem(), kGsMemoryBytes);
   const uint32_t offsets[] = {GS_PMODE,   GS_SMODE1,  GS_SMODE2,  GS_SRFSH,  GS_SYNCH1,  GS_SYNCH2,
@@ -152,6 +154,7 @@ bool replayRecord(Reader& in, const uint8_t* h) {
       return true;
     case kGsCaptureMemory:
       if (length != kGsMemoryBytes) return in.fail("memory record is not 4 MB");
+      gsDrawDrain();
       if (!in.read(gsMem(), kGsMemoryBytes)) return in.fail("data cut short");
       return true;
     default:

@@ -1,26 +1,76 @@
 #include "platform/gs/clut.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/gs/diagnostics.h"
+#include "platform/gs/draw_workers.h"
 #include "platform/gs/local_memory.h"
 #include "platform/gs/registers.h"
 
 namespace {
 
-uint32_t g_clut[256];
+// Each load writes a fresh copy of the table: a triangle queued for the
+// drawing workers keeps the table it was given, and a copy is written again
+// only once the triangles that read it are drawn (draw_workers.h).
+constexpr uint32_t kCopies = 64;
+struct Copy {
+  uint32_t entries[256];
+  uint64_t jobs;    // drawing jobs up to the last that reads this copy
+  uint64_t filled;  // jobs up to the one that fills it (0: filled here)
+};
+Copy g_copies[kCopies];
+uint32_t g_current = 0;
 
 // The table is read from a one-page-wide buffer at CBP.
 uint32_t entryAt(uint32_t cbp, uint32_t x, uint32_t y) { return gsLoad32(gsPixelAddress(cbp, 1, PSMCT32, x, y)); }
 
-void load(uint32_t psm, uint32_t cbp, uint32_t csa) {
+// Copy `from` with the entries a load replaces read from memory, into `to`.
+void fill(uint32_t from, uint32_t to, uint32_t psm, uint32_t cbp, uint32_t csa) {
+  uint32_t* const clut = g_copies[to].entries;
+  std::memcpy(clut, g_copies[from].entries, sizeof g_copies[to].entries);
   if (psm == PSMT8) {
     for (uint32_t i = 0; i < 256; ++i) {
       const uint32_t pos = (i & ~0x18u) | (i & 0x08u) << 1 | (i & 0x10u) >> 1;
-      g_clut[i] = entryAt(cbp, pos % 16, pos / 16);
+      clut[i] = entryAt(cbp, pos % 16, pos / 16);
     }
   } else {
     const uint32_t first = (csa & 15) * 16;
-    for (uint32_t i = 0; i < 16; ++i) g_clut[first + i] = entryAt(cbp, i % 8, i / 8);
+    for (uint32_t i = 0; i < 16; ++i) clut[first + i] = entryAt(cbp, i % 8, i / 8);
   }
+}
+
+// A load behind queued triangles that draw where it reads (or behind the
+// load that fills the copy it starts from), run by the drawing workers in
+// their order (draw_workers.h).
+struct LoadJob {
+  uint32_t from, to, psm, cbp, csa;
+};
+
+void runLoad(const void* job, uint32_t, uint32_t) {
+  const LoadJob& j = *static_cast<const LoadJob*>(job);
+  fill(j.from, j.to, j.psm, j.cbp, j.csa);
+}
+
+void load(uint32_t psm, uint32_t cbp, uint32_t csa) {
+  const uint32_t next = (g_current + 1) % kCopies;
+  gsDrawWaitFor(g_copies[next].jobs);
+  const uint32_t from = g_current;
+  g_current = next;
+  const uint64_t at = uint64_t{cbp % kGsBlockCount} * kGsBlockBytes;
+  if (at + kGsPageBytes > kGsMemoryBytes) {
+    gsDrawDrain();
+  } else if (!gsDrawDone(g_copies[from].filled) || gsDrawJobsTouching(at, at + kGsPageBytes) != 0) {
+    const LoadJob job{from, next, psm, cbp, csa};
+    GsJobAccess access;  // what it reads: a transfer there must wait for it
+    access.read = GsByteRange{at, at + kGsPageBytes};
+    const uint64_t jobs = gsDrawPushBarrier(runLoad, &job, sizeof job, access) + 1;
+    g_copies[next].jobs = g_copies[next].filled = jobs;
+    g_copies[from].jobs = std::max(g_copies[from].jobs, jobs);  // it reads the last copy
+    return;
+  }
+  fill(from, next, psm, cbp, csa);
+  g_copies[next].filled = 0;
 }
 
 }  // namespace
@@ -67,8 +117,18 @@ void gsClutOnTex0(uint64_t tex0) {
   load(psm, cbp, csa);
 }
 
-const uint32_t* gsClut() { return g_clut; }
+const uint32_t* gsClut() { return g_copies[g_current].entries; }
+
+void gsClutMarkJobs(const uint32_t* clut, uint64_t jobs) {
+  const auto at = reinterpret_cast<uintptr_t>(clut) - reinterpret_cast<uintptr_t>(&g_copies[0]);
+  if (at < sizeof g_copies && at % sizeof(Copy) == 0) g_copies[at / sizeof(Copy)].jobs = jobs;
+}
 
 void gsClutReset() {
-  for (uint32_t& e : g_clut) e = 0;
+  gsDrawDrain();
+  for (Copy& c : g_copies) {
+    std::memset(c.entries, 0, sizeof c.entries);
+    c.filled = 0;
+  }
+  g_current = 0;
 }

@@ -15,7 +15,10 @@
 // Loads the table if TEX0's CLD asks for it.
 void gsClutOnTex0(uint64_t tex0);
 
-// The 256 entries (RGBA, red in the low byte).
+// The 256 entries (RGBA, red in the low byte), as they stand until the next load.
 const uint32_t* gsClut();
+// Drawing jobs up to `jobs` read the table `clut` (from gsClut): it is not
+// written again before they are drawn.
+void gsClutMarkJobs(const uint32_t* clut, uint64_t jobs);
 
 void gsClutReset();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gs/diagnostics.h"
+#include "platform/gs/draw_workers.h"
 #include "platform/gs/local_memory.h"
 #include "platform/gs/pixel_pipeline.h"
 #include "platform/gs/registers.h"
@@ -66,6 +67,7 @@ void convertRun(uint32_t bits, uint32_t unit, uint32_t n, uint8_t* out) {
 }
 
 void readOut(uint64_t dispfb, uint64_t display) {
+  gsDrawDrain();
   // DISPFB: FBP 0-8 (pages), FBW 9-14, PSM 15-19, DBX 32-42, DBY 43-53.
   const uint32_t psm = gsBits(dispfb, 15, 5);
   uint32_t bits;

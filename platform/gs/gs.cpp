@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gs/clut.h"
+#include "platform/gs/draw_workers.h"
 #include "platform/gs/gif_parser.h"
 #include "platform/gs/png_file.h"
 #include "platform/gs/rasteriser.h"
@@ -23,6 +24,7 @@ bool validPath(GsPath path) {
 }  // namespace
 
 void gsReset() {
+  gsDrawDrain();
   gsCaptureRecord(kGsCaptureReset, 0, 0, nullptr, 0);
   std::memset(gsMem(), 0, kGsMemoryBytes);
   gsRegistersReset();
@@ -43,6 +45,7 @@ void gsPathPut(GsPath path, const void* data, uint32_t bytes) {
   const TimingZoneScope zone(TimingZone::Gs);
   gsCaptureRecord(kGsCapturePath, path, 0, data, bytes);
   gifStreamWrite(g_streams[path], static_cast<const uint8_t*>(data), bytes);
+  gsDrawPublish();
 }
 
 void gsPathEnd(GsPath path) {
@@ -50,6 +53,7 @@ void gsPathEnd(GsPath path) {
   const TimingZoneScope zone(TimingZone::Gs);
   gsCaptureRecord(kGsCapturePathEnd, path, 0, nullptr, 0);
   gifStreamEnd(g_streams[path], kStreamNames[path]);
+  gsDrawPublish();
 }
 
 void gsPut(const void* packet, uint32_t bytes) {
@@ -61,6 +65,7 @@ void gsWriteRegister(uint32_t address, uint64_t value) {
   gsCaptureRecord(kGsCaptureRegister, address, 0, &value, sizeof value);
   gsLogSetPath(GS_PATH_PUT);
   gsRegisterWrite(address, value);
+  gsDrawPublish();
 }
 
 void gsWritePrivileged(uint32_t offset, uint64_t value) {
@@ -95,9 +100,13 @@ bool gsWriteRect(const GsRect& rect, const void* in, uint64_t inBytes) {
   return gsLocalWriteRect(rect, in, inBytes);
 }
 
-const uint8_t* gsLocalMemory() { return gsMem(); }
+const uint8_t* gsLocalMemory() {
+  gsDrawDrain();
+  return gsMem();
+}
 
 uint64_t gsMemoryHash() {
+  gsDrawDrain();
   uint64_t h = 0xCBF29CE484222325ull;
   const uint8_t* p = gsMem();
   for (uint32_t i = 0; i < kGsMemoryBytes; ++i) {

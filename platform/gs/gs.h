@@ -11,7 +11,10 @@
 // log are static, packets and pixels allocate nothing, no host pointer is
 // ever read from the data it is given, and what it refuses is counted and
 // printed through its own hook (diagnostics.h). Time is not modelled:
-// everything put is done when the call returns. One thread.
+// everything put is done when the call returns, as far as any caller can
+// see: with drawing workers (draw_workers.h, QM_GS_THREADS) primitives may
+// still be drawn behind the caller, but every read of local memory waits
+// for them. Every call comes from one thread.
 //
 // The door, in the order a frame core uses it:
 //   gsReset()                                  power-on state; memory cleared (the

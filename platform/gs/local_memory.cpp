@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/gs/draw_workers.h"
+
 alignas(64) uint8_t g_gsMemory[kGsMemoryBytes];
 
 namespace {
@@ -173,6 +175,7 @@ const BaseTables& baseTables(const GsFormat& f, uint32_t width) {
 
 void gsSwizzleFor(GsSwizzle& table, uint32_t baseBlock, uint32_t width, uint32_t psm) {
   if (table.valid && table.base == baseBlock && table.width == width && table.psm == psm) return;
+  gsDrawWaitFor(table.jobs);
   const GsFormat& f = *gsFormat(psm);
   const Units u = unitsOf(f);
   const BaseTables& t = baseTables(f, width);
@@ -184,4 +187,13 @@ void gsSwizzleFor(GsSwizzle& table, uint32_t baseBlock, uint32_t width, uint32_t
   table.width = width;
   table.psm = psm;
   table.mask = u.mask;
+}
+
+bool gsBufferBytes(const GsSwizzle& t, uint32_t xMax, uint32_t yMin, uint32_t yMax, uint64_t& lo, uint64_t& hi) {
+  const GsFormat& f = *gsFormat(t.psm);
+  const uint64_t ppr = (64 * uint64_t{t.width} + f.pageWidth - 1) / f.pageWidth;
+  const uint64_t base = uint64_t{t.base % kGsBlockCount} * kGsBlockBytes;
+  lo = base + (yMin / f.pageHeight) * ppr * kGsPageBytes;
+  hi = base + ((yMax / f.pageHeight) * ppr + xMax / f.pageWidth + 1) * kGsPageBytes;
+  return hi <= kGsMemoryBytes;
 }

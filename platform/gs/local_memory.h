@@ -72,6 +72,9 @@ struct GsSwizzle {
   uint32_t width = 0;
   uint32_t psm = 0;
   uint32_t mask = 0;  // units in the arena minus one
+  // Drawing jobs up to the last one that reads this table (draw_workers.h):
+  // it is not rebuilt before they are drawn.
+  mutable uint64_t jobs = 0;
   uint32_t col[kGsCoordLimit];
   uint32_t row[kGsCoordLimit];
 
@@ -79,6 +82,11 @@ struct GsSwizzle {
     return (row[y & (kGsCoordLimit - 1)] + col[x & (kGsCoordLimit - 1)]) & mask;
   }
 };
+
+// The bytes of a buffer that pixels [0, xMax] x [yMin, yMax] may touch:
+// from the first page of row yMin's page row to the end of the page holding
+// (xMax, yMax). False when that range would wrap the arena.
+bool gsBufferBytes(const GsSwizzle& t, uint32_t xMax, uint32_t yMin, uint32_t yMax, uint64_t& lo, uint64_t& hi);
 
 // Rebuilds `table` for the buffer unless it already describes it. psm must be modelled.
 void gsSwizzleFor(GsSwizzle& table, uint32_t baseBlock, uint32_t width, uint32_t psm);

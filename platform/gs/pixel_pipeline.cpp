@@ -8,9 +8,38 @@
 namespace {
 
 // Address tables per drawing context, kept while the buffers stay the same.
-GsSwizzle g_frameTables[2];
-GsSwizzle g_depthTables[2];
-GsSwizzle g_textureTables[2];
+// The drawing context's address tables, several of each kind: a change of
+// texture or buffer then seldom rebuilds one, and the one rebuilt is the
+// least lately used, which queued triangles have mostly drawn with already
+// (gsSwizzleFor waits for the rest).
+template <uint32_t N>
+struct TablePool {
+  GsSwizzle tables[N];
+  uint64_t used[N] = {};
+  uint64_t clock = 0;
+
+  const GsSwizzle& of(uint32_t base, uint32_t width, uint32_t psm) {
+    uint32_t victim = 0;
+    for (uint32_t i = 0; i < N; ++i) {
+      const GsSwizzle& t = tables[i];
+      if (t.valid && t.base == base && t.width == width && t.psm == psm) {
+        used[i] = ++clock;
+        return t;
+      }
+      if (used[i] < used[victim]) victim = i;
+    }
+    gsSwizzleFor(tables[victim], base, width, psm);
+    used[victim] = ++clock;
+    return tables[victim];
+  }
+};
+TablePool<4> g_frameTables;
+TablePool<4> g_depthTables;
+TablePool<64> g_textureTables;
+
+const GsSwizzle& textureTableOf(uint32_t base, uint32_t width, uint32_t psm) {
+  return g_textureTables.of(base, width, psm);
+}
 
 // FBMSK over a 16-bit pixel: the top five bits of each 8-bit channel and the alpha bit.
 uint32_t frameMask16(uint32_t m) {
@@ -48,10 +77,8 @@ bool setupFrame(GsDrawContext& c, uint64_t frame) {
       gsFault(kGsFaultUnsupported, 1, "frame format 0x%02X is not modelled; primitive dropped", psm);
       return false;
   }
-  GsSwizzle& table = g_frameTables[c.context];
   c.frameBase = gsBits(frame, 0, 9) * 32;
-  gsSwizzleFor(table, c.frameBase, gsBits(frame, 16, 6), layout);
-  c.frame = &table;
+  c.frame = &g_frameTables.of(c.frameBase, gsBits(frame, 16, 6), layout);
   return true;
 }
 
@@ -85,9 +112,7 @@ bool setupDepth(GsDrawContext& c, uint64_t zbuf, uint32_t frameWidth) {
       gsFault(kGsFaultUnsupported, 1, "depth format 0x%02X is not modelled; primitive dropped", psm);
       return false;
   }
-  GsSwizzle& table = g_depthTables[c.context];
-  gsSwizzleFor(table, gsBits(zbuf, 0, 9) * 32, frameWidth, layout);
-  c.depth = &table;
+  c.depth = &g_depthTables.of(gsBits(zbuf, 0, 9) * 32, frameWidth, layout);
   return true;
 }
 
@@ -150,8 +175,8 @@ bool gsBuildDrawContext(GsDrawContext& c, uint32_t prim) {
             c.frameKeep == (c.frameBits == 24 ? 0xFF000000u : 0) && (!c.depthTest || c.depthFunc == 1);
 
   c.tex0 = r.reg[GS_TEX0_1 + k];
-  if (c.textured && !gsTextureSetup(c.texture, g_textureTables[k], c.tex0, r.reg[GS_TEX1_1 + k], r.reg[GS_CLAMP_1 + k],
-                                    r.reg[GS_TEXA])) {
+  if (c.textured &&
+      !gsTextureSetup(c.texture, textureTableOf, c.tex0, r.reg[GS_TEX1_1 + k], r.reg[GS_CLAMP_1 + k], r.reg[GS_TEXA])) {
     gsFault(kGsFaultUnsupported, 1, "texture format 0x%02X is not modelled; primitive dropped", gsBits(c.tex0, 20, 6));
     return false;
   }
@@ -408,8 +433,7 @@ void fillDepthBlocks(const GsDrawContext& c, uint32_t bx0, uint32_t bx1, uint32_
       fillBlocks<GsWord>(d, 8, 8, bx0, bx1, by0, by1, [zv](uint32_t old) { return (old & 0xFF000000u) | zv; });
       break;
     default:
-      fillBlocks<GsHalf>(d, 16, 8, bx0 / 2, bx1 / 2, by0, by1,
-                         [zv](uint16_t) { return static_cast<uint16_t>(zv); });
+      fillBlocks<GsHalf>(d, 16, 8, bx0 / 2, bx1 / 2, by0, by1, [zv](uint16_t) { return static_cast<uint16_t>(zv); });
       break;
   }
 }
@@ -428,7 +452,8 @@ uint32_t gsFillRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t x
   bool blocks = bx0 < bx1 && by0 < by1 && !g_gsWriterMapOn;
   if (blocks && c.depthWrite) {
     UnitRange f, d;
-    blocks = pageRowsOf(*c.frame, x1, y0, y1, f) && pageRowsOf(*c.depth, x1, y0, y1, d) && (f.hi <= d.lo || d.hi <= f.lo);
+    blocks =
+        pageRowsOf(*c.frame, x1, y0, y1, f) && pageRowsOf(*c.depth, x1, y0, y1, d) && (f.hi <= d.lo || d.hi <= f.lo);
   }
   if (!blocks) {
     uint32_t written = 0;
@@ -541,8 +566,7 @@ uint32_t gsFilterRect(const GsDrawContext& c, uint32_t x0, uint32_t y0, uint32_t
                    belowRow = t.row[(v + 8) & (kGsCoordLimit - 1)];
     for (uint32_t bx = bx0; bx < bx1; ++bx) {
       const uint32_t x = bx * 8, u = u0 + (x - x0);
-      blendBlockRows(words(rowStart(f, outRow, x)), words(rowStart(t, inRow, u)), words(rowStart(t, belowRow, u)),
-                     fv);
+      blendBlockRows(words(rowStart(f, outRow, x)), words(rowStart(t, inRow, u)), words(rowStart(t, belowRow, u)), fv);
     }
   }
   return (x1 - x0 + 1) * (y1 - y0 + 1);

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/gs/clut.h"
 #include "platform/gs/diagnostics.h"
 #include "platform/gs/draw_log.h"
+#include "platform/gs/draw_workers.h"
 #include "platform/gs/pixel_pipeline.h"
 #include "platform/gs/registers.h"
 
@@ -531,6 +533,12 @@ struct SpanSetup {
   Step32x4 colour;
   uint32_t flatRgba;
   int64_t prefetched;  // rows up to this one were prefetched whole before the set-up
+  // The rows drawn: those of lane `lane` of `lanes` (draw_workers.h); all with one lane.
+  uint32_t lane = 0, lanes = 1;
+
+  GS_HOT bool ownsRow(int64_t py) const {
+    return lanes == 1 || (static_cast<uint64_t>(py) >> kGsLaneShift) % lanes == lane;
+  }
 };
 
 // How far below the row being drawn the span loops prefetch.
@@ -554,7 +562,8 @@ GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, in
 struct RowWalk {
   EdgeLanes walkers;
   int64_t px0, py1, lastOffset, prefetched;
-  Span before;  // the last row's span
+  int64_t ahead;  // rows: the next row of this lane in the same place of its pair
+  Span before;    // the last row's span
 
   explicit RowWalk(const SpanSetup& t)
       : walkers(t.walkers),
@@ -562,25 +571,28 @@ struct RowWalk {
         py1(t.py1),
         lastOffset(t.px1 - t.px0),
         prefetched(t.prefetched),
+        ahead(t.lanes == 1 ? kPrefetchRows : int64_t{t.lanes} << kGsLaneShift),
         before(span()) {}
   GS_HOT Span span() const {
     const EdgeLanes::Lanes& q = walkers.q;
     return {std::max({int64_t{0}, int64_t{q[0]}, int64_t{q[1]}}), std::min({lastOffset, int64_t{q[2]}, int64_t{q[3]}})};
   }
-  // The span of row py, after prefetching where the span kPrefetchRows below
+  // The span of row py, after prefetching where the span `ahead` rows below
   // lies about (from this row's span and the last one's: a guess, cut to the
   // box) unless that row was prefetched with the first ones.
   template <uint32_t Run>
   GS_HOT Span spanPrefetchingAhead(const GsSwizzle& fb, const GsSwizzle* zb, int64_t py) {
     const Span now = span();
-    if (py + kPrefetchRows <= py1 && py + kPrefetchRows > prefetched) {
-      const int64_t first = std::max(int64_t{0}, now.first + kPrefetchRows * (now.first - before.first));
-      const int64_t last = std::min(lastOffset, now.last + kPrefetchRows * (now.last - before.last));
-      prefetchSpan<Run>(fb, zb, py + kPrefetchRows, px0 + first, px0 + last);
+    if (py + ahead <= py1 && py + ahead > prefetched) {
+      const int64_t first = std::max(int64_t{0}, now.first + ahead * (now.first - before.first));
+      const int64_t last = std::min(lastOffset, now.last + ahead * (now.last - before.last));
+      prefetchSpan<Run>(fb, zb, py + ahead, px0 + first, px0 + last);
     }
     before = now;
     return now;
   }
+  // A row another lane draws: only noted for the next guess.
+  GS_HOT void pass() { before = span(); }
   GS_HOT void step() { walkers.step(); }
 };
 
@@ -755,8 +767,8 @@ int64_t prefetchRows(const GsDrawContext& c, const PixelBox& box) {
 
 // Sets up `t` for a triangle of area below 2^31 (edges e, vertices vtx as in
 // fillTriangle); false when no row is left.
-bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t area, const PixelBox& box,
-                bool gouraud, uint32_t flatRgba) {
+bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t area, const PixelBox& box, bool gouraud,
+                uint32_t flatRgba) {
   t.px0 = box.px0;
   t.px1 = box.px1;
   t.py0 = box.py0;
@@ -858,6 +870,7 @@ template <bool Frame32, int DepthBits, int DepthTest, bool Gouraud, bool AlphaTe
   // walkers; the pixels then go row by row, and each row prefetches the
   // exact span kPrefetchRows below (when it lies in the block).
   constexpr int64_t kBlockRows = 32;
+  const int64_t ahead = t.lanes == 1 ? kPrefetchRows : int64_t{t.lanes} << kGsLaneShift;
   alignas(16) int32_t firsts[kBlockRows], lasts[kBlockRows];
   const int64_t lastOffset = t.px1 - t.px0;
   for (int64_t top = t.py0; top <= t.py1; top += kBlockRows) {
@@ -871,12 +884,11 @@ template <bool Frame32, int DepthBits, int DepthTest, bool Gouraud, bool AlphaTe
     }
     for (int64_t i = 0; i < count; ++i) {
       const int64_t py = top + i;
-      if (i + kPrefetchRows < count && py + kPrefetchRows > t.prefetched &&
-          firsts[i + kPrefetchRows] <= lasts[i + kPrefetchRows])
-        prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + kPrefetchRows, t.px0 + firsts[i + kPrefetchRows],
-                           t.px0 + lasts[i + kPrefetchRows]);
+      if (i + ahead < count && py + ahead > t.prefetched && t.ownsRow(py) && firsts[i + ahead] <= lasts[i + ahead])
+        prefetchSpan<kRun>(fb, DepthBits != 0 ? zb : nullptr, py + ahead, t.px0 + firsts[i + ahead],
+                           t.px0 + lasts[i + ahead]);
       const int64_t first = firsts[i], last = lasts[i];
-      if (first <= last) {
+      if (first <= last && t.ownsRow(py)) {
         const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
         const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
         const uint32_t x1 = static_cast<uint32_t>(t.px0 + last);
@@ -961,7 +973,6 @@ KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
   return c.gouraud ? kernelRowsShaded<true, false>(c) : kernelRowsShaded<false, false>(c);
 }
 
-
 // ---- Textured spans --------------------------------------------------------
 //
 // A textured span goes in runs of one block row (as the untextured spans do),
@@ -970,18 +981,6 @@ KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
 // fog, then tests, blend and writes pixel by pixel in order. Staging reads
 // every texel of a run before writing its pixels, so it is taken only when
 // the texture's memory keeps apart from the frame and depth buffers.
-
-// The bytes of a buffer that pixels [0, xMax] x [yMin, yMax] may touch:
-// from the first page of row yMin's page row to the end of the page holding
-// (xMax, yMax). False when that range would wrap the arena.
-bool bufferBytes(const GsSwizzle& t, uint32_t xMax, uint32_t yMin, uint32_t yMax, uint64_t& lo, uint64_t& hi) {
-  const GsFormat& f = *gsFormat(t.psm);
-  const uint64_t ppr = (64 * uint64_t{t.width} + f.pageWidth - 1) / f.pageWidth;
-  const uint64_t base = uint64_t{t.base % kGsBlockCount} * kGsBlockBytes;
-  lo = base + (yMin / f.pageHeight) * ppr * kGsPageBytes;
-  hi = base + ((yMax / f.pageHeight) * ppr + xMax / f.pageWidth + 1) * kGsPageBytes;
-  return hi <= kGsMemoryBytes;
-}
 
 // The largest coordinate a wrap mode gives back (before the texture's own size).
 uint32_t wrapReach(uint32_t mode, int32_t size, int32_t lo, int32_t hi) {
@@ -996,22 +995,62 @@ uint32_t wrapReach(uint32_t mode, int32_t size, int32_t lo, int32_t hi) {
   }
 }
 
-// Whether the texels a triangle in box may read lie apart from every pixel
-// it may write or test.
-bool textureKeepsApart(const GsDrawContext& c, const PixelBox& box) {
-  const GsTexture& t = c.texture;
-  uint64_t tlo, thi, flo, fhi;
-  const uint32_t uMax = std::min(wrapReach(t.wrapS, t.width, t.minU, t.maxU), kGsCoordLimit - 1);
-  const uint32_t vMax = std::min(wrapReach(t.wrapT, t.height, t.minV, t.maxV), kGsCoordLimit - 1);
-  if (!bufferBytes(*t.table, uMax, 0, vMax, tlo, thi)) return false;
+// The bytes a triangle in box may read (texels) and write or test (frame,
+// depth); false when a range would wrap the arena.
+bool accessOf(const GsDrawContext& c, const PixelBox& box, GsJobAccess& a) {
+  a = GsJobAccess{};
+  if (c.textured) {
+    const GsTexture& t = c.texture;
+    const uint32_t uMax = std::min(wrapReach(t.wrapS, t.width, t.minU, t.maxU), kGsCoordLimit - 1);
+    const uint32_t vMax = std::min(wrapReach(t.wrapT, t.height, t.minV, t.maxV), kGsCoordLimit - 1);
+    if (!gsBufferBytes(*t.table, uMax, 0, vMax, a.read.lo, a.read.hi)) return false;
+  }
   const uint32_t x1 = static_cast<uint32_t>(box.px1), y0 = static_cast<uint32_t>(box.py0),
                  y1 = static_cast<uint32_t>(box.py1);
-  if (!bufferBytes(*c.frame, x1, y0, y1, flo, fhi) || !(fhi <= tlo || thi <= flo)) return false;
+  if (!gsBufferBytes(*c.frame, x1, y0, y1, a.write[0].lo, a.write[0].hi)) return false;
+  a.layout[0] = gsDrawLayout(c.frame->base, c.frame->width, c.frame->psm);
   if (c.depthTest || c.depthWrite) {
-    uint64_t zlo, zhi;
-    if (!bufferBytes(*c.depth, x1, y0, y1, zlo, zhi) || !(zhi <= tlo || thi <= zlo)) return false;
+    if (!gsBufferBytes(*c.depth, x1, y0, y1, a.write[1].lo, a.write[1].hi)) return false;
+    a.layout[1] = gsDrawLayout(c.depth->base, c.depth->width, c.depth->psm);
   }
   return true;
+}
+
+bool apart(const GsByteRange& a, const GsByteRange& b) { return a.hi <= b.lo || b.hi <= a.lo; }
+
+bool readsApart(const GsJobAccess& a) {
+  return apart(a.read, a.write[0]) && (a.write[1].hi == 0 || apart(a.read, a.write[1]));
+}
+
+// The drawing context's bytes over its whole scissor rectangle, worked out
+// once a context (each rebuild counts one more). Not ok, and so drawn on the
+// caller, when the rectangle reaches past a buffer's width: a pixel there
+// lies where a pixel of another row does, which another worker may own.
+uint64_t g_contextBuilds = 0;
+struct ScissorAccess {
+  uint64_t build = ~uint64_t{0};
+  bool ok = false;
+  GsJobAccess access;
+} g_scissorAccess;
+
+const ScissorAccess& scissorAccessOf(const GsDrawContext& c) {
+  ScissorAccess& s = g_scissorAccess;
+  if (s.build != g_contextBuilds) {
+    s.build = g_contextBuilds;
+    const int64_t x1 = c.scissorX1;
+    s.ok = accessOf(c, PixelBox{c.scissorX0, c.scissorX1, c.scissorY0, c.scissorY1}, s.access) &&
+           x1 < 64 * int64_t{c.frame->width} && (s.access.write[1].hi == 0 || x1 < 64 * int64_t{c.depth->width});
+  }
+  return s;
+}
+
+// Whether the texels a triangle in box may read lie apart from every pixel
+// it may write or test: surely when they are over the whole scissor.
+bool textureKeepsApart(const GsDrawContext& c, const PixelBox& box) {
+  const ScissorAccess& s = scissorAccessOf(c);
+  if (s.ok && readsApart(s.access)) return true;
+  GsJobAccess a;
+  return accessOf(c, box, a) && readsApart(a);
 }
 
 // Where the staged span loops can draw a triangle: any context but the depth
@@ -1190,7 +1229,6 @@ GS_HOT bool depthRun(const DepthWord* zp, uint32_t zmax, uint64_t ge, bool alway
   return any;
 }
 
-
 // A run's colours channel by channel (each 0-255) and fog coefficients, so
 // that the texture function and fog go through loops the compiler vectorises.
 struct RunColours {
@@ -1274,7 +1312,10 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
   alignas(16) uint32_t texel[kMaxRun], zv[kMaxRun];
   RunColours run;
   for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const auto [first, last] = rows.spanPrefetchingAhead<kRun>(fb, DepthBits != 0 ? zb : nullptr, py);
+    const bool owned = t.ownsRow(py);
+    const auto [first, last] =
+        owned ? rows.spanPrefetchingAhead<kRun>(fb, DepthBits != 0 ? zb : nullptr, py) : Span{1, 0};
+    if (!owned) rows.pass();
     if (first <= last) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = DepthBits != 0 ? zb->row[y] : 0;
@@ -1303,7 +1344,8 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
         const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
         // A run whose every pixel fails the depth test changes no byte and counts no pixel,
         // whatever its texels: it only takes its steps.
-        DepthWord* zp = DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
+        DepthWord* zp =
+            DepthBits != 0 ? reinterpret_cast<DepthWord*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
         if constexpr (DepthBits != 0) {
           if (!depthRun<DepthWord>(zp, zmax, ge, always, z, zv, n)) {
             if (Textured && st.uv) {
@@ -1446,8 +1488,8 @@ StagedRowsFn stagedRowsFor(const GsDrawContext& c) {
 
 // The texture's and fog's part of a triangle set up by setUpSpans (same
 // edges, vertices and area); untextured, only the fog.
-void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, const Edge* e,
-                  const Vertex* const* vtx, const Vertex& flat, int64_t area) {
+void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, const Edge* e, const Vertex* const* vtx,
+                  const Vertex& flat, int64_t area) {
   const double inv = 1.0 / static_cast<double>(area);
   const int64_t cy0 = 16 * t.py0 + 8;
   const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
@@ -1482,6 +1524,49 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
   ts.wrapT = WrapRule::of(tex.wrapT, tex.height, tex.minV, tex.maxV);
 }
 
+// A triangle for the span loops, queued for the drawing workers: the
+// context whole (the registers move on), the set-ups, and its loop.
+struct RowsJob {
+  GsDrawContext c;
+  SpanSetup t;
+  TextureSetup ts;
+  KernelRowsFn kernel;  // untextured, plain: the span kernel; else the staged loops
+  StagedRowsFn staged;
+};
+static_assert(sizeof(RowsJob) <= kGsJobBytes && alignof(RowsJob) <= 16);
+
+void drawRowsJob(const void* job, uint32_t lane, uint32_t lanes) {
+  const RowsJob& j = *static_cast<const RowsJob*>(job);
+  // Most triangles are a few rows high: a lane with none of them is done.
+  const uint64_t first = static_cast<uint64_t>(j.t.py0) >> kGsLaneShift,
+                 last = static_cast<uint64_t>(j.t.py1) >> kGsLaneShift;
+  if (last - first + 1 < lanes && (lane + lanes - first % lanes) % lanes > last - first) return;
+  SpanSetup t = j.t;
+  t.lane = lane;
+  t.lanes = lanes;
+  if (j.kernel != nullptr) {
+    j.kernel(j.c, t);
+  } else {
+    j.staged(j.c, t, j.ts);
+  }
+}
+
+// Whether primitives go to the drawing workers: not while the draw log needs
+// each one's pixel count as it is drawn, nor while the writer map notes
+// each pixel's writer.
+bool deferring() { return gsDrawWorkers() != 0 && !gsLogEnabled() && !g_gsWriterMapOn; }
+
+// Queued jobs up to `jobs` read the context's tables: they stay as they are until then.
+void markTables(const GsDrawContext& c, uint64_t jobs) {
+  c.frame->jobs = jobs;
+  if (c.depth != nullptr) c.depth->jobs = jobs;
+  if (c.textured) {
+    c.texture.table->jobs = jobs;
+    gsClutMarkJobs(c.texture.clut, jobs);
+  }
+}
+
+RowsJob g_job;  // built in place, then copied into the queue
 
 [[gnu::noinline]] uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
                                         PixelBox box);
@@ -1524,22 +1609,34 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   const Edge e[3] = {edgeOf(xb, yb, xc, yc), edgeOf(xc, yc, xa, ya), edgeOf(xa, ya, xb, yb)};
   const Vertex* vtx[3] = {pa, pb, pc};
   // The writer map notes each pixel as the general pipeline writes it.
-  if (area < (int64_t{1} << 31) && spanKernelFits(c) && !g_gsWriterMapOn) {
+  const bool kernel = area < (int64_t{1} << 31) && spanKernelFits(c) && !g_gsWriterMapOn;
+  if (kernel || (area < (int64_t{1} << 31) && !g_gsWriterMapOn && stagedKernelFits(c, box))) {
+    // The job's bytes over the whole scissor rectangle: the same for every
+    // triangle of a context, so that the queue checks them once.
+    if (deferring() && scissorAccessOf(c).ok) {
+      // Set up here, drawn by the workers (each prefetches its own rows).
+      RowsJob& job = g_job;
+      if (!setUpSpans(job.t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24))
+        return 0;
+      job.t.prefetched = box.py0 - 1;
+      job.c = c;
+      job.kernel = kernel ? kernelRowsFor(c) : nullptr;
+      job.staged = kernel ? nullptr : stagedRowsFor(c);
+      if (!kernel) setUpTexture(job.ts, c, job.t, e, vtx, flat, area);
+      markTables(c, gsDrawPush(drawRowsJob, &job, sizeof job, g_scissorAccess.access) + 1);
+      return 0;
+    }
+    gsDrawDrain();
     const int64_t prefetched = prefetchRows(c, box);
     SpanSetup t;
     if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
     t.prefetched = prefetched;
-    return kernelRowsFor(c)(c, t);
-  }
-  if (area < (int64_t{1} << 31) && !g_gsWriterMapOn && stagedKernelFits(c, box)) {
-    const int64_t prefetched = prefetchRows(c, box);
-    SpanSetup t;
-    if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
-    t.prefetched = prefetched;
+    if (kernel) return kernelRowsFor(c)(c, t);
     TextureSetup ts;
     setUpTexture(ts, c, t, e, vtx, flat, area);
     return stagedRowsFor(c)(c, t, ts);
   }
+  gsDrawDrain();  // pixel by pixel, here
 
   const bool uv = c.textured && c.uvCoords;
   const bool stq = c.textured && !c.uvCoords;
@@ -1662,6 +1759,7 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
 // The reference: each row walked from the box's left edge, each pixel through
 // the general pipeline.
 uint32_t fillTriangleExact(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc, PixelBox box) {
+  gsDrawDrain();
   const Vertex& flat = *pc;
   int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
   int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
@@ -1853,15 +1951,55 @@ GsLogBox windowBox(const GsDrawContext& c, uint32_t prim, const Vertex* v0, cons
   return box;
 }
 
+// A point, line or sprite for the workers, drawn whole by one of them.
+struct PrimJob {
+  GsDrawContext c;
+  Vertex a, b;
+  uint32_t type;
+};
+static_assert(sizeof(PrimJob) <= kGsJobBytes && alignof(PrimJob) <= 16);
+PrimJob g_primJob;
+
+void drawPrimJob(const void* job, uint32_t, uint32_t) {
+  const PrimJob& j = *static_cast<const PrimJob*>(job);
+  switch (j.type) {
+    case kPoint:
+      drawPoint(j.c, j.a);
+      break;
+    case kLine:
+    case kLineStrip:
+      drawLine(j.c, j.a, j.b);
+      break;
+    default:
+      drawSprite(j.c, j.a, j.b);
+      break;
+  }
+}
+
 void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
   GsRegisterFile& r = gsRegs();
   if (r.changed || !g_contextBuilt || g_context.prim != prim) {
     g_contextOk = gsBuildDrawContext(g_context, prim);
     g_contextBuilt = true;
+    ++g_contextBuilds;
     r.changed = false;
   }
   if (!g_contextOk) return;
   uint32_t written = 0;
+  // Points, lines and sprites go to the workers whole, one at a time (a
+  // barrier), or are drawn here after what the workers hold.
+  if ((prim & 7) < kTriangle || (prim & 7) == kSprite) {
+    if (deferring() && scissorAccessOf(g_context).ok) {
+      PrimJob& job = g_primJob;
+      job.c = g_context;
+      job.type = prim & 7;
+      job.a = *a;
+      if (b != nullptr) job.b = *b;
+      markTables(g_context, gsDrawPushBarrier(drawPrimJob, &job, sizeof job, g_scissorAccess.access) + 1);
+      return;
+    }
+    gsDrawDrain();
+  }
   switch (prim & 7) {
     case kPoint:
       written = drawPoint(g_context, *a);
@@ -1938,6 +2076,7 @@ void gsVertexQueueRestart() { g_queued = 0; }
 void gsRasteriserSetExact(bool exact) { g_exactTriangles = exact; }
 
 void gsRasteriserReset() {
+  gsDrawDrain();
   g_queued = 0;
   g_contextOk = false;
   g_contextBuilt = false;

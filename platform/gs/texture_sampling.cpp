@@ -3,7 +3,7 @@
 #include "platform/gs/clut.h"
 #include "platform/gs/registers.h"
 
-bool gsTextureSetup(GsTexture& t, GsSwizzle& table, uint64_t tex0, uint64_t tex1, uint64_t clamp, uint64_t texa) {
+bool gsTextureSetup(GsTexture& t, GsTableOf tableOf, uint64_t tex0, uint64_t tex1, uint64_t clamp, uint64_t texa) {
   // TEX0: TBP0 0-13, TBW 14-19, PSM 20-25, TW 26-29, TH 30-33, TCC 34, TFX 35-36, CSA 56-60.
   uint32_t psm = gsBits(tex0, 20, 6);
   switch (psm) {
@@ -25,9 +25,8 @@ bool gsTextureSetup(GsTexture& t, GsSwizzle& table, uint64_t tex0, uint64_t tex1
     default:
       return false;
   }
-  gsSwizzleFor(table, gsBits(tex0, 0, 14), gsBits(tex0, 14, 6), psm);
   t.psm = psm;
-  t.table = &table;
+  t.table = &tableOf(gsBits(tex0, 0, 14), gsBits(tex0, 14, 6), psm);
   const uint32_t tw = gsBits(tex0, 26, 4);
   const uint32_t th = gsBits(tex0, 30, 4);
   t.width = 1 << (tw > 10 ? 10 : tw);

@@ -41,9 +41,10 @@ struct GsTexture {
   bool tcc;             // alpha from the texture
 };
 
-// Decodes TEX0, TEX1, CLAMP and TEXA into `t` with `table` as its address
-// table. False when the texel format is not modelled.
-bool gsTextureSetup(GsTexture& t, GsSwizzle& table, uint64_t tex0, uint64_t tex1, uint64_t clamp, uint64_t texa);
+// Decodes TEX0, TEX1, CLAMP and TEXA into `t`, its address table from
+// tableOf(base block, width, format). False when the texel format is not modelled.
+using GsTableOf = const GsSwizzle& (*)(uint32_t base, uint32_t width, uint32_t psm);
+bool gsTextureSetup(GsTexture& t, GsTableOf tableOf, uint64_t tex0, uint64_t tex1, uint64_t clamp, uint64_t texa);
 
 GS_HOT int32_t gsWrapCoord(int32_t c, uint32_t mode, int32_t size, int32_t lo, int32_t hi) {
   switch (mode) {
@@ -112,10 +113,10 @@ GS_HOT uint32_t gsBlend4Scalar(uint32_t c00, uint32_t c10, uint32_t c01, uint32_
 // every sum is below 65536 and stays exact in its 32-bit lane.
 GS_HOT uint32_t gsBlend4(uint32_t c00, uint32_t c10, uint32_t c01, uint32_t c11, uint32_t fu, uint32_t fv) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i top =
-      _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c00)), _mm_cvtsi32_si128(static_cast<int>(c10))), zero);
-  const __m128i bottom =
-      _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c01)), _mm_cvtsi32_si128(static_cast<int>(c11))), zero);
+  const __m128i top = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c00)), _mm_cvtsi32_si128(static_cast<int>(c10))), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(
+      _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(c01)), _mm_cvtsi32_si128(static_cast<int>(c11))), zero);
   const uint32_t w00 = (16 - fu) * (16 - fv), w10 = fu * (16 - fv), w01 = (16 - fu) * fv, w11 = fu * fv;
   const __m128i sum = _mm_add_epi32(_mm_madd_epi16(top, _mm_set1_epi32(static_cast<int>(w00 | w10 << 16))),
                                     _mm_madd_epi16(bottom, _mm_set1_epi32(static_cast<int>(w01 | w11 << 16))));

@@ -5,6 +5,7 @@
 
 #include "platform/gs/diagnostics.h"
 #include "platform/gs/draw_log.h"
+#include "platform/gs/draw_workers.h"
 #include "platform/gs/local_memory.h"
 #include "platform/gs/registers.h"
 
@@ -15,7 +16,6 @@ enum class RegisterTransfer { kClosed, kOpen, kRejected };
 GsTransfer g_transfer;
 RegisterTransfer g_state = RegisterTransfer::kClosed;
 bool g_reported = false;  // one line per incident: reset by every TRXDIR write
-GsSwizzle g_writeTable;
 GsSwizzle g_readTable;
 
 void advance(GsTransfer& t) {
@@ -25,27 +25,30 @@ void advance(GsTransfer& t) {
   }
 }
 
-void putPixel(GsTransfer& t, uint32_t value) {
-  gsWritePixel(t.rect.psm, g_writeTable.at(t.rect.x + t.cx, t.rect.y + t.cy), value);
+// With Write false the transfer only moves on, as writing would move it.
+template <bool Write>
+void putPixel(GsTransfer& t, const GsSwizzle& table, uint32_t value) {
+  if constexpr (Write) gsWritePixel(t.rect.psm, table.at(t.rect.x + t.cx, t.rect.y + t.cy), value);
   advance(t);
 }
 
 // n whole pixels of host data (n > 0, within the current row) written in
 // order, as putPixel writes them, with the row's table entry looked up once.
-template <uint32_t PixelBytes>
-void putRow(GsTransfer& t, const uint8_t* p, uint32_t n) {
-  const GsSwizzle& table = g_writeTable;
-  const uint32_t row = table.row[(t.rect.y + t.cy) & (kGsCoordLimit - 1)];
-  const uint32_t x0 = t.rect.x + t.cx;
-  uint8_t* mem = gsMem();
-  for (uint32_t k = 0; k < n; ++k, p += PixelBytes) {
-    const uint32_t unit = (row + table.col[(x0 + k) & (kGsCoordLimit - 1)]) & table.mask;
-    if constexpr (PixelBytes == 3) {  // CT24/Z24: the stored word keeps its top byte
-      mem[unit] = p[0];
-      mem[unit + 1] = p[1];
-      mem[unit + 2] = p[2];
-    } else {
-      std::memcpy(mem + unit, p, PixelBytes);
+template <bool Write, uint32_t PixelBytes>
+void putRow(GsTransfer& t, const GsSwizzle& table, const uint8_t* p, uint32_t n) {
+  if constexpr (Write) {
+    const uint32_t row = table.row[(t.rect.y + t.cy) & (kGsCoordLimit - 1)];
+    const uint32_t x0 = t.rect.x + t.cx;
+    uint8_t* mem = gsMem();
+    for (uint32_t k = 0; k < n; ++k, p += PixelBytes) {
+      const uint32_t unit = (row + table.col[(x0 + k) & (kGsCoordLimit - 1)]) & table.mask;
+      if constexpr (PixelBytes == 3) {  // CT24/Z24: the stored word keeps its top byte
+        mem[unit] = p[0];
+        mem[unit + 1] = p[1];
+        mem[unit + 2] = p[2];
+      } else {
+        std::memcpy(mem + unit, p, PixelBytes);
+      }
     }
   }
   t.cx += n;
@@ -53,6 +56,130 @@ void putRow(GsTransfer& t, const uint8_t* p, uint32_t n) {
     t.cx = 0;
     ++t.cy;
   }
+}
+
+// Writes bytes into the rectangle through `table`; returns how many did not fit.
+template <bool Write>
+uint64_t writeInto(GsTransfer& t, const GsSwizzle& table, const uint8_t* data, uint64_t bytes) {
+  const uint8_t* p = data;
+  const uint8_t* const end = data + bytes;
+  if (t.hostBits == 4) {
+    while (p < end && !gsTransferDone(t)) {
+      const uint8_t b = *p++;
+      putPixel<Write>(t, table, b & 0xF);
+      if (!gsTransferDone(t)) putPixel<Write>(t, table, b >> 4);
+    }
+    return static_cast<uint64_t>(end - p);
+  }
+  const uint32_t pixelBytes = t.hostBits / 8;
+  while (p < end && !gsTransferDone(t)) {
+    if (t.partialBytes == 0 && end - p >= static_cast<ptrdiff_t>(pixelBytes)) {
+      // Whole pixels to the end of the data or of the row.
+      const uint64_t whole = static_cast<uint64_t>(end - p) / pixelBytes;
+      const uint32_t n = static_cast<uint32_t>(whole < t.rect.w - t.cx ? whole : t.rect.w - t.cx);
+      switch (pixelBytes) {
+        case 4:
+          putRow<Write, 4>(t, table, p, n);
+          break;
+        case 3:
+          putRow<Write, 3>(t, table, p, n);
+          break;
+        case 2:
+          putRow<Write, 2>(t, table, p, n);
+          break;
+        default:
+          putRow<Write, 1>(t, table, p, n);
+          break;
+      }
+      p += uint64_t{n} * pixelBytes;
+      continue;
+    }
+    t.partial |= static_cast<uint32_t>(*p++) << (8 * t.partialBytes);
+    if (++t.partialBytes == pixelBytes) {
+      putPixel<Write>(t, table, t.partial);
+      t.partial = 0;
+      t.partialBytes = 0;
+    }
+  }
+  return static_cast<uint64_t>(end - p);
+}
+
+// The address tables of transfers into memory, a few kept: a transfer handed
+// to the drawing workers keeps its table until it is written.
+constexpr uint32_t kWriteTables = 32;
+GsSwizzle g_writeTables[kWriteTables];
+uint64_t g_writeTableUsed[kWriteTables] = {};
+uint64_t g_writeClock = 0;
+
+const GsSwizzle& writeTableOf(const GsRect& rect) {
+  uint32_t victim = 0;
+  for (uint32_t i = 0; i < kWriteTables; ++i) {
+    const GsSwizzle& t = g_writeTables[i];
+    if (t.valid && t.base == rect.base && t.width == rect.width && t.psm == rect.psm) {
+      g_writeTableUsed[i] = ++g_writeClock;
+      return t;
+    }
+    if (g_writeTableUsed[i] < g_writeTableUsed[victim]) victim = i;
+  }
+  gsSwizzleFor(g_writeTables[victim], rect.base, rect.width, rect.psm);
+  g_writeTableUsed[victim] = ++g_writeClock;
+  return g_writeTables[victim];
+}
+
+// A transfer's data handed to the drawing workers: written after the
+// triangles queued before it, before those queued after it.
+struct WriteJob {
+  GsTransfer start;
+  const GsSwizzle* table;
+  const uint8_t* data;
+  uint64_t bytes;
+};
+
+void runWriteJob(const void* job, uint32_t, uint32_t) {
+  const WriteJob& j = *static_cast<const WriteJob*>(job);
+  GsTransfer t = j.start;
+  writeInto<true>(t, *j.table, j.data, j.bytes);
+}
+
+// The register transfer's data gathered for the workers, queued as one job
+// when anything else is queued or waited for, or the next transfer starts:
+// image data come in many small chunks.
+struct Gathered {
+  bool active = false;
+  WriteJob job{};
+  GsByteRange range;
+} g_gathered;
+
+void queueGathered() {
+  if (!g_gathered.active) return;
+  g_gathered.active = false;
+  GsJobAccess access;
+  access.write[0] = g_gathered.range;
+  access.layout[0] = kGsDrawHostLayout;
+  g_gathered.job.table->jobs = gsDrawPushBarrier(runWriteJob, &g_gathered.job, sizeof g_gathered.job, access) + 1;
+}
+
+// Adds the next chunk of the gathered transfer `t`; false (and nothing
+// done) when its bytes cannot follow the last ones.
+bool gather(GsTransfer& t, const uint8_t* data, uint64_t bytes, uint64_t& surplus) {
+  GsTransfer moved = t;
+  surplus = writeInto<false>(moved, *g_gathered.job.table, data, bytes);
+  const uint64_t n = bytes - surplus;
+  if (n == 0) {
+    t = moved;
+    return true;
+  }
+  uint8_t* copy = gsDrawBytes(n);
+  if (copy == nullptr) return false;
+  if (g_gathered.job.bytes == 0) {
+    g_gathered.job.data = copy;
+  } else if (copy != g_gathered.job.data + g_gathered.job.bytes) {
+    return false;  // the ring wrapped
+  }
+  std::memcpy(copy, data, n);
+  g_gathered.job.bytes += n;
+  t = moved;
+  return true;
 }
 
 }  // namespace
@@ -75,51 +202,43 @@ bool gsTransferOpen(GsTransfer& t, const GsRect& rect) {
 
 bool gsTransferDone(const GsTransfer& t) { return t.rect.w == 0 || t.cy >= t.rect.h; }
 
-uint64_t gsTransferWrite(GsTransfer& t, const uint8_t* data, uint64_t bytes) {
-  if (!t.open) return bytes;
-  gsSwizzleFor(g_writeTable, t.rect.base, t.rect.width, t.rect.psm);
-  const uint8_t* p = data;
-  const uint8_t* const end = data + bytes;
-  if (t.hostBits == 4) {
-    while (p < end && !gsTransferDone(t)) {
-      const uint8_t b = *p++;
-      putPixel(t, b & 0xF);
-      if (!gsTransferDone(t)) putPixel(t, b >> 4);
-    }
-    return static_cast<uint64_t>(end - p);
-  }
-  const uint32_t pixelBytes = t.hostBits / 8;
-  while (p < end && !gsTransferDone(t)) {
-    if (t.partialBytes == 0 && end - p >= static_cast<ptrdiff_t>(pixelBytes)) {
-      // Whole pixels to the end of the data or of the row.
-      const uint64_t whole = static_cast<uint64_t>(end - p) / pixelBytes;
-      const uint32_t n = static_cast<uint32_t>(whole < t.rect.w - t.cx ? whole : t.rect.w - t.cx);
-      switch (pixelBytes) {
-        case 4:
-          putRow<4>(t, p, n);
-          break;
-        case 3:
-          putRow<3>(t, p, n);
-          break;
-        case 2:
-          putRow<2>(t, p, n);
-          break;
-        default:
-          putRow<1>(t, p, n);
-          break;
+namespace {
+
+// Writes a transfer's data, or with `gatherIt` (the register transfer) may
+// gather them for the drawing workers.
+uint64_t writeNow(GsTransfer& t, const uint8_t* data, uint64_t bytes, bool gatherIt) {
+  if (!t.open || gsTransferDone(t)) return bytes;
+  uint64_t surplus = 0;
+  if (gatherIt && g_gathered.active && gather(t, data, bytes, surplus)) return surplus;
+  queueGathered();  // what was gathered goes first
+  const GsSwizzle& table = writeTableOf(t.rect);
+  // Where the rest of the rectangle goes: queued triangles that read or draw
+  // there come first. With any, the data go behind them to the workers;
+  // else (or when the range is not known) they are written here and now.
+  uint64_t lo = 0, hi = 0;
+  const uint64_t xMax = uint64_t{t.rect.x} + t.rect.w - 1, yMax = uint64_t{t.rect.y} + t.rect.h - 1;
+  if (xMax < kGsCoordLimit && yMax < kGsCoordLimit &&
+      gsBufferBytes(table, static_cast<uint32_t>(xMax), t.rect.y + t.cy, static_cast<uint32_t>(yMax), lo, hi)) {
+    if (gsDrawJobsTouching(lo, hi) != 0) {
+      if (gatherIt) {
+        gsDrawSetStagedHook(queueGathered);
+        g_gathered.active = true;
+        g_gathered.job = WriteJob{t, &table, nullptr, 0};
+        g_gathered.range = GsByteRange{lo, hi};
+        if (gather(t, data, bytes, surplus)) return surplus;
+        g_gathered.active = false;
       }
-      p += uint64_t{n} * pixelBytes;
-      continue;
+      gsDrawWaitForBytes(lo, hi);  // written here after the queue
     }
-    t.partial |= static_cast<uint32_t>(*p++) << (8 * t.partialBytes);
-    if (++t.partialBytes == pixelBytes) {
-      putPixel(t, t.partial);
-      t.partial = 0;
-      t.partialBytes = 0;
-    }
+  } else {
+    gsDrawDrain();
   }
-  return static_cast<uint64_t>(end - p);
+  return writeInto<true>(t, table, data, bytes);
 }
+
+}  // namespace
+
+uint64_t gsTransferWrite(GsTransfer& t, const uint8_t* data, uint64_t bytes) { return writeNow(t, data, bytes, false); }
 
 bool gsLocalWriteRect(const GsRect& rect, const void* in, uint64_t inBytes) {
   const uint64_t need = gsRectBytes(rect);
@@ -134,6 +253,7 @@ bool gsLocalReadRect(const GsRect& rect, void* out, uint64_t outBytes) {
   const GsFormat* f = gsFormat(rect.psm);
   const uint64_t need = gsRectBytes(rect);
   if (f == nullptr || outBytes < need) return false;
+  gsDrawDrain();
   gsSwizzleFor(g_readTable, rect.base, rect.width, rect.psm);
   uint8_t* o = static_cast<uint8_t*>(out);
   if (f->hostBits == 4) {
@@ -158,6 +278,7 @@ bool gsLocalReadRect(const GsRect& rect, void* out, uint64_t outBytes) {
 }
 
 void gsTransferStart() {
+  queueGathered();
   const GsRegisterFile& r = gsRegs();
   const uint64_t blt = r.reg[GS_BITBLTBUF];
   const uint64_t pos = r.reg[GS_TRXPOS];
@@ -201,7 +322,7 @@ void gsTransferFeedImage(const uint8_t* data, uint32_t bytes) {
       return;
     case RegisterTransfer::kOpen: {
       const bool wasDone = gsTransferDone(g_transfer);
-      const uint64_t surplus = gsTransferWrite(g_transfer, data, bytes);
+      const uint64_t surplus = writeNow(g_transfer, data, bytes, true);
       // The rest of the quadword that completes the rectangle is padding.
       if (surplus == 0 || (!wasDone && surplus < bytes)) return;
       if (g_reported) {
@@ -217,6 +338,7 @@ void gsTransferFeedImage(const uint8_t* data, uint32_t bytes) {
 }
 
 void gsTransferReset() {
+  queueGathered();
   g_transfer = GsTransfer{};
   g_state = RegisterTransfer::kClosed;
   g_reported = false;

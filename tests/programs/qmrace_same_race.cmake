@@ -5,7 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # pictures, in a run of its own). Run 1 has the engine heap
 # fill its blocks with 00; run 2 (QMRACE_SECOND, default QMRACE) with FF and,
 # where setarch is found, with address-space randomisation off, so that the two
-# runs differ in what unwritten memory holds and in where the heap lies. Every
+# runs differ in what unwritten memory holds and in where the heap lies; run 2
+# also draws on three GS workers (QM_GS_THREADS=3), run 1 on one thread. Every
 # output must be the same bytes. QMRACE_ACROSS, when given, is another build's
 # program: its run (fill 00) must give the same bytes again. With CONTROL, the
 # first world is also ridden on another script: its results must show another
@@ -52,8 +53,12 @@ function(race_run program world name fill script fixed)
   if(fixed AND SETARCH)
     set(launcher ${SETARCH} x86_64 -R)
   endif()
+  set(threads 0)
+  if(fixed)
+    set(threads 3)
+  endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env QM_HEAP_FILL=${fill} ${launcher} ${program} --headless --data ${DATA}
+    COMMAND ${CMAKE_COMMAND} -E env QM_HEAP_FILL=${fill} QM_GS_THREADS=${threads} ${launcher} ${program} --headless --data ${DATA}
             --world ${world} --time 10 --races 1 --pads ${WORKDIR}/${script} --results results.txt
             --screenshot shot.png --wav sound.wav
     WORKING_DIRECTORY ${dir} RESULT_VARIABLE status OUTPUT_FILE ${dir}/console.txt ERROR_VARIABLE err)
@@ -63,7 +68,7 @@ function(race_run program world name fill script fixed)
   # The GS capture of a whole race takes gigabytes: the race's first 40 pictures are captured in a
   # run of their own (the same start, the same fill and launcher).
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env QM_HEAP_FILL=${fill} ${launcher} ${program} --headless --data ${DATA}
+    COMMAND ${CMAKE_COMMAND} -E env QM_HEAP_FILL=${fill} QM_GS_THREADS=${threads} ${launcher} ${program} --headless --data ${DATA}
             --world ${world} --time 10 --frames 40 --pads ${WORKDIR}/${script} --gs-capture gs.qmgs
     WORKING_DIRECTORY ${dir} RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
   if(NOT status EQUAL 0)

@@ -1,13 +1,15 @@
 // The triangle fill against its reference: the same seeded primitives drawn
 // once through the pixel-by-pixel path (gsRasteriserSetExact(true)) and once
 // through the span path must leave every byte of local memory and every
-// primitive's pixel count the same.
+// primitive's pixel count the same. And the span path on drawing workers
+// against the span path on the caller: every byte the same.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "platform/gs/draw_workers.h"
 #include "platform/gs/rasteriser.h"
 #include "tests/platform/gs/gs_test_support.h"
 
@@ -95,7 +97,8 @@ Shape shapeOf(std::mt19937& rng, uint32_t kind) {
     }
     case 7:  // sub-pixel: inside a pixel or two
       return around(12);
-    default: {  // right-angled: a horizontal and a vertical edge, often through pixel centres (the top-left rule decides)
+    default: {  // right-angled: a horizontal and a vertical edge, often through pixel centres (the top-left rule
+                // decides)
       Shape s = around(20 * 16);
       const bool onCentres = pick(rng, 2) != 0;
       for (int i = 0; i < 3; ++i) {
@@ -104,7 +107,7 @@ Shape shapeOf(std::mt19937& rng, uint32_t kind) {
           s.y[i] = (s.y[i] & ~15) | 8;
         }
       }
-      s.y[1] = s.y[0];  // horizontal edge 0-1
+      s.y[1] = s.y[0];                               // horizontal edge 0-1
       s.x[2] = pick(rng, 2) != 0 ? s.x[0] : s.x[1];  // vertical edge to 2
       return s;
     }
@@ -238,9 +241,9 @@ Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false, bool equ
       uint32_t depth = depthOf(rng);
       if (v == 0) firstDepth = depth;
       if ((same & 2) != 0) depth = firstDepth;
-      b.primitives.qw(xyz(static_cast<uint32_t>(s.x[v]), static_cast<uint32_t>(s.y[v]), depth) |
-                          uint64_t{pick(rng, 256)} << 56,
-                      pick(rng, 2) != 0 ? GS_XYZ2 : GS_XYZF2);
+      b.primitives.qw(
+          xyz(static_cast<uint32_t>(s.x[v]), static_cast<uint32_t>(s.y[v]), depth) | uint64_t{pick(rng, 256)} << 56,
+          pick(rng, 2) != 0 ? GS_XYZ2 : GS_XYZF2);
     }
   }
   return b;
@@ -385,6 +388,112 @@ TEST(GsTrianglePath, EqualsTheExactPathAtTheLargestSetUpSums) {
     }
   }
   EXPECT_GT(pixels, 10000u);
+}
+
+// A scene of batches with, between them, what a queued triangle must not
+// miss: the texture rewritten by the host (a transfer and a direct write),
+// the palette's source rewritten, or drawn into, and the palette loaded
+// again, a batch drawn into the texture that the next one reads (through
+// another layout), a frame narrower than the scissor (its pixels past the
+// width lie where other rows' do), and the frame and depth formats changing
+// under queued triangles; after each batch a sprite and a line (drawn whole
+// by one worker). With `manyFrames`, batches into more frames than
+// the rasteriser keeps address tables for, apart from each other and with
+// nothing between them, so that a table is rebuilt while triangles queued
+// for it wait. Returns local memory as the scene leaves it, and the jobs the
+// workers were given.
+std::vector<uint8_t> drawScene(uint32_t seed, uint32_t workers, bool manyFrames, uint64_t& jobs) {
+  gsSetDrawWorkers(workers);
+  gsReset();
+  fillMemory(seed);
+  const uint64_t before = gsDrawQueuedJobs();
+  std::mt19937 rng(seed ^ 0xC0FFEEu);
+  std::vector<uint32_t> words(64 * 64);
+  for (uint32_t k = 0; k < 16; ++k) {
+    Batch b = batchOf(seed * 16 + k, 120, !manyFrames && k % 2 == 1);
+    if (manyFrames) {
+      b.setup.push_back({GS_FRAME_1, frame(100 + 10 * k, 2, PSMCT32)});
+      b.setup.push_back({GS_ZBUF_1, zbuf(kDepthPage, PSMZ32, false)});
+    } else if (k % 4 == 2) {
+      b.setup.push_back({GS_FRAME_1, frame(kTexturePage, 2, PSMCT32)});  // the next batch's texels
+    } else if (k % 8 == 4) {
+      b.setup.push_back({GS_FRAME_1, frame(kClutBlock / 32, 2, PSMCT32)});  // the next batch's palette
+    } else {
+      // Frames apart from each other, one depth layout: nothing else makes these batches wait.
+      b.setup.push_back({GS_FRAME_1, frame(100 + 10 * (k % 6), k == 9 ? 1 : 2, k % 3 == 0 ? PSMCT16 : PSMCT32)});
+      b.setup.push_back({GS_ZBUF_1, zbuf(kDepthPage, PSMZ32, false)});
+    }
+    Packet regs;
+    regs.tag(static_cast<uint32_t>(b.setup.size()), 0, 1, 0xE, true);
+    for (const auto& [reg, value] : b.setup) regs.qw(value, reg);
+    regs.put();
+    b.primitives.put();
+    // A sprite (textured in the textured batches) and a line in the batch's context.
+    const uint32_t sx = kOrigin + pick(rng, 100), sy = kOrigin + pick(rng, 100);
+    sprite(k % 2 == 1 ? (kTme | kFst) : 0, sx, sy, sx + 1 + pick(rng, 40), sy + 1 + pick(rng, 40), rng(), 0, 0,
+           1 + pick(rng, 63), 1 + pick(rng, 63), static_cast<uint32_t>(rng()));
+    writeRegs(
+        {{GS_PRIM, kLine | kIip},
+         {GS_RGBAQ, rng()},
+         {GS_XYZ2, xyz((kOrigin + pick(rng, 128)) * 16, (kOrigin + pick(rng, 128)) * 16, static_cast<uint32_t>(rng()))},
+         {GS_RGBAQ, rng()},
+         {GS_XYZ2,
+          xyz((kOrigin + pick(rng, 128)) * 16, (kOrigin + pick(rng, 128)) * 16, static_cast<uint32_t>(rng()))}});
+    if (manyFrames) continue;
+    for (uint32_t& w : words) w = static_cast<uint32_t>(rng());
+    switch (k % 4) {
+      case 0:
+        upload32(kTexturePage * 32, 1, 64, 64, words);
+        break;
+      case 1:
+        upload32(kClutBlock, 1, 16, 16, std::vector<uint32_t>(words.begin(), words.begin() + 16 * 16));
+        break;
+      case 2:
+        break;
+      default:
+        EXPECT_TRUE(gsWriteRect(GsRect{kTexturePage * 32, 1, PSMCT32, 8, 8, 32, 32}, words.data(), 32 * 32 * 4));
+        break;
+    }
+  }
+  std::vector<uint8_t> memory(gsLocalMemory(), gsLocalMemory() + kGsMemoryBytes);
+  jobs = gsDrawQueuedJobs() - before;
+  gsSetDrawWorkers(0);
+  return memory;
+}
+
+TEST(GsDrawWorkers, WriteTheBytesOfDrawingOnTheCaller) {
+  for (bool manyFrames : {false, true}) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+      uint64_t jobs = 0;
+      const std::vector<uint8_t> alone = drawScene(seed, 0, manyFrames, jobs);
+      EXPECT_EQ(jobs, 0u);
+      for (uint32_t workers : {1u, 2u, 3u, 5u}) {
+        const std::vector<uint8_t> shared = drawScene(seed, workers, manyFrames, jobs);
+        EXPECT_GT(jobs, 400u) << "the triangles went to the workers";
+        ASSERT_TRUE(shared == alone) << "scene " << seed << (manyFrames ? " (many frames), " : ", ") << workers
+                                     << " workers";
+      }
+    }
+  }
+}
+
+TEST(GsDrawWorkers, TheEnvironmentNamesANumberFromZeroToSixteen) {
+  const struct {
+    const char* text;
+    bool ok;
+    uint32_t workers;
+  } cases[] = {{"0", true, 0},   {"3", true, 3},   {"16", true, 16},
+               {"17", false, 0}, {"", false, 0},   {"-1", false, 0},
+               {"3x", false, 0}, {" 3", false, 0}, {"99999999999999999999", false, 0}};
+  for (const auto& c : cases) {
+    uint32_t workers = 77;
+    EXPECT_EQ(gsParseDrawWorkers(c.text, workers), c.ok) << "'" << c.text << "'";
+    if (c.ok) {
+      EXPECT_EQ(workers, c.workers) << "'" << c.text << "'";
+    }
+  }
+  uint32_t workers = 0;
+  EXPECT_FALSE(gsParseDrawWorkers(nullptr, workers));
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// Triangles drawn on worker threads, behind the caller.
+//
+// With workers on, the rasteriser hands each triangle that goes through its
+// span loops to a queue instead of drawing it, and goes on reading packets.
+// Every worker takes every job in order but draws only its own rows: with n
+// workers, worker w owns the rows y with (y / 2) mod n == w (the two rows of
+// a block that share a cache line stay with one worker). A pixel is thus only
+// ever written by one thread, in the order the triangles came, so the bytes
+// are those of drawing on the caller whatever the number of workers; only
+// the time differs.
+//
+// Each job names the bytes it reads (texels) and writes (frame and depth,
+// with the buffers' layouts). A job that reads what a queued one writes, or
+// writes what a queued one reads or writes through another layout, waits
+// for that one first; so does the caller before it writes local memory
+// (gsDrawWaitForBytes), and before it changes a table that queued jobs
+// read (the address tables and colour tables mark the jobs that use them
+// and are kept several deep, so this seldom waits). Whatever else reads or
+// writes local memory drains the queue: gsDrawDrain() returns once every
+// queued job is drawn.
+//
+// The number of workers comes from QM_GS_THREADS (0 to 16; unset or 0: none,
+// every triangle is drawn on the caller). Workers are POSIX threads started
+// on first use and parked on a futex when there is nothing to draw. Nothing
+// here allocates: the process's operator new draws from the engine heap,
+// which belongs to the drawing thread alone.
+#pragma once
+
+#include <cstdint>
+
+// Draws the rows of `job` that lane `lane` of `lanes` owns.
+using GsRowsJobFn = void (*)(const void* job, uint32_t lane, uint32_t lanes);
+
+// The largest job, in bytes.
+constexpr uint32_t kGsJobBytes = 1024;
+
+// Rows y with (y >> kGsLaneShift) % lanes == lane belong to lane `lane`.
+constexpr uint32_t kGsLaneShift = 1;
+
+// The number of workers (0: none). Reads QM_GS_THREADS on the first call.
+uint32_t gsDrawWorkers();
+// Drains the queue and restarts with `workers` workers (at most 16), for
+// tests and tools; 0 stops them.
+void gsSetDrawWorkers(uint32_t workers);
+// QM_GS_THREADS's value: digits only, 0 to 16.
+bool gsParseDrawWorkers(const char* text, uint32_t& workers);
+
+// Bytes [lo, hi) of local memory; empty when lo == hi.
+struct GsByteRange {
+  uint64_t lo = 0, hi = 0;
+};
+
+// What a job touches: texels it reads, and the frame and depth it tests and
+// writes, each with its buffer's layout (gsDrawLayout).
+struct GsJobAccess {
+  GsByteRange read;
+  GsByteRange write[2];
+  uint64_t layout[2] = {0, 0};
+};
+
+// A buffer's layout: pixels of two buffers with the same layout lie at the same addresses.
+inline uint64_t gsDrawLayout(uint32_t base, uint32_t width, uint32_t psm) {
+  return uint64_t{base} << 32 | uint64_t{width} << 8 | psm;
+}
+// The layout of the host's writes (transfers): no buffer's.
+constexpr uint64_t kGsDrawHostLayout = ~uint64_t{0};
+
+// Queues a copy of `job` (bytes <= kGsJobBytes) for every worker, after
+// waiting for any queued job it conflicts with. Only with gsDrawWorkers() > 0,
+// and only from the thread that puts GS data. Returns the job's number.
+uint64_t gsDrawPush(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJobAccess& access);
+
+// Queues `job` as a barrier: every worker draws every job before it first,
+// then lane 0 runs it (with lanes = the number of workers) while the others
+// wait, and no worker goes past it before it is done. For the caller's
+// writes into local memory (`writes`) that queued jobs must see after them.
+uint64_t gsDrawPushBarrier(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJobAccess& access);
+// n bytes (at most 2 MB) that the next job queued may read until it is
+// done; null without workers or for more. Consecutive calls hand out
+// consecutive bytes until the ring wraps.
+uint8_t* gsDrawBytes(uint64_t n);
+// `hook` is called before anything is queued or waited for: the caller's
+// chance to queue work it has been gathering (a transfer's data).
+void gsDrawSetStagedHook(void (*hook)());
+// The number of jobs to wait for before the caller may touch bytes [lo, hi):
+// 0 when no queued job reads or writes them.
+uint64_t gsDrawJobsTouching(uint64_t lo, uint64_t hi);
+
+// Jobs queued so far (the next job's number).
+uint64_t gsDrawQueuedJobs();
+// Hands the queued jobs to the workers now rather than a batch at a time:
+// after the last triangle of a put, so that none waits while the caller
+// does other work.
+void gsDrawPublish();
+// Returns once every worker has drawn the first `jobs` jobs.
+void gsDrawWaitFor(uint64_t jobs);
+// Whether every worker has drawn the first `jobs` jobs (without waiting).
+bool gsDrawDone(uint64_t jobs);
+// Returns once no queued job reads or writes bytes [lo, hi): before the
+// caller writes them.
+void gsDrawWaitForBytes(uint64_t lo, uint64_t hi);
+
+// Returns once every queued job is drawn; at once when none is queued.
+extern bool g_gsDrawQueued;
+void gsDrawDrainQueued();
+inline void gsDrawDrain() {
+  if (g_gsDrawQueued) gsDrawDrainQueued();
+}
