@@ -7,7 +7,9 @@
 // a block that share a cache line stay with one worker). A pixel is thus only
 // ever written by one thread, in the order the triangles came, so the bytes
 // are those of drawing on the caller whatever the number of workers; only
-// the time differs.
+// the time differs. What cannot be shared out by rows (points, lines,
+// sprites, and the transfers and palette loads that meet queued jobs) goes
+// in the queue as a barrier: every worker catches up, then one runs it.
 //
 // Each job names the bytes it reads (texels) and writes (frame and depth,
 // with the buffers' layouts). A job that reads what a queued one writes, or
