@@ -4,38 +4,14 @@
 
 #include "platform/gs/diagnostics.h"
 #include "platform/gs/registers.h"
+#include "platform/gs/swizzle_pool.h"
 
 namespace {
 
-// Address tables per drawing context, kept while the buffers stay the same.
-// The drawing context's address tables, several of each kind: a change of
-// texture or buffer then seldom rebuilds one, and the one rebuilt is the
-// least lately used, which queued triangles have mostly drawn with already
-// (gsSwizzleFor waits for the rest).
-template <uint32_t N>
-struct TablePool {
-  GsSwizzle tables[N];
-  uint64_t used[N] = {};
-  uint64_t clock = 0;
-
-  const GsSwizzle& of(uint32_t base, uint32_t width, uint32_t psm) {
-    uint32_t victim = 0;
-    for (uint32_t i = 0; i < N; ++i) {
-      const GsSwizzle& t = tables[i];
-      if (t.valid && t.base == base && t.width == width && t.psm == psm) {
-        used[i] = ++clock;
-        return t;
-      }
-      if (used[i] < used[victim]) victim = i;
-    }
-    gsSwizzleFor(tables[victim], base, width, psm);
-    used[victim] = ++clock;
-    return tables[victim];
-  }
-};
-TablePool<4> g_frameTables;
-TablePool<4> g_depthTables;
-TablePool<64> g_textureTables;
+// The drawing context's address tables.
+GsSwizzlePool<4> g_frameTables;
+GsSwizzlePool<4> g_depthTables;
+GsSwizzlePool<64> g_textureTables;
 
 const GsSwizzle& textureTableOf(uint32_t base, uint32_t width, uint32_t psm) {
   return g_textureTables.of(base, width, psm);

@@ -8,6 +8,7 @@
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/local_memory.h"
 #include "platform/gs/registers.h"
+#include "platform/gs/swizzle_pool.h"
 
 namespace {
 
@@ -104,27 +105,9 @@ uint64_t writeInto(GsTransfer& t, const GsSwizzle& table, const uint8_t* data, u
   return static_cast<uint64_t>(end - p);
 }
 
-// The address tables of transfers into memory, a few kept: a transfer handed
-// to the drawing workers keeps its table until it is written.
-constexpr uint32_t kWriteTables = 32;
-GsSwizzle g_writeTables[kWriteTables];
-uint64_t g_writeTableUsed[kWriteTables] = {};
-uint64_t g_writeClock = 0;
-
-const GsSwizzle& writeTableOf(const GsRect& rect) {
-  uint32_t victim = 0;
-  for (uint32_t i = 0; i < kWriteTables; ++i) {
-    const GsSwizzle& t = g_writeTables[i];
-    if (t.valid && t.base == rect.base && t.width == rect.width && t.psm == rect.psm) {
-      g_writeTableUsed[i] = ++g_writeClock;
-      return t;
-    }
-    if (g_writeTableUsed[i] < g_writeTableUsed[victim]) victim = i;
-  }
-  gsSwizzleFor(g_writeTables[victim], rect.base, rect.width, rect.psm);
-  g_writeTableUsed[victim] = ++g_writeClock;
-  return g_writeTables[victim];
-}
+// The address tables of transfers into memory: a transfer handed to the
+// drawing workers keeps its table until it is written.
+GsSwizzlePool<32> g_writeTables;
 
 // A transfer's data handed to the drawing workers: written after the
 // triangles queued before it, before those queued after it.
@@ -211,7 +194,7 @@ uint64_t writeNow(GsTransfer& t, const uint8_t* data, uint64_t bytes, bool gathe
   uint64_t surplus = 0;
   if (gatherIt && g_gathered.active && gather(t, data, bytes, surplus)) return surplus;
   queueGathered();  // what was gathered goes first
-  const GsSwizzle& table = writeTableOf(t.rect);
+  const GsSwizzle& table = g_writeTables.of(t.rect.base, t.rect.width, t.rect.psm);
   // Where the rest of the rectangle goes: queued triangles that read or draw
   // there come first. With any, the data go behind them to the workers;
   // else (or when the range is not known) they are written here and now.
