@@ -1613,7 +1613,8 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   if (kernel || (area < (int64_t{1} << 31) && !g_gsWriterMapOn && stagedKernelFits(c, box))) {
     // The job's bytes over the whole scissor rectangle: the same for every
     // triangle of a context, so that the queue checks them once.
-    if (deferring() && scissorAccessOf(c).ok) {
+    const ScissorAccess* whole = deferring() ? &scissorAccessOf(c) : nullptr;
+    if (whole != nullptr && whole->ok) {
       // Set up here, drawn by the workers (each prefetches its own rows).
       RowsJob& job = g_job;
       if (!setUpSpans(job.t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24))
@@ -1623,7 +1624,7 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
       job.kernel = kernel ? kernelRowsFor(c) : nullptr;
       job.staged = kernel ? nullptr : stagedRowsFor(c);
       if (!kernel) setUpTexture(job.ts, c, job.t, e, vtx, flat, area);
-      markTables(c, gsDrawPush(drawRowsJob, &job, sizeof job, g_scissorAccess.access) + 1);
+      markTables(c, gsDrawPush(drawRowsJob, &job, sizeof job, whole->access) + 1);
       return 0;
     }
     gsDrawDrain();
@@ -1989,13 +1990,14 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
   // Points, lines and sprites go to the workers whole, one at a time (a
   // barrier), or are drawn here after what the workers hold.
   if ((prim & 7) < kTriangle || (prim & 7) == kSprite) {
-    if (deferring() && scissorAccessOf(g_context).ok) {
+    const ScissorAccess* whole = deferring() ? &scissorAccessOf(g_context) : nullptr;
+    if (whole != nullptr && whole->ok) {
       PrimJob& job = g_primJob;
       job.c = g_context;
       job.type = prim & 7;
       job.a = *a;
       if (b != nullptr) job.b = *b;
-      markTables(g_context, gsDrawPushBarrier(drawPrimJob, &job, sizeof job, g_scissorAccess.access) + 1);
+      markTables(g_context, gsDrawPushBarrier(drawPrimJob, &job, sizeof job, whole->access) + 1);
       return;
     }
     gsDrawDrain();
