@@ -219,7 +219,10 @@ void memcardLoadFiles() {
     // An empty file holds no career to keep.
     progressKeepCareerFile(g_readFailed || (careerBytes > 0 && (!check.readable || check.damagedCount > 0)));
     if (!check.readable) {
-      x_printf("The career file holds %d bytes, not %d: not loaded.\n", careerBytes, kCareerFileBytes);
+      if (g_readFailed)
+        x_printf("The career file could not be read (card error): not loaded.\n");
+      else
+        x_printf("The career file holds %d bytes, not %d: not loaded.\n", careerBytes, kCareerFileBytes);
       feShowNotice("Could not read the career file.");
     } else if (check.damagedCount > 0) {
       for (int k = 0; k < kCareerSlots; ++k)

@@ -95,39 +95,64 @@ bool writeAll(int fd, const uint8_t* data, size_t size, int64_t* written) {
 
 bool noRoom(int error) { return error == ENOSPC || error == EDQUOT; }
 
+// A file's new contents in ".NAME.tmp~" beside it, synced, not yet in place.
+struct Twin {
+  HostString target;
+  HostString temporary;
+  int64_t written = 0;  // bytes the twin holds (the host room they take)
+
+  Twin(const HostString& dir, const HostString& name)
+      : target(join(dir, name)), temporary(join(dir, "." + name + ".tmp~")) {}
+
+  // Writes and syncs the twin; `failAfter` >= 0 gives up after that many bytes (tests). A
+  // failure removes it.
+  CardWrite write(const uint8_t* data, size_t size, int64_t failAfter) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return noRoom(errno) ? CardWrite::kNoRoom : CardWrite::kFailed;
+    int error = 0;
+    bool ok;
+    if (failAfter >= 0) {
+      if (static_cast<uint64_t>(failAfter) > size) failAfter = static_cast<int64_t>(size);
+      writeAll(fd, data, static_cast<size_t>(failAfter), &written);
+      ok = false;  // the device gave up part way
+    } else {
+      ok = writeAll(fd, data, size, &written);
+    }
+    if (!ok) error = errno;
+    if (ok && ::fsync(fd) != 0) ok = false, error = errno;
+    if (::close(fd) != 0 && ok) ok = false, error = errno;
+    if (ok) return CardWrite::kDone;
+    drop();
+    return noRoom(error) ? CardWrite::kNoRoom : CardWrite::kFailed;
+  }
+  void drop() {
+    ::unlink(temporary.c_str());
+    if (g_hostRoom >= 0) g_hostRoom += written;  // the twin's bytes are free again
+    written = 0;
+  }
+  // Renames the twin over the target and syncs the directory; a failure removes the twin.
+  CardWrite commit(const HostString& dir) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      drop();
+      return noRoom(error) ? CardWrite::kNoRoom : CardWrite::kFailed;
+    }
+    // The rename itself must reach the disk before the card reports success.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      ::fsync(dirFd);
+      ::close(dirFd);
+    }
+    return CardWrite::kDone;
+  }
+};
+
 // Writes `data` to `target` through ".NAME.tmp~" beside it.
 CardWrite replaceFile(const HostString& dir, const HostString& name, const uint8_t* data, size_t size,
                       int64_t failAfter) {
-  const HostString target = join(dir, name);
-  const HostString temporary = join(dir, "." + name + ".tmp~");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return noRoom(errno) ? CardWrite::kNoRoom : CardWrite::kFailed;
-  int64_t written = 0;
-  int error = 0;
-  bool ok;
-  if (failAfter >= 0) {
-    if (static_cast<uint64_t>(failAfter) > size) failAfter = static_cast<int64_t>(size);
-    writeAll(fd, data, static_cast<size_t>(failAfter), &written);
-    ok = false;  // the device gave up part way
-  } else {
-    ok = writeAll(fd, data, size, &written);
-  }
-  if (!ok) error = errno;
-  if (ok && ::fsync(fd) != 0) ok = false, error = errno;
-  if (::close(fd) != 0 && ok) ok = false, error = errno;
-  if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) ok = false, error = errno;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    if (g_hostRoom >= 0) g_hostRoom += written;  // the twin's bytes are free again
-    return noRoom(error) ? CardWrite::kNoRoom : CardWrite::kFailed;
-  }
-  // The rename itself must reach the disk before the card reports success.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-  return CardWrite::kDone;
+  Twin twin(dir, name);
+  const CardWrite written = twin.write(data, size, failAfter);
+  return written == CardWrite::kDone ? twin.commit(dir) : written;
 }
 
 CardWrite replaceFile(const HostString& dir, const HostString& name, const HostString& text) {
@@ -392,18 +417,24 @@ CardWrite cardCommitFile(const HostString& folder, const CardPath& path, const M
   if (kind != CardEntryKind::File && kind != CardEntryKind::Missing) return CardWrite::kFailed;
   CardCheckList checks;
   if (loadChecks(folder, &checks) == ChecksState::kDamaged) return CardWrite::kFailed;
-  // The new check joins the old one first, so that the file passes whichever bytes it holds if
-  // the program stops between the two renames; once the file is in place the old check goes.
+  Twin twin(dir, path.parts.back());
+  const CardWrite written = twin.write(data.data(), data.size(), failAfter);
+  if (written != CardWrite::kDone) return written;
+  // The new check joins the old one before the rename, so that the file passes whichever bytes
+  // it holds if the program stops between the two renames; once the file is in place the old
+  // check goes.
   const CardCheck check{path.text(), cardCrc32(data.data(), data.size()), static_cast<int64_t>(data.size())};
   CardCheckList both = checks;
   cardSetCheck(&both, check, true);
-  const CardWrite before = storeChecks(folder, both);
-  if (before != CardWrite::kDone) return before;
-  const CardWrite written = replaceFile(dir, path.parts.back(), data.data(), data.size(), failAfter);
-  if (written != CardWrite::kDone) {
-    storeChecks(folder, checks);  // best effort: an extra accepted check for bytes never written is harmless
-    return written;
+  const CardWrite recorded = storeChecks(folder, both);
+  if (recorded != CardWrite::kDone) {
+    twin.drop();
+    return recorded;
   }
+  const CardWrite placed = twin.commit(dir);
+  // A failed rename leaves an accepted check for bytes that never landed: harmless, and the next
+  // commit of the file replaces it.
+  if (placed != CardWrite::kDone) return placed;
   cardSetCheck(&both, check, false);
   storeChecks(folder, both);  // best effort: the file passes with both checks listed
   return CardWrite::kDone;
