@@ -77,7 +77,8 @@ constexpr LibraryCode kOpenCodes[] = {{-2, kMemCardUnformatted},
                                       {-4, kMemCardOpenExists},
                                       {-5, kMemCardNotFile},
                                       {-7, kMemCardTooManyOpen}};
-constexpr LibraryCode kCloseCodes[] = {{-2, kMemCardUnformatted}, {-4, kMemCardBadDescriptor}};
+constexpr LibraryCode kCloseCodes[] = {{-2, kMemCardUnformatted}, {-3, kMemCardFull}, {-4, kMemCardBadDescriptor}};
+constexpr LibraryCode kDeleteCodes[] = {{-2, kMemCardUnformatted}, {-4, kMemCardOpenExists}, {-5, kMemCardNotFile}};
 constexpr LibraryCode kReadCodes[] = {
     {-2, kMemCardUnformatted}, {-3, kMemCardReadNoData}, {-4, kMemCardBadDescriptor}, {-5, kMemCardReadNotFile}};
 constexpr LibraryCode kWriteCodes[] = {{-2, kMemCardUnformatted},
@@ -266,8 +267,18 @@ int ovMemCardWriteFile(const char* name, const void* buffer, int size, int overw
     finish(writeError);
     return written;
   }
-  ovMemCardClose(fd);
-  return written;
+  // The file is written on close: a close that fails kept none of the bytes.
+  return ovMemCardClose(fd) == kMemCardOk ? written : 0;
+}
+
+int ovMemCardDelete(const char* name) {
+  return requestOnMountedCard([&] { return sceMcDelete(pCard->port, pCard->slot, name); }, kMemCardDeleteRefused,
+                              kDeleteCodes);
+}
+
+int ovMemCardRename(const char* name, const char* newName) {
+  return requestOnMountedCard([&] { return sceMcRename(pCard->port, pCard->slot, name, newName); },
+                              kMemCardRenameRefused, kDeleteCodes);
 }
 
 int ovMemCardGetStatus(int* connected, int* switched, int* formatted, int* freeBytes) {

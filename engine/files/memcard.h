@@ -52,6 +52,8 @@ enum : int {
   kMemCardExchanged = 40,
   kMemCardNoName = 41,
   kMemCardNoData = 42,
+  kMemCardDeleteRefused = 43,
+  kMemCardRenameRefused = 44,
 };
 
 // ovMemCardOpen mode bits.
@@ -124,8 +126,13 @@ int ovMemCardClose(int descriptor);
 int ovMemCardRead(int descriptor, void* buffer, int size);
 int ovMemCardWrite(int descriptor, const void* buffer, int size);
 // Writes a whole file (replacing it when `overwrite`); returns the bytes written, the
-// error is in ovMemCardGetLastError(). A failed write closes the file unwritten.
+// error is in ovMemCardGetLastError(). A failed write closes the file unwritten; a close that
+// fails (the card kept nothing) gives 0 bytes.
 int ovMemCardWriteFile(const char* name, const void* buffer, int size, int overwrite);
+// Removes a file or an empty directory; 26 when missing (or open), 2 for a directory that is not empty.
+int ovMemCardDelete(const char* name);
+// Renames a file within its directory (`newName` is a name); 26 when it is missing or the name taken.
+int ovMemCardRename(const char* name, const char* newName);
 // Any output may be null; no card mounted gives 7 without touching the last error.
 int ovMemCardGetStatus(int* connected, int* switched, int* formatted, int* freeBytes);
 int ovMemCardLock();

@@ -25,6 +25,8 @@ constexpr int kLineX = 10;
 
 // A read buffer one byte longer than the file, so that a longer file shows.
 uint8_t g_readBuffer[kCareerFileBytes + 1];
+// Whether the last readWholeFile's read failed (a damaged file), as against a file that is empty.
+bool g_readFailed = false;
 
 int32_t acknowledged() {
   SM_AcknowledgeMsg();
@@ -44,6 +46,7 @@ int readWholeFile(const char* name, const char* what, const char* readWhat, int 
     return -1;
   }
   const int bytes = ovMemCardRead(curfile, g_readBuffer, capacity);
+  g_readFailed = ovMemCardGetLastError() != kMemCardOk;
   if (bytes == 0) {
     x_printf("Failed reading %s.\n", readWhat);
   }
@@ -213,8 +216,13 @@ void memcardLoadFiles() {
     const CareerFileCheck check = careerFileFromBytes(g_readBuffer, static_cast<size_t>(careerBytes), CareerFileTemp);
     // The saves on this card are the ones the run may overwrite (a file of another size is replaced).
     progressCardHolds(check.readable ? g_readBuffer : nullptr);
+    // An empty file holds no career to keep.
+    progressKeepCareerFile(g_readFailed || (careerBytes > 0 && (!check.readable || check.damagedCount > 0)));
     if (!check.readable) {
-      x_printf("The career file holds %d bytes, not %d: not loaded.\n", careerBytes, kCareerFileBytes);
+      if (g_readFailed)
+        x_printf("The career file could not be read (card error): not loaded.\n");
+      else
+        x_printf("The career file holds %d bytes, not %d: not loaded.\n", careerBytes, kCareerFileBytes);
       feShowNotice("Could not read the career file.");
     } else if (check.damagedCount > 0) {
       for (int k = 0; k < kCareerSlots; ++k)
@@ -223,6 +231,7 @@ void memcardLoadFiles() {
     }
   } else {
     progressCardHolds(nullptr);
+    progressKeepCareerFile(true);  // a file that is there but cannot be opened is kept too
     feShowNotice("Could not read the career file.");
   }
   const int trophyBytes = readWholeFile(kTrophyFileName, "TrophyFile", "Trophyfile", kTrophyFileBytes + 1);
@@ -246,30 +255,66 @@ void memcardLoadFiles() {
   careerbikechosen = CareerFile[cfc >= 0 && cfc < kCareerSlots ? cfc : 0].bikenum;
 }
 
+namespace {
+
+bool fileOnCard(const char* name) {
+  const int fd = ovMemCardOpen(name, kMemCardModeRead);
+  if (fd == 0) return false;
+  ovMemCardClose(fd);
+  return true;
+}
+
+// What a creation made, so that a failed one takes it away again.
+struct Made {
+  bool directory = false;
+  bool career = false;  // the file was not there before
+  bool trophy = false;
+};
+
+bool undoCreation(const Made& made) {
+  progressCardHolds(nullptr);
+  if (made.trophy) ovMemCardDelete(kTrophyFileName);
+  if (made.career) ovMemCardDelete(kCareerFileName);
+  if (made.directory) {
+    ovMemCardChDir("/");
+    ovMemCardDelete(kSaveDirectory);
+  }
+  x_printf("Removed what the failed creation made.\n");
+  return false;
+}
+
+}  // namespace
+
 bool memcardCreateFiles() {
   const int made = ovMemCardMkDir(kSaveDirectory);
   if (made != kMemCardOk && made != kMemCardExists) {
     x_printf("Failed when trying to change to TRLB dir.\n");
     return false;
   }
+  Made undo;
+  undo.directory = made == kMemCardOk;
   if (ovMemCardChDir(kSaveDirectory) != kMemCardOk) {
     x_printf("Failed trying to change to TRLB dir.\n");
-    return false;
+    return undoCreation(undo);
   }
   x_printf("Created and changed to TRLB dir.\n");
+  // In a directory made just now there is nothing to spare; in one an earlier try left, what
+  // was there before stays.
+  undo.career = undo.directory || !fileOnCard(kCareerFileName);
+  undo.trophy = undo.directory || !fileOnCard(kTrophyFileName);
   static uint8_t career[kCareerFileBytes];
   static uint8_t trophy[kTrophyFileBytes];
   careerFileToBytes(CareerFile, career);
   trophyFileToBytes(TrophyFile, trophy);
   if (!writeWholeFile(kCareerFileName, career, kCareerFileBytes)) {
     x_printf("Failed writing template careerfile.\n");
-    return false;
+    return undoCreation(undo);
   }
   x_printf("CareerFile created, struct written to, flushed and closed properly.\n");
   progressCardHolds(career);
   if (!writeWholeFile(kTrophyFileName, trophy, kTrophyFileBytes)) {
     x_printf("Failed writing template trophyfile.\n");
-    return false;
+    return undoCreation(undo);
   }
   x_printf("TrophyFile created, struct written to, flushed and closed properly.\n");
   return true;

@@ -33,7 +33,8 @@ void fe_churnmcbutter(unsigned int removed, unsigned int added);
 // slots). Used by the screen's load.
 void memcardLoadFiles();
 // Creates the two files from the live records on the mounted card, in the save directory
-// (made when missing). True when both were written whole.
+// (made when missing). True when both were written whole; a creation that fails removes the
+// files it created and the directory it made, so the card is as it was.
 bool memcardCreateFiles();
 
 void memcardScreenReset();

@@ -20,6 +20,11 @@ uint8_t g_cardCareer[kCareerFileBytes];
 // either those bytes or unknown, no longer the known ones.
 bool g_wroteWhole = false;
 
+// The career file on the card is one the load could not read (or left damaged slots of): the next
+// save keeps it as career.bak before it writes over it (g_keptNow: this save did).
+bool g_keepCareer = false;
+bool g_keptNow = false;
+
 // The bytes written and the bytes read back (one more than a file, so that a longer file shows).
 uint8_t g_career[kCareerFileBytes];
 uint8_t g_trophy[kTrophyFileBytes];
@@ -74,6 +79,33 @@ SaveResult writeAndCompare(const char* name, const uint8_t* data, int size) {
   return SaveResult::kSaved;
 }
 
+// Gives the career file the name career.bak (an older career.bak gives way): what the load could
+// not read stays on the card. kSaved also when there is no career file to keep.
+SaveResult keepCareerFile() {
+  const int fd = ovMemCardOpen(kCareerFileName, kMemCardModeRead);
+  if (fd == 0) {
+    const int error = ovMemCardGetLastError();
+    if (error != kMemCardOpenExists) return failure(error);
+    g_keepCareer = false;  // no career file: nothing to keep
+    return SaveResult::kSaved;
+  }
+  ovMemCardClose(fd);
+  const int gone = ovMemCardDelete(kCareerBackupFileName);
+  if (gone != kMemCardOk && gone != kMemCardOpenExists) {
+    x_printf("Save: cannot remove the older %s (card error %d): not saved.\n", kCareerBackupFileName, gone);
+    return failure(gone);
+  }
+  const int renamed = ovMemCardRename(kCareerFileName, kCareerBackupName);
+  if (renamed != kMemCardOk) {
+    x_printf("Save: cannot keep %s as %s (card error %d): not saved.\n", kCareerFileName, kCareerBackupName, renamed);
+    return failure(renamed);
+  }
+  g_keepCareer = false;
+  g_keptNow = true;
+  x_printf("Save: the career file that could not be read was kept as %s.\n", kCareerBackupName);
+  return SaveResult::kSaved;
+}
+
 SaveResult writeFiles() {
   ovMemCardUnmount();
   ovMemCardMount(0);
@@ -100,6 +132,10 @@ SaveResult writeFiles() {
         return SaveResult::kCardChanged;
       }
     }
+  }
+  if (g_keepCareer) {
+    const SaveResult kept = keepCareerFile();
+    if (kept != SaveResult::kSaved) return kept;
   }
   careerFileToBytes(CareerFile, g_career);
   trophyFileToBytes(TrophyFile, g_trophy);
@@ -139,9 +175,11 @@ SaveResult saveProgress(bool announce) {
   if (!g_saving) return SaveResult::kOff;
   // The memory-card screen's change handler mounts the card too: it waits for the save.
   ovMemCardDisableChangeCallback();
+  g_keptNow = false;
   const SaveResult result = writeFiles();
   ovMemCardUnmount();
   ovMemCardEnableChangeCallback();
+  if (g_keptNow) feShowNotice("The career file that could not be read was kept as career.bak.");
   if (result == SaveResult::kSaved) x_printf("Progress saved.\n");
   if (const char* notice = saveResultNotice(result, announce)) feShowNotice(notice);
   return result;
@@ -152,11 +190,14 @@ void progressCardHolds(const uint8_t* careerFile) {
   if (careerFile != nullptr && careerFile != g_cardCareer) std::memcpy(g_cardCareer, careerFile, kCareerFileBytes);
 }
 
+void progressKeepCareerFile(bool keep) { g_keepCareer = keep; }
+
 bool progressSavingOn() { return g_saving; }
 void progressSetSaving(bool on) { g_saving = on; }
 
 void progressSaveInstall() {
   g_saving = false;
   g_cardKnown = false;
+  g_keepCareer = false;
   careerSetChangedHook(saveOnChange);
 }

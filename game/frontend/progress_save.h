@@ -41,6 +41,12 @@ void progressSetSaving(bool on);
 // then overwrites whatever is there.
 void progressCardHolds(const uint8_t* careerFile);
 
+// Whether the card's career file is one the load could not read, or whose damaged slots it left
+// empty: the next save first keeps it under the name "career.bak" (an older career.bak gives
+// way), shows "The career file that could not be read was kept as career.bak." and then writes
+// as always. Once kept (or when there is no career file), later saves write as always.
+void progressKeepCareerFile(bool keep);
+
 // Installs the save into careerChanged(): every career change is saved at once (silently
 // unless it fails). Also switches saving off, as at power-on.
 void progressSaveInstall();

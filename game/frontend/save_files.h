@@ -25,6 +25,9 @@ constexpr int kTrophyColumns = 25;
 constexpr const char kSaveDirectory[] = "/BASLUS66666-trlb2001";
 constexpr const char kCareerFileName[] = "./career.dat";
 constexpr const char kTrophyFileName[] = "./trophy.dat";
+// Where a career file the load could not read is kept before a save writes over it.
+constexpr const char kCareerBackupName[] = "career.bak";
+constexpr const char kCareerBackupFileName[] = "./career.bak";
 // Free space the two files and their directory need on a card: 13 + 1 + 1 blocks of 1 KB.
 constexpr int kSaveFilesBytesNeeded = 15 * 1024;
 constexpr int kSaveDirectoryBytes = 1024;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/mc/card_checks.h"
+
 namespace {
 
 constexpr char kMetaName[] = ".card";
@@ -70,45 +72,130 @@ const char* parseMeta(const HostString& text, CardMeta* meta) {
   return nullptr;
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t size) {
+// Bytes the host disk still takes (tests); -1: as many as it has.
+int64_t g_hostRoom = -1;
+
+bool writeAll(int fd, const uint8_t* data, size_t size, int64_t* written) {
   while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
+    if (g_hostRoom == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    const size_t chunk = g_hostRoom > 0 ? std::min(size, static_cast<size_t>(g_hostRoom)) : size;
+    const ssize_t n = ::write(fd, data, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
+    if (g_hostRoom > 0) g_hostRoom -= n;
+    *written += n;
     data += n;
     size -= static_cast<size_t>(n);
   }
   return true;
 }
 
-// Writes `data` to `target` through ".NAME.tmp~" beside it.
-bool replaceFile(const HostString& dir, const HostString& name, const uint8_t* data, size_t size, int64_t failAfter) {
-  const HostString target = join(dir, name);
-  const HostString temporary = join(dir, "." + name + ".tmp~");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok;
-  if (failAfter >= 0) {
-    if (static_cast<uint64_t>(failAfter) > size) failAfter = static_cast<int64_t>(size);
-    writeAll(fd, data, static_cast<size_t>(failAfter));
-    ok = false;  // the device gave up part way
-  } else {
-    ok = writeAll(fd, data, size);
+bool noRoom(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// A file's new contents in ".NAME.tmp~" beside it, synced, not yet in place.
+struct Twin {
+  HostString target;
+  HostString temporary;
+  int64_t written = 0;  // bytes the twin holds (the host room they take)
+
+  Twin(const HostString& dir, const HostString& name)
+      : target(join(dir, name)), temporary(join(dir, "." + name + ".tmp~")) {}
+
+  // Writes and syncs the twin; `failAfter` >= 0 gives up after that many bytes (tests). A
+  // failure removes it.
+  CardWrite write(const uint8_t* data, size_t size, int64_t failAfter) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return noRoom(errno) ? CardWrite::kNoRoom : CardWrite::kFailed;
+    int error = 0;
+    bool ok;
+    if (failAfter >= 0) {
+      if (static_cast<uint64_t>(failAfter) > size) failAfter = static_cast<int64_t>(size);
+      writeAll(fd, data, static_cast<size_t>(failAfter), &written);
+      ok = false;  // the device gave up part way
+    } else {
+      ok = writeAll(fd, data, size, &written);
+    }
+    if (!ok) error = errno;
+    if (ok && ::fsync(fd) != 0) ok = false, error = errno;
+    if (::close(fd) != 0 && ok) ok = false, error = errno;
+    if (ok) return CardWrite::kDone;
+    drop();
+    return noRoom(error) ? CardWrite::kNoRoom : CardWrite::kFailed;
   }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
+  void drop() {
     ::unlink(temporary.c_str());
-    return false;
+    if (g_hostRoom >= 0) g_hostRoom += written;  // the twin's bytes are free again
+    written = 0;
   }
-  // The rename itself must reach the disk before the card reports success.
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+  // Renames the twin over the target and syncs the directory; a failure removes the twin.
+  CardWrite commit(const HostString& dir) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+      const int error = errno;
+      drop();
+      return noRoom(error) ? CardWrite::kNoRoom : CardWrite::kFailed;
+    }
+    // The rename itself must reach the disk before the card reports success.
+    const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+      ::fsync(dirFd);
+      ::close(dirFd);
+    }
+    return CardWrite::kDone;
   }
-  return true;
+};
+
+// Writes `data` to `target` through ".NAME.tmp~" beside it.
+CardWrite replaceFile(const HostString& dir, const HostString& name, const uint8_t* data, size_t size,
+                      int64_t failAfter) {
+  Twin twin(dir, name);
+  const CardWrite written = twin.write(data, size, failAfter);
+  return written == CardWrite::kDone ? twin.commit(dir) : written;
+}
+
+CardWrite replaceFile(const HostString& dir, const HostString& name, const HostString& text) {
+  return replaceFile(dir, name, reinterpret_cast<const uint8_t*>(text.data()), text.size(), -1);
+}
+
+enum class ChecksState { kNone, kSound, kDamaged };
+
+ChecksState loadChecks(const HostString& folder, CardCheckList* checks) {
+  checks->clear();
+  const HostString path = join(folder, kCardChecksName);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? ChecksState::kNone : ChecksState::kDamaged;
+  if (!S_ISREG(st.st_mode) || st.st_size > (64 << 20)) return ChecksState::kDamaged;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return ChecksState::kDamaged;
+  HostString text;
+  char chunk[8192];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ok && cardParseChecks(text, checks) ? ChecksState::kSound : ChecksState::kDamaged;
+}
+
+CardWrite storeChecks(const HostString& folder, const CardCheckList& checks) {
+  return replaceFile(folder, HostString(kCardChecksName), cardFormatChecks(checks));
+}
+
+// Whether the folder holds any card entry (a name not beginning with '.').
+bool holdsCardEntries(const char* folder) {
+  DIR* d = ::opendir(folder);
+  if (d == nullptr) return false;
+  bool any = false;
+  while (const dirent* e = ::readdir(d))
+    if (e->d_name[0] != '.') any = true;
+  ::closedir(d);
+  return any;
 }
 
 bool globMatch(const char* pattern, const char* name) {
@@ -216,7 +303,15 @@ bool cardOpenFolder(const char* folder, CardMeta* meta, HostString* error) {
       std::fclose(f);
     }
     const char* damage = parseMeta(text, meta);
-    return damage == nullptr || refuse(damage);
+    if (damage != nullptr) return refuse(damage);
+    // Formatting wipes a card: a record that says "not formatted" over files that are there is a
+    // damaged record, not an invitation to wipe them.
+    if (!meta->formatted && holdsCardEntries(folder))
+      return refuse(".card says the card is not formatted but the folder holds its files; the folder is not used");
+    CardCheckList checks;
+    if (loadChecks(folder, &checks) == ChecksState::kDamaged)
+      return refuse(".checks is damaged; the folder is not used");
+    return true;
   }
   // A fresh card whose first ".card" write was cut off (the program killed while it synced) leaves
   // only that record's temporary twin: the folder is still the empty one it was, not someone's files.
@@ -239,7 +334,29 @@ bool cardWriteMeta(const HostString& folder, const CardMeta& meta) {
   char text[128];
   const int n = std::snprintf(text, sizeof text, "%s\nformatted %d\nidentity %u\ncapacity %d\n", kMetaMagic,
                               meta.formatted ? 1 : 0, meta.identity, meta.capacityBlocks);
-  return replaceFile(folder, HostString(kMetaName), reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(n), -1);
+  return replaceFile(folder, HostString(kMetaName), reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(n),
+                     -1) == CardWrite::kDone;
+}
+
+void cardSetHostRoom(int64_t bytes) { g_hostRoom = bytes < 0 ? -1 : bytes; }
+
+bool cardFolderPresent(const HostString& folder) {
+  struct stat st;
+  return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::lstat(join(folder, kMetaName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool cardFileIntact(const HostString& folder, const CardPath& path, const McBytes& data) {
+  CardCheckList checks;
+  switch (loadChecks(folder, &checks)) {
+    case ChecksState::kNone:
+      return true;
+    case ChecksState::kDamaged:
+      return false;
+    case ChecksState::kSound:
+      break;
+  }
+  return cardChecksPass(checks, path.text(), data.data(), data.size());
 }
 
 HostString cardHostPath(const HostString& folder, const CardPath& path) {
@@ -292,18 +409,80 @@ bool cardReadFile(const HostString& folder, const CardPath& path, McBytes* out) 
   return ok;
 }
 
-bool cardCommitFile(const HostString& folder, const CardPath& path, const McBytes& data, int64_t failAfter) {
-  if (path.parts.empty()) return false;
+CardWrite cardCommitFile(const HostString& folder, const CardPath& path, const McBytes& data, int64_t failAfter) {
+  if (path.parts.empty()) return CardWrite::kFailed;
   const HostString dir = plainDirectory(folder, path, path.parts.size() - 1);
-  if (dir.empty()) return false;
+  if (dir.empty()) return CardWrite::kFailed;
   const CardEntryKind kind = cardEntryKind(folder, path);
-  if (kind != CardEntryKind::File && kind != CardEntryKind::Missing) return false;
-  return replaceFile(dir, path.parts.back(), data.data(), data.size(), failAfter);
+  if (kind != CardEntryKind::File && kind != CardEntryKind::Missing) return CardWrite::kFailed;
+  CardCheckList checks;
+  if (loadChecks(folder, &checks) == ChecksState::kDamaged) return CardWrite::kFailed;
+  Twin twin(dir, path.parts.back());
+  const CardWrite written = twin.write(data.data(), data.size(), failAfter);
+  if (written != CardWrite::kDone) return written;
+  // The new check joins the old one before the rename, so that the file passes whichever bytes
+  // it holds if the program stops between the two renames; once the file is in place the old
+  // check goes.
+  const CardCheck check{path.text(), cardCrc32(data.data(), data.size()), static_cast<int64_t>(data.size())};
+  CardCheckList both = checks;
+  cardSetCheck(&both, check, true);
+  const CardWrite recorded = storeChecks(folder, both);
+  if (recorded != CardWrite::kDone) {
+    twin.drop();
+    return recorded;
+  }
+  const CardWrite placed = twin.commit(dir);
+  // A failed rename leaves an accepted check for bytes that never landed: harmless, and the next
+  // commit of the file replaces it.
+  if (placed != CardWrite::kDone) return placed;
+  cardSetCheck(&both, check, false);
+  storeChecks(folder, both);  // best effort: the file passes with both checks listed
+  return CardWrite::kDone;
 }
 
 bool cardMakeDirectory(const HostString& folder, const CardPath& path) {
   const HostString host = cardHostPath(folder, path);
   return !host.empty() && ::mkdir(host.c_str(), 0755) == 0;
+}
+
+bool cardDeleteEntry(const HostString& folder, const CardPath& path) {
+  const CardEntryKind kind = cardEntryKind(folder, path);
+  const HostString host = cardHostPath(folder, path);
+  if (host.empty() || path.parts.empty()) return false;
+  if (kind == CardEntryKind::Directory) return ::rmdir(host.c_str()) == 0;
+  if (kind != CardEntryKind::File || ::unlink(host.c_str()) != 0) return false;
+  CardCheckList checks;
+  if (loadChecks(folder, &checks) == ChecksState::kSound) {
+    cardDropChecks(&checks, path.text());
+    storeChecks(folder, checks);  // best effort: a check of a file that is gone is never asked
+  }
+  return true;
+}
+
+bool cardRenameFile(const HostString& folder, const CardPath& from, const CardPath& to) {
+  if (cardEntryKind(folder, from) != CardEntryKind::File || cardEntryKind(folder, to) != CardEntryKind::Missing)
+    return false;
+  const HostString source = cardHostPath(folder, from);
+  const HostString target = cardHostPath(folder, to);
+  if (source.empty() || target.empty()) return false;
+  CardCheckList checks;
+  const ChecksState state = loadChecks(folder, &checks);
+  if (state == ChecksState::kDamaged) return false;
+  // The new name takes the file's checks before the rename, so that it passes from the start.
+  if (state == ChecksState::kSound) {
+    CardCheckList moved = checks;
+    cardDropChecks(&moved, to.text());  // left by a file of that name that is gone
+    for (const CardCheck& c : checks)
+      if (c.path == from.text()) cardSetCheck(&moved, CardCheck{to.text(), c.crc, c.size}, true);
+    if (storeChecks(folder, moved) != CardWrite::kDone) return false;
+    checks = moved;
+  }
+  if (::rename(source.c_str(), target.c_str()) != 0) return false;
+  if (state == ChecksState::kSound) {
+    cardDropChecks(&checks, from.text());
+    storeChecks(folder, checks);  // best effort
+  }
+  return true;
 }
 
 bool cardErase(const HostString& folder) {

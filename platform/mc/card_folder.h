@@ -16,6 +16,11 @@
 // A file is replaced whole: its new contents go to ".NAME.tmp~" beside it,
 // which is synced and renamed over the old file. A failure at any point
 // removes the temporary file and leaves the old contents as they were.
+//
+// Every file the card writes gets a check in ".checks" (card_checks.h); a
+// read whose bytes fail it is a damaged file. A record that says the card is
+// not formatted while the folder holds its files, or a damaged ".checks",
+// makes the folder a damaged card, refused like a damaged ".card".
 #pragma once
 
 #include <cstdint>
@@ -67,10 +72,25 @@ int64_t cardUsedBlocks(const HostString& folder);
 inline int64_t cardBlocksFor(int64_t bytes) { return (bytes + kMcBlockBytes - 1) / kMcBlockBytes; }
 
 bool cardReadFile(const HostString& folder, const CardPath& path, McBytes* out);
-// Replaces the file with `data` through its temporary twin. `failAfter` >= 0 makes
-// the commit fail once that many bytes (at most all) reached the temporary file (tests).
-bool cardCommitFile(const HostString& folder, const CardPath& path, const McBytes& data, int64_t failAfter);
+// Whether `data`, read from the file at `path`, is what the card last wrote there (true for a
+// file the card has no check of; false when ".checks" is damaged).
+bool cardFileIntact(const HostString& folder, const CardPath& path, const McBytes& data);
+
+enum class CardWrite { kDone, kNoRoom, kFailed };  // kNoRoom: the host disk is full
+// Replaces the file with `data` through its temporary twin and records its check. `failAfter`
+// >= 0 makes the commit fail once that many bytes (at most all) reached the temporary file (tests).
+CardWrite cardCommitFile(const HostString& folder, const CardPath& path, const McBytes& data, int64_t failAfter);
 bool cardMakeDirectory(const HostString& folder, const CardPath& path);
+// Removes a file (and its check) or an empty directory.
+bool cardDeleteEntry(const HostString& folder, const CardPath& path);
+// Gives the file at `from` the missing name `to`, its check with it.
+bool cardRenameFile(const HostString& folder, const CardPath& from, const CardPath& to);
+// Whether the folder is still there with its ".card" (a card folder removed from under the
+// program is a card taken out).
+bool cardFolderPresent(const HostString& folder);
+// The bytes the host disk still takes for the card's writes, -1 (the default) as many as it has:
+// a write past them fails as on a full disk (tests).
+void cardSetHostRoom(int64_t bytes);
 // Removes every card entry (not ".card").
 bool cardErase(const HostString& folder);
 

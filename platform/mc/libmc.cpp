@@ -32,6 +32,7 @@ struct Descriptor {
   int access = 0;
   bool dirty = false;
   bool failed = false;  // a write failed: nothing of this descriptor is committed
+  bool damaged = false;  // the file failed its check: it cannot be read or changed
 };
 
 struct Pending {
@@ -82,10 +83,18 @@ int cardIndex(int port, int slot) {
   return port * 4 + slot;
 }
 
-// The card in the slot when the console can reach it, else null.
+void dropDescriptors(int card);
+
+// The card in the slot when the console can reach it, else null. A card whose folder went away
+// from under the program has left its slot.
 Slot* reachable(int card) {
   if (card < 0 || card >= kCardCount || !g_slots[card].present) return nullptr;
   if ((card & 3) != 0 && !mtapAttached(card / 4)) return nullptr;
+  if (!cardFolderPresent(g_slots[card].folder)) {
+    dropDescriptors(card);
+    g_slots[card] = Slot{};
+    return nullptr;
+  }
   return &g_slots[card];
 }
 
@@ -236,7 +245,7 @@ int openFile(Slot& s, int card, const char* name, int flags) {
   if (fd == kMcMaxOpenFiles) return -7;
   Descriptor d;
   if (kind == CardEntryKind::Missing) {
-    if (!cardCommitFile(s.folder, path, d.data, -1)) return -4;
+    if (cardCommitFile(s.folder, path, d.data, -1) != CardWrite::kDone) return -4;
   } else if (!cardReadFile(s.folder, path, &d.data)) {
     return -4;
   }
@@ -247,6 +256,9 @@ int openFile(Slot& s, int card, const char* name, int flags) {
   if ((flags & kMcOpenTruncate) != 0 && (d.access & kMcOpenWrite) != 0) {
     d.data.clear();
     d.dirty = true;
+  } else if (kind == CardEntryKind::File && !cardFileIntact(s.folder, path, d.data)) {
+    d.data.clear();
+    d.damaged = true;
   }
   g_files[fd] = std::move(d);
   return fd;
@@ -267,12 +279,21 @@ int closeFile(int fd) {
     failAfter = g_inject.commitFailAfter >= 0 ? g_inject.commitFailAfter : static_cast<int64_t>(closing.data.size() / 2);
     g_inject.commitFailAfter = -1;
   }
-  return cardCommitFile(s->folder, closing.path, closing.data, failAfter) ? 0 : -8;
+  switch (cardCommitFile(s->folder, closing.path, closing.data, failAfter)) {
+    case CardWrite::kDone:
+      return 0;
+    case CardWrite::kNoRoom:
+      return -3;
+    case CardWrite::kFailed:
+      break;
+  }
+  return -8;
 }
 
 int readFile(int fd, void* buffer, int size) {
   Descriptor* d = descriptor(fd);
   if (d == nullptr || (d->access & kMcOpenRead) == 0 || size < 0 || (buffer == nullptr && size > 0)) return -4;
+  if (d->damaged) return -8;
   const size_t left = d->data.size() > d->position ? d->data.size() - d->position : 0;
   const size_t n = std::min(left, static_cast<size_t>(size));
   if (n > 0) std::memcpy(buffer, d->data.data() + d->position, n);
@@ -290,7 +311,7 @@ void store(Descriptor& d, const void* buffer, size_t n) {
 int writeFile(int fd, const void* buffer, int size) {
   Descriptor* d = descriptor(fd);
   if (d == nullptr || (d->access & kMcOpenWrite) == 0 || size < 0 || (buffer == nullptr && size > 0)) return -4;
-  if (d->failed) return -8;
+  if (d->failed || d->damaged) return -8;
   if (g_inject.writeFailAfter >= 0) {
     store(*d, buffer, std::min(static_cast<size_t>(g_inject.writeFailAfter), static_cast<size_t>(size)));
     g_inject.writeFailAfter = -1;
@@ -308,7 +329,47 @@ int writeFile(int fd, const void* buffer, int size) {
   return size;
 }
 
+int deleteEntry(Slot& s, const char* name) {
+  CardPath path;
+  if (!cardResolvePath(s.cwd, name, false, &path) || path.parts.empty()) return -4;
+  const CardEntryKind kind = cardEntryKind(s.folder, path);
+  if (kind == CardEntryKind::Directory && !cardList(s.folder, path, nullptr).empty()) return -5;
+  if (kind != CardEntryKind::File && kind != CardEntryKind::Directory) return -4;
+  for (const Descriptor& d : g_files)
+    if (d.used && d.card == static_cast<int>(&s - g_slots) && d.path.text() == path.text()) return -4;
+  return cardDeleteEntry(s.folder, path) ? 0 : -8;
+}
+
+int renameFile(Slot& s, const char* from, const char* newName) {
+  CardPath source;
+  if (!cardResolvePath(s.cwd, from, false, &source) || source.parts.empty()) return -4;
+  if (newName == nullptr || !cardValidName(newName, std::strlen(newName))) return -4;
+  const CardEntryKind kind = cardEntryKind(s.folder, source);
+  if (kind == CardEntryKind::Directory) return -5;
+  if (kind != CardEntryKind::File) return -4;
+  CardPath target = parentOf(source);
+  target.parts.emplace_back(newName);
+  if (cardEntryKind(s.folder, target) != CardEntryKind::Missing) return -4;
+  for (const Descriptor& d : g_files)
+    if (d.used && d.card == static_cast<int>(&s - g_slots) && d.path.text() == source.text()) return -4;
+  return cardRenameFile(s.folder, source, target) ? 0 : -8;
+}
+
 }  // namespace
+
+int sceMcDelete(int port, int slot, const char* name) {
+  const int card = cardIndex(port, slot);
+  return logged(
+      request(McOp::Delete, [&] { return onFormattedCard(card, [&](Slot& s) { return deleteEntry(s, name); }); }),
+      "mc delete %d %d %s", port, slot, shown(name));
+}
+
+int sceMcRename(int port, int slot, const char* from, const char* newName) {
+  const int card = cardIndex(port, slot);
+  return logged(request(McOp::Rename,
+                        [&] { return onFormattedCard(card, [&](Slot& s) { return renameFile(s, from, newName); }); }),
+                "mc rename %d %d %s %s", port, slot, shown(from), shown(newName));
+}
 
 int sceMcGetInfo(int port, int slot, int* type, int* free, int* format) {
   const int card = cardIndex(port, slot);
@@ -433,6 +494,7 @@ const char* mcCardFolder(int card) { return mcHasCard(card) ? g_slots[card].fold
 void mcUnformat(int card) {
   if (!mcHasCard(card)) return;
   dropDescriptors(card);
+  cardErase(g_slots[card].folder);
   g_slots[card].meta.formatted = false;
   g_slots[card].cwd = CardPath{};
   cardWriteMeta(g_slots[card].folder, g_slots[card].meta);
@@ -476,13 +538,16 @@ bool mcPlantFile(int card, const char* path, const void* data, int size) {
     if (cardEntryKind(s.folder, dir) == CardEntryKind::Missing && !cardMakeDirectory(s.folder, dir)) return false;
   }
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  return cardCommitFile(s.folder, target, McBytes(bytes, bytes + size), -1);
+  return cardCommitFile(s.folder, target, McBytes(bytes, bytes + size), -1) == CardWrite::kDone;
 }
+
+void mcSetHostRoom(int64_t bytes) { cardSetHostRoom(bytes); }
 
 void mcReset() {
   for (int card = 0; card < kCardCount; ++card) mcRemove(card);
   g_pending = Pending{};
   g_inject = Injections{};
+  cardSetHostRoom(-1);
 }
 
 void mcSetLogSink(McLogSink sink, void* user) {

@@ -16,14 +16,19 @@
 //   chdir    0, -2, -4 missing or bad path; fills the new working directory
 //   open     descriptor >= 0, -2, -4 missing (no create), existing (create) or
 //            bad path, -5 a directory, -7 three already open
-//   close    0, -4 no such descriptor, -8 the commit failed or a write had failed
-//   read     bytes, -4; write bytes, -3 full, -4, -8 device error
+//   close    0, -3 the host disk had no room for the commit, -4 no such
+//            descriptor, -8 the commit failed or a write had failed
+//   read     bytes, -4, -8 the file failed its check (a damaged page)
+//   write    bytes, -3 full, -4, -8 device error or a damaged file
+//   delete   0, -2, -4 missing, open or bad path, -5 a directory that is not empty
+//   rename   0, -2, -4 missing, open, bad path or the new name taken, -5 a directory
 //   getdir   entries, 0 none, -2, -4 missing directory or bad pattern
 //   format   0
 // A descriptor works on a copy of the file; close writes a changed copy back
 // whole (the commit of card_folder.h). A write that fails marks its descriptor
 // and nothing of it is ever committed; a write past the capacity gives -3 and
-// changes nothing. A card leaving its slot closes its descriptors unwritten.
+// changes nothing. A card leaving its slot closes its descriptors unwritten;
+// a card whose host folder (or its ".card") is gone has left its slot.
 // One thread only.
 #pragma once
 
@@ -84,11 +89,14 @@ int sceMcOpen(int port, int slot, const char* name, int mode);
 int sceMcClose(int fd);
 int sceMcRead(int fd, void* buffer, int size);
 int sceMcWrite(int fd, const void* buffer, int size);
+int sceMcDelete(int port, int slot, const char* name);
+// Renames a file within its directory: `newName` is a name, not a path.
+int sceMcRename(int port, int slot, const char* from, const char* newName);
 int sceMcSync(int mode, int* cmd, int* result);
 
 // --- platform side and test hooks ---
 
-enum class McOp { GetInfo, GetDir, Format, Mkdir, Chdir, Open, Close, Read, Write, Count };
+enum class McOp { GetInfo, GetDir, Format, Mkdir, Chdir, Open, Close, Read, Write, Delete, Rename, Count };
 
 // Puts the card kept in `folder` into slot `card` (0-7), empty before. A missing or empty
 // folder becomes a fresh formatted card; a folder with files and no ".card" is refused
@@ -101,7 +109,7 @@ bool mcExchange(int card, const char* folder, HostString* error);
 bool mcHasCard(int card);
 // The card's host folder ("" without a card).
 const char* mcCardFolder(int card);
-// Marks the card unformatted (its files stay on the host but are out of reach).
+// Makes the card unformatted: its files are gone, as a console card's would be.
 void mcUnformat(int card);
 void mcSetCapacity(int card, int blocks);
 // The next request of `op` is refused.
@@ -115,6 +123,9 @@ void mcFailNextCommit();
 // The next commit fails (-8) once `bytes` bytes (at most the whole file) reached the temporary
 // file: the device gave up there, before the temporary file replaced the old one.
 void mcFailNextCommitAfter(int64_t bytes);
+// The host disk takes `bytes` more bytes of the card's writes (-1: as many as it has); a write
+// past them fails as on a full disk, a commit with -3.
+void mcSetHostRoom(int64_t bytes);
 // Every request answers `polls` syncs with "busy" before completing.
 void mcSetBusyPolls(int polls);
 // Writes a card file directly (parents made as needed); false for a bad path or no card.
@@ -125,7 +136,8 @@ void mcReset();
 // "mc getinfo <port> <slot> <r>", "mc getdir <port> <slot> <name> <r>",
 // "mc format <port> <slot> <r>", "mc mkdir <port> <slot> <name> <r>",
 // "mc chdir <port> <slot> <path> <r>", "mc open <port> <slot> <name> 0x<flags> <r>",
-// "mc close <fd> <r>", "mc read <fd> <size> <r>", "mc write <fd> <size> <r>".
+// "mc close <fd> <r>", "mc read <fd> <size> <r>", "mc write <fd> <size> <r>",
+// "mc delete <port> <slot> <name> <r>", "mc rename <port> <slot> <name> <new name> <r>".
 // Null stops the log.
 using McLogSink = void (*)(const char* line, void* user);
 void mcSetLogSink(McLogSink sink, void* user);

@@ -62,3 +62,23 @@ file(READ ${WORKDIR}/cut/.card meta)
 if(NOT meta MATCHES "^qmcard 1\nformatted 1\nidentity [0-9]+\ncapacity 8000\n$" OR EXISTS ${WORKDIR}/cut/..card.tmp~)
   message(FATAL_ERROR "not a fresh card: ${meta}")
 endif()
+
+# A card holding saves whose record says "formatted 0" (one bit of .card) is a damaged card: refused
+# with status 2 and left as it is, never offered for formatting.
+set(card ${WORKDIR}/card_0_1)
+file(READ ${card}/.card meta)
+string(REPLACE "formatted 1" "formatted 0" meta "${meta}")
+file(WRITE ${card}/.card "${meta}")
+file(GLOB_RECURSE before LIST_DIRECTORIES true ${card}/*)
+file(SHA256 ${card}/BASLUS66666-trlb2001/career.dat career_before)
+execute_process(COMMAND ${QMRACE} --headless --card ${card} --frames 1
+                WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 2 OR NOT err MATCHES "not formatted but the folder holds its files")
+  message(FATAL_ERROR "qmrace on a card whose record says unformatted over saves: status ${status}\n${err}")
+endif()
+file(GLOB_RECURSE after LIST_DIRECTORIES true ${card}/*)
+file(SHA256 ${card}/BASLUS66666-trlb2001/career.dat career_after)
+file(READ ${card}/.card meta_after)
+if(NOT before STREQUAL after OR NOT career_after STREQUAL career_before OR NOT meta_after STREQUAL meta)
+  message(FATAL_ERROR "the refused card changed")
+endif()

@@ -142,6 +142,7 @@ TEST_F(MemCardTest, LibraryResultsBecomeEngineCodes) {
       {McOp::Close, kRefused, 28},
       {McOp::Close, 0, 0},
       {McOp::Close, -2, 6},
+      {McOp::Close, -3, 3},
       {McOp::Close, -4, 29},
       {McOp::Close, -9, 5},
       {McOp::Read, kRefused, 30},
@@ -165,6 +166,17 @@ TEST_F(MemCardTest, LibraryResultsBecomeEngineCodes) {
       {McOp::GetDir, -2, 6},
       {McOp::GetDir, 0, 20},
       {McOp::GetDir, -9, 5},
+      {McOp::Delete, kRefused, 43},
+      {McOp::Delete, 0, 0},
+      {McOp::Delete, -2, 6},
+      {McOp::Delete, -4, 26},
+      {McOp::Delete, -5, 2},
+      {McOp::Delete, -9, 5},
+      {McOp::Rename, kRefused, 44},
+      {McOp::Rename, 0, 0},
+      {McOp::Rename, -4, 26},
+      {McOp::Rename, -5, 2},
+      {McOp::Rename, -9, 5},
   };
   char buffer[8] = {};
   for (const Case& c : cases) {
@@ -201,6 +213,12 @@ TEST_F(MemCardTest, LibraryResultsBecomeEngineCodes) {
         break;
       case McOp::GetDir:
         code = ovMemCardReadDir(ovMemCardGetMounted(), "*");
+        break;
+      case McOp::Delete:
+        code = ovMemCardDelete("f");
+        break;
+      case McOp::Rename:
+        code = ovMemCardRename("f", "g");
         break;
       case McOp::Count:
         break;
@@ -239,6 +257,21 @@ TEST_F(MemCardTest, WriteFileCreatesOrOverwritesWhole) {
   EXPECT_EQ(ovMemCardGetLastError(), kMemCardNoData);
 }
 
+// The file is written on close: a close that fails kept none of the bytes, and a host disk
+// without room is a full card.
+TEST_F(MemCardTest, AWholeFileWhoseCloseFailsWroteNothing) {
+  mount();
+  ASSERT_TRUE(mcPlantFile(0, "SAVE", "old", 3));
+  mcSetHostRoom(0);
+  EXPECT_EQ(ovMemCardWriteFile("SAVE", "newer", 5, 1), 0);
+  EXPECT_EQ(ovMemCardGetLastError(), kMemCardFull);
+  mcSetHostRoom(-1);
+  mcFailNextCommit();
+  EXPECT_EQ(ovMemCardWriteFile("SAVE", "newer", 5, 1), 0);
+  EXPECT_NE(ovMemCardGetLastError(), kMemCardOk);
+  EXPECT_EQ(onCard("SAVE"), "old");
+}
+
 TEST_F(MemCardTest, FailedWritesDoNotUseUpTheDescriptors) {
   mount();
   ASSERT_TRUE(mcPlantFile(0, "SAVE", "old", 3));
@@ -268,7 +301,7 @@ TEST_F(MemCardTest, AFailedSaveLeavesTheOldFileByteForByte) {
     EXPECT_TRUE(!exists("NEW") || onCard("NEW").empty()) << "never a prefix";
   }
   mcFailNextCommit();
-  EXPECT_EQ(ovMemCardWriteFile("SAVE", fresh.data(), int(fresh.size()), 1), int(fresh.size()));
+  EXPECT_EQ(ovMemCardWriteFile("SAVE", fresh.data(), int(fresh.size()), 1), 0) << "the card kept none of it";
   EXPECT_EQ(ovMemCardGetLastError(), kMemCardUnavailable) << "the close's code: the commit failed";
   EXPECT_EQ(onCard("SAVE"), old);
   for (const auto& e : std::filesystem::directory_iterator(folder_.card()))
@@ -294,7 +327,13 @@ TEST_F(MemCardTest, FreeSpaceAndAWritePastIt) {
   EXPECT_EQ(ovMemCardGetLastError(), kMemCardFull);
   auto after = folder_.listing();
   after.erase(std::remove(after.begin(), after.end(), "card/BIG 0"), after.end());  // created empty on open
-  EXPECT_EQ(after, before);
+  auto withoutChecks = [](std::vector<std::string> listing) {  // the empty file's check joined the record
+    listing.erase(std::remove_if(listing.begin(), listing.end(),
+                                 [](const std::string& e) { return e.rfind("card/.checks ", 0) == 0; }),
+                  listing.end());
+    return listing;
+  };
+  EXPECT_EQ(withoutChecks(after), withoutChecks(before));
   ASSERT_EQ(ovMemCardGetStatus(nullptr, nullptr, nullptr, &freeBytes), kMemCardOk);
   EXPECT_EQ(freeBytes, 7985 * 1024);
 }

@@ -330,7 +330,8 @@ class CardSetUpCut : public SaveInterruptTest {
     mcSetLogSink(nullptr, nullptr);
   }
   static bool changesTheCard(const char* line) {
-    for (const char* op : {"mc format ", "mc mkdir ", "mc chdir ", "mc open ", "mc write ", "mc close "})
+    for (const char* op : {"mc format ", "mc mkdir ", "mc chdir ", "mc open ", "mc write ", "mc close ", "mc delete ",
+                           "mc rename "})
       if (std::strncmp(line, op, std::strlen(op)) == 0) return true;
     return false;
   }

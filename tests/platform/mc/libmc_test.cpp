@@ -167,6 +167,10 @@ TEST_F(LibMcTest, UnsafePathsAreRefusedAndNothingOutsideTheCardChanges) {
   EXPECT_EQ(table[1].AttrFile & kMcAttrSubdir, kMcAttrSubdir);
   std::vector<std::string> after = folder_.listing();
   after.erase(std::remove(after.begin(), after.end(), "card/0123456789012345678901234567890 0"), after.end());
+  // The file created has its check in the card's record.
+  after.erase(std::remove_if(after.begin(), after.end(),
+                             [](const std::string& e) { return e.rfind("card/.checks ", 0) == 0; }),
+              after.end());
   EXPECT_EQ(after, before);
 }
 
