@@ -303,6 +303,7 @@ void CMotionView::render(C3DView* view) {
   setupLights(0);
   ovEngineSetLocalToWorld(&m);
   ovDisplayActivateView(&view->_view3d);
+  ovEngineBuildView(&view->_view3d);  // the frustum test reads this object's own local-to-clip
   calculateLodDepthClip(view, object);
   if (LOD == -1) return;
   drawSkinned(view, true);

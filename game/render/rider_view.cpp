@@ -292,10 +292,14 @@ void CRiderView::render(C3DView* view) {
   if (CQmGame::gameOptions == nullptr || (CQmGame::gameOptions->gameOptions & kDrawRidersOption) == 0) return;
   _matrix4 m;
   modelMatrix(*rider, rider->position, &m);
+  // The frustum test reads the local-to-clip built from the rider's own placement, not the one the
+  // view drawn before it (its bike) left: a thrown rider is often far from the bike.
+  ovEngineSetLocalToWorld(&m);
+  ovDisplayActivateView(&view->_view3d);
+  ovEngineBuildView(&view->_view3d);
   calculateLodDepthClip(view, rider);
   if (LOD == -1) return;
   if (CQmGame::performance == PERFORMANCE_VERY_SLOW && depth > objectLod2DepthSquared) return;
   setupLights(bike->invulnerabilityCounter > 0 ? 1 : 0);
-  ovEngineSetLocalToWorld(&m);
   drawSkinned(view, true);
 }

@@ -16,6 +16,7 @@
 #include "tools/qmbuild/collision_writer.h"
 #include "tools/qmbuild/common/motions.h"
 #include "tools/qmbuild/common/race_images.h"
+#include "tools/qmbuild/common/racer_colours.h"
 #include "tools/qmbuild/common/rider_bike_models.h"
 #include "tools/qmbuild/disc_read_back.h"
 #include "tools/qmbuild/font_writer.h"
@@ -51,19 +52,6 @@ const BoxEntry kBoxes[] = {
 };
 constexpr int kWheelSides = 16;
 constexpr float kWheelRadius = 0.36f, kWheelWidth = 0.2f;
-
-}  // namespace
-
-GfxColour commonColour(uint32_t i, uint32_t of, float value) {
-  const float h = 6.0f * static_cast<float>(i) / static_cast<float>(of);
-  const int sector = static_cast<int>(h) % 6;
-  const float f = h - std::floor(h);
-  const auto c = [value](float x) { return static_cast<uint8_t>(std::lround(255.0f * value * x)); };
-  const float rgb[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
-  return {c(rgb[sector][0]), c(rgb[sector][1]), c(rgb[sector][2]), 255};
-}
-
-namespace {
 
 // 64 x 64, 8 bits: a checker of the colour and a darker shade of it.
 bool checkerTexture(GfxColour colour, const std::string& name, std::vector<uint8_t>& out, std::string* error) {
@@ -146,21 +134,22 @@ bool commonMasterBytes(std::vector<uint8_t>& out, std::string* error) {
                            error))
     return false;
 
+  // Rider k's and bike k's textures in the colours the menus show for choice k.
   const std::vector<uint32_t>& label = commonLabelStart();
+  using qmbuild::bikeColour, qmbuild::riderColour, qmbuild::shadeOf;
   for (uint32_t k = 0; k < 2 * kRiders; ++k) {
-    if (!checkerTexture(commonColour(k / 2, kRiders, k % 2 ? 0.7f : 1.0f), nameOf("rider%02u", k),
+    if (!checkerTexture(shadeOf(riderColour(k / 2), k % 2 ? 0.7f : 1.0f), nameOf("rider%02u", k),
                         files[label[kRiderTexturesA] + k], error))
       return false;
   }
   for (uint32_t k = 0; k < kRiders; ++k) {
-    if (!checkerTexture(commonColour(k, kRiders, 0.85f), nameOf("riderb%02u", k), files[label[kRiderTexturesB] + k],
+    if (!checkerTexture(shadeOf(riderColour(k), 0.85f), nameOf("riderb%02u", k), files[label[kRiderTexturesB] + k],
                         error))
       return false;
   }
   for (uint32_t k = 0; k < kBikes; ++k) {
-    if (!checkerTexture(commonColour(k, kBikes, 1.0f), nameOf("bike%02u", k), files[label[kBikeTexturesA] + k],
-                        error) ||
-        !checkerTexture(commonColour(k, kBikes, 0.6f), nameOf("bikeb%02u", k), files[label[kBikeTexturesB] + k], error))
+    if (!checkerTexture(bikeColour(k), nameOf("bike%02u", k), files[label[kBikeTexturesA] + k], error) ||
+        !checkerTexture(shadeOf(bikeColour(k), 0.6f), nameOf("bikeb%02u", k), files[label[kBikeTexturesB] + k], error))
       return false;
   }
   if (!blobTexture({110, 72, 40, 255}, "mud", files[kCommonMudTexture], error) ||

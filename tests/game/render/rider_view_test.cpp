@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/base/quaternion.h"
+#include "game/render/camera.h"
 #include "game/render/rider_bike_bones.h"
 #include "tests/game/render/rider_view_fixture.h"
 
@@ -345,6 +346,54 @@ TEST_F(RiderViewTest, ARiderIsDrawnWithItsOptionAndNotPastTheCoarsestDepthAtTheW
   C3DViewObject::objectLod2DepthSquared = saved[1];
   C3DViewObject::objectFarClipDepthSquared = saved[2];
   CQmGame::performance = savedPerformance;
+}
+
+// The frustum test of a view object reads the engine's local-to-clip, so each view must build it from
+// its own placement: a thrown rider far from its bike is tested where it is, not where the bike is.
+TEST_F(RiderViewTest, TheFrustumTestPlacesTheRiderWhereItIsNotWhereItsBikeIs) {
+  struct Case {
+    const char* name;
+    float eye;    // the eye's distance ahead of the bike, looking ahead (world units along +z)
+    float rider;  // the rider's distance ahead of the eye
+    bool drawn;
+  };
+  const uint32_t saved[3] = {C3DViewObject::objectLod1DepthSquared, C3DViewObject::objectLod2DepthSquared,
+                             C3DViewObject::objectFarClipDepthSquared};
+  C3DViewObject::objectLod1DepthSquared = 100;      // 1,000 units
+  C3DViewObject::objectLod2DepthSquared = 400;      // 2,000 units
+  C3DViewObject::objectFarClipDepthSquared = 2500;  // 5,000 units
+  for (const Case& c : {Case{"the bike behind the eye, the rider ahead", 400, 800, true},
+                        Case{"the bike ahead, the rider behind the eye", -800, -400, false},
+                        Case{"both ahead", -800, 800, true}}) {
+    SCOPED_TRACE(c.name);
+    RiderRig r;
+    // Engine boxes on both models, in their own frames, so that each reaches the frustum test.
+    r.bike->bBox.setBoundingBox(-60.0f, -60.0f, -60.0f, 60.0f, 60.0f, 60.0f);
+    r.rider->bBox.setBoundingBox(-60.0f, -60.0f, -60.0f, 60.0f, 60.0f, 60.0f);
+    render_test::RaceViews views(1);
+    auto* camera = new CCamera();
+    camera->position = r.bike->position + qmVector3d(0, 0, c.eye);
+    camera->lookPos = camera->position + qmVector3d(0, 0, 1000);
+    views[0]->_cameraID = r.rig.world.model->addObject(camera);
+    camera->setupCamera(views[0]);
+    r.rider->position = camera->position + qmVector3d(0, 0, c.rider);
+    CQmGame::splitScreen = 0;
+    CQmGame::gameOptions->gameOptions = kDrawRidersOption | kDrawBikesOption;
+    r.bike->invulnerabilityCounter = 10;
+    // The race draws each racer's bike, then its rider; the plain model view is tested after the bike too.
+    r.bikeView->render(views[0]);
+    r.riderView->render(views[0]);
+    EXPECT_EQ(r.riderView->LOD != -1, c.drawn) << "LOD " << r.riderView->LOD;
+    EXPECT_EQ(r.riderView->curLightLevel != 255.0f, c.drawn);
+    CMotionView plain(r.riderId(), r.riderDescription, 0, 1, 0, r.master.data());
+    r.bikeView->render(views[0]);
+    plain.render(views[0]);
+    EXPECT_EQ(plain.LOD != -1, c.drawn) << "the plain model view: LOD " << plain.LOD;
+    render_test::discardQueuedTasks();
+  }
+  C3DViewObject::objectLod1DepthSquared = saved[0];
+  C3DViewObject::objectLod2DepthSquared = saved[1];
+  C3DViewObject::objectFarClipDepthSquared = saved[2];
 }
 
 TEST_F(RiderViewTest, ADamagedRiderMotionDrawsNothingWhileTheCrashBodyStillRidesOnTheBike) {

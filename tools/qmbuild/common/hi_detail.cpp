@@ -6,6 +6,7 @@
 #include "game/model/file_manager.h"
 #include "game/model/texture.h"
 #include "tools/qmbuild/byte_writer.h"
+#include "tools/qmbuild/common/racer_colours.h"
 #include "tools/qmbuild/common_master.h"
 #include "tools/qmbuild/disc_read_back.h"
 #include "tools/qmbuild/master_file_writer.h"
@@ -48,7 +49,7 @@ bool hiRiderBytes(uint32_t rider, std::vector<uint8_t>& out, std::string* error)
   if (rider >= kHiDetailRiders) return fail(error, "there is no rider " + std::to_string(rider));
   std::vector<std::vector<uint8_t>> textures(2);
   for (uint32_t k = 0; k < 2; ++k) {
-    if (!detailTexture(commonColour(rider, kHiDetailRiders, k ? 0.7f : 1.0f), numbered("hiridr%02u", 2 * rider + k),
+    if (!detailTexture(shadeOf(riderColour(rider), k ? 0.7f : 1.0f), numbered("hiridr%02u", 2 * rider + k),
                        textures[k], error))
       return false;
   }
@@ -58,7 +59,7 @@ bool hiRiderBytes(uint32_t rider, std::vector<uint8_t>& out, std::string* error)
 bool hiBikeBytes(uint32_t bike, std::vector<uint8_t>& out, std::string* error) {
   if (bike >= kHiDetailBikes) return fail(error, "there is no bike " + std::to_string(bike));
   std::vector<std::vector<uint8_t>> textures(1);
-  if (!detailTexture(commonColour(bike, kCommonBikeKinds, 1.0f), numbered("hibike%02u", bike), textures[0], error))
+  if (!detailTexture(bikeColour(bike), numbered("hibike%02u", bike), textures[0], error))
     return false;
   return container(textures, out, error);
 }

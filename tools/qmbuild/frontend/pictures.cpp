@@ -7,6 +7,7 @@
 
 #include "game/records/attributes.h"
 #include "tools/qmbuild/byte_writer.h"
+#include "tools/qmbuild/common/racer_colours.h"
 #include "tools/qmbuild/font_writer.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 #include "tools/qmbuild/tracks/centre_line.h"
@@ -85,10 +86,6 @@ class Canvas {
   std::vector<uint8_t> px_;
 };
 
-// Ten colours far apart, for riders and bikes.
-constexpr uint8_t kHues[10][3] = {{230, 40, 40},  {40, 120, 230}, {250, 200, 30}, {40, 190, 80},  {200, 80, 220},
-                                  {250, 130, 20}, {30, 200, 210}, {240, 240, 240}, {150, 100, 60}, {120, 230, 40}};
-
 }  // namespace
 
 bool barSprite(UiSprite& out, std::string*) {
@@ -143,8 +140,9 @@ bool trackSprite(const std::string& code, UiSprite& out, std::string* error) {
 }
 
 bool riderSprite(int k, UiSprite& out, std::string* error) {
-  const uint8_t* hue = kHues[k % 10];
-  std::vector<uint32_t> palette = {colour(0, 0, 0, 0),     colour(20, 28, 44),     colour(hue[0], hue[1], hue[2]),
+  // The race's textures for rider k take the same colour.
+  const GfxColour hue = qmbuild::riderColour(static_cast<uint32_t>(k));
+  std::vector<uint32_t> palette = {colour(0, 0, 0, 0),     colour(20, 28, 44),     colour(hue.r, hue.g, hue.b),
                                    colour(30, 30, 30),     colour(230, 190, 150),  colour(255, 255, 255),
                                    colour(255, 140, 20),   colour(70, 80, 100)};
   Canvas c(128, 128);
@@ -170,9 +168,9 @@ bool riderSprite(int k, UiSprite& out, std::string* error) {
 }
 
 bool bikeSprite(int k, UiSprite& out, std::string* error) {
-  const _QmBikeAttributes& a = qmBikeAttributes[k % kQmBikes];
-  const uint8_t* hue = kHues[(k * 3 + a.acceleration) % 10];
-  std::vector<uint32_t> palette = {colour(0, 0, 0, 0),   colour(20, 28, 44),    colour(hue[0], hue[1], hue[2]),
+  // The race's textures for bike k take the same colour.
+  const GfxColour hue = qmbuild::bikeColour(static_cast<uint32_t>(k));
+  std::vector<uint32_t> palette = {colour(0, 0, 0, 0),   colour(20, 28, 44),    colour(hue.r, hue.g, hue.b),
                                    colour(40, 40, 40),   colour(160, 160, 170), colour(255, 255, 255)};
   Canvas c(128, 64);
   c.fill(0, 0, 128, 64, 1);

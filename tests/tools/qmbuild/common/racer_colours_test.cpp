@@ -1,0 +1,133 @@
+// The rider and bike a player picks wear the same colour in the menus'
+// pictures and in the race: the common master's textures for each rider and
+// bike (every level of detail) and the high-detail files a one-player race
+// binds on the player's own rider and bike.
+#include "tools/qmbuild/common/racer_colours.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "disc_fixture.h"
+#include "engine/base/disc_device.h"
+#include "engine/base/heap.h"
+#include "game/model/file_manager.h"
+#include "game/model/texture.h"
+#include "game/records/attributes.h"
+#include "tools/qmbuild/common/hi_detail.h"
+#include "tools/qmbuild/common_master.h"
+#include "tools/qmbuild/frontend/pictures.h"
+#include "tools/qmbuild/ui_resource_writer.h"
+
+namespace {
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
+
+// The picture's own colour: palette entry 2 (helmet and body, or tank and seat); R in the low byte.
+Rgb pictureColour(const UiSprite& s) {
+  const uint32_t p = s.palette.at(2);
+  return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
+}
+
+// A checker texture's colour: its first texel is the full shade.
+Rgb textureColour(CFileManager& fm, void* file, uint32_t label, uint32_t k) {
+  const auto index = static_cast<unsigned>(fm.getLabelIndex(file, label) + static_cast<int32_t>(k));
+  CTexture t(static_cast<_FS_BITMAP*>(fm.loadSubFileLabel(file, label, k)), fm.getSubFileLength(file, index));
+  const qmColour c = t.getPixelColor(0.0f, 0.0f);
+  return {int(c.r), int(c.g), int(c.b)};
+}
+
+// A darker shade of `full`: every channel the same fraction of it, to within rounding.
+::testing::AssertionResult shadeOf(const Rgb& full, const Rgb& shade) {
+  const int top = std::max({full.r, full.g, full.b});
+  const double f = double(std::max({shade.r, shade.g, shade.b})) / top;
+  for (auto [a, b] : {std::pair{full.r, shade.r}, {full.g, shade.g}, {full.b, shade.b}})
+    if (f > 1.0 || std::fabs(a * f - b) > 1.5) return ::testing::AssertionFailure() << shade << " is not a shade of " << full;
+  return ::testing::AssertionSuccess();
+}
+
+class RacerColours : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<uint8_t> common;
+    std::string error;
+    ASSERT_TRUE(commonMasterBytes(common, &error)) << error;
+    disc_.add("COMMON/qm02dat.bin", common);
+    DataFolder folder(disc_.path());
+    ASSERT_TRUE(qmbuild::writeHiDetailFiles(folder));
+    disc_.mount();
+    PS2CD_Init();
+    file_ = fm_.loadFile(kCommonMasterName);
+    ASSERT_NE(file_, nullptr);
+  }
+  void TearDown() override {
+    x_free(file_);
+    PS2CD_Init();
+  }
+  // Texture k of high-detail file `name`.
+  Rgb hiDetailColour(const std::string& name, uint32_t k) {
+    void* file = fm_.loadFile(name.c_str());
+    if (file == nullptr) return {-1, -1, -1};
+    const Rgb c = textureColour(fm_, file, 0, k);
+    x_free(file);
+    return c;
+  }
+  TempDisc disc_;
+  CFileManager fm_;
+  void* file_ = nullptr;
+};
+
+TEST_F(RacerColours, EachRiderRacesInTheColourOfItsPicture) {
+  std::set<std::tuple<int, int, int>> seen;
+  for (uint32_t k = 0; k < kQmRiders; ++k) {
+    SCOPED_TRACE("rider " + std::to_string(k + 1) + " on the menus");
+    UiSprite picture;
+    std::string error;
+    ASSERT_TRUE(fedata::riderSprite(int(k), picture, &error)) << error;
+    const Rgb shown = pictureColour(picture);
+    seen.insert({shown.r, shown.g, shown.b});
+    // The middle level's two materials (labels 3: 2k, 2k + 1), the far level's one (label 4: k).
+    EXPECT_EQ(textureColour(fm_, file_, 3, 2 * k), shown);
+    EXPECT_TRUE(shadeOf(shown, textureColour(fm_, file_, 3, 2 * k + 1)));
+    EXPECT_TRUE(shadeOf(shown, textureColour(fm_, file_, 4, k)));
+    // The near level of the player's own rider.
+    EXPECT_EQ(hiDetailColour(qmbuild::hiRiderName(k), 0), shown);
+    EXPECT_TRUE(shadeOf(shown, hiDetailColour(qmbuild::hiRiderName(k), 1)));
+  }
+  EXPECT_EQ(seen.size(), size_t(kQmRiders)) << "two riders share a colour";
+}
+
+TEST_F(RacerColours, EachBikeRacesInTheColourOfItsPicture) {
+  for (uint32_t k = 0; k < kQmBikes; ++k) {
+    SCOPED_TRACE("bike " + std::to_string(k + 1) + " on the menus");
+    UiSprite picture;
+    std::string error;
+    ASSERT_TRUE(fedata::bikeSprite(int(k), picture, &error)) << error;
+    const Rgb shown = pictureColour(picture);
+    // The far level (label 5: k), the middle level (label 6: k), the player's own near level.
+    EXPECT_EQ(textureColour(fm_, file_, 5, k), shown);
+    EXPECT_TRUE(shadeOf(shown, textureColour(fm_, file_, 6, k)));
+    EXPECT_EQ(hiDetailColour(qmbuild::hiBikeName(k), 0), shown);
+  }
+}
+
+// The case a player met: rider 3 is yellow on the menus and bike 9 white; the race dressed them lime and blue.
+TEST_F(RacerColours, RiderThreeIsYellowAndBikeNineWhiteInTheRace) {
+  const Rgb yellow{250, 200, 30}, white{240, 240, 240};
+  EXPECT_EQ(textureColour(fm_, file_, 3, 2 * 2), yellow);
+  EXPECT_EQ(hiDetailColour(qmbuild::hiRiderName(2), 0), yellow);
+  EXPECT_EQ(textureColour(fm_, file_, 5, 8), white);
+  EXPECT_EQ(hiDetailColour(qmbuild::hiBikeName(8), 0), white);
+}
+
+}  // namespace
