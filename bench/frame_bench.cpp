@@ -18,8 +18,8 @@
 #include "engine/frame/frame.h"
 #include "engine/frame/view.h"
 #include "engine/input/control.h"
-#include "game/demo_geometry.h"
-#include "game/race/main_loop.h"
+#include "game/program/demo_geometry.h"
+#include "game/program/main_loop.h"
 #include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
 

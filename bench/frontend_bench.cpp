@@ -21,7 +21,7 @@
 #include "engine/sound/sound.h"
 #include "engine/start/engine_init.h"
 #include "game/frontend/frontend.h"
-#include "game/race/main_loop.h"
+#include "game/program/main_loop.h"
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
 #include "platform/cdvd/cdvd.h"

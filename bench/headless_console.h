@@ -8,7 +8,7 @@
 #include "engine/files/boot.h"
 #include "engine/sound/sound.h"
 #include "engine/start/engine_init.h"
-#include "game/race/main_loop.h"
+#include "game/program/main_loop.h"
 #include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
 #include "platform/iop/iop_memory.h"

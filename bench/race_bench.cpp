@@ -51,7 +51,7 @@
 #include "game/race/game_end.h"
 #include "game/race/game_start.h"
 #include "game/race/hud.h"
-#include "game/race/main_loop.h"
+#include "game/program/main_loop.h"
 #include "game/race/pause.h"
 #include "game/race/race.h"
 #include "game/race/race_controller.h"

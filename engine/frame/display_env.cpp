@@ -8,7 +8,7 @@
 #include "engine/frame/engine_state.h"
 #include "engine/frame/frame.h"
 #include "platform/gs/gs.h"
-#include "platform/gs/libdev.h"
+#include "platform/libgraph/libdev.h"
 #include "platform/kernel/bus.h"
 #include "platform/kernel/interrupts.h"
 #include "platform/kernel/perf_counter.h"

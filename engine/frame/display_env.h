@@ -26,7 +26,7 @@
 #include <cstdint>
 
 #include "engine/frame/view.h"
-#include "platform/gs/libgraph.h"
+#include "platform/libgraph/libgraph.h"
 
 // PRIM, UV and colour of the down-sample sprite, as A+D pairs.
 struct _ov_sprite {

@@ -5,7 +5,7 @@
 #include "engine/base/clock.h"
 #include "engine/base/device_table.h"
 #include "engine/frame/draw_tag.h"
-#include "platform/gs/libdev.h"
+#include "platform/libgraph/libdev.h"
 #include "platform/kernel/interrupts.h"
 #include "platform/vu/vif.h"
 

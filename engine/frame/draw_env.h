@@ -21,7 +21,7 @@
 #include <cstdint>
 
 #include "engine/frame/texture_handle.h"
-#include "platform/gs/libgraph.h"
+#include "platform/libgraph/libgraph.h"
 
 struct _DMAHEAD {
   uint32_t vifCode[4];

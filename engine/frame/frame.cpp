@@ -11,7 +11,7 @@
 #include "engine/frame/texture_memory.h"
 #include "engine/frame/view.h"
 #include "platform/gs/gs.h"
-#include "platform/gs/libgraph.h"
+#include "platform/libgraph/libgraph.h"
 #include "platform/kernel/vblank.h"
 
 uint32_t ovDisplayReadyToRender;

@@ -10,7 +10,7 @@
 #include "engine/frame/engine_state.h"
 #include "engine/frame/microcode.h"
 #include "engine/frame/view.h"
-#include "platform/gs/libgraph.h"
+#include "platform/libgraph/libgraph.h"
 #include "platform/kernel/bus.h"
 #include "platform/kernel/interrupts.h"
 #include "platform/kernel/vblank.h"

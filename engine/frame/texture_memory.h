@@ -33,7 +33,7 @@
 #include "engine/files/graphics_file.h"
 #include "engine/frame/texture_handle.h"
 #include "platform/dma/dma.h"
-#include "platform/gs/libgraph.h"
+#include "platform/libgraph/libgraph.h"
 
 constexpr uint32_t kOvTextureMemBottom = 13440;  // first block of the ring
 constexpr uint32_t kOvTextureMemTop = 16384;     // one past its last block

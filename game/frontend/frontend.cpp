@@ -25,7 +25,7 @@
 #include "game/records/race_state.h"
 #include "game/sound/audio_memory_manager.h"
 #include "game/sound/sound_view.h"
-#include "platform/gs/libgraph.h"
+#include "platform/libgraph/libgraph.h"
 #include "ui/input.h"
 #include "ui/progress_bar.h"
 #include "ui/resource.h"

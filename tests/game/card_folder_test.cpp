@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "game/input_options.h"
+#include "game/program/input_options.h"
 
 namespace {
 

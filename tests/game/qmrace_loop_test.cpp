@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../platform/host/fake_clock.h"
-#include "game/window_options.h"
+#include "game/program/window_options.h"
 #include "platform/gs/capture.h"
 #include "platform/gs/display.h"
 #include "platform/gs/gs.h"

@@ -1,6 +1,9 @@
-# Checks the #include lines against the layers of the code: an engine folder
-# includes only engine folders below it, and no library includes a layer
-# above its own (platform < engine < physics, ui < game, tools).
+# Checks the #include lines against the layers of the code: a folder of
+# platform/, engine/ or game/ includes only folders of its own top folder that
+# rank below it, and no library includes a layer above its own
+# (platform < engine < physics, ui < game, tools). Within game/, only the
+# program's folder includes the host back end, the pads and the memory card
+# of platform/ directly.
 #
 #   cmake -DROOT=<source tree> -P check_layers.cmake
 #
@@ -22,22 +25,60 @@ set(rank_text 3)
 set(rank_geometry 3)
 set(rank_start 4)
 
+# The platform's folders by rank: the host back end under the kernel, the GS
+# under the vector units and the DMA controller that feed it, the console's
+# graphics libraries over all three.
+set(platform_rank_host 0)
+set(platform_rank_kernel 1)
+set(platform_rank_cdvd 2)
+set(platform_rank_gs 2)
+set(platform_rank_iop 3)
+set(platform_rank_vu 3)
+set(platform_rank_dma 4)
+set(platform_rank_pad 4)
+set(platform_rank_spu 4)
+set(platform_rank_mc 5)
+set(platform_rank_libgraph 5)
+
+# The game's folders by rank: the object model at the bottom, the program on top.
+set(game_rank_model 0)
+set(game_rank_world 1)
+set(game_rank_records 2)
+set(game_rank_particles 3)
+set(game_rank_bike 4)
+set(game_rank_ai 5)
+set(game_rank_render 5)
+set(game_rank_sound 5)
+set(game_rank_frontend 6)
+set(game_rank_race 7)
+set(game_rank_program 8)
+
 # What each top-level library must never include.
 set(forbidden_platform "engine|physics|ui|game|tools")
 set(forbidden_engine "physics|ui|game|tools")
 set(forbidden_physics "engine|ui|game|tools")
 set(forbidden_ui "physics|game|tools")
+set(forbidden_game "tools")
 
 set(faults "")
-foreach(top platform engine physics ui)
+foreach(top platform engine physics ui game)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${top}/*.h ${ROOT}/${top}/*.cpp)
   foreach(source ${sources})
     file(STRINGS ${ROOT}/${source} includes REGEX "^#include \"[a-z_]+/")
-    if(top STREQUAL "engine")
-      string(REGEX MATCH "^engine/([a-z_]+)/" _ ${source})
+    set(folder "")
+    if(top MATCHES "^(engine|platform|game)$")
+      string(REGEX MATCH "^${top}/([a-z_0-9]+)/" _ ${source})
       set(folder ${CMAKE_MATCH_1})
-      if(NOT DEFINED rank_${folder})
-        list(APPEND faults "${source}: engine folder '${folder}' has no place in the layers")
+      if(top STREQUAL "engine")
+        set(prefix rank_)
+      else()
+        set(prefix ${top}_rank_)
+      endif()
+      if(NOT folder)
+        list(APPEND faults "${source}: files of ${top}/ sit in its folders")
+        continue()
+      elseif(NOT DEFINED ${prefix}${folder})
+        list(APPEND faults "${source}: ${top} folder '${folder}' has no place in the layers")
         continue()
       endif()
     endif()
@@ -47,12 +88,15 @@ foreach(top platform engine physics ui)
       set(target_folder ${CMAKE_MATCH_2})
       if(target_top MATCHES "^(${forbidden_${top}})$")
         list(APPEND faults "${source}: ${line} (${top} sits below ${target_top})")
-      elseif(top STREQUAL "engine" AND target_top STREQUAL "engine" AND NOT target_folder STREQUAL folder)
-        if(NOT DEFINED rank_${target_folder})
-          list(APPEND faults "${source}: ${line} (no engine folder '${target_folder}')")
-        elseif(NOT rank_${target_folder} LESS rank_${folder})
-          list(APPEND faults "${source}: ${line} (engine/${folder} may not include engine/${target_folder})")
+      elseif(folder AND target_top STREQUAL top AND NOT target_folder STREQUAL folder)
+        if(NOT DEFINED ${prefix}${target_folder})
+          list(APPEND faults "${source}: ${line} (no ${top} folder '${target_folder}')")
+        elseif(NOT ${prefix}${target_folder} LESS ${prefix}${folder})
+          list(APPEND faults "${source}: ${line} (${top}/${folder} may not include ${top}/${target_folder})")
         endif()
+      elseif(top STREQUAL "game" AND target_top STREQUAL "platform" AND target_folder MATCHES "^(host|pad|mc)$"
+             AND NOT folder STREQUAL "program")
+        list(APPEND faults "${source}: ${line} (only game/program reaches platform/${target_folder} directly)")
       endif()
     endforeach()
   endforeach()

@@ -6,7 +6,7 @@
 
 #include "engine/base/heap.h"
 #include "engine/geometry/geo_block.h"
-#include "platform/gs/libgraph.h"
+#include "platform/libgraph/libgraph.h"
 #include "platform/vu/geo_payload.h"
 
 namespace {

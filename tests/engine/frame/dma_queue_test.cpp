@@ -5,7 +5,7 @@
 
 #include "engine/base/heap.h"
 #include "engine_fixture.h"
-#include "platform/gs/libgraph.h"
+#include "platform/libgraph/libgraph.h"
 #include "platform/kernel/bus.h"
 
 namespace {

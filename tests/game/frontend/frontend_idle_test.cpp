@@ -1,6 +1,6 @@
 // The start screen left idle from power-on through five demo races, the
 // credits and the start screen again: the program's own loop
-// (game/race/main_loop.cpp), the real front end on the build's data folder and
+// (game/program/main_loop.cpp), the real front end on the build's data folder and
 // the real demo-loop manager. Only the race is a stand-in: a demo race that
 // does, as far as the loop and the demo loop can tell, what the race does in a
 // demo race (it takes down the loading bar, restarts the idle timer, draws a
@@ -27,7 +27,7 @@
 #include "engine/start/engine_init.h"
 #include "game/frontend/frontend.h"
 #include "game/frontend/frontend_globals.h"
-#include "game/race/main_loop.h"
+#include "game/program/main_loop.h"
 #include "game/records/race_state.h"
 #include "game/sound/sound_view.h"
 #include "platform/cdvd/cdvd.h"

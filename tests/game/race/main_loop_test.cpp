@@ -3,7 +3,7 @@
 // restart, the memory and soak lines, the ways out. The race and the demo-loop
 // manager are the scripted ones of scripted_race.h; the console is booted from
 // the build's data folder as qmrace boots it.
-#include "game/race/main_loop.h"
+#include "game/program/main_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "engine/sound/sound.h"
 #include "engine/start/engine_init.h"
 #include "game/model/file_manager.h"
-#include "game/race/main_loop.h"
+#include "game/program/main_loop.h"
 #include "game/race/pause.h"
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"

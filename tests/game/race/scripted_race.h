@@ -1,5 +1,5 @@
 // A race and a demo-loop manager that follow a script, for the tests of the
-// program's top-level loop: the loop's own code (game/race/main_loop.cpp) and
+// program's top-level loop: the loop's own code (game/program/main_loop.cpp) and
 // the front-end stand-in are linked against these in place of the real race,
 // so that each way a race can end is one line of a table.
 //

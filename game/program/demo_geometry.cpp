@@ -1,4 +1,4 @@
-#include "game/demo_geometry.h"
+#include "game/program/demo_geometry.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "platform/gs/libgraph.h"
+#include "platform/libgraph/libgraph.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "game/sound_options.h"
+#include "game/program/sound_options.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/gs/libdev.h"
+#include "platform/libgraph/libdev.h"
 
 #include "platform/dma/dma.h"
 #include "platform/vu/vif.h"

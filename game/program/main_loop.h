@@ -11,7 +11,7 @@
 // the program's own complaints go to stderr.
 //
 // Not here: the boot, the engine limits and start, the sound start-up and the
-// program's option files (game/qmrace.cpp), what a race does (game/race/race.h).
+// program's option files (game/program/qmrace.cpp), what a race does (game/race/race.h).
 #pragma once
 
 #include <cstdint>

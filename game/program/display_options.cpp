@@ -1,4 +1,4 @@
-#include "game/display_options.h"
+#include "game/program/display_options.h"
 
 #include <unistd.h>
 

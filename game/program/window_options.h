@@ -19,7 +19,7 @@
 // window and shuts SDL down.
 #pragma once
 
-#include "game/input_options.h"
+#include "game/program/input_options.h"
 #include "platform/host/host_backend.h"
 #include "platform/host/host_clock.h"
 

@@ -1,4 +1,4 @@
-#include "game/race/main_loop.h"
+#include "game/program/main_loop.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "game/tag_map_option.h"
+#include "game/program/tag_map_option.h"
 
 #include <cstdint>
 #include <cstdio>

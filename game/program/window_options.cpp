@@ -1,4 +1,4 @@
-#include "game/window_options.h"
+#include "game/program/window_options.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "game/input_options.h"
+#include "game/program/input_options.h"
 
 #include <sys/stat.h>
 

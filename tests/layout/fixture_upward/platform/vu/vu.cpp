@@ -1,0 +1,2 @@
+// A vector unit kicking the GS below it: allowed.
+#include "platform/gs/gs.h"
