@@ -16,6 +16,7 @@
 #include "tools/qmbuild/collision_writer.h"
 #include "tools/qmbuild/common/motions.h"
 #include "tools/qmbuild/common/race_images.h"
+#include "tools/qmbuild/common/racer_sheets.h"
 #include "tools/qmbuild/common/rider_bike_models.h"
 #include "tools/qmbuild/disc_read_back.h"
 #include "tools/qmbuild/font_writer.h"
@@ -54,28 +55,7 @@ constexpr float kWheelRadius = 0.36f, kWheelWidth = 0.2f;
 
 }  // namespace
 
-GfxColour commonColour(uint32_t i, uint32_t of, float value) {
-  const float h = 6.0f * static_cast<float>(i) / static_cast<float>(of);
-  const int sector = static_cast<int>(h) % 6;
-  const float f = h - std::floor(h);
-  const auto c = [value](float x) { return static_cast<uint8_t>(std::lround(255.0f * value * x)); };
-  const float rgb[6][3] = {{1, f, 0}, {1 - f, 1, 0}, {0, 1, f}, {0, 1 - f, 1}, {f, 0, 1}, {1, 0, 1 - f}};
-  return {c(rgb[sector][0]), c(rgb[sector][1]), c(rgb[sector][2]), 255};
-}
-
 namespace {
-
-// 64 x 64, 8 bits: a checker of the colour and a darker shade of it.
-bool checkerTexture(GfxColour colour, const std::string& name, std::vector<uint8_t>& out, std::string* error) {
-  std::vector<uint8_t> indices(64 * 64);
-  for (uint32_t y = 0; y < 64; ++y)
-    for (uint32_t x = 0; x < 64; ++x) indices[y * 64 + x] = static_cast<uint8_t>(((x / 8) + (y / 8)) % 2);
-  const GfxColour dark{static_cast<uint8_t>(colour.r * 3 / 5), static_cast<uint8_t>(colour.g * 3 / 5),
-                       static_cast<uint8_t>(colour.b * 3 / 5), 255};
-  GfxFileOptions options;
-  options.texName = name;
-  return gfxWriteIndexed(64, 64, 8, indices, {colour, dark}, options, out, error);
-}
 
 // 32 x 32, 8 bits: a round blob whose index is its coverage, fading to transparent at the rim.
 bool blobTexture(GfxColour colour, const std::string& name, std::vector<uint8_t>& out, std::string* error) {
@@ -147,20 +127,22 @@ bool commonMasterBytes(std::vector<uint8_t>& out, std::string* error) {
     return false;
 
   const std::vector<uint32_t>& label = commonLabelStart();
+  // Riders: label 3 holds each rider's suit and gear sheets (his middle model's two materials), label 4
+  // the combined sheet of his low model; bikes: labels 5 and 6 the sheet of its low and middle models.
+  using qmbuild::sheets::RiderSheet;
   for (uint32_t k = 0; k < 2 * kRiders; ++k) {
-    if (!checkerTexture(commonColour(k / 2, kRiders, k % 2 ? 0.7f : 1.0f), nameOf("rider%02u", k),
-                        files[label[kRiderTexturesA] + k], error))
+    if (!qmbuild::sheets::riderSheet(k / 2, k % 2 ? RiderSheet::kGear : RiderSheet::kSuit, 64, nameOf("rider%02u", k),
+                                     files[label[kRiderTexturesA] + k], error))
       return false;
   }
   for (uint32_t k = 0; k < kRiders; ++k) {
-    if (!checkerTexture(commonColour(k, kRiders, 0.85f), nameOf("riderb%02u", k), files[label[kRiderTexturesB] + k],
-                        error))
+    if (!qmbuild::sheets::riderSheet(k, RiderSheet::kCombined, 64, nameOf("riderb%02u", k),
+                                     files[label[kRiderTexturesB] + k], error))
       return false;
   }
   for (uint32_t k = 0; k < kBikes; ++k) {
-    if (!checkerTexture(commonColour(k, kBikes, 1.0f), nameOf("bike%02u", k), files[label[kBikeTexturesA] + k],
-                        error) ||
-        !checkerTexture(commonColour(k, kBikes, 0.6f), nameOf("bikeb%02u", k), files[label[kBikeTexturesB] + k], error))
+    if (!qmbuild::sheets::bikeSheet(k, 64, nameOf("bike%02u", k), files[label[kBikeTexturesA] + k], error) ||
+        !qmbuild::sheets::bikeSheet(k, 64, nameOf("bikeb%02u", k), files[label[kBikeTexturesB] + k], error))
       return false;
   }
   if (!blobTexture({110, 72, 40, 255}, "mud", files[kCommonMudTexture], error) ||

@@ -29,8 +29,6 @@ const std::vector<CommonFont>& commonFonts();
 
 // The rider and bike kinds that have textures in labels 3-6.
 constexpr uint32_t kCommonRiderKinds = 9, kCommonBikeKinds = 13;
-// The colour of rider or bike i of `of`, spread round the colour wheel at brightness `value`.
-GfxColour commonColour(uint32_t i, uint32_t of, float value);
 
 // The sub-files that hold data (all others are empty), in index order.
 std::vector<uint32_t> commonFilledIndices();

@@ -1,6 +1,7 @@
 #include "tools/qmbuild/frontend/pictures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -89,7 +90,16 @@ class Canvas {
 constexpr uint8_t kHues[10][3] = {{230, 40, 40},  {40, 120, 230}, {250, 200, 30}, {40, 190, 80},  {200, 80, 220},
                                   {250, 130, 20}, {30, 200, 210}, {240, 240, 240}, {150, 100, 60}, {120, 230, 40}};
 
+std::array<uint8_t, 3> hueAt(int i) { return {kHues[i][0], kHues[i][1], kHues[i][2]}; }
+
 }  // namespace
+
+std::array<uint8_t, 3> riderHue(int k) { return hueAt(k % 10); }
+
+std::array<uint8_t, 3> bikeHue(int k) {
+  const _QmBikeAttributes& a = qmBikeAttributes[k % kQmBikes];
+  return hueAt((k * 3 + a.acceleration) % 10);
+}
 
 bool barSprite(UiSprite& out, std::string*) {
   Canvas c(128, 32);
@@ -143,7 +153,7 @@ bool trackSprite(const std::string& code, UiSprite& out, std::string* error) {
 }
 
 bool riderSprite(int k, UiSprite& out, std::string* error) {
-  const uint8_t* hue = kHues[k % 10];
+  const std::array<uint8_t, 3> hue = riderHue(k);
   std::vector<uint32_t> palette = {colour(0, 0, 0, 0),     colour(20, 28, 44),     colour(hue[0], hue[1], hue[2]),
                                    colour(30, 30, 30),     colour(230, 190, 150),  colour(255, 255, 255),
                                    colour(255, 140, 20),   colour(70, 80, 100)};
@@ -170,8 +180,7 @@ bool riderSprite(int k, UiSprite& out, std::string* error) {
 }
 
 bool bikeSprite(int k, UiSprite& out, std::string* error) {
-  const _QmBikeAttributes& a = qmBikeAttributes[k % kQmBikes];
-  const uint8_t* hue = kHues[(k * 3 + a.acceleration) % 10];
+  const std::array<uint8_t, 3> hue = bikeHue(k);
   std::vector<uint32_t> palette = {colour(0, 0, 0, 0),   colour(20, 28, 44),    colour(hue[0], hue[1], hue[2]),
                                    colour(40, 40, 40),   colour(160, 160, 170), colour(255, 255, 255)};
   Canvas c(128, 64);
