@@ -16,7 +16,7 @@
 #include "tools/qmbuild/collision_writer.h"
 #include "tools/qmbuild/common/motions.h"
 #include "tools/qmbuild/common/race_images.h"
-#include "tools/qmbuild/common/racer_colours.h"
+#include "tools/qmbuild/common/racer_sheets.h"
 #include "tools/qmbuild/common/rider_bike_models.h"
 #include "tools/qmbuild/disc_read_back.h"
 #include "tools/qmbuild/font_writer.h"
@@ -53,17 +53,9 @@ const BoxEntry kBoxes[] = {
 constexpr int kWheelSides = 16;
 constexpr float kWheelRadius = 0.36f, kWheelWidth = 0.2f;
 
-// 64 x 64, 8 bits: a checker of the colour and a darker shade of it.
-bool checkerTexture(GfxColour colour, const std::string& name, std::vector<uint8_t>& out, std::string* error) {
-  std::vector<uint8_t> indices(64 * 64);
-  for (uint32_t y = 0; y < 64; ++y)
-    for (uint32_t x = 0; x < 64; ++x) indices[y * 64 + x] = static_cast<uint8_t>(((x / 8) + (y / 8)) % 2);
-  const GfxColour dark{static_cast<uint8_t>(colour.r * 3 / 5), static_cast<uint8_t>(colour.g * 3 / 5),
-                       static_cast<uint8_t>(colour.b * 3 / 5), 255};
-  GfxFileOptions options;
-  options.texName = name;
-  return gfxWriteIndexed(64, 64, 8, indices, {colour, dark}, options, out, error);
-}
+}  // namespace
+
+namespace {
 
 // 32 x 32, 8 bits: a round blob whose index is its coverage, fading to transparent at the rim.
 bool blobTexture(GfxColour colour, const std::string& name, std::vector<uint8_t>& out, std::string* error) {
@@ -134,22 +126,23 @@ bool commonMasterBytes(std::vector<uint8_t>& out, std::string* error) {
                            error))
     return false;
 
-  // Rider k's and bike k's textures in the colours the menus show for choice k.
   const std::vector<uint32_t>& label = commonLabelStart();
-  using qmbuild::bikeColour, qmbuild::riderColour, qmbuild::shadeOf;
+  // Riders: label 3 holds each rider's suit and gear sheets (his middle model's two materials), label 4
+  // the combined sheet of his low model; bikes: labels 5 and 6 the sheet of its low and middle models.
+  using qmbuild::sheets::RiderSheet;
   for (uint32_t k = 0; k < 2 * kRiders; ++k) {
-    if (!checkerTexture(shadeOf(riderColour(k / 2), k % 2 ? 0.7f : 1.0f), nameOf("rider%02u", k),
-                        files[label[kRiderTexturesA] + k], error))
+    if (!qmbuild::sheets::riderSheet(k / 2, k % 2 ? RiderSheet::kGear : RiderSheet::kSuit, 64, nameOf("rider%02u", k),
+                                     files[label[kRiderTexturesA] + k], error))
       return false;
   }
   for (uint32_t k = 0; k < kRiders; ++k) {
-    if (!checkerTexture(shadeOf(riderColour(k), 0.85f), nameOf("riderb%02u", k), files[label[kRiderTexturesB] + k],
-                        error))
+    if (!qmbuild::sheets::riderSheet(k, RiderSheet::kCombined, 64, nameOf("riderb%02u", k),
+                                     files[label[kRiderTexturesB] + k], error))
       return false;
   }
   for (uint32_t k = 0; k < kBikes; ++k) {
-    if (!checkerTexture(bikeColour(k), nameOf("bike%02u", k), files[label[kBikeTexturesA] + k], error) ||
-        !checkerTexture(shadeOf(bikeColour(k), 0.6f), nameOf("bikeb%02u", k), files[label[kBikeTexturesB] + k], error))
+    if (!qmbuild::sheets::bikeSheet(k, 64, nameOf("bike%02u", k), files[label[kBikeTexturesA] + k], error) ||
+        !qmbuild::sheets::bikeSheet(k, 64, nameOf("bikeb%02u", k), files[label[kBikeTexturesB] + k], error))
       return false;
   }
   if (!blobTexture({110, 72, 40, 255}, "mud", files[kCommonMudTexture], error) ||

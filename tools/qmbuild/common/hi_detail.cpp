@@ -6,8 +6,7 @@
 #include "game/model/file_manager.h"
 #include "game/model/texture.h"
 #include "tools/qmbuild/byte_writer.h"
-#include "tools/qmbuild/common/racer_colours.h"
-#include "tools/qmbuild/common_master.h"
+#include "tools/qmbuild/common/racer_sheets.h"
 #include "tools/qmbuild/disc_read_back.h"
 #include "tools/qmbuild/master_file_writer.h"
 
@@ -15,19 +14,6 @@ namespace qmbuild {
 namespace {
 
 constexpr uint32_t kSide = 128;
-
-// 128 x 128, 8 bits: a fine checker of the colour and a darker shade, with a light stripe down the middle.
-bool detailTexture(GfxColour colour, const std::string& name, std::vector<uint8_t>& out, std::string* error) {
-  std::vector<uint8_t> indices(kSide * kSide);
-  for (uint32_t y = 0; y < kSide; ++y)
-    for (uint32_t x = 0; x < kSide; ++x)
-      indices[y * kSide + x] = (x >= 56 && x < 72) ? 2 : static_cast<uint8_t>(((x / 8) + (y / 8)) % 2);
-  const GfxColour dark{static_cast<uint8_t>(colour.r * 3 / 5), static_cast<uint8_t>(colour.g * 3 / 5),
-                       static_cast<uint8_t>(colour.b * 3 / 5), 255};
-  GfxFileOptions options;
-  options.texName = name;
-  return gfxWriteIndexed(kSide, kSide, 8, indices, {colour, dark, {235, 235, 235, 255}}, options, out, error);
-}
 
 std::string numbered(const char* format, uint32_t i) {
   char name[40];
@@ -49,8 +35,8 @@ bool hiRiderBytes(uint32_t rider, std::vector<uint8_t>& out, std::string* error)
   if (rider >= kHiDetailRiders) return fail(error, "there is no rider " + std::to_string(rider));
   std::vector<std::vector<uint8_t>> textures(2);
   for (uint32_t k = 0; k < 2; ++k) {
-    if (!detailTexture(shadeOf(riderColour(rider), k ? 0.7f : 1.0f), numbered("hiridr%02u", 2 * rider + k),
-                       textures[k], error))
+    if (!sheets::riderSheet(rider, k ? sheets::RiderSheet::kGear : sheets::RiderSheet::kSuit, kSide,
+                            numbered("hiridr%02u", 2 * rider + k), textures[k], error))
       return false;
   }
   return container(textures, out, error);
@@ -59,8 +45,7 @@ bool hiRiderBytes(uint32_t rider, std::vector<uint8_t>& out, std::string* error)
 bool hiBikeBytes(uint32_t bike, std::vector<uint8_t>& out, std::string* error) {
   if (bike >= kHiDetailBikes) return fail(error, "there is no bike " + std::to_string(bike));
   std::vector<std::vector<uint8_t>> textures(1);
-  if (!detailTexture(bikeColour(bike), numbered("hibike%02u", bike), textures[0], error))
-    return false;
+  if (!sheets::bikeSheet(bike, kSide, numbered("hibike%02u", bike), textures[0], error)) return false;
   return container(textures, out, error);
 }
 

@@ -3,8 +3,8 @@
 // 128 x 128 textures, the rider's two detailed materials) and
 // "COMMON\hiBike01.bin" to "hiBike12.bin" (one per bike choice: label 0 holds
 // one 128 x 128 texture). Master-file containers with labelStart {0, n}; the
-// textures are 8-bit checkers in the rider's or bike's colour, finer than the
-// common master's 64 x 64 ones.
+// textures are the rider's suit and gear sheets and the bike's sheet
+// (common/racer_sheets.h), finer than the common master's 64 x 64 ones.
 #pragma once
 
 #include <cstdint>

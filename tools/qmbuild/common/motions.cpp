@@ -1,6 +1,7 @@
 #include "tools/qmbuild/common/motions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -30,19 +31,41 @@ struct MotionDef {
   bool spins;      // the whole body turns about the pivot
   float spin[3];   // that turn at full weight, about x, y, z (X first); a full turn runs on over the motion
   float pivot[3];  // model space
+  // Turns added on top at the shape's weight times sin(2 pi cycles f): legs that walk or scissor while a
+  // stunt is held. A whole number and a half of cycles puts a full swing at the middle.
+  std::vector<Turn> swing;
+  float cycles;
 };
 
 constexpr MotionSkeleton R = MotionSkeleton::kRider, B = MotionSkeleton::kBike;
 constexpr Shape kRamp = Shape::kRamp, kUp = Shape::kUpAndBack, kLoop = Shape::kLoop, kHeldSway = Shape::kHeldSway;
 constexpr float kRearAxle[3] = {0, -4, -9}, kMid[3] = {0, 40, 70}, kGroundMid[3] = {0, -40, 75};
 
-// The riding sway of the rider (0, and 11, 16, 67 which no view reads) and of the bike (18, 68).
-const std::initializer_list<Turn> kRiding = {{1, 0.05f, 0, 0}, {15, -0.04f, 0.05f, 0}};
-const std::initializer_list<Turn> kBikeRiding = {{0, 0.01f, 0, 0}};
+// The riding sway of the rider (0, and 11, 16, 67 which no view reads) and of the bike (18, 68): the body
+// rocks over the bars and bobs on the pegs.
+const std::vector<Turn> kRiding = {{1, 0.06f, 0, 0}, {15, -0.05f, 0.05f, 0}};
+const std::vector<float> kRidingBob = {0, 1.5f, 0};
+const std::vector<Turn> kBikeRiding = {{0, 0.01f, 0, 0}};
 
-MotionDef def(uint32_t index, MotionSkeleton s, uint32_t frames, Shape shape, std::initializer_list<Turn> turns,
-              std::initializer_list<float> shift = {0, 0, 0}) {
-  MotionDef d{index, s, frames, shape, turns, {0, 0, 0}, false, {0, 0, 0}, {0, 0, 0}};
+// The Superman family: the whole body lifted off the seat and pitched forward about the hips until it
+// lies level behind the bars, legs straight out behind, head up to see ahead; variants add a look back
+// over the left shoulder, the right hand reaching back for the fender, or the right arm out to the side.
+const std::vector<Turn> kSuperman = {{0, 1.0f, 0, 0},  {1, 0.2f, 0, 0},   {17, 1.4f, 0, 0.1f},
+                                     {22, 1.4f, 0, -0.1f}, {18, -1.6f, 0, 0}, {23, -1.6f, 0, 0},
+                                     {15, -0.8f, 0, 0}};
+const std::vector<Turn> kLookBack = {{4, 0, 0.6f, 0}, {15, 0, 0.9f, 0}, {1, 0, 0.3f, 0}};
+const std::vector<Turn> kFenderReach = {{1, 0, -0.3f, 0}};
+const std::vector<Turn> kArmOut = {{11, 0.6f, 0, -1.3f}, {12, 0, 0, -0.3f}};
+const std::vector<float> kSupermanLift = {0, 32, -12};
+
+std::vector<Turn> operator+(std::vector<Turn> a, const std::vector<Turn>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+MotionDef def(uint32_t index, MotionSkeleton s, uint32_t frames, Shape shape, const std::vector<Turn>& turns,
+              const std::vector<float>& shift = {0, 0, 0}) {
+  MotionDef d{index, s, frames, shape, turns, {0, 0, 0}, false, {0, 0, 0}, {0, 0, 0}, {}, 0};
   int k = 0;
   for (float v : shift) d.shift[k++] = v;
   return d;
@@ -55,20 +78,28 @@ MotionDef spun(MotionDef d, std::initializer_list<float> angles, const float piv
   for (k = 0; k < 3; ++k) d.pivot[k] = pivot[k];
   return d;
 }
+MotionDef swung(MotionDef d, std::initializer_list<Turn> swing, float cycles) {
+  d.swing = swing;
+  d.cycles = cycles;
+  return d;
+}
+
 MotionDef spun(MotionDef d, int axis, float angle, const float pivot[3]) {
   float angles[3] = {0, 0, 0};
   angles[axis] = angle;
   return spun(d, {angles[0], angles[1], angles[2]}, pivot);
 }
 
-// Rider bones: 1 waist, 2 spine, 4 neck, 6/11 upper arms, 7/12 forearms, 15 head, 16 pelvis, 17/22 hips,
-// 18/23 knees. Bike bones: 0 root, 2 steering head. In model space (x left, y up, z forward) a positive
-// turn about x takes up toward forward and down toward back (a leg swings back, the torso leans forward,
-// the bike's nose dips); about y forward toward left; about z left toward up (the body rolls right, a
-// left leg swings out).
+// Rider bones: 0 root (the whole body, about the hips), 1 waist, 2 spine, 3 chest, 4 neck, 6/11 upper
+// arms, 7/12 forearms, 15 head, 16 pelvis, 17/22 hips, 18/23 knees. Bike bones: 0 root, 2 steering head.
+// In model space (x left, y up, z forward) a positive turn about x takes up toward forward and down toward
+// back (a leg swings back, the torso leans forward, the bike's nose dips); about y forward toward left;
+// about z left toward up (the body rolls right, either leg swings to the left, the left arm rises).
+// At rest the thigh points 51 degrees forward of straight down and the knee is bent 105 degrees: a knee
+// turn of -1.8 straightens the leg, a hip turn of -0.7 lifts the thigh level ahead, +2.4 level behind.
 const std::vector<MotionDef>& motionTable() {
   static const std::vector<MotionDef> table = {
-      def(0, R, 60, kLoop, kRiding),                                  // riding
+      def(0, R, 60, kLoop, kRiding, kRidingBob),                      // riding
       spun(def(1, R, 30, kRamp, {}), 2, -0.12f, kGroundMid),          // stop: the bike leans on the left foot
       spun(def(2, B, 30, kRamp, {}), 2, -0.12f, kGroundMid),          // stop lean
       def(3, R, 30, kRamp, {{3, 0, -0.25f, 0}, {15, 0, -0.3f, 0}}),   // wheel right
@@ -77,69 +108,98 @@ const std::vector<MotionDef>& motionTable() {
       def(6, B, 30, kRamp, {{2, 0, 0.5f, 0}}),                        // wheel left
       spun(def(7, R, 40, kRamp, {{1, 0, 0.4f, 0}}), 1, -0.6f, kMid),  // in-air whip: the bike swings sideways
       spun(def(8, B, 40, kRamp, {}), 1, -0.6f, kMid),
-      def(9, R, 40, kRamp, {{1, 0, 0, -0.3f}, {15, 0, 0, 0.2f}, {17, 0, 0, 0.4f}}),  // turn lean
-      def(10, R, 30, kUp, {{1, 0.35f, 0, 0}, {15, -0.2f, 0, 0}}),                    // accelerate
-      def(11, R, 60, kLoop, kRiding),                                                // the riding pose, read by no view
-      def(12, R, 45, kLoop, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}, {17, 0.6f, 0, 0}, {22, -0.6f, 0, 0}}),
-      def(13, R, 40, kRamp, {{1, 0.8f, 0, 0}, {17, -1.2f, 0, 0}, {22, -1.2f, 0, 0}, {6, -1.0f, 0, 0}}),
+      // Turn lean: the body hangs into the turn, the inside (left) leg out ahead for the ground.
+      def(9, R, 40, kRamp, {{1, 0.1f, 0, -0.35f}, {15, 0, 0, 0.25f}, {17, -0.7f, 0, 0.6f}, {18, -0.8f, 0, 0}}),
+      def(10, R, 30, kUp, {{1, 0.45f, 0, 0}, {15, -0.3f, 0, 0}}, {0, -3, 6}),  // accelerate: over the bars
+      def(11, R, 60, kLoop, kRiding, kRidingBob),                              // the riding pose, read by no view
+      // Crashes: thrown clear, tumbling (arms and legs flung about), lying on the front, curled, standing.
+      swung(def(12, R, 45, kLoop, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}, {17, 0.6f, 0, 0}, {22, -0.6f, 0, 0}}),
+            {{6, 0.6f, 0, 0}, {11, -0.6f, 0, 0}, {18, -0.8f, 0, 0}, {23, 0.6f, 0, 0}, {1, 0.3f, 0, 0}}, 2),
+      def(13, R, 40, kRamp,
+          {{1, 0.8f, 0, 0}, {17, -1.2f, 0, 0}, {22, -1.2f, 0, 0}, {6, -1.0f, 0, 0}, {11, -1.0f, 0, 0}}),
       // Lying on the front: held at its end in the resting crash states, looped in the moving ones, so it
       // sways about the pose.
-      def(14, R, 40, kHeldSway, {{1, -0.6f, 0, 0}, {6, 0, 0, 1.3f}, {11, 0, 0, -1.3f}, {17, -0.5f, 0, 0}}),
-      def(15, R, 40, kLoop, {{1, 1.0f, 0, 0}, {17, -1.5f, 0, 0}, {18, 1.5f, 0, 0}, {6, -1.2f, 0, 0}}),
-      def(16, R, 60, kLoop, kRiding),                                                // the riding pose
-      def(17, R, 40, kLoop, {{6, 1.5f, 0, 0}, {11, -1.5f, 0, 0}, {1, 0.2f, 0, 0}}),  // crash standing
-      def(18, B, 60, kLoop, kBikeRiding),                                            // riding
-      def(19, R, 30, kRamp, {{1, 0, 0, 0.3f}, {15, 0, 0, -0.2f}}),                   // side shift
-      def(20, B, 30, kRamp, {{0, 0, 0, -0.08f}}),                                    // side shift
-      def(21, R, 30, kRamp, {{1, 0.45f, 0, 0}, {15, -0.3f, 0, 0}, {7, 0.4f, 0, 0}, {12, 0.4f, 0, 0}}),
-      def(22, B, 30, kRamp, {{0, 0.03f, 0, 0}}),  // forward shift
-      // Stunts (rows 0-39 of the stunt tables).
-      def(23, R, 70, kUp, {{17, 1.3f, 0, 0}, {22, 1.3f, 0, 0}, {15, 0, 0.8f, 0}}),  // Superman Look Back
-      def(24, R, 70, kUp, {{17, -1.3f, 0, 0}, {22, -1.3f, 0, 0}, {18, -1.0f, 0, 0}, {1, -0.4f, 0, 0}}),
-      def(25, R, 60, kUp, {{11, 1.6f, 0, 0}, {1, 0, -0.4f, 0}, {17, 0.8f, 0, 0}, {22, 0.8f, 0, 0}}),
-      def(26, R, 80, kUp, {{1, -0.5f, 0, 0}, {6, -0.5f, 0, 0}, {11, -0.5f, 0, 0}}, {0, 10, 0}),  // Cat Walk
-      def(27, R, 60, kUp, {{6, 0, 0, 1.4f}, {11, 0, 0, -1.4f}, {17, 0, 0, 0.8f}, {22, 0, 0, -0.8f}}),
-      def(28, R, 60, kUp, {{17, -1.6f, -0.6f, 0}, {18, -1.2f, 0, 0}}),                          // Saran Wrap
-      def(29, R, 70, kUp, {{1, -1.3f, 0, 0}, {17, -1.2f, 0, 0}, {22, -1.2f, 0, 0}}),            // Lazy Boy
-      def(30, R, 80, kUp, {{17, 0, 0, 1.2f}, {22, 0, 0, -1.2f}, {1, 0.4f, 0, 0}}, {0, 30, 0}),  // Dravik
-      def(31, R, 50, kUp, {{6, 0, 0, 1.2f}, {11, 0, 0, -1.2f}}),                                // No Hands
-      def(32, R, 60, kUp, {{17, -1.6f, 0, -0.2f}, {22, -1.6f, 0, 0.2f}, {18, -0.4f, 0, 0}}),    // Heel Clicker
-      spun(def(33, R, 50, kUp, {{1, 0, 0.5f, 0}}), {0, -0.9f, 0.5f}, kMid),                     // Whip It Good
+      def(14, R, 40, kHeldSway,
+          {{1, -0.6f, 0, 0}, {6, 0, 0, 1.3f}, {11, 0, 0, -1.3f}, {17, -0.5f, 0, 0}, {22, 0.3f, 0, 0.2f}, {15, 0.4f, 0, 0}}),
+      def(15, R, 40, kLoop,
+          {{1, 1.0f, 0, 0}, {17, -1.5f, 0, 0}, {22, -1.5f, 0, 0}, {18, 1.5f, 0, 0}, {23, 1.5f, 0, 0},
+           {6, -1.2f, 0, 0}, {11, -1.2f, 0, 0}}),
+      def(16, R, 60, kLoop, kRiding, kRidingBob),  // the riding pose
+      // Crash standing: up on the feet, arms out for balance, staggering.
+      swung(def(17, R, 40, kLoop, {{6, 1.5f, 0, 0}, {11, -1.5f, 0, 0}, {1, 0.2f, 0, 0}}),
+            {{17, -0.5f, 0, 0}, {22, 0.5f, 0, 0}, {6, 0, 0, 0.5f}, {11, 0, 0, -0.5f}}, 1),
+      def(18, B, 60, kLoop, kBikeRiding),                                             // riding
+      def(19, R, 30, kRamp, {{1, 0, 0, 0.3f}, {15, 0, 0, -0.2f}}),        // side shift
+      def(20, B, 30, kRamp, {{0, 0, 0, -0.08f}}),                                     // side shift
+      def(21, R, 30, kRamp, {{1, 0.55f, 0, 0}, {15, -0.35f, 0, 0}}, {0, 2, 10}),      // forward shift
+      def(22, B, 30, kRamp, {{0, 0.03f, 0, 0}}),                                      // forward shift
+      // Stunts (rows 0-39 of the stunt tables), held at their middle while the button is held.
+      def(23, R, 70, kUp, kSuperman + kLookBack, kSupermanLift),                                        // Superman Look Back
+      def(24, R, 70, kUp, {{0, -0.25f, 0, 0}, {1, -0.2f, 0, 0}, {6, -0.3f, 0, 2.2f}, {11, -0.3f, 0, -2.2f},
+                           {15, -0.3f, 0, 0}}, {0, 40, 18}),                                             // Cliffhanger
+      def(25, R, 60, kUp, {{1, 0.3f, -0.5f, 0}, {17, 1.0f, 0, 0.3f}, {22, 1.0f, 0, -0.3f}, {18, -0.6f, 0, 0},
+                           {23, -0.6f, 0, 0}}, {0, 20, 0}),                                              // Fender Grab
+      swung(def(26, R, 80, kUp, {{1, -0.3f, 0, 0}, {17, -0.9f, 0, 0}, {22, -0.9f, 0, 0}, {18, -0.6f, 0, 0},
+                                 {23, -0.6f, 0, 0}}, {0, 18, 0}),
+            {{17, 0.9f, 0, 0}, {22, -0.9f, 0, 0}}, 1.5f),                                                // Cat Walk
+      def(27, R, 60, kUp, {{0, -0.2f, 0, 0}, {6, 0, 0, 1.6f}, {11, 0, 0, -1.6f}, {17, 1.2f, 0, 0.5f},
+                           {22, 1.2f, 0, -0.5f}, {18, -1.0f, 0, 0}, {23, -1.0f, 0, 0}, {15, -0.3f, 0, 0}},
+          {0, 30, 0}),                                                                                   // Look Ma, Nothing
+      def(28, R, 60, kUp, {{1, -0.3f, 0, 0}, {17, -1.5f, 0, -0.5f}, {18, -0.9f, 0, 0}}, {0, 12, 0}),      // Saran Wrap
+      def(29, R, 70, kUp, {{1, -1.6f, 0, 0}, {6, -1.0f, 0, 0.3f}, {11, -1.0f, 0, -0.3f}, {7, -0.5f, 0, 0},
+                           {12, -0.5f, 0, 0}, {15, 0.3f, 0, 0}}, {0, 12, 0}),                            // Lazy Boy
+      def(30, R, 80, kUp, {{0, 0.6f, 0, 0}, {17, 0.9f, 0, 1.1f}, {22, 0.9f, 0, -1.1f}, {18, -1.5f, 0, 0},
+                           {23, -1.5f, 0, 0}, {15, -0.5f, 0, 0}}, {0, 35, 0}),                           // Dravik
+      def(31, R, 50, kUp, {{1, -0.3f, 0, 0}, {6, -0.4f, 0, 2.0f}, {11, -0.4f, 0, -2.0f}, {7, 0, 0, 0.3f},
+                           {12, 0, 0, -0.3f}, {15, -0.3f, 0, 0}}, {0, 6, 0}),                            // Look Ma, No Hands
+      def(32, R, 60, kUp, {{1, -0.5f, 0, 0}, {17, -1.2f, 0, 0.35f}, {22, -1.2f, 0, -0.35f}, {18, -1.5f, 0, -0.5f},
+                           {23, -1.5f, 0, 0.5f}}, {0, 18, -4}),                                          // Heel Clicker
+      spun(def(33, R, 50, kUp, {{1, 0, 0.5f, 0}, {15, 0, -0.4f, 0}}), {0, -0.9f, 0.5f}, kMid),          // Whip It Good
       spun(def(34, B, 50, kUp, {}), {0, -0.9f, 0.5f}, kMid),
-      def(35, R, 60, kUp, {{22, 0.6f, 0, -1.3f}, {1, 0, -0.5f, 0}}),  // Nac Nac
+      def(35, R, 60, kUp, {{1, 0, 0.5f, 0}, {15, 0, 0.4f, 0}, {22, 1.3f, 0, 1.3f}, {23, -1.2f, 0, 0}},
+          {8, 6, 0}),                                                                                    // Nac Nac
       def(36, B, 60, kUp, {{0, 0, 0.2f, 0}}),
-      def(37, R, 50, kUp, {{17, 0, 0, 1.3f}, {22, 0, 0, -1.3f}}),  // No Foot CanCan
+      def(37, R, 50, kUp, {{1, 0, 0, -0.2f}, {17, -0.4f, 0, 1.3f}, {22, -0.6f, 0, 1.6f}, {18, -1.0f, 0, 0},
+                           {23, -1.0f, 0, 0}}, {6, 12, 0}),                                              // No Foot CanCan
       def(38, B, 50, kUp, {{0, 0, 0, 0.15f}}),
-      spun(def(39, R, 90, kUp, {{1, -0.2f, 0, 0}}), 0, -2 * kPi, kMid),  // Backflip
+      spun(def(39, R, 90, kUp, {{1, 0.4f, 0, 0}, {15, -0.3f, 0, 0}}), 0, -2 * kPi, kMid),              // Backflip
       spun(def(40, B, 90, kUp, {}), 0, -2 * kPi, kMid),
-      spun(def(41, R, 80, kUp, {{17, 0, 0, 0.5f}}), 1, 2 * kPi, kMid),  // Kickin 360
+      spun(def(41, R, 80, kUp, {{17, -0.3f, 0, 1.3f}, {18, -1.0f, 0, 0}, {15, 0, 0.4f, 0}}), 1, 2 * kPi, kMid),  // Kickin 360
       spun(def(42, B, 80, kUp, {}), 1, 2 * kPi, kMid),
       spun(def(43, R, 80, kUp, {{1, 0.3f, 0, 0}}), 2, 2 * kPi, kMid),  // Barrel Roll
       spun(def(44, B, 80, kUp, {}), 2, 2 * kPi, kMid),
-      def(45, R, 70, kUp, {{17, 1.5f, 0, 0}, {22, 1.5f, 0, 0}, {1, -0.3f, 0, 0}}),  // Vornattack
+      def(45, R, 70, kUp, {{0, 0.6f, 0, 0}, {17, 1.6f, 0, 0.3f}, {22, 1.6f, 0, -0.3f}, {18, -1.2f, 0, 0},
+                           {23, -1.2f, 0, 0}, {15, -0.5f, 0, 0}}, {0, 25, -6}),                          // Vornattack
       def(46, B, 70, kUp, {{0, 0.3f, 0, 0}}),
-      def(47, R, 80, kUp, {{1, 1.2f, 0, 0}, {16, 2.4f, 0, 0}}, {0, 40, 0}),  // Kiss Of Death
+      def(47, R, 80, kUp, {{0, 2.6f, 0, 0}, {17, 1.4f, 0, 0.15f}, {22, 1.4f, 0, -0.15f}, {18, -1.8f, 0, 0},
+                           {23, -1.8f, 0, 0}, {15, -0.6f, 0, 0}}, {0, 58, 38}),                          // Kiss Of Death
       def(48, B, 80, kUp, {{0, 0.6f, 0, 0}}),
-      def(49, R, 60, kUp, {{17, -1.4f, 0, 0}, {22, -1.4f, 0, 0}}, {0, 25, 10}),  // Barhop
-      def(50, B, 60, kUp, {{0, 0.1f, 0, 0}}),                                    // spare
-      def(51, R, 70, kUp, {{1, 0, 0, 0.8f}}, {40, 0, 0}),                        // Kelvask
+      def(49, R, 60, kUp, {{1, -0.4f, 0, 0}, {17, -1.3f, 0, -0.1f}, {22, -1.3f, 0, 0.1f}, {18, -1.2f, 0, 0},
+                           {23, -1.2f, 0, 0}}, {0, 28, 10}),                                             // Barhop
+      def(50, B, 60, kUp, {{0, 0.1f, 0, 0}}),                                                            // BarHop - BIKE
+      def(51, R, 70, kUp, {{0, 0, 0, 0.5f}, {1, 0, 0, 0.3f}, {17, 0.3f, 0, 0.8f}, {22, 0.3f, 0, 1.0f}},
+          {35, 10, 0}),                                                                                  // Kelvask
       def(52, B, 70, kUp, {{0, 0, 0, -0.4f}}),
-      def(53, R, 60, kUp, {{17, 1.0f, 0, 0}, {22, -1.0f, 0, 0}}),  // Indian Air
+      swung(def(53, R, 60, kUp, {{17, 0.9f, 0, 0}, {22, -1.1f, 0, 0}, {18, -1.0f, 0, 0}, {23, -1.0f, 0, 0}},
+                {0, 15, 0}),
+            {{17, 0.7f, 0, 0}, {22, -0.7f, 0, 0}}, 1.5f),  // Indian Air
       def(54, B, 60, kUp, {{0, 0, 0.3f, 0}}),
-      def(55, R, 60, kUp, {{22, 0, 0, -1.3f}, {1, -0.4f, 0, 0}}),  // Cat Nac
+      def(55, R, 60, kUp, {{1, -0.4f, 0, 0}, {22, -0.5f, 0, 1.5f}, {23, -1.0f, 0, 0}}, {4, 10, 0}),        // Cat Nac
       def(56, B, 60, kUp, {{0, 0, 0, 0.2f}}),
-      def(57, R, 60, kUp, {{17, 1.4f, 0, 0}, {22, 1.4f, 0, 0}, {11, 1.3f, 0, 0}}),  // Superman Fender Grab
+      def(57, R, 60, kUp, kSuperman + kFenderReach, kSupermanLift),  // Superman Fender Grab
       def(58, B, 60, kUp, {{0, 0.2f, 0, 0}}),
-      def(59, R, 60, kUp, {{17, 1.4f, 0, 0}, {22, 1.4f, 0, 0}, {6, 0, 0, 1.3f}}),  // 1 hand Superman
+      def(59, R, 60, kUp, kSuperman + kArmOut, kSupermanLift),  // 1 hand Superman
       def(60, B, 60, kUp, {{0, 0.2f, 0, 0}}),
-      def(61, R, 60, kUp, {{22, 0, 0, -1.4f}, {17, 1.2f, 0, 0}}),  // Crack Nac
+      def(61, R, 60, kUp, {{1, 0.3f, 0, 0}, {22, 1.6f, 0, 1.0f}, {17, 1.2f, 0, 0}, {18, -1.2f, 0, 0},
+                           {23, -1.2f, 0, 0}}, {0, 20, 0}),  // Crack Nac
       def(62, B, 60, kUp, {{0, 0, -0.3f, 0}}),
-      def(63, R, 30, kUp, {{17, 0.5f, 0, 0}, {22, 0.5f, 0, 0}, {18, -0.8f, 0, 0}, {23, -0.8f, 0, 0}, {1, 0.4f, 0, 0}},
-          {0, -15, 0}),  // pre-load crouch
+      def(63, R, 30, kUp, {{17, 0.5f, 0, 0}, {22, 0.5f, 0, 0}, {18, -0.8f, 0, 0}, {23, -0.8f, 0, 0}, {1, 0.5f, 0, 0},
+                           {15, -0.35f, 0, 0}},
+          {0, -15, 0}),  // pre-load crouch, also the landing's give
       def(64, B, 30, kUp, {}, {0, -6, 0}),
       def(65, R, 50, kRamp, {{17, -0.8f, 0, 0.7f}, {1, 0, 0, -0.4f}}),  // powerslide
       def(66, B, 50, kRamp, {{0, 0, 0.3f, 0}, {2, 0, -0.3f, 0}}),
-      def(67, R, 60, kLoop, kRiding),                                       // the riding pose
+      def(67, R, 60, kLoop, kRiding, kRidingBob),                           // the riding pose
       def(68, B, 60, kLoop, kBikeRiding),                                   // the riding pose
       spun(def(69, R, 40, kRamp, {{1, 0.2f, 0, 0}}), 0, -0.3f, kRearAxle),  // wheelie
       spun(def(70, B, 40, kRamp, {}), 0, -0.3f, kRearAxle),
@@ -186,7 +246,19 @@ AnimPoseKey authoredKey(const MotionDef& d, const std::vector<_bone>& bones, flo
   key.time = t;
   key.rotations.assign(bones.size(), _quaternion{});
   for (_quaternion& q : key.rotations) Q_Identity(&q);
-  for (const Turn& turn : d.turns) Q_SetupFromAngles(&key.rotations[turn.bone], turn.x * w, turn.y * w, turn.z * w);
+  // A bone named twice takes the sum of its turns; the swing rides on the held pose.
+  std::vector<std::array<float, 3>> angles(bones.size(), {0, 0, 0});
+  const float swing = w * std::sin(2 * kPi * d.cycles * f);
+  const auto addTurn = [&angles](const Turn& turn, float by) {
+    angles[turn.bone][0] += turn.x * by;
+    angles[turn.bone][1] += turn.y * by;
+    angles[turn.bone][2] += turn.z * by;
+  };
+  for (const Turn& turn : d.turns) addTurn(turn, w);
+  for (const Turn& turn : d.swing) addTurn(turn, swing);
+  for (size_t b = 0; b < bones.size(); ++b)
+    if (angles[b][0] != 0 || angles[b][1] != 0 || angles[b][2] != 0)
+      Q_SetupFromAngles(&key.rotations[b], angles[b][0], angles[b][1], angles[b][2]);
   const _vector3d g0 = bones[0].globalPos;
   key.rootPosition = {g0.x + d.shift[0] * w, g0.y + d.shift[1] * w, g0.z + d.shift[2] * w};
   if (d.spins) {
@@ -303,112 +375,145 @@ void reach(AnimPoseKey& key, const std::vector<_bone>& bones, uint32_t upper, ui
   Q_Normalize(&key.rotations[mid]);
 }
 
-enum Hold : uint8_t { kLeftHand = 1, kRightHand = 2, kLeftFoot = 4, kRightFoot = 8 };
-constexpr uint8_t kHands = kLeftHand | kRightHand, kFeet = kLeftFoot | kRightFoot, kAll = kHands | kFeet;
-
-// What each rider motion keeps on the bike, and the bike motion played with it (-1: none). Stunts 23-32
-// have no bike half: the bike rides on in 18.
+// Where each limb of a rider motion goes: free (the authored turns alone), or bent to a point of the bike
+// motion played with it: a grip, a peg, the handlebar inside the grips (feet hooked under it), the rear
+// of the seat (a hand grabbing the fender), or, for the stop, from the peg down to the ground.
+enum class Reach : uint8_t { kFree, kGrip, kPeg, kBar, kFender, kGround };
 struct Holding {
-  uint8_t hold;
-  int bike;
+  Reach hand[2], foot[2];  // left, right
+  int bike;                // the bike motion played with it; -1 none
 };
+constexpr Reach F = Reach::kFree, G = Reach::kGrip, P = Reach::kPeg;
+
 Holding holdingOf(uint32_t index) {
+  const auto next = static_cast<int>(index) + 1;
   switch (index) {
     case 0:
     case 10:
     case 11:
     case 16:
     case 67:
-      return {kAll, 18};
+      return {{G, G}, {P, P}, 18};
     case 1:
-      return {kHands | kRightFoot, 2};  // the left foot goes down
+      return {{G, G}, {Reach::kGround, P}, 2};  // the left foot goes down
     case 9:
-      return {kHands | kRightFoot, 18};  // the inside leg out
+      return {{G, G}, {F, P}, 18};  // the inside leg out
     case 65:
-      return {kHands | kRightFoot, 66};
+      return {{G, G}, {F, P}, 66};
     case 12:
     case 13:
     case 14:
     case 15:
     case 17:
-      return {0, -1};  // crashes: thrown clear
+      return {{F, F}, {F, F}, -1};  // crashes: thrown clear
     case 23:
-      return {kHands, 18};  // Superman Look Back
+      return {{G, G}, {F, F}, 18};  // Superman Look Back
     case 24:
-      return {kFeet, 18};  // Cliffhanger: held by the feet
+      return {{F, F}, {Reach::kBar, Reach::kBar}, 18};  // Cliffhanger: toes under the bars, arms up
     case 25:
-      return {kLeftHand, 18};  // Fender Grab
+      return {{G, Reach::kFender}, {F, F}, 18};  // Fender Grab
     case 26:
-      return {kHands, 18};  // Cat Walk
-    case 27:
-      return {0, 18};  // Look Ma, Nothing
-    case 28:
-      return {kHands | kRightFoot, 18};  // Saran Wrap
-    case 29:
-      return {0, 18};  // Lazy Boy
     case 30:
-      return {kHands, 18};  // Dravik
-    case 31:
-      return {kFeet, 18};  // Look Ma, No Hands
     case 32:
-      return {kHands, 18};  // Heel Clicker
+      return {{G, G}, {F, F}, 18};  // Cat Walk, Dravik, Heel Clicker
+    case 27:
+      return {{F, F}, {F, F}, 18};  // Look Ma, Nothing
+    case 28:
+      return {{G, G}, {F, P}, 18};  // Saran Wrap: the left leg round the bars
+    case 29:
+      return {{F, F}, {Reach::kBar, Reach::kBar}, 18};  // Lazy Boy: lying back, feet under the bars
+    case 31:
+      return {{F, F}, {P, P}, 18};  // Look Ma, No Hands
     case 35:
-      return {kHands | kLeftFoot, 36};  // Nac Nac
+    case 55:
+      return {{G, G}, {P, F}, next};  // Nac Nac, Cat Nac: the right leg over
     case 37:
-      return {kHands, 38};  // No Foot CanCan
+      return {{G, G}, {F, F}, next};  // No Foot CanCan
     case 41:
-      return {kHands | kRightFoot, 42};  // Kickin 360
+      return {{G, G}, {F, P}, next};  // Kickin 360
     case 45:
     case 47:
     case 49:
     case 51:
     case 53:
     case 61:
-      return {kHands, static_cast<int>(index) + 1};  // legs off the pegs
-    case 55:
-      return {kHands | kLeftFoot, 56};  // Cat Nac
+      return {{G, G}, {F, F}, next};  // legs off the pegs
     case 57:
-      return {kLeftHand, 58};  // Superman Fender Grab
+      return {{G, Reach::kFender}, {F, F}, next};  // Superman Fender Grab
     case 59:
-      return {kRightHand, 60};  // 1 hand Superman
+      return {{G, F}, {F, F}, next};  // 1 hand Superman: the right arm out
     default:
       break;
   }
   // The rest hold everything on the bike motion that follows them (3/4, 5/6, 7/8, 19/20, 21/22, 33/34,
   // 39/40, 43/44, 63/64, 69/70).
-  return {kAll, static_cast<int>(index) + 1};
+  return {{G, G}, {P, P}, next};
 }
 
 // Where the left foot goes down at a stop, in model space: on the ground beside the bike.
 constexpr _vector3d kFootDown = {36, -36, 52};
+// On the handlebar bone, where a hooked foot goes (+x the left); on the frame, where a hand takes the
+// fender (the seat's rear corner, on the right).
+constexpr _vector3d kBarHook = {14, -2, 2}, kFenderGrab = {-10, 52, 4};
 
 void holdTheBike(AnimPoseKey& key, uint32_t index, float t) {
   const Holding h = holdingOf(index);
-  if (h.hold == 0 && index != 1) return;
+  if (h.bike < 0) return;
   const std::vector<_bone>& rider = riderSkeleton();
   const std::vector<_bone>& bike = bikeSkeleton();
   const MotionDef& bd = motionTable()[static_cast<uint32_t>(h.bike)];
   if (bd.skeleton != MotionSkeleton::kBike) return;
   const float bikeLength = lengthOf(bd);
   const Placed b = place(authoredKey(bd, bike, std::min(t, bikeLength), bikeLength), bike);
-  const _vector3d grip[2] = {vadd(b.at[5], rotate(b.turn[5], {kBikeGripX, 0, 0})),
-                             vadd(b.at[5], rotate(b.turn[5], {-kBikeGripX, 0, 0}))};
-  const _vector3d peg[2] = {b.at[8], b.at[9]};
+  const auto onBone = [&](uint32_t bone, _vector3d bindPoint) {
+    const _vector3d at = bike[bone].globalPos;
+    return vadd(b.at[bone], rotate(b.turn[bone], vsub(bindPoint, at)));
+  };
+  const _vector3d bar = bike[5].globalPos;
+  // A point off the riding pose's (the bar, the fender, the ground) is reached with the motion's weight,
+  // from the grip or peg the rest pose holds.
+  const MotionDef& rd = motionTable()[index];
+  const float w = weightAt(rd.shape, std::clamp(t / lengthOf(rd), 0.0f, 1.0f));
+  const auto toward = [w](_vector3d from, _vector3d to) { return vadd(vscale(from, 1.0f - w), vscale(to, w)); };
   // Arms: upper arm 6/11, forearm 7/12, the hand at the forearm's end.
   for (int side = 0; side < 2; ++side) {
-    if (!(h.hold & (side == 0 ? kLeftHand : kRightHand))) continue;
+    const float x = side == 0 ? 1.0f : -1.0f;
+    const _vector3d grip = onBone(5, {bar.x + x * kBikeGripX, bar.y, bar.z});
+    _vector3d target;
+    switch (h.hand[side]) {
+      case Reach::kGrip:
+        target = grip;
+        break;
+      case Reach::kFender:
+        target = toward(grip, onBone(1, {x * -kFenderGrab.x, kFenderGrab.y, kFenderGrab.z}));
+        break;
+      default:
+        continue;
+    }
     const uint32_t upper = side == 0 ? 6 : 11;
-    reach(key, rider, upper, upper + 1, rider[upper + 2].parentToBone, grip[side]);
+    reach(key, rider, upper, upper + 1, rider[upper + 2].parentToBone, target);
   }
   // Legs: hip 17/22, knee 18/23; the foot (20/25) hangs from the ankle (19/24) on the knee's end.
-  const float w = std::clamp(t / lengthOf(motionTable()[index]), 0.0f, 1.0f);
   for (int side = 0; side < 2; ++side) {
-    const bool down = index == 1 && side == 0;
-    if (!down && !(h.hold & (side == 0 ? kLeftFoot : kRightFoot))) continue;
+    const float x = side == 0 ? 1.0f : -1.0f;
+    const _vector3d peg = b.at[side == 0 ? 8 : 9];
+    _vector3d target;
+    switch (h.foot[side]) {
+      case Reach::kPeg:
+        target = peg;
+        break;
+      case Reach::kBar:
+        target = toward(peg, onBone(5, {bar.x + x * kBarHook.x, bar.y + kBarHook.y, bar.z + kBarHook.z}));
+        break;
+      case Reach::kGround:
+        target = toward(peg, kFootDown);
+        break;
+      default:
+        continue;
+    }
     const uint32_t hip = side == 0 ? 17 : 22;
     const _vector3d foot =
         vadd(rider[hip + 2].parentToBone, rotate(key.rotations[hip + 2], rider[hip + 3].parentToBone));
-    const _vector3d target = down ? vadd(vscale(peg[0], 1.0f - w), vscale(kFootDown, w)) : peg[side];
     reach(key, rider, hip, hip + 1, foot, target);
   }
 }

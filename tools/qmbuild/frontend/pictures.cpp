@@ -1,6 +1,7 @@
 #include "tools/qmbuild/frontend/pictures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -87,6 +88,16 @@ class Canvas {
 };
 
 }  // namespace
+
+std::array<uint8_t, 3> riderHue(int k) {
+  const GfxColour c = qmbuild::riderColour(static_cast<uint32_t>(k));
+  return {c.r, c.g, c.b};
+}
+
+std::array<uint8_t, 3> bikeHue(int k) {
+  const GfxColour c = qmbuild::bikeColour(static_cast<uint32_t>(k));
+  return {c.r, c.g, c.b};
+}
 
 bool barSprite(UiSprite& out, std::string*) {
   Canvas c(128, 32);

@@ -3,6 +3,8 @@
 // nibble, colours R in the low byte and alpha 0x80 opaque).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "tools/qmbuild/ui_resource_writer.h"
@@ -19,6 +21,10 @@ bool trackSprite(const std::string& code, UiSprite& out, std::string* error);
 bool riderSprite(int k, UiSprite& out, std::string* error);
 // Bike k's picture (128 x 64): a side view in its engine class's colour and its number.
 bool bikeSprite(int k, UiSprite& out, std::string* error);
+// The colour rider k's picture shows him in, and bike k's picture the bike
+// (r, g, b); the race's models take theirs from here too.
+std::array<uint8_t, 3> riderHue(int k);
+std::array<uint8_t, 3> bikeHue(int k);
 // A trophy cup (32 x 32).
 bool trophySprite(UiSprite& out, std::string* error);
 
