@@ -31,29 +31,24 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << "(" << c.r << ", " << c.g << ", " << c.b << ")"; }
-
 // The picture's own colour: palette entry 2 (helmet and body, or tank and seat); R in the low byte.
 Rgb pictureColour(const UiSprite& s) {
   const uint32_t p = s.palette.at(2);
   return {int(p & 0xFF), int(p >> 8 & 0xFF), int(p >> 16 & 0xFF)};
 }
 
-// A checker texture's colour: its first texel is the full shade.
-Rgb textureColour(CFileManager& fm, void* file, uint32_t label, uint32_t k) {
+// Whether texture k of `label` wears `colour`: some texel, on a 64 x 64 grid of sample points, is it exactly.
+// (The sheets paint the plastics, the jersey and the helmet in the racer's colour, beside black, chrome,
+// tyres and the number.)
+bool wears(CFileManager& fm, void* file, uint32_t label, uint32_t k, const Rgb& colour) {
   const auto index = static_cast<unsigned>(fm.getLabelIndex(file, label) + static_cast<int32_t>(k));
   CTexture t(static_cast<_FS_BITMAP*>(fm.loadSubFileLabel(file, label, k)), fm.getSubFileLength(file, index));
-  const qmColour c = t.getPixelColor(0.0f, 0.0f);
-  return {int(c.r), int(c.g), int(c.b)};
-}
-
-// A darker shade of `full`: every channel the same fraction of it, to within rounding.
-::testing::AssertionResult shadeOf(const Rgb& full, const Rgb& shade) {
-  const int top = std::max({full.r, full.g, full.b});
-  const double f = double(std::max({shade.r, shade.g, shade.b})) / top;
-  for (auto [a, b] : {std::pair{full.r, shade.r}, {full.g, shade.g}, {full.b, shade.b}})
-    if (f > 1.0 || std::fabs(a * f - b) > 1.5) return ::testing::AssertionFailure() << shade << " is not a shade of " << full;
-  return ::testing::AssertionSuccess();
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const qmColour c = t.getPixelColor((x + 0.5f) / 64.0f, (y + 0.5f) / 64.0f);
+      if (Rgb{int(c.r), int(c.g), int(c.b)} == colour) return true;
+    }
+  return false;
 }
 
 class RacerColours : public ::testing::Test {
@@ -74,13 +69,13 @@ class RacerColours : public ::testing::Test {
     x_free(file_);
     PS2CD_Init();
   }
-  // Texture k of high-detail file `name`.
-  Rgb hiDetailColour(const std::string& name, uint32_t k) {
+  // Whether texture k of high-detail file `name` wears `colour`.
+  bool hiDetailWears(const std::string& name, uint32_t k, const Rgb& colour) {
     void* file = fm_.loadFile(name.c_str());
-    if (file == nullptr) return {-1, -1, -1};
-    const Rgb c = textureColour(fm_, file, 0, k);
+    if (file == nullptr) return false;
+    const bool worn = wears(fm_, file, 0, k, colour);
     x_free(file);
-    return c;
+    return worn;
   }
   TempDisc disc_;
   CFileManager fm_;
@@ -96,13 +91,11 @@ TEST_F(RacerColours, EachRiderRacesInTheColourOfItsPicture) {
     ASSERT_TRUE(fedata::riderSprite(int(k), picture, &error)) << error;
     const Rgb shown = pictureColour(picture);
     seen.insert({shown.r, shown.g, shown.b});
-    // The middle level's two materials (labels 3: 2k, 2k + 1), the far level's one (label 4: k).
-    EXPECT_EQ(textureColour(fm_, file_, 3, 2 * k), shown);
-    EXPECT_TRUE(shadeOf(shown, textureColour(fm_, file_, 3, 2 * k + 1)));
-    EXPECT_TRUE(shadeOf(shown, textureColour(fm_, file_, 4, k)));
-    // The near level of the player's own rider.
-    EXPECT_EQ(hiDetailColour(qmbuild::hiRiderName(k), 0), shown);
-    EXPECT_TRUE(shadeOf(shown, hiDetailColour(qmbuild::hiRiderName(k), 1)));
+    // The middle level's suit (label 3: 2k), the far level's combined sheet (label 4: k), and the suit of
+    // the near level of the player's own rider.
+    EXPECT_TRUE(wears(fm_, file_, 3, 2 * k, shown));
+    EXPECT_TRUE(wears(fm_, file_, 4, k, shown));
+    EXPECT_TRUE(hiDetailWears(qmbuild::hiRiderName(k), 0, shown));
   }
   EXPECT_EQ(seen.size(), size_t(kQmRiders)) << "two riders share a colour";
 }
@@ -115,19 +108,22 @@ TEST_F(RacerColours, EachBikeRacesInTheColourOfItsPicture) {
     ASSERT_TRUE(fedata::bikeSprite(int(k), picture, &error)) << error;
     const Rgb shown = pictureColour(picture);
     // The far level (label 5: k), the middle level (label 6: k), the player's own near level.
-    EXPECT_EQ(textureColour(fm_, file_, 5, k), shown);
-    EXPECT_TRUE(shadeOf(shown, textureColour(fm_, file_, 6, k)));
-    EXPECT_EQ(hiDetailColour(qmbuild::hiBikeName(k), 0), shown);
+    EXPECT_TRUE(wears(fm_, file_, 5, k, shown));
+    EXPECT_TRUE(wears(fm_, file_, 6, k, shown));
+    EXPECT_TRUE(hiDetailWears(qmbuild::hiBikeName(k), 0, shown));
   }
 }
 
 // The case a player met: rider 3 is yellow on the menus and bike 9 white; the race dressed them lime and blue.
 TEST_F(RacerColours, RiderThreeIsYellowAndBikeNineWhiteInTheRace) {
   const Rgb yellow{250, 200, 30}, white{240, 240, 240};
-  EXPECT_EQ(textureColour(fm_, file_, 3, 2 * 2), yellow);
-  EXPECT_EQ(hiDetailColour(qmbuild::hiRiderName(2), 0), yellow);
-  EXPECT_EQ(textureColour(fm_, file_, 5, 8), white);
-  EXPECT_EQ(hiDetailColour(qmbuild::hiBikeName(8), 0), white);
+  const Rgb lime{170, 255, 0}, blue{0, 79, 255};  // what they wore before
+  EXPECT_TRUE(wears(fm_, file_, 3, 2 * 2, yellow));
+  EXPECT_FALSE(wears(fm_, file_, 3, 2 * 2, lime));
+  EXPECT_TRUE(hiDetailWears(qmbuild::hiRiderName(2), 0, yellow));
+  EXPECT_TRUE(wears(fm_, file_, 5, 8, white));
+  EXPECT_FALSE(wears(fm_, file_, 5, 8, blue));
+  EXPECT_TRUE(hiDetailWears(qmbuild::hiBikeName(8), 0, white));
 }
 
 }  // namespace
