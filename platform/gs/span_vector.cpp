@@ -1,6 +1,6 @@
-// Compiled once per instruction set (foreach_target re-includes this file)
-// and with fused multiply-adds off (CMakeLists.txt): a fused S + stepS x is
-// rounded once where the pixel-by-pixel path rounds twice.
+// Compiled once per instruction set (foreach_target re-includes this file).
+// The project builds with -ffp-contract=off, which this file relies on: a
+// fused S + stepS x is rounded once where the pixel-by-pixel path rounds twice.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gs/span_vector.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
