@@ -183,7 +183,7 @@ BENCHMARK(BM_GouraudTriangles)->Unit(benchmark::kMicrosecond);
 // 10,000 textured triangles of about 60 pixels as a race draws its world:
 // Gouraud, perspective (STQ), a bilinear 8-bit indexed 128 x 128 texture
 // modulated by the vertex colour, depth-tested GEQUAL and written. Arg 1
-// adds fog. Counted in covered pixels (the log's count with the depth test
+// adds fog, Arg 2 blends (Cs - Cd) As + Cd with the texel's alpha. Counted in covered pixels (the log's count with the depth test
 // ALWAYS).
 Packet texturedTrianglePacket() {
   std::mt19937 rng(23);
@@ -213,7 +213,7 @@ Packet texturedTrianglePacket() {
 }
 
 // The texture and its palette filled from a seed; PRIM set for the triangles.
-void setUpTexturedTriangles(uint64_t test, bool fog) {
+void setUpTexturedTriangles(uint64_t test, bool fog, bool blend) {
   constexpr uint32_t kClutBlock = kTexturePage * 32 + 64;
   std::vector<uint32_t> texels(128 * 128 / 4);
   std::mt19937 rng(29);
@@ -224,39 +224,40 @@ void setUpTexturedTriangles(uint64_t test, bool fog) {
   gsWriteRect(GsRect{kClutBlock, 1, PSMCT32, 0, 0, 16, 16}, clut.data(), 256 * 4);
   setUpScreen(test, true);
   Packet p;
-  p.tag(5, 0, 1, 0xE, true);
+  p.tag(6, 0, 1, 0xE, true);
   // TEX0: TBP0, TBW 2, T8, 128 x 128, RGBA, MODULATE, CBP, CT32 palette, CLD 1.
   p.ad(GS_TEX0_1, kTexturePage * 32 | uint64_t{2} << 14 | uint64_t{PSMT8} << 20 | uint64_t{7} << 26 |
                       uint64_t{7} << 30 | uint64_t{1} << 34 | uint64_t{kClutBlock} << 37 | uint64_t{1} << 61);
   p.ad(GS_TEX1_1, 0x60);
   p.ad(GS_CLAMP_1, 0);
   p.ad(GS_FOGCOL, 0x405060);
-  p.ad(GS_PRIM, 3 | 1 << 3 | 1 << 4 | (fog ? 1 << 5 : 0));  // triangle, Gouraud, TME, (FGE), STQ
+  p.ad(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);  // (Cs - Cd) As + Cd
+  p.ad(GS_PRIM, 3 | 1 << 3 | 1 << 4 | (fog ? 1 << 5 : 0) | (blend ? 1 << 6 : 0));  // triangle, Gouraud, TME, (FGE, ABE), STQ
   p.put();
 }
 
-uint64_t texturedCovered(bool fog) {
-  static uint64_t covered[2] = {0, 0};
-  if (covered[fog] == 0) {
+uint64_t texturedCovered(int mode) {
+  static uint64_t covered[3] = {0, 0, 0};
+  if (covered[mode] == 0) {
     gsReset();
-    setUpTexturedTriangles(kDepthAlways, fog);
-    covered[fog] = pixelsLogged(texturedTrianglePacket());
+    setUpTexturedTriangles(kDepthAlways, mode == 1, mode == 2);
+    covered[mode] = pixelsLogged(texturedTrianglePacket());
   }
-  return covered[fog];
+  return covered[mode];
 }
 
 void BM_TexturedTriangles(benchmark::State& state) {
-  const bool fog = state.range(0) != 0;
-  const uint64_t covered = texturedCovered(fog);
+  const int mode = static_cast<int>(state.range(0));
+  const uint64_t covered = texturedCovered(mode);
   const Packet p = texturedTrianglePacket();
   gsReset();
-  setUpTexturedTriangles(kDepthGequal, fog);
+  setUpTexturedTriangles(kDepthGequal, mode == 1, mode == 2);
   p.put();
   for (auto _ : state) p.put();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * covered));
-  state.SetLabel(fog ? "fog" : "no fog");
+  state.SetLabel(mode == 1 ? "fog" : (mode == 2 ? "blend" : "plain"));
 }
-BENCHMARK(BM_TexturedTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TexturedTriangles)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_MemsetTriangleBytes(benchmark::State& state) {
   const size_t bytes = triangleCounts().written * 8;  // colour and depth
@@ -304,11 +305,12 @@ void summary(const RatioReporter& reporter) {
   row("textured sprite, bilinear half px", "BM_TexturedSprite/2", "BM_MemcpySprite", kScreenPixels);
   row("Gouraud triangles (covered px)", "BM_GouraudTriangles", "BM_MemsetTriangleBytes", triangleCounts().covered);
   row("full-screen clear", "BM_Clear", "BM_MemsetClearBytes", kScreenPixels);
-  for (const char* name : {"BM_TexturedTriangles/0", "BM_TexturedTriangles/1"}) {
+  for (const char* name : {"BM_TexturedTriangles/0", "BM_TexturedTriangles/1", "BM_TexturedTriangles/2"}) {
     const double t = reporter.time(name);
+    const uint64_t covered = texturedCovered(name[21] - '0');
     if (t > 0.0)
-      std::printf("%-34s %14.3e %12s %8.1f ns/px\n", name + 3, static_cast<double>(texturedCovered(name[21] == '1')) / (t * 1e-6), "-",
-                  t * 1e3 / static_cast<double>(texturedCovered(name[21] == '1')));
+      std::printf("%-34s %14.3e %12s %8.1f ns/px\n", name + 3, static_cast<double>(covered) / (t * 1e-6), "-",
+                  t * 1e3 / static_cast<double>(covered));
   }
 }
 

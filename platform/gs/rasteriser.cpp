@@ -11,6 +11,7 @@
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/pixel_pipeline.h"
 #include "platform/gs/registers.h"
+#include "platform/gs/span_vector.h"
 
 namespace {
 
@@ -139,15 +140,6 @@ GS_HOT int32_t floorFixed(double v) {
   return t - (v < static_cast<double>(t) ? 1 : 0);
 }
 GS_HOT int32_t stqToFixed(double s, double q, int32_t size) { return floorFixed(s / q * size * 16.0); }
-
-// S and T side by side: the operations of stqToFixed lane by lane, one
-// division for both.
-using Double2 = double __attribute__((vector_size(16)));
-GS_HOT void stqPairToFixed(Double2 st, double q, Double2 size, int32_t& u, int32_t& v) {
-  const Double2 w = st / q * size * 16.0;
-  u = floorFixed(w[0]);
-  v = floorFixed(w[1]);
-}
 
 bool scissorRow(const GsDrawContext& c, int64_t py) { return py >= c.scissorY0 && py <= c.scissorY1; }
 bool scissorCol(const GsDrawContext& c, int64_t px) { return px >= c.scissorX0 && px <= c.scissorX1; }
@@ -1053,6 +1045,15 @@ bool textureKeepsApart(const GsDrawContext& c, const PixelBox& box) {
   return accessOf(c, box, a) && readsApart(a);
 }
 
+// Whether the frame's bytes lie apart from the depth buffer's (or no depth
+// buffer is tested or written), so that a run may read its frame pixels
+// before it writes their depths.
+bool depthKeepsApart(const GsDrawContext& c) {
+  if (!c.depthTest && !c.depthWrite) return true;
+  const ScissorAccess& s = scissorAccessOf(c);
+  return s.ok && apart(s.access.write[0], s.access.write[1]);
+}
+
 // Where the staged span loops can draw a triangle: any context but the depth
 // test NEVER, untextured or with the texture apart from what is drawn. The
 // span kernel above takes the plainer untextured contexts first.
@@ -1100,6 +1101,7 @@ struct BlendRule {
 
 // The most pixels one run holds (a block row of a 16-bit buffer).
 constexpr uint32_t kMaxRun = 16;
+static_assert(kMaxRun == kGsRunLanes);
 
 // The texture's reading state in locals: the texel stores of a run could
 // otherwise alias the tables' and the texture's fields and force reloads.
@@ -1212,6 +1214,10 @@ struct TextureSetup {
   uint32_t flatFog;
   SampleRunFn sample;
   WrapRule wrapS, wrapT;
+  // Blended, and the frame's pixels of a run may be read before its depth
+  // writes (no depth buffer, or one apart from the frame): the run blends in
+  // lanes ahead of its tests and writes.
+  bool blendAhead;
 };
 
 // The n pixels' incoming depths of a run from z (saturated at zmax), z left
@@ -1307,10 +1313,12 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
   RowWalk rows(t);
   Step32 zRow = t.z, uRow = ts.u, vRow = ts.v, fogRow = ts.fog;
   Step32x4 cRow = t.colour;
+  const bool blendAhead = blended && st.blendAhead;
+  const GsBlendRule blendLanes{blend.a, blend.b, blend.c, blend.d, blend.fix, blend.clamp, blendAll};
   uint32_t written = 0;
   alignas(16) int32_t u16[kMaxRun], v16[kMaxRun];
-  alignas(16) uint32_t texel[kMaxRun], zv[kMaxRun];
-  RunColours run;
+  alignas(16) uint32_t texel[kMaxRun], zv[kMaxRun], dest[kMaxRun] = {};
+  RunColours run{};
   for (int64_t py = t.py0; py <= t.py1; ++py) {
     const bool owned = t.ownsRow(py);
     const auto [first, last] =
@@ -1330,14 +1338,15 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
         v.skipX(first);
       }
       // The STQ sums at the span's first pixel, as the pixel-by-pixel path forms them.
-      double rowS = 0, rowT = 0, rowQ = 0;
+      GsStqRow stq{0, 0, 0, st.stepS, st.stepT, st.stepQ, st.inv, static_cast<double>(tex.width),
+                   static_cast<double>(tex.height)};
       if (Textured && !st.uv) {
         const int64_t cy = 16 * py + 8;
         for (int i = 0; i < 3; ++i) {
           const double w = static_cast<double>(st.e[i].at(t.px0 + first, cy));
-          rowS += w * st.s[i];
-          rowT += w * st.t[i];
-          rowQ += w * st.q[i];
+          stq.s += w * st.s[i];
+          stq.t += w * st.t[i];
+          stq.q += w * st.q[i];
         }
       }
       for (uint32_t x = x0; x <= x1;) {
@@ -1368,13 +1377,7 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
               v.stepX();
             }
           } else {
-            const Double2 rowST = {rowS, rowT}, stepST = {st.stepS, st.stepT};
-            const Double2 size = {static_cast<double>(tex.width), static_cast<double>(tex.height)};
-            for (uint32_t k = 0; k < n; ++k) {
-              const double at = static_cast<double>(x - x0 + k);
-              const double q = (rowQ + st.stepQ * at) * st.inv;
-              stqPairToFixed((rowST + stepST * at) * st.inv, q, size, u16[k], v16[k]);
-            }
+            gsStqRun(stq, x - x0, u16, v16, n);
           }
           // Texels.
           st.sample(tex, st.wrapS, st.wrapT, u16, v16, texel, n);
@@ -1415,6 +1418,10 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
         if (fogged) fogRun(run, fogR, fogG, fogB, n);
         // Tests, blend and writes, pixel by pixel in order.
         FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
+        if (blendAhead) {
+          for (uint32_t k = 0; k < n; ++k) dest[k] = gsFrameToRgba(frameBits, fp[k]);
+          gsBlendRun(blendLanes, dest, run.r, run.g, run.b, run.a, n);
+        }
         for (uint32_t k = 0; k < n; ++k) {
           uint32_t r = run.r[k], g = run.g[k], b = run.b[k], a = run.a[k];
           uint32_t pass = ~0u, zOk = ~0u, fOk = ~0u, keep = frameKeep;
@@ -1436,7 +1443,7 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
             const uint32_t take = pass & zwrite & zOk;
             zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv[k]) & take));
           }
-          if (blendAll || (blended && a >= 128)) {
+          if (!blendAhead && (blendAll || (blended && a >= 128))) {
             const uint32_t d = gsFrameToRgba(frameBits, stored);
             const int32_t coef = static_cast<int32_t>(blend.c == 0 ? a : (blend.c == 1 ? d >> 24 : blend.fix));
             r = blend.channel(static_cast<int32_t>(r), static_cast<int32_t>(d & 0xFF), coef);
@@ -1495,6 +1502,7 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
   const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
   const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
   if (!c.textured) ts = TextureSetup{};  // the staged loops copy it whole
+  ts.blendAhead = c.blended && depthKeepsApart(c);
   ts.fogSteps = c.gouraud && c.fogged;
   if (ts.fogSteps) ts.fog = smallStepOf(w0, e, va.fog, vb.fog, vc.fog, area, inv);
   ts.flatFog = flat.fog;

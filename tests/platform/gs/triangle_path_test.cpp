@@ -1,16 +1,19 @@
 // The triangle fill against its reference: the same seeded primitives drawn
 // once through the pixel-by-pixel path (gsRasteriserSetExact(true)) and once
 // through the span path must leave every byte of local memory and every
-// primitive's pixel count the same. And the span path on drawing workers
+// primitive's pixel count the same (the span path in every instruction set
+// its vector stages have here). And the span path on drawing workers
 // against the span path on the caller: every byte the same.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/rasteriser.h"
+#include "platform/gs/span_vector.h"
 #include "tests/platform/gs/gs_test_support.h"
 
 namespace {
@@ -299,19 +302,33 @@ void expectBothPathsAgree(const Batch& b, uint32_t seed, uint64_t& pixels) {
   for (uint32_t n : exact.pixels) pixels += n;
 }
 
+// The same with the span path's vector stages in every instruction set the
+// machine runs, each pinned in turn; the exact path drawn once.
+void expectEveryVariantAgrees(const Batch& b, uint32_t seed, uint64_t& pixels) {
+  const Outcome exact = drawBatch(b, seed, true);
+  for (const std::string& target : gsSpanVectorTargets()) {
+    ASSERT_TRUE(gsSpanVectorUse(target));
+    const Outcome fast = drawBatch(b, seed, false);
+    gsSpanVectorUse("");
+    ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed << " in " << target;
+    ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed << " in " << target;
+  }
+  for (uint32_t n : exact.pixels) pixels += n;
+}
+
 TEST(GsTrianglePath, EqualsTheExactPathOnASeededTable) {
   constexpr uint32_t kBatches = 250, kPerBatch = 400;  // 100,000 triangles
   uint64_t pixels = 0;
   for (uint32_t seed = 1; seed <= kBatches; ++seed) {
     const Batch b = batchOf(seed, kPerBatch);
-    ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
+    ASSERT_NO_FATAL_FAILURE(expectEveryVariantAgrees(b, seed, pixels));
   }
   EXPECT_GT(pixels, 1000000u);  // the table draws, not just refuses
 }
 
 // Textured triangles only, in every texel format, filter, wrap and texture
 // function, with flat and Gouraud colour, fog, blending and alpha tests:
-// the staged span path (or, where the texture lies on a buffer drawn, the
+// the staged span path, in every instruction set, (or, where the texture lies on a buffer drawn, the
 // pixel-by-pixel one) against the exact path.
 TEST(GsTrianglePath, TexturedEqualsTheExactPathOnASeededTable) {
   // 60,000 triangles; with the mixed table's textured half, over 100,000.
@@ -319,7 +336,7 @@ TEST(GsTrianglePath, TexturedEqualsTheExactPathOnASeededTable) {
   uint64_t pixels = 0;
   for (uint32_t seed = 1001; seed < 1001 + kBatches; ++seed) {
     const Batch b = batchOf(seed, kPerBatch, true);
-    ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
+    ASSERT_NO_FATAL_FAILURE(expectEveryVariantAgrees(b, seed, pixels));
   }
   EXPECT_GT(pixels, 1000000u);
 }

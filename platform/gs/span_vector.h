@@ -1,0 +1,57 @@
+// The span loops' vector stages: whole runs of pixels (a block row, at most
+// 16) at a time in the widest instruction set the CPU has, chosen at run
+// time (Google Highway's dispatch: AVX-512, AVX2, SSE4, SSSE3, or portable
+// code on any other machine).
+//
+// Each stage does, lane by lane, exactly the integer and IEEE double
+// operations the pixel-by-pixel path does for one pixel, in the same order
+// and without fused multiply-adds, so every variant writes the same bytes.
+// The stages only compute: the staged span loops call them between their
+// tests and writes, and own every byte of local memory they touch.
+//
+// Arrays passed in and out hold kGsRunLanes entries whatever the run's
+// length: a stage may fill the entries past the run's end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t kGsRunLanes = 16;
+
+// One row's STQ sums at the span's first pixel and their steps across, and
+// the texture's size: pixel k of a run that starts `at` pixels into the span
+// has S = (s + stepS (at + k)) inv, likewise T and Q, and texel coordinates
+// in sixteenths floor(S / Q width 16), floor(T / Q height 16) (0 for a
+// quotient outside +-2^30 or not a number).
+struct GsStqRow {
+  double s, t, q;
+  double stepS, stepT, stepQ;
+  double inv;
+  double width, height;
+};
+void gsStqRun(const GsStqRow& row, uint32_t at, int32_t* u16, int32_t* v16, uint32_t n);
+
+// ALPHA and COLCLAMP, fixed for a draw: A, B and D pick the source colour
+// (0), the destination (1) or zero (2); C the source alpha (0), the
+// destination alpha (1) or `fix`.
+struct GsBlendRule {
+  uint32_t a, b, c, d, fix;
+  bool clamp;
+  bool all;  // every pixel blends; else (PABE) only those whose alpha is at least 128
+};
+
+// The blend of a run's colours: r, g and b (0-255) with alpha `a` over the
+// destination pixels `dest` (RGBA, red in the low byte), per channel
+// ((X - Y) Z >> 7) + W clamped to 0-255 or cut to 8 bits; pixels that do
+// not blend keep their colours.
+void gsBlendRun(const GsBlendRule& rule, const uint32_t* dest, uint16_t* r, uint16_t* g, uint16_t* b, const uint16_t* a,
+                uint32_t n);
+
+// The instruction sets this build has code for and the CPU runs, best first,
+// and a way to pin one (for the tests that compare every variant; "" goes
+// back to the best).
+std::vector<std::string> gsSpanVectorTargets();
+bool gsSpanVectorUse(const std::string& target);
+// The instruction set the stages now run.
+std::string gsSpanVectorTarget();
