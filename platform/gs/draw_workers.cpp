@@ -18,8 +18,11 @@ bool g_gsDrawQueued = false;
 namespace {
 
 constexpr uint32_t kMaxWorkers = 16;
-// Jobs in flight: a ring; the caller waits when the slowest lane is this far behind.
-constexpr uint32_t kSlots = 1024;
+// Jobs in flight: a ring; the caller waits when the slowest lane is this far
+// behind. Deep (thousands of jobs): the triangles of a mesh
+// come in runs that meet the same few bands, so each lane needs a long
+// backlog of its own for the lanes to draw side by side.
+constexpr uint32_t kSlots = 8192;
 // Passes a thread makes over the lanes with nothing to draw before it parks
 // on a futex: a few microseconds. Jobs come close together within a
 // picture, but a thread that spins longer only takes a core from the others
@@ -454,7 +457,9 @@ uint64_t queue(GsRowsJobFn fn, const void* job, uint32_t bytes, bool barrier, ui
                uint32_t lastRow = 0) {
   if (g_queued - g_leastDone >= kSlots) {
     g_leastDone = leastDone();
-    if (g_queued - g_leastDone >= kSlots) waitJobs(g_queued - kSlots + 1);
+    // A quarter of the ring at once: the caller then queues a run of jobs
+    // between waits rather than wait for every one.
+    if (g_queued - g_leastDone >= kSlots) waitJobs(g_queued - kSlots + kSlots / 4);
   }
   const uint64_t number = g_queued;
   Slot& slot = g_slots[number % kSlots];

@@ -1983,7 +1983,9 @@ GsLogBox windowBox(const GsDrawContext& c, uint32_t prim, const Vertex* v0, cons
   return box;
 }
 
-// A point, line or sprite for the workers, drawn whole by one of them.
+// A point, line or sprite for the workers: drawn whole by one of them (a
+// barrier), or a sprite whose texels lie apart from what it draws drawn by
+// the lanes that own its rows, each through a scissor cut to its bands.
 struct PrimJob {
   GsDrawContext c;
   Vertex a, b;
@@ -1991,6 +1993,22 @@ struct PrimJob {
 };
 static_assert(sizeof(PrimJob) <= kGsJobBytes && alignof(PrimJob) <= 16);
 PrimJob g_primJob;
+
+void drawSpriteRowsJob(const void* job, uint32_t lane, uint32_t lanes) {
+  const PrimJob& j = *static_cast<const PrimJob*>(job);
+  if (lanes == 1) {
+    drawSprite(j.c, j.a, j.b);
+    return;
+  }
+  const int64_t firstBand = j.c.scissorY0 >> kGsBandShift, lastBand = j.c.scissorY1 >> kGsBandShift;
+  const int64_t skip = (int64_t{lane} - firstBand % lanes + lanes) % lanes;
+  GsDrawContext c = j.c;
+  for (int64_t band = firstBand + skip; band <= lastBand; band += lanes) {
+    c.scissorY0 = static_cast<int32_t>(std::max<int64_t>(j.c.scissorY0, band << kGsBandShift));
+    c.scissorY1 = static_cast<int32_t>(std::min<int64_t>(j.c.scissorY1, ((band + 1) << kGsBandShift) - 1));
+    drawSprite(c, j.a, j.b);
+  }
+}
 
 void drawPrimJob(const void* job, uint32_t, uint32_t) {
   const PrimJob& j = *static_cast<const PrimJob*>(job);
@@ -2028,6 +2046,19 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
       job.type = prim & 7;
       job.a = *a;
       if (b != nullptr) job.b = *b;
+      if (job.type == kSprite && (!g_context.textured || readsApart(whole->access))) {
+        // The sprite's rows, cut to the scissor (the job's scissor: each lane cuts it again).
+        const int64_t y0 = a->y - g_context.offsetY, y1 = b->y - g_context.offsetY;
+        const int64_t py0 = std::max<int64_t>(ceilDiv(std::min(y0, y1) - 8, 16), g_context.scissorY0);
+        const int64_t py1 = std::min<int64_t>(ceilDiv(std::max(y0, y1) - 8, 16) - 1, g_context.scissorY1);
+        if (py0 > py1) return;  // no row: nothing drawn
+        job.c.scissorY0 = static_cast<int32_t>(py0);
+        job.c.scissorY1 = static_cast<int32_t>(py1);
+        markTables(g_context, gsDrawPush(drawSpriteRowsJob, &job, sizeof job, whole->access,
+                                         static_cast<uint32_t>(py0), static_cast<uint32_t>(py1)) +
+                                  1);
+        return;
+      }
       markTables(g_context, gsDrawPushBarrier(drawPrimJob, &job, sizeof job, whole->access) + 1);
       return;
     }
