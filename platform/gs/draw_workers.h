@@ -11,10 +11,12 @@
 // of its own to draw, or the caller while it waits for them. A pixel is thus
 // written in the order the triangles came whoever draws it, so the bytes are
 // those of drawing on the caller whatever the number of workers; only the
-// time differs. What cannot be shared out by rows (points, lines, sprites,
-// and the transfers and palette loads that meet queued jobs) goes to every
-// lane as a barrier: the last lane to come to it draws it while the others
-// stop there.
+// time differs. Sprites that do not read what they draw are shared out the
+// same way (each lane draws them through a scissor cut to its bands). What
+// cannot be shared out by rows (points, lines, other sprites, and the
+// transfers and palette loads that meet queued jobs) goes to every lane as
+// a barrier: the last lane to come to it draws it while the others stop
+// there.
 //
 // Each job names the bytes it reads (texels) and writes (frame and depth,
 // with the buffers' layouts). A job that reads what a queued one writes, or
