@@ -7,8 +7,9 @@
 # (else "heap steady"), the host's bytes in use (first, highest, last) and any
 # sanitizer line. Exits 1 on any fault: a status other than 0, fewer lines
 # than races, a heap that moved, a sanitizer report. The log, the console and
-# stderr stay in BUILD_DIR/soak/. The GS draws on QM_GS_THREADS worker threads
-# (default here 3): the same pictures, sooner.
+# stderr stay in BUILD_DIR/soak/. The GS draws on its default number of worker
+# threads (the cores less one) unless QM_GS_THREADS says otherwise: the same
+# pictures, sooner.
 set -u
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: tools/soak.sh BUILD_DIR [N=1000]" >&2
@@ -33,7 +34,7 @@ rm -f "$log" "$out/console.txt" "$out/stderr.txt"
 # start screen ignores it); nothing else touches the pad, so every demo race runs its 90 s.
 printf '0 0 plug\n120 0 press cross\n130 0 release cross\n' >"$out/pads.txt"
 start=$(date +%s.%N)
-QM_GS_THREADS=${QM_GS_THREADS:-3} "$qmrace" --headless --data "$build/data" --attract --races "$races" \
+"$qmrace" --headless --data "$build/data" --attract --races "$races" \
   --pads "$out/pads.txt" --soak-log "$log" \
   >"$out/console.txt" 2>"$out/stderr.txt"
 status=$?

@@ -18,14 +18,21 @@ bool g_gsDrawQueued = false;
 namespace {
 
 constexpr uint32_t kMaxWorkers = 16;
-// Jobs in flight: a ring; the caller waits when the slowest worker is this far behind.
-constexpr uint32_t kSlots = 1024;
-// Pauses a thread spins before it parks on a futex (well under a millisecond):
-// within a picture jobs come close together, and a parked thread wakes late.
-constexpr uint32_t kSpins = 1u << 14;
-// Jobs are handed over this many at a time (or sooner, gsDrawPublish): each
-// hand-over moves a cache line that every worker watches.
-constexpr uint64_t kBatch = 16;
+// Jobs in flight: a ring; the caller waits when the slowest lane is this far
+// behind. Deep (thousands of jobs): the triangles of a mesh
+// come in runs that meet the same few bands, so each lane needs a long
+// backlog of its own for the lanes to draw side by side.
+constexpr uint32_t kSlots = 8192;
+// Passes a thread makes over the lanes with nothing to draw before it parks
+// on a futex: a few microseconds. Jobs come close together within a
+// picture, but a thread that spins longer only takes a core from the others
+// when the machine is busy.
+constexpr uint32_t kSpins = 128;
+// A lane's jobs are handed over this many at a time (or sooner, gsDrawPublish
+// and every wait): each hand-over moves a cache line its drawers watch.
+constexpr uint64_t kLaneBatch = 4;
+// The lane that stands for the caller among the sleepers.
+constexpr uint32_t kCaller = kMaxWorkers;
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -35,105 +42,185 @@ void relax() {
 
 struct alignas(64) Slot {
   GsRowsJobFn fn;
-  bool barrier;  // every worker waits here for the others; lane 0 alone runs it
+  bool barrier;                    // drawn once every lane has come to it, by the last to come
+  std::atomic<uint32_t> arrived;   // lanes come to it (a barrier)
   alignas(16) unsigned char bytes[kGsJobBytes];
 };
 
-struct alignas(64) Progress {
-  std::atomic<uint64_t> done{0};  // jobs this worker has drawn
+// A lane's queue: the numbers of the jobs that touch its rows, in order.
+// Whichever thread holds `busy` draws them; the caller writes `entries`
+// before it publishes them.
+struct alignas(64) Lane {
+  std::atomic<uint64_t> published{0};  // entries handed over
+  uint64_t pushed = 0;                 // entries queued (the caller's)
+  uint64_t handed = 0;                 // `published` as the caller last stored it
+  alignas(64) std::atomic<uint64_t> consumed{0};  // entries drawn
+  // The barrier (its number + 1) the lane stopped at for the other lanes; drawable again once it is done.
+  std::atomic<uint64_t> blockedAt{0};
+  uint64_t arrivedAt = 0;  // the barrier (number + 1) the lane has come to (its holder's)
+  alignas(64) std::atomic<uint32_t> busy{0};
+  alignas(64) uint64_t entries[kSlots];
+};
+
+// A parked thread's futex word: 1 while it sleeps, set to 0 to wake it.
+struct alignas(64) Sleeper {
+  std::atomic<uint32_t> word{0};
 };
 
 Slot g_slots[kSlots];
-Progress g_progress[kMaxWorkers];
-alignas(64) std::atomic<uint64_t> g_head{0};    // jobs handed to the workers
-alignas(64) std::atomic<uint32_t> g_parked{0};  // workers parked on g_bell
-std::atomic<uint32_t> g_bell{0};                // moves to wake the parked: a futex waits for a change
+Lane g_lanes[kMaxWorkers];
+Sleeper g_sleepers[kMaxWorkers + 1];  // the workers', then the caller's
+alignas(64) std::atomic<uint64_t> g_barriersDone{0};  // the last barrier drawn (its number + 1)
 std::atomic<bool> g_stop{false};
-uint64_t g_queued = 0;     // jobs queued (g_head lags by less than kBatch)
-uint64_t g_leastDone = 0;  // the least of the workers' counts when last read
+uint64_t g_queued = 0;     // jobs queued
+uint64_t g_leastDone = 0;  // every lane had drawn the jobs below this when last read
 pthread_t g_threads[kMaxWorkers];
 uint32_t g_workers = 0;  // running
+uint32_t g_laneCount = 1;  // lanes: one per worker (their rows, draw_workers.h)
 uint32_t g_chosen = 0;   // asked for
 bool g_chosenRead = false;
 
 struct WorkerArgs {
-  uint32_t lane, lanes;
+  uint32_t index;
 };
 WorkerArgs g_args[kMaxWorkers];
 
-void waitFor(uint32_t w, uint64_t target);
+void wake(Sleeper& s) {
+  if (s.word.load(std::memory_order_seq_cst) == 1 && s.word.exchange(0, std::memory_order_seq_cst) == 1)
+    s.word.notify_one();
+}
 
+void wakeWorkers() {
+  for (uint32_t i = 0; i < g_laneCount; ++i) wake(g_sleepers[i]);
+}
+
+// Parks the thread of `s` unless `busy()` finds something for it (after it
+// says it sleeps, so that a waker storing first and looking second cannot be missed).
+template <typename Busy>
+void park(Sleeper& s, Busy busy) {
+  s.word.store(1, std::memory_order_seq_cst);
+  if (!busy()) s.word.wait(1, std::memory_order_seq_cst);
+  s.word.store(0, std::memory_order_seq_cst);
+}
+
+// Whether lane l has entries handed over that it can draw now (not stopped
+// at a barrier for the other lanes).
+bool drawable(const Lane& lane) {
+  if (lane.consumed.load(std::memory_order_seq_cst) >= lane.published.load(std::memory_order_seq_cst)) return false;
+  return lane.blockedAt.load(std::memory_order_seq_cst) <= g_barriersDone.load(std::memory_order_seq_cst);
+}
+
+// Draws lane l's jobs below `limit`, in order, at most `most` of them,
+// unless another thread holds it. Stops at a barrier the other lanes have
+// not all come to (the last to come draws it). Whether any job was drawn.
+bool drawLane(uint32_t l, uint64_t limit, uint32_t most) {
+  Lane& lane = g_lanes[l];
+  if (!drawable(lane)) return false;
+  if (lane.busy.load(std::memory_order_relaxed) != 0 || lane.busy.exchange(1, std::memory_order_acquire) != 0)
+    return false;
+  const uint64_t first = lane.consumed.load(std::memory_order_relaxed);
+  uint64_t at = first;
+  for (uint64_t end = lane.published.load(std::memory_order_acquire);
+       at - first < most && (at < end || at < (end = lane.published.load(std::memory_order_acquire)));) {
+    const uint64_t number = lane.entries[at % kSlots];
+    if (number >= limit) break;
+    Slot& slot = g_slots[number % kSlots];
+    if (!slot.barrier) {
+      slot.fn(slot.bytes, l, g_laneCount);
+    } else if (g_barriersDone.load(std::memory_order_acquire) <= number) {
+      const bool first = lane.arrivedAt != number + 1;
+      lane.arrivedAt = number + 1;
+      if (!first || slot.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 != g_laneCount) {
+        lane.blockedAt.store(number + 1, std::memory_order_seq_cst);
+        break;
+      }
+      // Every lane has drawn every job before it: this thread draws it.
+      slot.fn(slot.bytes, 0, g_laneCount);
+      g_barriersDone.store(number + 1, std::memory_order_seq_cst);
+      wakeWorkers();  // the threads of the lanes that stopped at it
+    }
+    ++at;
+    lane.consumed.store(at, std::memory_order_seq_cst);
+    wake(g_sleepers[kCaller]);
+  }
+  lane.busy.store(0, std::memory_order_release);
+  return at != first;
+}
+
+bool anyDrawable() {
+  for (uint32_t l = 0; l < g_laneCount; ++l)
+    if (drawable(g_lanes[l]) && g_lanes[l].busy.load(std::memory_order_seq_cst) == 0) return true;
+  return false;
+}
+
+// A worker draws its own lane first, and a few jobs of any other lane with
+// jobs waiting when its own has none (a lane's thread may be busy
+// elsewhere, or not running at all on a loaded machine), then looks at its
+// own again.
+constexpr uint32_t kStolenJobs = 4;
 void* workerMain(void* arg) {
-  const uint32_t lane = static_cast<WorkerArgs*>(arg)->lane;
-  const uint32_t lanes = static_cast<WorkerArgs*>(arg)->lanes;
-  std::atomic<uint64_t>& done = g_progress[lane].done;
-  uint64_t next = done.load(std::memory_order_relaxed);
-  for (;;) {
-    uint64_t head = g_head.load(std::memory_order_acquire);
-    for (uint32_t spin = 0; head == next; ++spin) {
-      if (g_stop.load(std::memory_order_acquire)) return nullptr;
-      if (spin < kSpins) {
-        relax();
-      } else {
-        // Parked: the caller wakes the parked after queueing (see gsDrawPush).
-        const uint32_t bell = g_bell.load(std::memory_order_seq_cst);
-        g_parked.fetch_add(1, std::memory_order_seq_cst);
-        if (g_head.load(std::memory_order_seq_cst) == next && !g_stop.load(std::memory_order_seq_cst))
-          g_bell.wait(bell, std::memory_order_seq_cst);
-        g_parked.fetch_sub(1, std::memory_order_seq_cst);
-        spin = 0;
-      }
-      head = g_head.load(std::memory_order_acquire);
+  const uint32_t me = static_cast<WorkerArgs*>(arg)->index;
+  const uint32_t lanes = g_laneCount;
+  for (uint32_t idle = 0;;) {
+    bool drew = drawLane(me, ~uint64_t{0}, ~uint32_t{0});
+    for (uint32_t k = 1; k < lanes && !drew; ++k) drew = drawLane((me + k) % lanes, ~uint64_t{0}, kStolenJobs);
+    if (drew) {
+      idle = 0;
+      continue;
     }
-    while (next != head) {
-      const Slot& slot = g_slots[next % kSlots];
-      if (!slot.barrier) {
-        slot.fn(slot.bytes, lane, lanes);
-      } else if (lane == 0) {
-        for (uint32_t w = 1; w < lanes; ++w) waitFor(w, next);
-        slot.fn(slot.bytes, 0, lanes);
-      } else {
-        waitFor(0, next + 1);
-      }
-      ++next;
-      done.store(next, std::memory_order_release);
+    if (g_stop.load(std::memory_order_acquire)) return nullptr;
+    if (++idle < kSpins) {
+      relax();
+      continue;
     }
+    park(g_sleepers[me], [] { return g_stop.load(std::memory_order_seq_cst) || anyDrawable(); });
+    idle = 0;
   }
 }
 
+// Hands lane l's queued entries to its drawers, and wakes its worker.
+void publishLane(uint32_t l) {
+  Lane& lane = g_lanes[l];
+  if (lane.handed == lane.pushed) return;
+  lane.handed = lane.pushed;
+  lane.published.store(lane.pushed, std::memory_order_seq_cst);
+  wake(g_sleepers[l]);
+}
+
 void publish() {
-  if (g_head.load(std::memory_order_relaxed) == g_queued) return;
-  g_head.store(g_queued, std::memory_order_seq_cst);
-  if (g_parked.load(std::memory_order_seq_cst) != 0) {
-    g_bell.fetch_add(1, std::memory_order_seq_cst);
-    g_bell.notify_all();
-  }
+  for (uint32_t l = 0; l < g_workers; ++l) publishLane(l);
 }
 
 void stopWorkers() {
   if (g_workers == 0) return;
   gsDrawDrain();
   g_stop.store(true, std::memory_order_seq_cst);
-  g_bell.fetch_add(1, std::memory_order_seq_cst);
-  g_bell.notify_all();
+  wakeWorkers();
   for (uint32_t i = 0; i < g_workers; ++i) pthread_join(g_threads[i], nullptr);
   g_workers = 0;
   g_stop.store(false, std::memory_order_relaxed);
 }
 
 void startWorkers(uint32_t n) {
-  for (uint32_t i = 0; i < kMaxWorkers; ++i) g_progress[i].done.store(g_queued, std::memory_order_relaxed);
-  g_head.store(g_queued, std::memory_order_relaxed);
+  for (Lane& lane : g_lanes) {
+    lane.pushed = lane.handed = 0;
+    lane.arrivedAt = 0;
+    lane.published.store(0, std::memory_order_relaxed);
+    lane.consumed.store(0, std::memory_order_relaxed);
+    lane.blockedAt.store(0, std::memory_order_relaxed);
+  }
   g_leastDone = g_queued;
+  g_laneCount = n;
   for (uint32_t i = 0; i < n; ++i) {
-    g_args[i] = WorkerArgs{i, n};
+    g_args[i] = WorkerArgs{i};
     if (pthread_create(&g_threads[i], nullptr, workerMain, &g_args[i]) != 0) {
-      // Fewer threads than asked: the ones started own lanes of a wider split,
-      // so stop them and draw on the caller from now on.
+      // Fewer threads than lanes: the caller would draw the rest, but only
+      // when it waits; stop them and draw on the caller from now on.
       std::fprintf(stderr, "GS: could not start drawing worker %u of %u; drawing on one thread\n", i + 1, n);
       g_workers = i;
       stopWorkers();
       g_chosen = 0;
+      g_laneCount = 1;
       return;
     }
     g_workers = i + 1;
@@ -145,20 +232,6 @@ struct Shutdown {
   ~Shutdown() { stopWorkers(); }
 } g_shutdown;
 
-// Waits until worker `w` has drawn the first `target` jobs (handed over):
-// spins, then yields. For the caller, which has nothing else to do
-// meanwhile, and for workers at a barrier.
-void waitFor(uint32_t w, uint64_t target) {
-  std::atomic<uint64_t>& done = g_progress[w].done;
-  for (uint32_t spin = 0; done.load(std::memory_order_acquire) < target; ++spin) {
-    if (spin < kSpins) {
-      relax();
-    } else {
-      sched_yield();
-    }
-  }
-}
-
 void waitJobs(uint64_t jobs);
 
 // Called before anything is queued or waited for (gsDrawSetStagedHook).
@@ -167,9 +240,17 @@ void runStagedHook() {
   if (g_stagedHook != nullptr) g_stagedHook();
 }
 
+// Lane l has drawn every job below this: its next entry's number, or every
+// job queued when it has drawn all its entries.
+uint64_t laneDone(uint32_t l) {
+  const Lane& lane = g_lanes[l];
+  const uint64_t at = lane.consumed.load(std::memory_order_seq_cst);
+  return at == lane.pushed ? g_queued : lane.entries[at % kSlots];
+}
+
 uint64_t leastDone() {
   uint64_t least = g_queued;
-  for (uint32_t w = 0; w < g_workers; ++w) least = std::min(least, g_progress[w].done.load(std::memory_order_acquire));
+  for (uint32_t l = 0; l < g_workers; ++l) least = std::min(least, laneDone(l));
   return least;
 }
 
@@ -260,9 +341,14 @@ bool gsParseDrawWorkers(const char* text, uint32_t& workers) {
   return true;
 }
 
+uint32_t gsDefaultDrawWorkers(uint32_t cores) { return cores <= 1 ? 0 : std::min(cores - 1, kMaxWorkers - 1); }
+
 uint32_t gsDrawWorkers() {
   if (!g_chosenRead) {
     g_chosenRead = true;
+    cpu_set_t cores;
+    const uint32_t free = sched_getaffinity(0, sizeof cores, &cores) == 0 ? static_cast<uint32_t>(CPU_COUNT(&cores)) : 1;
+    g_chosen = gsDefaultDrawWorkers(free);
     const char* text = std::getenv("QM_GS_THREADS");
     if (text != nullptr && !gsParseDrawWorkers(text, g_chosen)) {
       std::fprintf(stderr, "QM_GS_THREADS=%s is not a number from 0 to %u: drawing on one thread\n", text, kMaxWorkers);
@@ -300,7 +386,36 @@ void waitJobs(uint64_t jobs) {
   g_leastDone = leastDone();
   if (jobs <= g_leastDone) return;
   publish();
-  for (uint32_t w = 0; w < g_workers; ++w) waitFor(w, jobs);
+  // The caller draws what no worker has taken yet rather than sleep: on a
+  // loaded machine a lane's thread may not be running at all. It parks only
+  // while every lane it waits for is held by a worker or stopped at a
+  // barrier for one.
+  auto behind = [jobs](uint32_t l) { return laneDone(l) < jobs; };
+  for (uint32_t idle = 0;;) {
+    bool waiting = false, drew = false;
+    for (uint32_t l = 0; l < g_workers; ++l) {
+      if (!behind(l)) continue;
+      waiting = true;
+      drew = drawLane(l, jobs, ~uint32_t{0}) || drew;
+    }
+    if (!waiting) break;
+    if (drew) {
+      idle = 0;
+    } else if (++idle < kSpins) {
+      relax();
+    } else {
+      park(g_sleepers[kCaller], [&] {
+        bool any = false;
+        for (uint32_t l = 0; l < g_workers; ++l) {
+          if (!behind(l)) continue;
+          any = true;
+          if (drawable(g_lanes[l]) && g_lanes[l].busy.load(std::memory_order_seq_cst) == 0) return true;
+        }
+        return !any;
+      });
+      idle = 0;
+    }
+  }
   g_leastDone = leastDone();
 }
 
@@ -328,19 +443,37 @@ void gsDrawWaitForBytes(uint64_t lo, uint64_t hi) { waitJobs(gsDrawJobsTouching(
 
 namespace {
 
-// Takes the next slot (waiting for the slowest worker to leave it) and queues `job` there.
-uint64_t queue(GsRowsJobFn fn, const void* job, uint32_t bytes, bool barrier) {
+void addEntry(uint32_t l, uint64_t number) {
+  Lane& lane = g_lanes[l];
+  lane.entries[lane.pushed % kSlots] = number;
+  ++lane.pushed;
+  if (lane.pushed - lane.handed >= kLaneBatch) publishLane(l);
+}
+
+// Takes the next slot (waiting for the slowest lane to leave it) and queues
+// `job` there, for every lane (a barrier) or for the lanes that own rows
+// firstRow to lastRow.
+uint64_t queue(GsRowsJobFn fn, const void* job, uint32_t bytes, bool barrier, uint32_t firstRow = 0,
+               uint32_t lastRow = 0) {
   if (g_queued - g_leastDone >= kSlots) {
     g_leastDone = leastDone();
-    if (g_queued - g_leastDone >= kSlots) waitJobs(g_queued - kSlots + 1);
+    // A quarter of the ring at once: the caller then queues a run of jobs
+    // between waits rather than wait for every one.
+    if (g_queued - g_leastDone >= kSlots) waitJobs(g_queued - kSlots + kSlots / 4);
   }
   const uint64_t number = g_queued;
   Slot& slot = g_slots[number % kSlots];
   slot.fn = fn;
   slot.barrier = barrier;
+  slot.arrived.store(0, std::memory_order_relaxed);
   std::memcpy(slot.bytes, job, bytes);
   ++g_queued;
-  if (g_queued - g_head.load(std::memory_order_relaxed) >= kBatch) publish();
+  const uint32_t firstBand = firstRow >> kGsBandShift, lastBand = lastRow >> kGsBandShift;
+  if (barrier || lastBand - firstBand + 1 >= g_laneCount) {
+    for (uint32_t l = 0; l < g_laneCount; ++l) addEntry(l, number);
+  } else {
+    for (uint32_t band = firstBand; band <= lastBand; ++band) addEntry(band % g_laneCount, number);
+  }
   g_gsDrawQueued = true;
   return number;
 }
@@ -391,7 +524,8 @@ uint64_t gsDrawPushBarrier(GsRowsJobFn fn, const void* job, uint32_t bytes, cons
   return number;
 }
 
-uint64_t gsDrawPush(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJobAccess& access) {
+uint64_t gsDrawPush(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJobAccess& access, uint32_t firstRow,
+                    uint32_t lastRow) {
   runStagedHook();
   const uint64_t number = g_queued;
   if (g_lastValid && sameAccess(access, g_lastAccess)) {
@@ -408,13 +542,12 @@ uint64_t gsDrawPush(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJob
     g_lastAccess = access;
     g_lastValid = true;
   }
-  return queue(fn, job, bytes, false);
+  return queue(fn, job, bytes, false, firstRow, lastRow);
 }
 
 void gsDrawDrainQueued() {
   runStagedHook();
-  publish();
-  for (uint32_t w = 0; w < g_workers; ++w) waitFor(w, g_queued);
+  waitJobs(g_queued);
   g_leastDone = g_queued;
   g_gsDrawQueued = false;
   g_recordCount = 0;

@@ -2,14 +2,21 @@
 //
 // With workers on, the rasteriser hands each triangle that goes through its
 // span loops to a queue instead of drawing it, and goes on reading packets.
-// Every worker takes every job in order but draws only its own rows: with n
-// workers, worker w owns the rows y with (y / 2) mod n == w (the two rows of
-// a block that share a cache line stay with one worker). A pixel is thus only
-// ever written by one thread, in the order the triangles came, so the bytes
-// are those of drawing on the caller whatever the number of workers; only
-// the time differs. What cannot be shared out by rows (points, lines,
-// sprites, and the transfers and palette loads that meet queued jobs) goes
-// in the queue as a barrier: every worker catches up, then one runs it.
+// The rows are shared out in bands of 2^kGsBandShift: with n workers there
+// are n lanes, and lane l owns the rows y with (y >> kGsBandShift) mod n ==
+// l. A triangle is queued only to the lanes whose bands its rows meet, and
+// each lane sets it up for its own bands alone (the set-up is exact, so a
+// band's pixels are those of the whole triangle's). A lane's jobs are drawn
+// in order by one thread at a time: its worker, another worker with nothing
+// of its own to draw, or the caller while it waits for them. A pixel is thus
+// written in the order the triangles came whoever draws it, so the bytes are
+// those of drawing on the caller whatever the number of workers; only the
+// time differs. Sprites that do not read what they draw are shared out the
+// same way (each lane draws them through a scissor cut to its bands). What
+// cannot be shared out by rows (points, lines, other sprites, and the
+// transfers and palette loads that meet queued jobs) goes to every lane as
+// a barrier: the last lane to come to it draws it while the others stop
+// there.
 //
 // Each job names the bytes it reads (texels) and writes (frame and depth,
 // with the buffers' layouts). A job that reads what a queued one writes, or
@@ -21,11 +28,21 @@
 // writes local memory drains the queue: gsDrawDrain() returns once every
 // queued job is drawn.
 //
-// The number of workers comes from QM_GS_THREADS (0 to 16; unset or 0: none,
-// every triangle is drawn on the caller). Workers are POSIX threads started
-// on first use and parked on a futex when there is nothing to draw. Nothing
-// here allocates: the process's operator new draws from the engine heap,
-// which belongs to the drawing thread alone.
+// The number of workers is the number of cores the process may run on less
+// one (the caller's), at most 15; QM_GS_THREADS (0 to 16) overrides it, 0
+// drawing every triangle on the caller. Workers are POSIX threads started on
+// first use; one with nothing to draw spins a few microseconds, then parks
+// on a futex until the caller hands its lane jobs. Nothing here allocates:
+// the process's operator new draws from the engine heap, which belongs to
+// the drawing thread alone.
+//
+// The tests that hold the bytes to drawing on the caller (GsDrawWorkers.*)
+// also run under ThreadSanitizer, in a build of their own:
+//   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_TESTS=ON -DQM_BENCH=OFF
+//     "-DCMAKE_CXX_FLAGS=-fsanitize=thread -g -O1" "-DCMAKE_C_FLAGS=-fsanitize=thread -g -O1"
+//     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread     (one command)
+//   cmake --build build/tsan -j3 --target qm_plat_gs_tests
+//   build/tsan/tests/platform/gs/qm_plat_gs_tests --gtest_filter='GsDrawWorkers.*'
 #pragma once
 
 #include <cstdint>
@@ -36,11 +53,18 @@ using GsRowsJobFn = void (*)(const void* job, uint32_t lane, uint32_t lanes);
 // The largest job, in bytes.
 constexpr uint32_t kGsJobBytes = 1024;
 
-// Rows y with (y >> kGsLaneShift) % lanes == lane belong to lane `lane`.
+// Rows y with (y >> kGsBandShift) % lanes == lane belong to lane `lane`:
+// bands of 16 rows, so that most triangles of a scene meet one or two.
+constexpr uint32_t kGsBandShift = 4;
+// The span loops can also draw every other pair of rows of one set-up
+// (SpanSetup's lane and lanes); the queue no longer asks them to.
 constexpr uint32_t kGsLaneShift = 1;
 
-// The number of workers (0: none). Reads QM_GS_THREADS on the first call.
+// The number of workers (0: none). Works out the default and reads
+// QM_GS_THREADS on the first call.
 uint32_t gsDrawWorkers();
+// The default number of workers for a process that may run on `cores` cores.
+uint32_t gsDefaultDrawWorkers(uint32_t cores);
 // Drains the queue and restarts with `workers` workers (at most 16), for
 // tests and tools; 0 stops them.
 void gsSetDrawWorkers(uint32_t workers);
@@ -67,15 +91,17 @@ inline uint64_t gsDrawLayout(uint32_t base, uint32_t width, uint32_t psm) {
 // The layout of the host's writes (transfers): no buffer's.
 constexpr uint64_t kGsDrawHostLayout = ~uint64_t{0};
 
-// Queues a copy of `job` (bytes <= kGsJobBytes) for every worker, after
-// waiting for any queued job it conflicts with. Only with gsDrawWorkers() > 0,
-// and only from the thread that puts GS data. Returns the job's number.
-uint64_t gsDrawPush(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJobAccess& access);
+// Queues a copy of `job` (bytes <= kGsJobBytes) for the lanes that own rows
+// firstRow to lastRow, after waiting for any queued job it conflicts with.
+// Only with gsDrawWorkers() > 0, and only from the thread that puts GS data.
+// Returns the job's number.
+uint64_t gsDrawPush(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJobAccess& access, uint32_t firstRow,
+                    uint32_t lastRow);
 
-// Queues `job` as a barrier: every worker draws every job before it first,
-// then lane 0 runs it (with lanes = the number of workers) while the others
-// wait, and no worker goes past it before it is done. For the caller's
-// writes into local memory (`writes`) that queued jobs must see after them.
+// Queues `job` as a barrier: every lane draws every job before it first,
+// then one thread runs it (with lane 0, lanes = the number of lanes), and
+// no lane goes past it before it is done. For the caller's writes into
+// local memory that queued jobs must see after them.
 uint64_t gsDrawPushBarrier(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJobAccess& access);
 // n bytes (at most 2 MB) that the next job queued may read until it is
 // done; null without workers or for more. Consecutive calls hand out
@@ -94,9 +120,10 @@ uint64_t gsDrawQueuedJobs();
 // after the last triangle of a put, so that none waits while the caller
 // does other work.
 void gsDrawPublish();
-// Returns once every worker has drawn the first `jobs` jobs.
+// Returns once the first `jobs` jobs are drawn (the caller drawing what no
+// worker has taken).
 void gsDrawWaitFor(uint64_t jobs);
-// Whether every worker has drawn the first `jobs` jobs (without waiting).
+// Whether the first `jobs` jobs are drawn (without waiting).
 bool gsDrawDone(uint64_t jobs);
 // Returns once no queued job reads or writes bytes [lo, hi): before the
 // caller writes them.

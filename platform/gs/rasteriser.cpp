@@ -1533,29 +1533,55 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
 }
 
 // A triangle for the span loops, queued for the drawing workers: the
-// context whole (the registers move on), the set-ups, and its loop.
+// context whole (the registers move on), the edges and vertices (in
+// fillTriangle's order) and the box, and its loop. Each lane sets it up for
+// its own rows.
 struct RowsJob {
   GsDrawContext c;
-  SpanSetup t;
-  TextureSetup ts;
+  Edge e[3];
+  Vertex vtx[3];
+  Vertex flat;
+  PixelBox box;
+  int64_t area;
   KernelRowsFn kernel;  // untextured, plain: the span kernel; else the staged loops
   StagedRowsFn staged;
 };
 static_assert(sizeof(RowsJob) <= kGsJobBytes && alignof(RowsJob) <= 16);
 
-void drawRowsJob(const void* job, uint32_t lane, uint32_t lanes) {
-  const RowsJob& j = *static_cast<const RowsJob*>(job);
-  // Most triangles are a few rows high: a lane with none of them is done.
-  const uint64_t first = static_cast<uint64_t>(j.t.py0) >> kGsLaneShift,
-                 last = static_cast<uint64_t>(j.t.py1) >> kGsLaneShift;
-  if (last - first + 1 < lanes && (lane + lanes - first % lanes) % lanes > last - first) return;
-  SpanSetup t = j.t;
-  t.lane = lane;
-  t.lanes = lanes;
+// Sets up and draws the rows of box of the triangle of `j`: every value
+// there is the whole triangle's (the set-up is exact from any first row).
+void drawRowsOf(const RowsJob& j, const PixelBox& box) {
+  const int64_t prefetched = prefetchRows(j.c, box);
+  const Vertex* vtx[3] = {&j.vtx[0], &j.vtx[1], &j.vtx[2]};
+  const Vertex& flat = j.flat;
+  SpanSetup t;
+  if (!setUpSpans(t, j.e, vtx, j.area, box, j.c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return;
+  t.prefetched = prefetched;
   if (j.kernel != nullptr) {
     j.kernel(j.c, t);
-  } else {
-    j.staged(j.c, t, j.ts);
+    return;
+  }
+  TextureSetup ts;
+  setUpTexture(ts, j.c, t, j.e, vtx, flat, j.area);
+  j.staged(j.c, t, ts);
+}
+
+// The rows of the job that lane `lane` of `lanes` owns (draw_workers.h): its
+// bands, each set up on its own.
+void drawRowsJob(const void* job, uint32_t lane, uint32_t lanes) {
+  const RowsJob& j = *static_cast<const RowsJob*>(job);
+  if (lanes == 1) {
+    drawRowsOf(j, j.box);
+    return;
+  }
+  const int64_t firstBand = j.box.py0 >> kGsBandShift, lastBand = j.box.py1 >> kGsBandShift;
+  // The lane's first band at or after the box's first.
+  const int64_t skip = (int64_t{lane} - firstBand % lanes + lanes) % lanes;
+  for (int64_t band = firstBand + skip; band <= lastBand; band += lanes) {
+    PixelBox box = j.box;
+    box.py0 = std::max(box.py0, band << kGsBandShift);
+    box.py1 = std::min(box.py1, ((band + 1) << kGsBandShift) - 1);
+    drawRowsOf(j, box);
   }
 }
 
@@ -1623,16 +1649,21 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
     // triangle of a context, so that the queue checks them once.
     const ScissorAccess* whole = deferring() ? &scissorAccessOf(c) : nullptr;
     if (whole != nullptr && whole->ok) {
-      // Set up here, drawn by the workers (each prefetches its own rows).
+      // Set up and drawn by the lanes that own its rows.
       RowsJob& job = g_job;
-      if (!setUpSpans(job.t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24))
-        return 0;
-      job.t.prefetched = box.py0 - 1;
       job.c = c;
+      for (int i = 0; i < 3; ++i) {
+        job.e[i] = e[i];
+        job.vtx[i] = *vtx[i];
+      }
+      job.flat = flat;
+      job.box = box;
+      job.area = area;
       job.kernel = kernel ? kernelRowsFor(c) : nullptr;
       job.staged = kernel ? nullptr : stagedRowsFor(c);
-      if (!kernel) setUpTexture(job.ts, c, job.t, e, vtx, flat, area);
-      markTables(c, gsDrawPush(drawRowsJob, &job, sizeof job, whole->access) + 1);
+      markTables(c, gsDrawPush(drawRowsJob, &job, sizeof job, whole->access, static_cast<uint32_t>(box.py0),
+                               static_cast<uint32_t>(box.py1)) +
+                        1);
       return 0;
     }
     gsDrawDrain();
@@ -1960,7 +1991,9 @@ GsLogBox windowBox(const GsDrawContext& c, uint32_t prim, const Vertex* v0, cons
   return box;
 }
 
-// A point, line or sprite for the workers, drawn whole by one of them.
+// A point, line or sprite for the workers: drawn whole by one of them (a
+// barrier), or a sprite whose texels lie apart from what it draws drawn by
+// the lanes that own its rows, each through a scissor cut to its bands.
 struct PrimJob {
   GsDrawContext c;
   Vertex a, b;
@@ -1968,6 +2001,22 @@ struct PrimJob {
 };
 static_assert(sizeof(PrimJob) <= kGsJobBytes && alignof(PrimJob) <= 16);
 PrimJob g_primJob;
+
+void drawSpriteRowsJob(const void* job, uint32_t lane, uint32_t lanes) {
+  const PrimJob& j = *static_cast<const PrimJob*>(job);
+  if (lanes == 1) {
+    drawSprite(j.c, j.a, j.b);
+    return;
+  }
+  const int64_t firstBand = j.c.scissorY0 >> kGsBandShift, lastBand = j.c.scissorY1 >> kGsBandShift;
+  const int64_t skip = (int64_t{lane} - firstBand % lanes + lanes) % lanes;
+  GsDrawContext c = j.c;
+  for (int64_t band = firstBand + skip; band <= lastBand; band += lanes) {
+    c.scissorY0 = static_cast<int32_t>(std::max<int64_t>(j.c.scissorY0, band << kGsBandShift));
+    c.scissorY1 = static_cast<int32_t>(std::min<int64_t>(j.c.scissorY1, ((band + 1) << kGsBandShift) - 1));
+    drawSprite(c, j.a, j.b);
+  }
+}
 
 void drawPrimJob(const void* job, uint32_t, uint32_t) {
   const PrimJob& j = *static_cast<const PrimJob*>(job);
@@ -2005,6 +2054,19 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
       job.type = prim & 7;
       job.a = *a;
       if (b != nullptr) job.b = *b;
+      if (job.type == kSprite && (!g_context.textured || readsApart(whole->access))) {
+        // The sprite's rows, cut to the scissor (the job's scissor: each lane cuts it again).
+        const int64_t y0 = a->y - g_context.offsetY, y1 = b->y - g_context.offsetY;
+        const int64_t py0 = std::max<int64_t>(ceilDiv(std::min(y0, y1) - 8, 16), g_context.scissorY0);
+        const int64_t py1 = std::min<int64_t>(ceilDiv(std::max(y0, y1) - 8, 16) - 1, g_context.scissorY1);
+        if (py0 > py1) return;  // no row: nothing drawn
+        job.c.scissorY0 = static_cast<int32_t>(py0);
+        job.c.scissorY1 = static_cast<int32_t>(py1);
+        markTables(g_context, gsDrawPush(drawSpriteRowsJob, &job, sizeof job, whole->access,
+                                         static_cast<uint32_t>(py0), static_cast<uint32_t>(py1)) +
+                                  1);
+        return;
+      }
       markTables(g_context, gsDrawPushBarrier(drawPrimJob, &job, sizeof job, whole->access) + 1);
       return;
     }

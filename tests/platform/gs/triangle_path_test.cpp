@@ -484,7 +484,7 @@ TEST(GsDrawWorkers, WriteTheBytesOfDrawingOnTheCaller) {
       uint64_t jobs = 0;
       const std::vector<uint8_t> alone = drawScene(seed, 0, manyFrames, jobs);
       EXPECT_EQ(jobs, 0u);
-      for (uint32_t workers : {1u, 2u, 3u, 5u}) {
+      for (uint32_t workers : {1u, 2u, 3u, 5u, 7u}) {
         const std::vector<uint8_t> shared = drawScene(seed, workers, manyFrames, jobs);
         EXPECT_GT(jobs, 400u) << "the triangles went to the workers";
         ASSERT_TRUE(shared == alone) << "scene " << seed << (manyFrames ? " (many frames), " : ", ") << workers
@@ -492,6 +492,13 @@ TEST(GsDrawWorkers, WriteTheBytesOfDrawingOnTheCaller) {
       }
     }
   }
+}
+
+TEST(GsDrawWorkers, ByDefaultOneForEachCoreButTheCallersUpToFifteen) {
+  const struct {
+    uint32_t cores, workers;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {8, 7}, {16, 15}, {17, 15}, {256, 15}};
+  for (const auto& c : cases) EXPECT_EQ(gsDefaultDrawWorkers(c.cores), c.workers) << c.cores << " cores";
 }
 
 TEST(GsDrawWorkers, TheEnvironmentNamesANumberFromZeroToSixteen) {
