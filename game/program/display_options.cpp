@@ -1,15 +1,13 @@
 #include "game/program/display_options.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "engine/frame/frame.h"
 #include "platform/gs/gs.h"
+#include "platform/host/output_file.h"
 
 const char kDisplayOptionsUsage[] =
     "  --screenshot FILE  save the picture after the last frame as an RGB PNG\n"
@@ -26,21 +24,11 @@ DisplayOptions g_shots;
 bool g_shotFailed = false;
 
 // Why a file cannot be written at `path` later in the run, or empty when it can
-// as far as can be told now: its folder exists and takes new files, and a file
-// already there may be replaced. Nothing is created, so a run that is stopped
+// as far as can be told now. Nothing is created, so a run that is stopped
 // early leaves nothing behind.
 std::string unwritableReason(const char* path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path file(path);
-  if (file.filename().empty()) return "it names a folder, not a file";
-  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  if (!fs::is_directory(folder, ec)) return "the folder '" + folder.string() + "' does not exist";
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) return "the folder '" + folder.string() + "' cannot be written";
-  if (!fs::exists(file, ec)) return {};
-  if (fs::is_directory(file, ec)) return "it is a folder";
-  if (::access(path, W_OK) != 0) return "the file cannot be written";
-  return {};
+  char why[512];
+  return outputPathCheck(path, why, sizeof why) ? std::string() : std::string(why);
 }
 }  // namespace
 
@@ -49,8 +37,13 @@ int displayOptionsParse(int argc, char** argv, int* i, DisplayOptions* options) 
   if (std::strcmp(arg, "--screenshot-at") == 0) {
     char* end = nullptr;
     const long picture = *i + 1 < argc ? std::strtol(argv[*i + 1], &end, 10) : -1;
-    if (*i + 2 >= argc || end == argv[*i + 1] || *end != '\0' || picture < 0 || picture > 999999999) {
+    if (*i + 2 >= argc || end == argv[*i + 1] || *end != '\0') {
       std::fprintf(stderr, "qmrace: --screenshot-at needs a picture number and a file name\n");
+      return -1;
+    }
+    if (picture < 0 || picture > 999999999) {
+      std::fprintf(stderr, "qmrace: --screenshot-at needs a picture number from 0 to 999999999, not '%s'\n",
+                   argv[*i + 1]);
       return -1;
     }
     if (options->shotsAtCount == DisplayOptions::kMaxShotsAt) {

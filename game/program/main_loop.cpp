@@ -159,7 +159,8 @@ int MainLoop::raceTurn() {
   }
   // The block describes the race as it stands, so it is written while the race still exists.
   if (options_.resultsPath != nullptr && !writeRaceResults(options_.resultsPath, gameOptions, result)) {
-    std::fprintf(stderr, "qmrace: cannot write the results to '%s'\n", options_.resultsPath);
+    std::fprintf(stderr, "qmrace: cannot write the results to '%s'\n",
+                 options_.resultsName != nullptr ? options_.resultsName : options_.resultsPath);
     return 2;
   }
   if (stopped) return 1;
@@ -252,8 +253,7 @@ std::string soakLogLine(int count, int pictures) {
   char line[160];
   std::snprintf(line, sizeof line, "%d\t%.*s\t%u\t%u\t%u\t%d\t%llu\t%d\n", count,
                 static_cast<int>(strnlen(gameOptions.WorldFile, sizeof gameOptions.WorldFile)), gameOptions.WorldFile,
-                x_TotalMemory(),
-                x_TotalMemoryFree(), x_LargestBlockFree(), heapUsedBlockCount(x_HeapState()),
+                x_TotalMemory(), x_TotalMemoryFree(), x_LargestBlockFree(), heapUsedBlockCount(x_HeapState()),
                 static_cast<unsigned long long>(hostBytesInUse()), pictures);
   return line;
 }

@@ -45,6 +45,8 @@ struct MainLoopOptions {
   int races = 0;
   // Each race's results block is appended here before the race is torn down; null: none.
   const char* resultsPath = nullptr;
+  // The name the user gave the results file, for messages; null: resultsPath.
+  const char* resultsName = nullptr;
   // The soak log (docs/formats.md): after each soak line one line is written here and flushed;
   // null: none. `soakLogName` names it when a line cannot be written (the run then ends with 1).
   std::FILE* soakLog = nullptr;

@@ -1,4 +1,6 @@
 // qmrace: the game.
+#include <strings.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -16,8 +18,8 @@
 #include "engine/frame/view.h"
 #include "engine/input/control.h"
 #include "engine/sound/sound.h"
-#include "engine/text/print_log.h"
 #include "engine/start/engine_init.h"
+#include "engine/text/print_log.h"
 #include "game/program/demo_geometry.h"
 #include "game/program/display_options.h"
 #include "game/program/tag_map_option.h"
@@ -30,6 +32,7 @@
 #include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
 #include "platform/host/host_backend.h"
+#include "platform/host/output_file.h"
 #include "platform/host/stop_signal.h"
 
 #ifndef QM_DEFAULT_DATA_DIR
@@ -145,18 +148,61 @@ const std::string& autoplayThroughMenus() {
   return script;
 }
 
+namespace fs = std::filesystem;
+
+// The entry of `folder` whose name is `name` without regard to case (the disc's
+// names have none), or an empty path.
+fs::path entryWithoutCase(const fs::path& folder, const char* name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (strcasecmp(it->path().filename().c_str(), name) == 0) return it->path();
+  }
+  return {};
+}
+
+// The first driver module the boot reads from the data folder's SYSTEM folder
+// that is not there, or null. Only those two folders are listed, so a folder that
+// is plainly not the disc is refused at once, whatever else it holds.
+const char* missingBootModule(const char* dataFolder) {
+  const fs::path system = entryWithoutCase(dataFolder, "SYSTEM");
+  for (const char* module : kBootModules) {
+    std::error_code ec;
+    const fs::path found = system.empty() ? fs::path() : entryWithoutCase(system, module);
+    if (found.empty() || !fs::is_regular_file(found, ec)) return module;
+  }
+  return nullptr;
+}
+
+// How to get the disc into `dataFolder`: qmbuild writes into it only when it is
+// empty or holds an earlier qmbuild's data (its manifest); never into a folder
+// that holds other things.
+void adviseOnDisc(const char* dataFolder, const char* missing) {
+  std::error_code ec;
+  const bool empty = fs::is_empty(dataFolder, ec) && !ec;
+  if (empty || !entryWithoutCase(dataFolder, "MANIFEST.TXT").empty()) {
+    std::fprintf(stderr,
+                 "qmrace: the data folder '%s' is not the game's disc; qmbuild writes it "
+                 "(qmbuild --out %s, or for the build's own folder: cmake --build build/normal --target data)\n",
+                 dataFolder, dataFolder);
+    return;
+  }
+  char lacking[64] = "it lacks what the boot reads";
+  if (missing != nullptr) std::snprintf(lacking, sizeof lacking, "it has no SYSTEM\\%s", missing);
+  std::fprintf(stderr,
+               "qmrace: the data folder '%s' is not the game's disc (%s); qmbuild writes the "
+               "disc into a new folder (qmbuild --out NEW_FOLDER, then --data NEW_FOLDER)\n",
+               dataFolder, lacking);
+}
+
 // The disc of the current run, while its driver modules load.
 const char* g_bootingFrom = nullptr;
 
-// The boot stops the program from inside the engine when a driver module is
-// missing; the engine's line names the module, this one says where the disc
-// comes from.
+// The boot stops the program from inside the engine when a file it reads is
+// missing or damaged; the engine's line names the file, this one says where the
+// disc comes from.
 void explainFailedBoot() {
   if (g_bootingFrom == nullptr) return;
-  std::fprintf(stderr,
-               "qmrace: the data folder '%s' is not the game's disc; qmbuild writes it "
-               "(qmbuild --out %s, or for the build's own folder: cmake --build build/normal --target data)\n",
-               g_bootingFrom, g_bootingFrom);
+  adviseOnDisc(g_bootingFrom, nullptr);
 }
 
 // Frames to run: a whole number of at most 9 digits.
@@ -271,7 +317,22 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
                                   {"--bike", "a bike from 0 to 11"},
                                   {"--difficulty", "a difficulty from 0 to 2"},
                                   {"--volumes", "three volumes from 0 to 1, as S,E,M"}};
-  enum { kRaces, kResults, kSoakLog, kPrintLog, kCpuTime, kWorld, kLaps, kTime, kPlayers, kCpu, kRider, kBike, kDifficulty, kVolumes };
+  enum {
+    kRaces,
+    kResults,
+    kSoakLog,
+    kPrintLog,
+    kCpuTime,
+    kWorld,
+    kLaps,
+    kTime,
+    kPlayers,
+    kCpu,
+    kRider,
+    kBike,
+    kDifficulty,
+    kVolumes
+  };
   int which = -1;
   for (int v = 0; v < static_cast<int>(std::size(valued)); ++v)
     if (std::strcmp(option, valued[v].name) == 0) which = v;
@@ -357,20 +418,18 @@ struct PrintLogFile {
   ~PrintLogFile() { finish(); }
   // False when a line or the close failed.
   bool finish() {
-    if (file == nullptr) return true;
+    if (!out.isOpen()) return true;
     printLogStop();
-    const bool closed = std::fclose(file) == 0;
-    file = nullptr;
-    return closed && !failed;
+    return out.finish(!failed);
   }
-  std::FILE* file = nullptr;
+  OutputFile out;
   bool failed = false;
 };
 
 void writePrintLogLine(const PrintLogEntry& entry, void* context) {
   auto* out = static_cast<PrintLogFile*>(context);
   const HostString line = printLogLine(entry);
-  if (std::fwrite(line.data(), 1, line.size(), out->file) != line.size()) out->failed = true;
+  if (std::fwrite(line.data(), 1, line.size(), out->out.file()) != line.size()) out->failed = true;
 }
 
 // The start-up picture loop, kept for --demo-geometry (which draws over the whole screen and so
@@ -395,8 +454,8 @@ int runDemoGeometry(int frames) {
 
 // The console's start-up and then the game: the boot from the disc, the race settings' defaults,
 // the engine, the sound, then the main loop (or the geometry demo). The program's status.
-int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& race, std::FILE* soakLog, int frames,
-            bool demoGeometry) {
+int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& race, const char* resultsPath,
+            std::FILE* soakLog, int frames, bool demoGeometry) {
   // Headless, the picture is read out only when asked for (--screenshot).
   gsDisplaySetWatched(windowOptionsWindowed());
   // The disc goes in before the console starts; the boot reads its modules from it.
@@ -430,7 +489,8 @@ int runGame(int argc, char** argv, const char* dataFolder, const RaceOptions& ra
   MainLoopOptions loop;
   loop.keepRunning = keepRunningPicture;
   loop.races = race.races;
-  loop.resultsPath = race.results;
+  loop.resultsPath = resultsPath;
+  loop.resultsName = race.results;
   loop.soakLog = soakLog;
   loop.soakLogName = race.soakLog;
   return runMainLoop(loop);
@@ -517,43 +577,41 @@ int QMRACE_MAIN(int argc, char** argv) {
     if (!frontendSettings.menus) frontendSettings.seconds = 60;
   }
   std::error_code ec;
-  if (!std::filesystem::is_directory(dataFolder, ec)) {
+  if (!std::filesystem::exists(dataFolder, ec)) {
     std::fprintf(stderr, "qmrace: the data folder '%s' does not exist (build the 'data' target or pass --data DIR)\n",
                  dataFolder);
     return 2;
   }
+  if (!std::filesystem::is_directory(dataFolder, ec)) {
+    std::fprintf(stderr, "qmrace: the data folder '%s' is not a folder (pass --data DIR)\n", dataFolder);
+    return 2;
+  }
+  // The boot's modules first: a folder that is not the disc is refused before anything reads it.
+  if (const char* missing = missingBootModule(dataFolder)) {
+    adviseOnDisc(dataFolder, missing);
+    return 1;
+  }
   // The results file holds this run's races only; one that cannot be written stops the run
-  // before it starts, as a picture that cannot be saved fails it.
-  if (race.results != nullptr) {
-    std::FILE* results = std::fopen(race.results, "w");
-    if (results == nullptr) {
-      std::fprintf(stderr, "qmrace: cannot write the results to '%s'\n", race.results);
-      return 1;
-    }
-    std::fclose(results);
+  // before it starts, as a picture that cannot be saved fails it. Each race appends its block to
+  // the new file, which takes the path's place when the run ends well.
+  OutputFile results;
+  if (race.results != nullptr && !results.open(race.results)) {
+    std::fprintf(stderr, "qmrace: cannot write the results to '%s': %s\n", race.results, results.why());
+    return 1;
   }
 
   // The soak log, like the results, must be writable before the run starts; it is closed on every way out.
-  struct FileCloser {
-    std::FILE* file = nullptr;
-    ~FileCloser() {
-      if (file != nullptr) std::fclose(file);
-    }
-  } soakLog;
-  if (race.soakLog != nullptr) {
-    soakLog.file = std::fopen(race.soakLog, "w");
-    if (soakLog.file == nullptr) {
-      std::fprintf(stderr, "qmrace: cannot write the soak log to '%s'\n", race.soakLog);
-      return 1;
-    }
+  OutputFile soakLog;
+  if (race.soakLog != nullptr && !soakLog.open(race.soakLog)) {
+    std::fprintf(stderr, "qmrace: cannot write the soak log to '%s': %s\n", race.soakLog, soakLog.why());
+    return 1;
   }
 
   // The print log, like the results, must be writable before the run starts.
   PrintLogFile printLog;
   if (race.printLog != nullptr) {
-    printLog.file = std::fopen(race.printLog, "w");
-    if (printLog.file == nullptr) {
-      std::fprintf(stderr, "qmrace: cannot write the print log to '%s'\n", race.printLog);
+    if (!printLog.out.open(race.printLog)) {
+      std::fprintf(stderr, "qmrace: cannot write the print log to '%s': %s\n", race.printLog, printLog.out.why());
       return 1;
     }
     printLogStart(writePrintLogLine, &printLog);
@@ -579,7 +637,8 @@ int QMRACE_MAIN(int argc, char** argv) {
     status = 2;
   } else {
     windowOptionsStartSound();
-    status = runGame(argc, argv, dataFolder, race, soakLog.file, frames, demoGeometry);
+    status = runGame(argc, argv, dataFolder, race, results.isOpen() ? results.writingPath() : nullptr, soakLog.file(),
+                     frames, demoGeometry);
   }
   // Every way out finishes what was started: the picture, the sound file, the pad recording, the window.
   const bool pictureOk = status == 2 || displayOptionsFinish(display);
@@ -588,10 +647,22 @@ int QMRACE_MAIN(int argc, char** argv) {
   const bool padsOk = inputOptionsStop();
   const bool printLogOk = printLog.finish();
   if (!printLogOk) std::fprintf(stderr, "qmrace: the print log '%s' was not written whole\n", race.printLog);
+  // A run that failed leaves an earlier results file or soak log as it was; a failed line of the
+  // soak log was said when it failed.
+  bool logsOk = true;
+  if (results.isOpen() && !results.finish(status == 0)) {
+    if (status == 0)
+      std::fprintf(stderr, "qmrace: the results '%s' were not written whole: %s\n", race.results, results.why());
+    logsOk = false;
+  }
+  if (soakLog.isOpen() && !soakLog.finish(true)) {
+    std::fprintf(stderr, "qmrace: the soak log '%s' was not written whole: %s\n", race.soakLog, soakLog.why());
+    logsOk = false;
+  }
   const bool windowed = windowOptionsWindowed();
   windowOptionsFinish();
   if (status != 0) return status;
-  if (!padsOk || !pictureOk || !soundOk || !printLogOk || !tagMapOk) return 1;
+  if (!padsOk || !pictureOk || !soundOk || !printLogOk || !tagMapOk || !logsOk) return 1;
   // Stopped by a signal: the shell's status for it, headless; a window's Ctrl+C is its close button.
   const int signal = hostStopSignal();
   return signal != 0 && !windowed ? 128 + signal : 0;

@@ -6,6 +6,7 @@
 
 #include "engine/frame/draw_tag.h"
 #include "platform/gs/writer_map.h"
+#include "platform/host/output_file.h"
 
 const char kTagMapOptionUsage[] =
     "  --tag-map FILE  test aid: save which view object and VU1 program wrote each pixel of the last picture\n";
@@ -37,13 +38,10 @@ int tagMapOptionParse(int argc, char** argv, int* i) {
 
 bool tagMapOptionCheck() {
   if (g_path == nullptr) return true;
-  std::FILE* f = std::fopen(g_path, "ab");
-  if (f == nullptr) {
-    std::fprintf(stderr, "qmrace: cannot write the tag map '%s'\n", g_path);
-    return false;
-  }
-  std::fclose(f);
-  return true;
+  char why[512];
+  if (outputPathCheck(g_path, why, sizeof why)) return true;
+  std::fprintf(stderr, "qmrace: cannot write the tag map '%s': %s\n", g_path, why);
+  return false;
 }
 
 void tagMapOptionStartEngine() {
@@ -54,9 +52,10 @@ bool tagMapOptionFinish() {
   if (g_path == nullptr) return true;
   uint32_t w = 0, h = 0;
   const GsWriter* map = ovDrawTagPictureMap(&w, &h);
-  std::FILE* f = std::fopen(g_path, "wb");
-  bool ok = f != nullptr && map != nullptr;
+  OutputFile out;
+  bool ok = map != nullptr && out.open(g_path);
   if (ok) {
+    std::FILE* f = out.file();
     std::fwrite(kMagic, 1, sizeof kMagic, f);
     putU32(f, w);
     putU32(f, h);
@@ -64,10 +63,11 @@ bool tagMapOptionFinish() {
       putU32(f, map[k].tag);
       putU32(f, map[k].program);
     }
-    ok = std::ferror(f) == 0;
+    ok = out.finish(true);
   }
-  if (f != nullptr) ok = std::fclose(f) == 0 && ok;
-  if (!ok) std::fprintf(stderr, "qmrace: cannot write the tag map '%s'\n", g_path);
+  if (!ok)
+    std::fprintf(stderr, "qmrace: cannot write the tag map '%s': %s\n", g_path,
+                 map != nullptr ? out.why() : "no picture was drawn");
   ovDrawTagsEnable(false);
   return ok;
 }

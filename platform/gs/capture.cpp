@@ -10,9 +10,12 @@
 #include "platform/gs/local_memory.h"
 #include "platform/gs/registers.h"
 #include "platform/gs/transfer.h"
+#include "platform/host/output_file.h"
 
 namespace {
 
+// The capture being written (g_file is its stream while it is open).
+OutputFile g_out;
 std::FILE* g_file = nullptr;
 bool g_writeFailed = false;
 bool g_replaying = false;
@@ -186,11 +189,11 @@ void gsCaptureWrite(uint32_t kind, uint32_t a, uint32_t b, const void* head, uin
 
 bool gsCaptureStart(const char* path) {
   if (g_file != nullptr) gsCaptureStop();
-  g_file = path != nullptr ? std::fopen(path, "wb") : nullptr;
-  if (g_file == nullptr) {
-    gsReport("capture \"%s\" cannot be created", path != nullptr ? path : "");
+  if (!g_out.open(path)) {
+    gsReport("capture \"%s\" cannot be created: %s", path != nullptr ? path : "", g_out.why());
     return false;
   }
+  g_file = g_out.file();
   g_writeFailed = false;
   updateRecording();
   writeBytes(kGsCaptureMagic, 8);
@@ -200,11 +203,11 @@ bool gsCaptureStart(const char* path) {
 
 bool gsCaptureStop() {
   if (g_file == nullptr) return false;
-  const bool closed = std::fclose(g_file) == 0;
   g_file = nullptr;
+  const bool whole = g_out.finish(!g_writeFailed);
   updateRecording();
-  if (g_writeFailed || !closed) {
-    gsReport("capture file is incomplete: a write failed");
+  if (!whole) {
+    gsReport("capture file is incomplete: %s", g_out.why());
     return false;
   }
   return true;

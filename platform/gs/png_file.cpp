@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/gs/diagnostics.h"
+#include "platform/host/output_file.h"
 
 namespace {
 
@@ -42,16 +43,15 @@ bool gsWritePng(const char* path, const uint8_t* rgba, uint32_t width, uint32_t 
     gsReport("PNG not written: no file name, picture or size");
     return false;
   }
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    gsReport("PNG \"%s\" cannot be opened for writing", path);
+  // A failed write leaves whatever stood at the path as it was.
+  OutputFile out;
+  if (!out.open(path)) {
+    gsReport("PNG \"%s\" cannot be written: %s", path, out.why());
     return false;
   }
-  const bool rowsOk = writeRows(file, rgba, width, height);
-  const bool closeOk = std::fclose(file) == 0;
-  if (!rowsOk || !closeOk) {
-    gsReport("PNG \"%s\" could not be written", path);
-    std::remove(path);
+  const bool rowsOk = writeRows(out.file(), rgba, width, height);
+  if (!out.finish(rowsOk)) {
+    gsReport("PNG \"%s\" could not be written: %s", path, out.why());
     return false;
   }
   return true;

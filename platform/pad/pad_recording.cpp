@@ -10,11 +10,11 @@ RecordingPadSource::~RecordingPadSource() { close(nullptr); }
 bool RecordingPadSource::open(const char* path, PadSource* inner, HostString* error) {
   close(nullptr);
   path_ = path ? path : "";
-  file_ = path ? std::fopen(path, "wb") : nullptr;
-  if (file_ == nullptr) {
-    if (error) *error = path_ + ": cannot write the pad recording: " + std::strerror(errno);
+  if (!out_.open(path)) {
+    if (error) *error = path_ + ": cannot write the pad recording: " + out_.why();
     return false;
   }
+  file_ = out_.file();
   inner_ = inner;
   failed_ = false;
   for (PadSample& m : model_) m = PadSample{};
@@ -24,9 +24,8 @@ bool RecordingPadSource::open(const char* path, PadSource* inner, HostString* er
 
 bool RecordingPadSource::close(HostString* error) {
   if (file_ == nullptr) return true;
-  if (std::fflush(file_) != 0) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
+  if (!out_.finish(!failed_)) failed_ = true;
   inner_ = nullptr;
   if (failed_ && error) *error = path_ + ": writing the pad recording failed";
   return !failed_;

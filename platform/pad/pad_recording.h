@@ -12,6 +12,7 @@
 
 #include <cstdio>
 
+#include "platform/host/output_file.h"
 #include "platform/kernel/host_allocator.h"
 #include "platform/pad/pad_source.h"
 
@@ -35,7 +36,8 @@ class RecordingPadSource : public PadSource {
   void write(const HostString& line);
 
   PadSource* inner_ = nullptr;
-  std::FILE* file_ = nullptr;
+  OutputFile out_;
+  std::FILE* file_ = nullptr;  // out_'s stream while it is open
   HostString path_;
   bool failed_ = false;
   PadSample model_[kPadCount];

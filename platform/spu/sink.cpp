@@ -45,11 +45,11 @@ bool WavSink::open(const char* path) {
   failed_ = false;
   frames_ = 0;
   path_ = path ? path : "";
-  file_ = path ? std::fopen(path, "wb") : nullptr;
-  if (file_ == nullptr) {
-    std::fprintf(stderr, "wav: cannot write '%s': %s\n", path_.c_str(), std::strerror(errno));
+  if (!out_.open(path)) {
+    std::fprintf(stderr, "wav: cannot write '%s': %s\n", path_.c_str(), out_.why());
     return false;
   }
+  file_ = out_.file();
   uint8_t header[44];
   wavHeader(header, 0);
   if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) fail("write");
@@ -95,7 +95,10 @@ bool WavSink::close() {
         std::fwrite(header, 1, sizeof header, file_) != sizeof header)
       fail("write");
   }
-  if (std::fclose(file_) != 0) fail("close");
   file_ = nullptr;
+  if (!out_.finish(!failed_)) {
+    if (!failed_) std::fprintf(stderr, "wav: '%s' was not written whole: %s\n", path_.c_str(), out_.why());
+    failed_ = true;
+  }
   return !failed_;
 }

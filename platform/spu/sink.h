@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/host/output_file.h"
+
 class AudioSink {
  public:
   virtual ~AudioSink() = default;
@@ -57,7 +59,8 @@ class WavSink final : public AudioSink {
  private:
   void fail(const char* what);
 
-  std::FILE* file_ = nullptr;
+  OutputFile out_;
+  std::FILE* file_ = nullptr;  // out_'s stream while it is open
   std::string path_;
   uint64_t maxFrames_;
   uint64_t frames_ = 0;

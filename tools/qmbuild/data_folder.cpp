@@ -1,30 +1,34 @@
 #include "tools/qmbuild/data_folder.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "platform/host/output_file.h"
 #include "tools/qmbuild/crc32.h"
 
 namespace {
 
+// Writes beside the target and renames, so a failed run never leaves a
+// half-written file, and never replaces what is not a regular file.
 bool writeWhole(const std::string& path, const void* data, size_t bytes) {
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  // Write beside the target and rename, so a failed run never leaves a half-written file.
-  const std::string tmp = path + ".tmp";
-  std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(bytes));
-  out.close();
-  if (!out) {
-    std::filesystem::remove(tmp, ec);
+  OutputFile out;
+  if (!out.open(path.c_str())) {
+    std::fprintf(stderr, "qmbuild: %s: %s\n", path.c_str(), out.why());
     return false;
   }
-  std::filesystem::rename(tmp, path, ec);
-  return !ec;
+  const bool written = bytes == 0 || std::fwrite(data, 1, bytes, out.file()) == bytes;
+  if (!out.finish(written)) {
+    std::fprintf(stderr, "qmbuild: %s: %s\n", path.c_str(), out.why());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -59,8 +63,20 @@ bool DataFolder::addAlias(const std::string& aliasName, const std::string& targe
   const std::string from = hostPath(root_, targetName), to = hostPath(root_, aliasName);
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
-  std::filesystem::remove(to, ec);
-  std::filesystem::create_hard_link(from, to, ec);
+  // The link is made under a name of its own and renamed over the alias, which
+  // is replaced only when it is a regular file (an earlier run's).
+  const std::filesystem::file_status old = std::filesystem::symlink_status(to, ec);
+  if (std::filesystem::exists(old) && !std::filesystem::is_regular_file(old)) {
+    std::fprintf(stderr, "qmbuild: %s: it is not a regular file, so it is left as it is\n", to.c_str());
+    return false;
+  }
+  const std::string linkName = to + ".link-" + std::to_string(::getpid());
+  ec.clear();
+  std::filesystem::create_hard_link(from, linkName, ec);
+  if (!ec) {
+    std::filesystem::rename(linkName, to, ec);
+    if (ec) std::filesystem::remove(linkName);
+  }
   if (ec) {
     // No links here: a copy, written beside the target and renamed like every file.
     std::ifstream in(from, std::ios::binary);

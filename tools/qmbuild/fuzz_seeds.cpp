@@ -16,6 +16,7 @@
 #include "game/model/file_manager.h"
 #include "game/model/master_file_layout.h"
 #include "game/world/world_file.h"
+#include "platform/host/output_file.h"
 #include "tools/qmbuild/anim_writer.h"
 #include "tools/qmbuild/collision_writer.h"
 #include "tools/qmbuild/common/sound_txt.h"
@@ -47,10 +48,15 @@ class Seeds {
 
   void add(const std::string& target, const std::string& name, const Bytes& bytes) {
     const std::filesystem::path folder = std::filesystem::path(dir_) / target;
-    std::filesystem::create_directories(folder);
-    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) failed("cannot write " + (folder / name).string());
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string path = (folder / name).string();
+    // Earlier seeds are gone by now: whatever stands here is someone else's.
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+      failed(path + " is not an earlier run's seed, so it is left as it is");
+      return;
+    }
+    if (!writeFile(path, bytes.data(), bytes.size())) return;
     seen_[target].insert(bytes);
     list_ += target + "/" + name + " " + std::to_string(bytes.size()) + "\n";
   }
@@ -63,8 +69,7 @@ class Seeds {
     add(target, name, Bytes(text.begin(), text.end()));
   }
   // A writer's result: added when it wrote, a failure otherwise.
-  void made(bool ok, const std::string& target, const std::string& name, const Bytes& bytes,
-            const std::string& error) {
+  void made(bool ok, const std::string& target, const std::string& name, const Bytes& bytes, const std::string& error) {
     if (!ok) {
       failed(target + "/" + name + ": " + error);
       return;
@@ -76,12 +81,25 @@ class Seeds {
     ok_ = false;
   }
   bool finish() {
-    std::ofstream out(std::filesystem::path(dir_) / "SEEDS.TXT", std::ios::trunc);
-    out << list_;
-    return ok_ && static_cast<bool>(out);
+    // Written last: it names what a later run may remove.
+    return writeFile((std::filesystem::path(dir_) / "SEEDS.TXT").string(), list_.data(), list_.size()) && ok_;
   }
 
  private:
+  bool writeFile(const std::string& path, const void* data, size_t size) {
+    OutputFile out;
+    if (!out.open(path.c_str())) {
+      failed("cannot write " + path + ": " + out.why());
+      return false;
+    }
+    const bool written = size == 0 || std::fwrite(data, 1, size, out.file()) == size;
+    if (!out.finish(written)) {
+      failed("cannot write " + path + ": " + out.why());
+      return false;
+    }
+    return true;
+  }
+
   std::string dir_;
   std::string list_;
   std::map<std::string, std::set<Bytes>> seen_;
@@ -106,7 +124,6 @@ Bytes graphicsFile(int bits, uint32_t w, uint32_t h, std::string* error, bool* o
   }
   return out;
 }
-
 
 _quaternion turn(float x, float y, float z) {
   // A small rotation from three angles (first order is enough for seed data).
@@ -309,7 +326,8 @@ std::vector<std::vector<Bytes>> containerLabels(const Bytes& file, uint32_t labe
     const uint64_t next = master_file::entryOffset(word(master_file::entryAt(i + 1)));
     const uint64_t end = next - master_file::entryPad(entry);
     if (next < begin || end < begin || end > file.size()) return {};
-    subs.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(begin), file.begin() + static_cast<std::ptrdiff_t>(end));
+    subs.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(begin),
+                      file.begin() + static_cast<std::ptrdiff_t>(end));
   }
   std::vector<std::vector<Bytes>> out(labels);
   for (uint32_t label = 0; label < labels; ++label) {
@@ -394,10 +412,67 @@ GeoMesh twoBoneBarMesh() {
   return mesh;
 }
 
-bool writeFuzzSeeds(const std::string& dir) {
+// A name an earlier run's SEEDS.TXT may list: "TARGET/NAME", both plain names.
+bool isSeedName(const std::string& name) {
+  const size_t slash = name.find('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == name.size()) return false;
+  if (name.find('/', slash + 1) != std::string::npos) return false;
+  const std::string target = name.substr(0, slash), file = name.substr(slash + 1);
+  return target != "." && target != ".." && file != "." && file != "..";
+}
+
+// Makes `dir` ready for a run: a new folder, an empty one, or one an earlier run
+// wrote, whose files (listed in its SEEDS.TXT) are removed and nothing else. False
+// with a line on stderr for anything else, which is left as it is.
+bool prepareSeedsFolder(const std::string& dir) {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
-  std::filesystem::create_directories(dir, ec);
+  const fs::file_status status = fs::status(dir, ec);
+  if (!fs::exists(status)) {
+    if (fs::exists(fs::symlink_status(dir, ec))) {
+      std::fprintf(stderr, "qmbuild: fuzz seeds: '%s' is a link to nothing\n", dir.c_str());
+      return false;
+    }
+    fs::create_directories(dir, ec);
+    if (ec)
+      std::fprintf(stderr, "qmbuild: fuzz seeds: cannot make the folder '%s': %s\n", dir.c_str(), ec.message().c_str());
+    return !ec;
+  }
+  if (!fs::is_directory(status)) {
+    std::fprintf(stderr, "qmbuild: fuzz seeds: '%s' is not a folder\n", dir.c_str());
+    return false;
+  }
+  const fs::path list = fs::path(dir) / "SEEDS.TXT";
+  if (!fs::is_regular_file(fs::symlink_status(list, ec))) {
+    if (fs::is_empty(dir, ec) && !ec) return true;
+    std::fprintf(stderr,
+                 "qmbuild: fuzz seeds: the folder '%s' holds files no earlier seeds run wrote (it has no SEEDS.TXT); "
+                 "give a new or empty folder\n",
+                 dir.c_str());
+    return false;
+  }
+  std::ifstream in(list);
+  std::string line;
+  std::set<std::string> targets;
+  while (std::getline(in, line)) {
+    const size_t space = line.rfind(' ');
+    const std::string name = line.substr(0, space == std::string::npos ? 0 : space);
+    if (!isSeedName(name)) continue;
+    const fs::path file = fs::path(dir) / name;
+    if (fs::is_regular_file(fs::symlink_status(file, ec))) fs::remove(file, ec);
+    targets.insert(name.substr(0, name.find('/')));
+  }
+  // A target folder goes only when nothing else is left in it.
+  for (const std::string& target : targets) {
+    const fs::path folder = fs::path(dir) / target;
+    if (fs::is_directory(fs::symlink_status(folder, ec)) && fs::is_empty(folder, ec)) fs::remove(folder, ec);
+  }
+  fs::remove(list, ec);
+  return true;
+}
+
+bool writeFuzzSeeds(const std::string& dir) {
+  if (!prepareSeedsFolder(dir)) return false;
   Seeds seeds(dir);
   std::string error;
   bool ok = true;
@@ -435,8 +510,8 @@ bool writeFuzzSeeds(const std::string& dir) {
     seeds.made(trackBankFile('o', bank, &error), "master_file", "snd_o.bin", bank, error);
     seeds.made(trackBankFile('i', bank, &error), "sound_bank", "snd_i.bin", bank, error);
     Bytes few;
-    seeds.made(masterWriteContainer({samples[0], samples[1], samples[0]}, {}, few, &error), "sound_bank",
-               "three.bin", few, error);
+    seeds.made(masterWriteContainer({samples[0], samples[1], samples[0]}, {}, few, &error), "sound_bank", "three.bin",
+               few, error);
   }
 
   // Geometry blocks and motions.

@@ -7,16 +7,17 @@
 #include <vector>
 
 #include "engine/base/device_table.h"
+#include "platform/host/input_file.h"
 #include "tools/qmbuild/common/hi_detail.h"
 #include "tools/qmbuild/common/sound_txt.h"
-#include "tools/qmbuild/music/music.h"
 #include "tools/qmbuild/common_master.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/font_writer.h"
-#include "tools/qmbuild/fuzz_seeds.h"
 #include "tools/qmbuild/frontend/content_rules.h"
 #include "tools/qmbuild/frontend/frontend_files.h"
+#include "tools/qmbuild/fuzz_seeds.h"
 #include "tools/qmbuild/geo_writer.h"
+#include "tools/qmbuild/music/music.h"
 #include "tools/qmbuild/sample_bitmaps.h"
 #include "tools/qmbuild/sample_sounds.h"
 #include "tools/qmbuild/sound/audio_files.h"
@@ -60,12 +61,12 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--check-frontend") == 0 && i + 1 < argc) {
       x_Init();
-      std::ifstream in(argv[i + 1], std::ios::binary);
-      if (!in) {
-        std::printf("%s: cannot be read\n", argv[i + 1]);
+      std::vector<uint8_t> file;
+      char why[256];
+      if (!readInputFile(argv[i + 1], kLargestScreenFile, &file, why, sizeof why)) {
+        std::printf("%s: %s\n", argv[i + 1], why);
         return 1;
       }
-      const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       std::vector<std::string> faults;
       const bool ok = fedata::checkFrontendExp(file, faults);
       for (const std::string& line : faults) std::printf("%s: %s\n", argv[i + 1], line.c_str());

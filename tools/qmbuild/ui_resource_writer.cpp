@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/base/heap.h"
+#include "platform/host/input_file.h"
 #include "tools/qmbuild/byte_writer.h"
 #include "ui/resource.h"
 #include "ui/resource_check.h"
@@ -486,14 +487,10 @@ bool uiLoadResourceBack(const std::vector<uint8_t>& file, std::string* error) {
 }
 
 bool uiCheckResourceFile(const std::string& path, std::vector<std::string>* lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    lines->push_back(path + ": cannot be read");
-    return false;
-  }
-  std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() > 0x7FFFFFFFu) {
-    lines->push_back(path + ": offset 0: file too large");
+  std::vector<uint8_t> file;
+  char why[256];
+  if (!readInputFile(path.c_str(), kLargestScreenFile, &file, why, sizeof why)) {
+    lines->push_back(path + ": " + why);
     return false;
   }
   // The reader works on a 16-aligned image, as the library's loader hands it.
@@ -502,7 +499,7 @@ bool uiCheckResourceFile(const std::string& path, std::vector<std::string>* line
     lines->push_back(path + ": no memory to check it");
     return false;
   }
-  std::memcpy(image, file.data(), file.size());
+  if (!file.empty()) std::memcpy(image, file.data(), file.size());
   SmCheckReport report{};
   const bool ok = SM_CheckResource(static_cast<uint8_t*>(image), uint32_t(file.size()), &report);
   x_free(image);

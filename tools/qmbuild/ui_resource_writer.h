@@ -116,3 +116,7 @@ bool uiLoadResourceBack(const std::vector<uint8_t>& file, std::string* error);
 
 // Checks a file as the library does; one "FILE: offset N: reason" line per error in `lines`.
 bool uiCheckResourceFile(const std::string& path, std::vector<std::string>* lines);
+
+// The largest screen file the checks read (far more than the front end's, and
+// twice it fits the engine heap); a larger or endless input is refused unread.
+constexpr size_t kLargestScreenFile = 64u << 20;

@@ -23,6 +23,7 @@
 #include "game/world/terrain_type.h"
 #include "game/world/world_file.h"
 #include "game/world/world_model.h"
+#include "platform/host/input_file.h"
 #include "tools/qmbuild/common_master.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/geo_writer.h"
@@ -423,13 +424,10 @@ std::string worldRuleFault(const TrackKind& kind, const WorldSession& s) {
 
 namespace {
 
+// A folder, a device or an oversized file in the data folder is not read.
 bool readHost(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  out.resize(size_t(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(out.data()), std::streamsize(out.size()));
-  return bool(in);
+  char why[256];
+  return readInputFile(path.c_str(), 64u << 20, &out, why, sizeof why);
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "game/model/file_manager.h"
@@ -17,8 +15,12 @@
 #include "game/world/spline_manager.h"
 #include "game/world/terrain_loader.h"
 #include "game/world/world_file.h"
+#include "platform/host/input_file.h"
 
 namespace {
+
+// Far more than the largest master or world file the game has; a larger input is not one.
+constexpr size_t kLargestFile = 64u << 20;
 
 uint32_t word(const std::vector<uint8_t>& f, uint64_t at) {
   uint32_t w;
@@ -79,12 +81,12 @@ int main(int argc, char** argv) {
     return help ? 0 : 2;
   }
   const char* name = argv[argc - 1];
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "qmdump: %s: cannot be read\n", name);
+  std::vector<uint8_t> file;
+  char why[256];
+  if (!readInputFile(name, kLargestFile, &file, why, sizeof why)) {
+    std::fprintf(stderr, "qmdump: %s: %s\n", name, why);
     return 1;
   }
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (const char* fault =
           world ? worldTerrainFault(file.data(), file.size()) : masterFileFault(file.data(), file.size())) {
     std::fprintf(stderr, "qmdump: %s: %s\n", name, fault);

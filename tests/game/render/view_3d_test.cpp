@@ -195,6 +195,8 @@ class LodTest : public View3DTest {
   }
 
   uint32_t saved_[3];
+  // Counters of the Counted objects a test hands the view: the view deletes them in TearDown.
+  int renders_ = 0, deaths_ = 0;
   C3DView* view_ = nullptr;
   CModel* model_ = nullptr;
   CCamera* camera_ = nullptr;
@@ -277,8 +279,8 @@ TEST_F(LodTest, AnObjectWithoutAnEngineBoxTakesTheDistanceTestOnly) {
 TEST_F(LodTest, RenderSetsTheCameraUpBeforeTheWalkAndNeverChangesTheLevel) {
   camera_->position = qmVector3d(100, -200, 300);
   camera_->lookPos = qmVector3d(100, -200, 1300);
-  int renders = 0, deaths = 0;
-  auto* o = new Counted(1, &renders, &deaths);
+  const int& renders = renders_;
+  auto* o = new Counted(1, &renders_, &deaths_);
   o->LOD = 0;
   view_->insertObject(o);
   view_->render();
