@@ -20,6 +20,7 @@ uint32_t ovDisplayFrameLimitCount;
 uint32_t ovDisplayFrameLimitMax;
 uint32_t ovDisplayVSyncNoUpdateEnabled;
 uint32_t fpsData[60];
+uint64_t ovDisplayFramesShown;
 uint32_t fpsIndex;
 uint32_t ovEngineBeginFrameOccured;
 uint64_t ovCpuBeginCycles, ovCpuEndCycles, ovCpuNumCycles;
@@ -163,6 +164,7 @@ int ovVSyncIntHandler() {
     sceGsPutDrawEnv(&ovFrameEnv[h].giftag);
     ovDisplayFrameRenderDone = 1;
     ovDisplayReadyToRender = 0;
+    ++ovDisplayFramesShown;
     recordFps(1);
   } else {
     putDisplay(h);

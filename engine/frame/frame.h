@@ -29,6 +29,9 @@ extern uint32_t ovDisplayFrameLimitCount;
 extern uint32_t ovDisplayFrameLimitMax;
 extern uint32_t ovDisplayVSyncNoUpdateEnabled;
 extern uint32_t fpsData[60];
+// Frames the handler has shown since start-up: it moves at the blank that puts a new picture
+// on screen, and only then (a window hands the picture on when it moves).
+extern uint64_t ovDisplayFramesShown;
 extern uint32_t fpsIndex;
 extern uint32_t ovEngineBeginFrameOccured;
 extern uint64_t ovCpuBeginCycles, ovCpuEndCycles, ovCpuNumCycles;

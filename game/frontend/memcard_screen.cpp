@@ -4,7 +4,6 @@
 
 #include "engine/base/device_table.h"
 #include "engine/files/memcard.h"
-#include "engine/frame/frame.h"
 #include "engine/text/font.h"
 #include "game/frontend/career_data.h"
 #include "game/frontend/frontend_globals.h"
@@ -76,14 +75,9 @@ int32_t NoMC_OnInitialUpdate(_smdlhdr*, int32_t, int32_t, int32_t, int32_t) {
   return acknowledged();
 }
 
-int32_t NoMC_OnSync(_smdlhdr*, int32_t elapsed, int32_t, int32_t, int32_t) {
-  if (elapsed == 0) return acknowledged();
-  ovMemCardMaintenance();
-  // The idle timer waits while the card question is open: a demo race would skip the screen,
-  // and with it the run's load and its saves.
-  if (CDemoLoopManager::DLManPtr != nullptr) CDemoLoopManager::DLManPtr->setStartTimer();
-  // The first Sync of a link comes before the picture has begun: the picture's own draws the lines.
-  if (!ovEngineBeginFrameOccured) return acknowledged();
+// The lines of the card's status. They are drawn when the screen renders over its display list:
+// drawn at Sync, they came before the screen's background, which covered them.
+void drawStatusLines() {
   constexpr int kFirst = 240, kSecond = 260, kFailed = 280, kKeys = 320;
   const char* const kFormatKeys = "Press (X) to format or (O) to skip format (game will not be saved).";
   switch (fe_mcstatus) {
@@ -112,7 +106,21 @@ int32_t NoMC_OnSync(_smdlhdr*, int32_t elapsed, int32_t, int32_t, int32_t) {
     default:
       break;
   }
+}
+
+int32_t NoMC_OnSync(_smdlhdr*, int32_t elapsed, int32_t, int32_t, int32_t) {
+  if (elapsed == 0) return acknowledged();
+  ovMemCardMaintenance();
+  // The idle timer waits while the card question is open: a demo race would skip the screen,
+  // and with it the run's load and its saves.
+  if (CDemoLoopManager::DLManPtr != nullptr) CDemoLoopManager::DLManPtr->setStartTimer();
   return acknowledged();
+}
+
+int32_t NoMC_OnRender(_smdlhdr*, int32_t, int32_t p1, int32_t, int32_t) {
+  if (p1 == 0) return 0;  // drawn over the display list
+  drawStatusLines();
+  return 0;
 }
 
 // Status 3's Accept: room first, then the directory (one an earlier try made counts) and the
@@ -179,6 +187,7 @@ int32_t NoMC_OnCircle(_smdlhdr*, int32_t, int32_t, int32_t, int32_t) {
 const _sm_msgmapstruct kNoMCMap[] = {
     {SM_MSG_INITIALUPDATE, SCREEN_NO_MC, NoMC_OnInitialUpdate},
     {SM_MSG_SYNC, SCREEN_NO_MC, NoMC_OnSync},
+    {SM_MSG_RENDER, SCREEN_NO_MC, NoMC_OnRender},
     {SM_MSG_ACCEPT, SCREEN_NO_MC, NoMC_OnAccept},
     {SM_MSG_CIRCLE, SCREEN_NO_MC, NoMC_OnCircle},
     {0, 0, nullptr},

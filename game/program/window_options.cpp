@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/frame/frame.h"
 #include "platform/gs/display.h"
 #include "platform/gs/gs.h"
+#include "platform/host/present_gate.h"
 #include "platform/host/screenshot_name.h"
 #include "platform/kernel/vblank.h"
 #include "platform/pad/host_pad_source.h"
@@ -26,8 +28,13 @@ HostPadSource g_livePads;
 DeviceSink g_device;
 bool g_hooked = false;
 
-// After every blank: the picture as the display shows it now.
+// Numbered by the engine's shown frames. The display is put again at every blank, a new frame
+// or not, so its puts do not tell a new picture from the same one.
+PresentGate g_gate;
+
+// After a blank: the picture as the display shows it now, when the engine has shown a new frame.
 void presentBlank(void*) {
+  if (!g_gate.due(ovDisplayFramesShown)) return;
   HostPicture picture;
   picture.rgba = readScreen();
   picture.width = static_cast<int>(kGsScreenWidth);
@@ -101,6 +108,7 @@ void windowOptionsStartSound() {
 void windowOptionsStartEngine() {
   if (g_window == nullptr) return;
   hostSetScreenshotHandler(saveScreenshot, nullptr);
+  g_gate.reset();
   g_hooked = kernelVblankAddHook(presentBlank, nullptr);
   if (spuSink() == &g_device) kernelVblankAddHook(feedSound, nullptr);
   kernelVblankSetPacingClock(g_testClock != nullptr ? g_testClock : &hostWallClock());

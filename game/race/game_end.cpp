@@ -26,9 +26,20 @@ constexpr int32_t bit(pauseActions a) { return 1 << a; }
 
 constexpr ScreenColour kOpaque{128, 128, 128, 128};
 constexpr float kUnfinished = 1.0e8f;
-// The table's origin; the header sits at y0 + 60, row r below it at y0 + 80 + 20·r.
+// The table's origin; the header sits at y0 + 60, row r below it at y0 + 80 + 20·r. A text's y is
+// the top of its line; marks beside a line are centred on its capitals, kCapsCentre below that top.
+// Units are the 2D view's (0.9 of a row on the 448-row display).
 constexpr int32_t kX0 = -280, kY0 = -207;
+constexpr int32_t kCapsCentre = 10;
 constexpr int32_t rowY(int row) { return kY0 + 80 + 20 * row; }
+// The time and gap columns, far enough apart that "00.13.34" and "/00.00.00" read as two cells;
+// the gap's slash hangs left of the OVER header.
+constexpr int32_t kTimeX = kX0 + 340, kGapX = kX0 + 458, kOverHeaderX = kX0 + 468;
+// The divider under the table sits below the eighth row; the bonus lines, one a kBonusStep,
+// below it; the menu below the fifth bonus line.
+constexpr float kDividerTop = 37.0f, kDividerBottom = 49.0f;
+constexpr int32_t kFirstBonusY = 55, kBonusStep = 25;
+constexpr int32_t kMenuTextY = 178;
 
 void rankText(char* out, std::size_t size, int rank) {
   const char* suffix = rank == 1 ? "st" : rank == 2 ? "nd" : rank == 3 ? "rd" : "th";
@@ -127,11 +138,13 @@ void CGameEnd::renderSprite(short x, short y, unsigned short halfWidth, unsigned
 void CGameEnd::drawCurrentBonusPic(int won, int type, int award) {
   (void)type;
   if (award < 0 || award >= kTrackBonusSlots) return;
-  const float top = 40.0f + 27.0f * static_cast<float>(award);
+  // The icon (25 units tall) centred on its text's capitals.
+  const int32_t textY = kFirstBonusY + kBonusStep * award;
+  const float top = static_cast<float>(textY + kCapsCentre) - 12.5f;
   drawScreenImage(gameEndData.bonusIDS[won != 0 ? 1 : 0], -250.0f, top, -200.0f, top + 25.0f,
                   won != 0 ? ScreenColour{64, 64, 32, 128} : ScreenColour{128, 128, 128, 64});
   const _TrackBonusAward& a = CTrackBonus::trackBonusAwards[award];
-  printScreenText(gameEndData.statFont18, -180, 25 + 27 * award, won != 0 ? a.bonusFlavorRecText : a.bonusFlavorText);
+  printScreenText(gameEndData.statFont18, -180, textY, won != 0 ? a.bonusFlavorRecText : a.bonusFlavorText);
 }
 
 void CGameEnd::render(C3DView*) {
@@ -144,7 +157,7 @@ void CGameEnd::render(C3DView*) {
   _CGameEndData& d = gameEndData;
   drawScreenImage(d.resultFrameId, -320, -224, 320, 224, kOpaque);
   drawScreenImage(d.resultBarId, -310, -162, 310, -150, kOpaque);
-  drawScreenImage(d.resultBarId, -310, 39, 310, 27, kOpaque);
+  drawScreenImage(d.resultBarId, -310, kDividerBottom, 310, kDividerTop, kOpaque);
 
   CGameOptions* options = CQmGame::gameOptions;
   const bool freestyle = options != nullptr && options->trackType == TRACKTYPE_FREESTYLE;
@@ -156,8 +169,8 @@ void CGameEnd::render(C3DView*) {
   printScreenText(d.font18Yellow, kX0 + 160, kY0 + 60, "NAME");
 
   if (!freestyle) {
-    printScreenText(d.font18Yellow, kX0 + 352, kY0 + 60, "TIME");
-    printScreenText(d.font18Yellow, kX0 + 448, kY0 + 60, "OVER");
+    printScreenText(d.font18Yellow, kTimeX, kY0 + 60, "TIME");
+    printScreenText(d.font18Yellow, kOverHeaderX, kY0 + 60, "OVER");
     const uint32_t racers = CQmGame::numOfTotalRacers < 8 ? CQmGame::numOfTotalRacers : 8;
     float rowTime[8] = {};
     bool rowFilled[8] = {};
@@ -175,15 +188,16 @@ void CGameEnd::render(C3DView*) {
       printScreenText(d.statFont18, kX0 + 64, rowY(row), text);
       printScreenText(d.statFont18, kX0 + 160, rowY(row), b->playerName);
       raceTimeText(text, sizeof text, RaceTimeForm::kResult, t);
-      printScreenText(d.statFont18, kX0 + 352, rowY(row), text);
+      printScreenText(d.statFont18, kTimeX, rowY(row), text);
     }
     const float winner = rowTime[0];
     for (int row = 0; row < 8; ++row) {
       if (!rowFilled[row]) continue;
       raceTimeText(text, sizeof text, RaceTimeForm::kResultGap, rowTime[row] - winner);
-      printScreenText(d.statFont18, kX0 + 438, rowY(row), text);
+      printScreenText(d.statFont18, kGapX, rowY(row), text);
     }
-    if (playerRow >= 0) renderSprite(kX0 + 32, static_cast<short>(rowY(playerRow)), 16, 16, d.placeIconId);
+    if (playerRow >= 0)
+      renderSprite(kX0 + 32, static_cast<short>(rowY(playerRow) + kCapsCentre), 16, 16, d.placeIconId);
 
     PhysBike* player = CQmGame::bike[0];
     const int32_t awards = CTrackBonus::getNumTrackBonusAwards();
@@ -199,7 +213,7 @@ void CGameEnd::render(C3DView*) {
     if (hud != nullptr) {
       const int playerRow = hud->_freeStylePlayerPos;
       if (playerRow >= 0 && playerRow < 8)
-        renderSprite(kX0 + 32, static_cast<short>(rowY(playerRow)), 16, 16, d.placeIconId);
+        renderSprite(kX0 + 32, static_cast<short>(rowY(playerRow) + kCapsCentre), 16, 16, d.placeIconId);
       for (int row = 0; row < 8; ++row) {
         rankText(text, sizeof text, row + 1);
         printScreenText(d.statFont18, kX0 + 64, rowY(row), text);
@@ -214,8 +228,8 @@ void CGameEnd::render(C3DView*) {
 
   // The menu: the chosen item on the highlighted button.
   centred(d.statFont18, true);
-  renderSprite(menu->currentSelected == 0 ? -110 : 110, 194, 124, 10, d.buttonHId);
-  printScreenText(d.statFont18, -110, 169, EGMenuString[0]);
-  printScreenText(d.statFont18, 110, 169, EGMenuString[1]);
+  renderSprite(menu->currentSelected == 0 ? -110 : 110, kMenuTextY + kCapsCentre, 124, 10, d.buttonHId);
+  printScreenText(d.statFont18, -110, kMenuTextY, EGMenuString[0]);
+  printScreenText(d.statFont18, 110, kMenuTextY, EGMenuString[1]);
   centred(d.statFont18, false);
 }

@@ -27,7 +27,7 @@ void CPauseMenu::render(C3DView*) {
   if (CPauseObj::pauseSwitch == 0 || CPauseObj::pauseDraw != 1) return;
   if (_pauseView != nullptr) ovDisplayActivateView(_pauseView);
   constexpr ScreenColour kOpaque{128, 128, 128, 128};
-  drawScreenImage(pauseMenuData.blackPlateId, -138, -80, 138, 80, kOpaque);
+  drawScreenImage(pauseMenuData.blackPlateId, -138, -80, 138, T_PLATE_BOTTOM, kOpaque);
   drawScreenImage(pauseMenuData.pauseTopId, -138, -110, 138, 30, kOpaque);
 
   CModel* model = CModel::modelPtr;

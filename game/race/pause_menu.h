@@ -10,14 +10,19 @@
 
 struct _font;
 
-// Layout in the 2D view's units (centre origin, y down).
-constexpr int32_t T_Y_POS_TEXT = -83;  // y of item 0's text
-constexpr int32_t T_OFFSET_TEXT = 23;
-constexpr int32_t T_Y_BAR = -59;  // y of the bar behind item 0
-constexpr int32_t T_OFFSET_BAR = 23;
+// Layout in the 2D view's units (centre origin, y down; a unit is 0.9 of a row
+// on the 448-row display). The eight lines start below the header's rule (its
+// image puts the rule at -75..-72) and end inside the plate, whose bottom edge
+// is T_PLATE_BOTTOM. A line's text is printed with its top at its y; the bar
+// behind it is centred on the line's capitals, 10 units below that top.
+constexpr int32_t T_Y_POS_TEXT = -70;  // y of item 0's text
+constexpr int32_t T_OFFSET_TEXT = 21;
+constexpr int32_t T_Y_BAR = T_Y_POS_TEXT + 10;  // y of the bar's centre behind item 0
+constexpr int32_t T_OFFSET_BAR = T_OFFSET_TEXT;
 constexpr int32_t T_BAR_W = 144;  // half-width
 constexpr int32_t T_BAR_H = 12;   // half-height
 constexpr int32_t T_X_BAR = 0;
+constexpr int32_t T_PLATE_BOTTOM = 100;
 
 struct _CPauseMenuData {
   int16_t x = 0, y = 0;  // added to every sprite

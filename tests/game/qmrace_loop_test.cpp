@@ -33,9 +33,10 @@ class QuittingBackend final : public HostBackend {
   bool hasPads() const override { return true; }
   bool hasAudio() const override { return true; }
   void pumpEvents() override {
-    ++pumps;
-    if ((presents == 10 || presents == 31) && shots.size() < 2 && lastShotAt != presents) {
-      lastShotAt = presents;
+    // The blanks after the first picture reached the window: the running engine's.
+    if (presents > 0) ++pumps;
+    if ((pumps == 10 || pumps == 40) && shots.size() < 2 && lastShotAt != pumps) {
+      lastShotAt = pumps;
       const uint8_t* screen = readScreen();
       shots.emplace_back(screen, screen + kPictureBytes);
       hostRequestScreenshot();
@@ -95,10 +96,12 @@ TEST(QmraceLoop, AQuitRequestEndsTheRunAsItsLastFrameWould) {
   EXPECT_NE(hostBackend(), &backend) << "the back end let go at the end";
   const uint64_t blanks = kernelVblankCount();
   EXPECT_GE(blanks, 60u) << "a frame takes at least two blanks at 30 pictures a second";
-  // Pacing and the picture start together with the engine: each later blank due 1/60 s after the last.
-  EXPECT_NEAR(clock.t, static_cast<double>(backend.presents) / 60.0, 1e-6) << "every blank paced, none waited for";
+  // Pacing and the events start together with the engine: each later blank due 1/60 s after the last.
+  EXPECT_NEAR(clock.t, static_cast<double>(backend.pumps + 1) / 60.0, 1e-6) << "every blank paced, none waited for";
   EXPECT_TRUE(backend.sizesRight);
-  EXPECT_GT(backend.presents, 50) << "the picture after every blank of the running engine";
+  // A race picture shows for two blanks or more; the window gets each picture once, when it is new.
+  EXPECT_GE(backend.presents, 25) << "a picture for each of the run's frames";
+  EXPECT_LE(2 * backend.presents, backend.pumps + 2) << "the same picture handed over again";
 
   // The WAV file: whole, 800 frames for every blank of the run, the same frames the device got.
   std::ifstream in(wav, std::ios::binary);

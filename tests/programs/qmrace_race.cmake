@@ -191,8 +191,8 @@ if(MODE STREQUAL "time10")
   endforeach()
   file(READ ${WORKDIR}/p.txt log)
   last_picture_lines("${log}" shown)
-  foreach(line "uni25yel.fnt	0	-185	1	RACE RESULTS" "uni18.fnt	-110	169	1	Quit To Main"
-               "uni18.fnt	110	169	1	Restart Race")
+  foreach(line "uni25yel.fnt	0	-185	1	RACE RESULTS" "uni18.fnt	-110	178	1	Quit To Main"
+               "uni18.fnt	110	178	1	Restart Race")
     string(FIND "${shown}" "	${line}
 " at)
     if(at EQUAL -1)
@@ -270,20 +270,20 @@ elseif(MODE STREQUAL "pause")
     message(FATAL_ERROR "racer 0 rode the whole 60 s (${CMAKE_MATCH_1}):\n${results}")
   endif()
   # Paused on line 0, then 1, then 2 ("Exit Race"): inside the plate (x 182-457, from the header's
-  # top at row 125 to the plate's bottom at 296) the header stays as it was and the change reaches the
+  # top at row 125 to the plate's bottom at 314) the header stays as it was and the change reaches the
   # two bars' rows. The 3D scene is drawn again under the menu lines every paused picture and
   # need not stand still, so the rows between the bars may change too.
   foreach(frames 280 330 380)
     run_race(0 --time 60 --pads pause.txt --frames ${frames} --screenshot paused${frames}.png)
   endforeach()
-  # Line s's bar covers rows 224 + 0.9 (-71 + 23 s) to 224 + 0.9 (-47 + 23 s), x 176 to 463. Blends
+  # Line s's bar covers rows 224 + 0.9 (-72 + 21 s) to 224 + 0.9 (-48 + 21 s), x 176 to 463. Blends
   # over the clear come out a unit or two apart from picture to picture: larger changes count.
-  foreach(step "280;330;159;204" "330;380;179;224")
+  foreach(step "280;330;159;201" "330;380;178;220")
     list(GET step 0 from)
     list(GET step 1 to)
     list(GET step 2 top)
     list(GET step 3 bottom)
-    execute_process(COMMAND ${DIFFBOX} paused${from}.png paused${to}.png 8 182 125 457 295
+    execute_process(COMMAND ${DIFFBOX} paused${from}.png paused${to}.png 8 182 125 457 313
       WORKING_DIRECTORY ${WORKDIR}
       RESULT_VARIABLE status OUTPUT_VARIABLE box OUTPUT_STRIP_TRAILING_WHITESPACE)
     if(NOT status EQUAL 0 OR NOT box MATCHES "^([0-9]+) ([0-9]+) ([0-9]+) ([0-9]+)$")

@@ -100,14 +100,20 @@ bool renderGlyph(FT_Face face, uint32_t code, FontGlyph& g, std::string* error) 
     g.leftAdjust = 0;
     return true;
   }
-  g.width = static_cast<uint32_t>(right - left + 1);
+  // The engine draws a cell from the pen and moves on by the advance: a left bearing stays in
+  // the cell as blank columns, so the ink lands where the face puts it ("EASY", not "EAS Y").
+  // Ink left of the pen (a negative bearing) cannot be drawn there and keeps the ink box.
+  const int32_t bearing = slot->bitmap_left + left;
+  const int32_t blank = bearing > 0 ? bearing : 0;
+  g.width = static_cast<uint32_t>(right - left + 1 + blank);
   g.height = static_cast<uint32_t>(bottom - top + 1);
   g.baseline = slot->bitmap_top - top;
-  g.leftAdjust = slot->bitmap_left + left;
-  g.coverage.resize(size_t{g.width} * g.height);
+  g.leftAdjust = bearing - blank;
+  g.coverage.assign(size_t{g.width} * g.height, 0);
   for (uint32_t r = 0; r < g.height; ++r)
-    for (uint32_t c = 0; c < g.width; ++c)
-      g.coverage[size_t{r} * g.width + c] = at(static_cast<uint32_t>(top) + r, static_cast<uint32_t>(left) + c);
+    for (uint32_t c = static_cast<uint32_t>(blank); c < g.width; ++c)
+      g.coverage[size_t{r} * g.width + c] =
+          at(static_cast<uint32_t>(top) + r, static_cast<uint32_t>(left) + c - static_cast<uint32_t>(blank));
   return true;
 }
 

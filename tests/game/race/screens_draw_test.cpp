@@ -5,10 +5,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/frame/prim.h"
 #include "engine/frame/view.h"
+#include "engine/text/font.h"
 #include "engine/text/print_log.h"
 #include "game/model/file_manager.h"
 #include "game/model/resource_storage.h"
@@ -105,6 +107,20 @@ class ScreensDrawTest : public ScreensTest {
     return v;
   }
 
+  // Where a line printed with its top at y puts its capitals: the ink of "E", from its top row to the baseline.
+  struct Caps {
+    float top, bottom;
+    float centre() const { return (top + bottom) / 2.0f; }
+  };
+  static Caps capsAt(const _font* font, int32_t y) {
+    const float baseline = static_cast<float>(y + font->data->ascent);
+    return {baseline - static_cast<float>(font->data->charData[static_cast<int>('E')].baseline), baseline};
+  }
+  // The x extent of a left-aligned text printed at x.
+  static std::pair<int32_t, int32_t> span(const _font* font, int32_t x, const char* text) {
+    return {x, x + ovFontGetStrWidth(font, text)};
+  }
+
   std::unique_ptr<WorldImage> master_;
   std::unique_ptr<C3DView> view_;
   int hudIds_[2] = {-1, -1};
@@ -195,7 +211,10 @@ TEST_F(ScreensDrawTest, MissingImagesAreNotDrawnAndSaySo) {
   screen.setGameEndInited(0);
 }
 
-TEST_F(ScreensDrawTest, PauseMenuLinesAreCentredOnTheirRowsWithTheBarBehindTheChosenOne) {
+// The bar behind the chosen line covers that line's capitals and no other's; the lines sit below the
+// header's rule (the header image's rows 32-34 of 128, drawn from -110 to 30: -75 to -72) and inside
+// the plate.
+TEST_F(ScreensDrawTest, PauseMenuLinesFitThePlateWithTheBarBehindTheChosenOne) {
   CPauseMenu menu(pauseId_, &view_->_view2d, master_->data(), 0, 0);
   CPauseObj::pauseSwitch = CPauseObj::pauseDraw = 1;
   pause_->_playerNum = 0;
@@ -204,26 +223,36 @@ TEST_F(ScreensDrawTest, PauseMenuLinesAreCentredOnTheirRowsWithTheBarBehindTheCh
   const char* const texts[8] = {"Resume Race",   "Restart Race",   "Exit Race",      "Speed Hud  ON",
                                 "Radar Hud  ON", "Stats Box  ON",  "Music Track  1", "Sound Volume  40"};
   ASSERT_EQ(lines.size(), 8u);
-  for (int i = 0; i < 8; ++i)
-    EXPECT_EQ(lines[static_cast<size_t>(i)], "uni18.fnt 0 " + std::to_string(-83 + 23 * i) + " 1 " + texts[i]);
+  int32_t lineY[8];
+  for (int i = 0; i < 8; ++i) {
+    lineY[i] = T_Y_POS_TEXT + T_OFFSET_TEXT * i;
+    EXPECT_EQ(lines[static_cast<size_t>(i)], "uni18.fnt 0 " + std::to_string(lineY[i]) + " 1 " + texts[i]);
+  }
+  const _font* font = menu.pauseMenuData.pauseFont;
+  ASSERT_NE(font, nullptr);
+  EXPECT_GT(capsAt(font, lineY[0]).top, -72.0f) << "the first line clears the header's rule";
+  EXPECT_LE(lineY[7] + font->data->height, T_PLATE_BOTTOM) << "the last line ends inside the plate";
 
-  // Without the font the bar is the last thing drawn: its quad for each chosen line.
-  _font* font = menu.pauseMenuData.pauseFont;
+  // Without the font the bar is the last thing drawn.
   menu.pauseMenuData.pauseFont = nullptr;
-  for (int chosen : {0, 3, 7}) {
+  for (int chosen : {0, 1, 2, 3, 7}) {
     SCOPED_TRACE(chosen);
     pause_->pauseObjData.currentSelected = static_cast<int8_t>(chosen);
     ASSERT_GT(bytesDrawn(menu), 0);
     const std::vector<_ov_vertex> bar = lastQuad();
-    const float top = static_cast<float>(-71 + 23 * chosen), bottom = static_cast<float>(-47 + 23 * chosen);
-    const float want[4][2] = {{-144, top}, {144, top}, {144, bottom}, {-144, bottom}};
-    for (int k = 0; k < 4; ++k) {
-      EXPECT_FLOAT_EQ(bar[k].x, want[k][0]) << k;
-      EXPECT_FLOAT_EQ(bar[k].y, want[k][1]) << k;
-      EXPECT_EQ(bar[k].a, 64u) << "half over the plate";
+    const float top = bar[0].y, bottom = bar[2].y;
+    const Caps caps = capsAt(font, lineY[chosen]);
+    EXPECT_NEAR((top + bottom) / 2.0f, caps.centre(), 1.0f) << "the bar is centred on the chosen line";
+    for (int other : {chosen - 1, chosen + 1}) {
+      if (other < 0 || other > 7) continue;
+      const Caps o = capsAt(font, lineY[other]);
+      EXPECT_TRUE(o.centre() < top || o.centre() > bottom) << "line " << other << " is not under the bar";
     }
+    EXPECT_FLOAT_EQ(bar[0].x, -144.0f);
+    EXPECT_FLOAT_EQ(bar[1].x, 144.0f);
+    EXPECT_EQ(bar[0].a, 64u) << "half over the plate";
   }
-  menu.pauseMenuData.pauseFont = font;
+  menu.pauseMenuData.pauseFont = const_cast<_font*>(font);
   pause_->pauseObjData.pauseMenuMode = 2;
   EXPECT_TRUE(printed(menu).empty()) << "plate and header only";
 }
@@ -244,8 +273,8 @@ TEST_F(ScreensDrawTest, RaceEndRowsSitBelowTheHeaderInRaceOrder) {
   const std::vector<std::string> lines = printed(screen);
 
   const char* const header[] = {"uni25yel.fnt 0 -185 1 RACE RESULTS", "uni18yel.fnt -216 -147 0 RANK",
-                                "uni18yel.fnt -120 -147 0 NAME", "uni18yel.fnt 72 -147 0 TIME",
-                                "uni18yel.fnt 168 -147 0 OVER"};
+                                "uni18yel.fnt -120 -147 0 NAME", "uni18yel.fnt 60 -147 0 TIME",
+                                "uni18yel.fnt 188 -147 0 OVER"};
   for (const char* h : header) EXPECT_TRUE(has(lines, h)) << h;
   struct Row {
     const char* rank;
@@ -261,21 +290,28 @@ TEST_F(ScreensDrawTest, RaceEndRowsSitBelowTheHeaderInRaceOrder) {
     SCOPED_TRACE(rows[k].rank);
     EXPECT_TRUE(has(lines, "uni18.fnt -216 " + y + " 0 " + rows[k].rank));
     EXPECT_TRUE(has(lines, "uni18.fnt -120 " + y + " 0 " + rows[k].name)) << "names are printed as written";
-    EXPECT_TRUE(has(lines, "uni18.fnt 72 " + y + " 0 " + rows[k].time));
-    EXPECT_TRUE(has(lines, "uni18.fnt 158 " + y + " 0 " + rows[k].gap));
+    EXPECT_TRUE(has(lines, "uni18.fnt 60 " + y + " 0 " + rows[k].time));
+    EXPECT_TRUE(has(lines, "uni18.fnt 178 " + y + " 0 " + rows[k].gap));
   }
+  // The time and the gap read as two cells: a space's width at least between them.
+  const _font* font = screen.gameEndData.statFont18;
+  ASSERT_NE(font, nullptr);
+  EXPECT_GE(178 - span(font, 60, "01.10.00").second, font->data->wordSpacing);
+  // The eighth row ends above the divider under the table (a result bar drawn from y 37 to 49).
+  EXPECT_LE(capsAt(font, -127 + 20 * 7).bottom + font->data->descent, 37.0f);
   // Nothing but the header on the header's line.
   for (const std::string& l : lines)
     if (l.find(" -147 ") != std::string::npos) {
       EXPECT_EQ(l.rfind("uni18yel.fnt", 0), 0u) << l;
     }
-  EXPECT_TRUE(has(lines, "uni18.fnt -110 169 1 Quit To Main"));
-  EXPECT_TRUE(has(lines, "uni18.fnt 110 169 1 Restart Race"));
+  EXPECT_TRUE(has(lines, "uni18.fnt -110 178 1 Quit To Main"));
+  EXPECT_TRUE(has(lines, "uni18.fnt 110 178 1 Restart Race"));
   for (int i = 0; i < 8; ++i) EXPECT_EQ(CQmGame::gameOptions->sInfo[i].riderPos, i == 1 ? 3 : i == 2 ? 2 : i + 1);
 
   // Without the texts and the menu's button the place icon is the last thing drawn: beside
-  // player 1's row, here row 0, then row 1 when player 1 is second.
+  // player 1's row, centred on its capitals, here row 0, then row 1 when player 1 is second.
   _CGameEndData& d = screen.gameEndData;
+  _font* const fonts[3] = {d.statFont18, d.statFont25, d.font18Yellow};
   d.statFont18 = d.statFont25 = d.font18Yellow = nullptr;
   d.buttonHId = -1;
   for (int row : {0, 1}) {
@@ -283,12 +319,15 @@ TEST_F(ScreensDrawTest, RaceEndRowsSitBelowTheHeaderInRaceOrder) {
     if (row == 1) std::swap(CStats::racePositions[0], CStats::racePositions[1]);
     ASSERT_GT(bytesDrawn(screen), 0);
     const std::vector<_ov_vertex> icon = lastQuad();
-    const float y = static_cast<float>(-127 + 20 * row);
+    const Caps caps = capsAt(font, -127 + 20 * row);
     EXPECT_FLOAT_EQ(icon[0].x, -264.0f);
-    EXPECT_FLOAT_EQ(icon[0].y, y - 16.0f);
     EXPECT_FLOAT_EQ(icon[2].x, -232.0f);
-    EXPECT_FLOAT_EQ(icon[2].y, y + 16.0f);
+    EXPECT_FLOAT_EQ(icon[2].y - icon[0].y, 32.0f);
+    EXPECT_NEAR((icon[0].y + icon[2].y) / 2.0f, caps.centre(), 1.0f);
   }
+  d.statFont18 = fonts[0];
+  d.statFont25 = fonts[1];
+  d.font18Yellow = fonts[2];
   screen.setGameEndInited(0);
 }
 
@@ -303,14 +342,17 @@ TEST_F(ScreensDrawTest, RaceEndBonusesShowWonOnesTintedWithTheirRecordText) {
   CGameEnd screen(&view_->_view2d, master_->data(), CQmGame::bikeId, menuObjId_, hudIds_[0]);
   screen.initEndGameStats();
   const std::vector<std::string> lines = printed(screen);
-  EXPECT_TRUE(has(lines, "uni18.fnt -180 25 0 first won"));
-  EXPECT_TRUE(has(lines, "uni18.fnt -180 52 0 second"));
-  EXPECT_TRUE(has(lines, "uni18.fnt -180 79 0 third won"));
+  EXPECT_TRUE(has(lines, "uni18.fnt -180 55 0 first won"));
+  EXPECT_TRUE(has(lines, "uni18.fnt -180 80 0 second"));
+  EXPECT_TRUE(has(lines, "uni18.fnt -180 105 0 third won"));
+  _font* font = screen.gameEndData.statFont18;
+  ASSERT_NE(font, nullptr);
+  EXPECT_GE(capsAt(font, 55).top, 49.0f) << "the first bonus line's capitals start below the divider";
+  EXPECT_LT(capsAt(font, 55 + 25 * 4).bottom + font->data->descent, 178.0f) << "the fifth ends above the menu";
   const int32_t expected[5] = {1, 0, 1, 0, 0};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(CQmGame::gameOptions->trackBonusAwardsFinished[i], expected[i]) << i;
 
   // Each award's image, without its text: tinted when won, half-transparent when not.
-  _font* font = screen.gameEndData.statFont18;
   screen.gameEndData.statFont18 = nullptr;
   struct Case {
     int won, award;
@@ -323,9 +365,10 @@ TEST_F(ScreensDrawTest, RaceEndBonusesShowWonOnesTintedWithTheirRecordText) {
     ASSERT_EQ(ovPrimBuild->ptr - before >= static_cast<long>(kOvPrimQuadBytes), true);
     const std::vector<_ov_vertex> q = lastQuad();
     EXPECT_FLOAT_EQ(q[0].x, -250.0f);
-    EXPECT_FLOAT_EQ(q[0].y, 40.0f + 27.0f * c.award);
     EXPECT_FLOAT_EQ(q[2].x, -200.0f);
-    EXPECT_FLOAT_EQ(q[2].y, 65.0f + 27.0f * c.award);
+    EXPECT_FLOAT_EQ(q[2].y - q[0].y, 25.0f);
+    EXPECT_NEAR((q[0].y + q[2].y) / 2.0f, capsAt(font, 55 + 25 * c.award).centre(), 1.0f)
+        << "the icon beside its text, not a line below";
     EXPECT_EQ(q[0].r, c.r);
     EXPECT_EQ(q[0].g, c.g);
     EXPECT_EQ(q[0].b, c.b);

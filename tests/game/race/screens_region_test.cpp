@@ -179,8 +179,9 @@ TEST_F(ScreensRegionTest, PlateAndHeaderShowTheirColoursTheBarBlendsHalfOverThem
     pause_->pauseObjData.currentSelected = static_cast<int8_t>(chosen);
     const std::vector<Rgb> picture = shown([&] { menu.render(nullptr); });
 
-    const Box plate = pixelsOf(-138, -80, 138, 80), header = pixelsOf(-138, -110, 138, 30),
-              bar = pixelsOf(-144, -71 + 23 * chosen, 144, -47 + 23 * chosen);
+    const int32_t barY = T_Y_BAR + T_OFFSET_BAR * chosen;
+    const Box plate = pixelsOf(-138, -80, 138, T_PLATE_BOTTOM), header = pixelsOf(-138, -110, 138, 30),
+              bar = pixelsOf(-144, barY - T_BAR_H, 144, barY + T_BAR_H);
     // Every primitive of the menu inside the full-screen scissor; the plate,
     // header and bar where they belong, every other one a character.
     std::vector<Box> characters;

@@ -95,17 +95,42 @@ TEST_F(FontWriterTest, CellsHoldTheInkWithoutOverlapping) {
           ASSERT_EQ(o, 0) << "codes " << code << " and " << int{o} << " overlap";
           o = static_cast<uint8_t>(code);
         }
-      // The cell is the ink box: ink on each of its four edges.
-      bool top = false, bottom = false, left = false, right = false;
+      // The cell is the ink box, widened on the left by the glyph's left bearing: ink on its top,
+      // bottom and right edges, and in the column the face puts the ink's left edge, which FreeType's
+      // own rendering of the character alone (the pen one column in) shows.
+      bool top = false, bottom = false, right = false;
       for (int x = r.topLeft.x; x < r.botRight.x; ++x) {
         top |= pixelAt(bytes, x, r.topLeft.y) != 0;
         bottom |= pixelAt(bytes, x, r.botRight.y - 1) != 0;
       }
-      for (int y = r.topLeft.y; y < r.botRight.y; ++y) {
-        left |= pixelAt(bytes, r.topLeft.x, y) != 0;
-        right |= pixelAt(bytes, r.botRight.x - 1, y) != 0;
+      int firstInk = -1;
+      for (int x = r.topLeft.x; x < r.botRight.x && firstInk < 0; ++x) {
+        for (int y = r.topLeft.y; y < r.botRight.y; ++y) {
+          if (pixelAt(bytes, x, y) != 0) {
+            firstInk = x - r.topLeft.x;
+            break;
+          }
+        }
       }
-      EXPECT_TRUE(top && bottom && left && right) << "code " << code;
+      for (int y = r.topLeft.y; y < r.botRight.y; ++y) right |= pixelAt(bytes, r.botRight.x - 1, y) != 0;
+      EXPECT_TRUE(top && bottom && right) << "code " << code;
+      FontText alone;
+      std::string error;
+      ASSERT_TRUE(fontRenderText(face.ttf, face.pixelSize, face.pixelSize, std::string(1, static_cast<char>(code)),
+                                 alone, &error))
+          << error;
+      int faceInk = -1;
+      for (uint32_t x = 0; x < alone.width && faceInk < 0; ++x) {
+        for (uint32_t y = 0; y < alone.height; ++y) {
+          if (alone.coverage[size_t{y} * alone.width + x] != 0) {
+            faceInk = static_cast<int>(x) - 1;
+            break;
+          }
+        }
+      }
+      if (faceInk >= 0) {
+        EXPECT_EQ(firstInk, std::max(0, faceInk)) << "code " << code << " '" << char(code) << "'";
+      }
       EXPECT_GT(c.width, 0);
       EXPECT_LE(c.baseline, h.ascent + 1) << "code " << code;
       maxAdvance = std::max<int>(maxAdvance, c.width);

@@ -1,5 +1,6 @@
 #include "tools/qmbuild/sound/effect_sounds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -7,9 +8,22 @@ namespace {
 
 SynthSample mono(const std::string& name, Signal s) { return {name, std::move(s), false, 0.0f}; }
 
+// A left and right pair is played together, the two halves panned hard left and right. In the
+// race's surround configuration each voice also feeds a rear copy, +0.5 on the left and -0.5 on
+// the right, on top of its front side's 0.75: a pair of like halves sums to 1.75 times its peak on
+// the left. The pair's peak is held to kPairPeak so that the sum stays below full scale.
+constexpr double kPairPeak = 0.55;
+
+Signal withPairHeadroom(Signal s) {
+  float peak = 0.0f;
+  for (float v : s) peak = std::max(peak, std::fabs(v));
+  if (peak > kPairPeak) normalise(s, kPairPeak);
+  return s;
+}
+
 void pair(std::vector<SynthSample>& out, const std::string& name, const Signal& left, const Signal& right) {
-  out.push_back({name + "L", left, false, -1.0f});
-  out.push_back({name + "R", right, false, 1.0f});
+  out.push_back({name + "L", withPairHeadroom(left), false, -1.0f});
+  out.push_back({name + "R", withPairHeadroom(right), false, 1.0f});
 }
 
 Signal skid(uint32_t seed) {
