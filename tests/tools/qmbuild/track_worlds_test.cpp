@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -736,6 +737,13 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
       EXPECT_GT(std::fabs(outside - inside), 30.0) << "a leaning turn leans";
       (outside > inside ? banked : offCamber)[track.type] += 1;
     }
+    std::string skills;
+    for (const JumpPlan& j : plan.jumps) skills += std::to_string(j.skill);
+    std::printf("%s: lap %.0f m, %zu corners (%ld right-handers, %ld of 120 degrees or more), jumps %s, %zu leaning turns\n",
+                track.code, plan.length / 100, turns.size(),
+                long(std::count_if(turns.begin(), turns.end(), [](double t) { return t < -10; })),
+                long(std::count_if(turns.begin(), turns.end(), [](double t) { return std::fabs(t) >= 120; })),
+                skills.c_str(), plan.turns.size());
     EXPECT_EQ(track.type == TRACKTYPE_INDOOR, plan.hills.empty()) << "rolling ground outside the stadium";
     TrackPlan again;
     std::string error;
