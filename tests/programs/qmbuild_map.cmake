@@ -1,7 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # qmbuild --map as a new user runs it, in an empty folder: "--map i04 i04.png"
 # writes a 448 x 448 PNG (one pixel per grid cell of the 2 x 2-tile stadium),
-# "--map o05 o05.png" an 896 x 896 one (an alias of the 4 x 4 outdoor world),
+# "--map o05 o05.png" an 896 x 896 one (a grown 4 x 4 outdoor world),
 # and an unknown code is named, with status 1 and no file.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})

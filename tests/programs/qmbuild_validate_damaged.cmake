@@ -40,7 +40,7 @@ foreach(case whole world gates common)
     endif()
   elseif(case STREQUAL "world")
     if(NOT status EQUAL 1 OR NOT out MATCHES "qmbuild: WORLD.i04.bin: the world does not load: [^\n]+\n"
-       OR NOT out MATCHES "qmbuild: WORLD.i07.bin: the alias differs from WORLD.i04.bin\n" OR out MATCHES "OK")
+       OR out MATCHES "WORLD.i07.bin" OR out MATCHES "OK")
       message(FATAL_ERROR "--validate with i04.bin cut short: status ${status}\nstdout:\n${out}\nstderr:\n${err}")
     endif()
   elseif(case STREQUAL "gates")

@@ -343,9 +343,11 @@ std::vector<std::vector<Bytes>> containerLabels(const Bytes& file, uint32_t labe
 // detail and radar images and the first terrain bitmap, the sky, the first low-detail block, the
 // arena, and every object type's geometry levels and collision block; bytes a target already has
 // (the worlds share most object types) are not written again. The whole worlds
-// (megabytes) stay out: the world target's seed is the smallest world.
+// (megabytes) stay out: the world target's seed is the smallest world. The
+// kinds' first tracks hold every shape of sub-file the others do.
 void trackWorldSeeds(Seeds& seeds) {
   for (const tracks::TrackKind& kind : tracks::trackKinds()) {
+    if (kind.seed != 0) continue;
     Bytes world;
     std::string error;
     if (!tracks::trackWorldBytes(kind, world, &error)) {

@@ -40,7 +40,7 @@ const char kUsage[] =
     "                  breach and status 1\n"
     "  --validate DIR  load a data folder through the game's readers: \"OK\" and status 0, or one line per\n"
     "                  refusal (file and rule) and status 1\n"
-    "  --map TRACK FILE  draw track TRACK (b01, i04, o01, f01 or an alias) from above into the PNG FILE\n"
+    "  --map TRACK FILE  draw track TRACK (any track code, such as b01 or i07) from above into the PNG FILE\n"
     "  --fuzz-seeds DIR  write the fuzz targets' seed inputs, one folder per target, into DIR\n";
 }  // namespace
 

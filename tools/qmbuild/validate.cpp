@@ -446,14 +446,6 @@ bool validateDataFolder(const std::string& root, std::vector<std::string>& probl
       fault = worldRuleFault(kind, session);
     }
     if (!fault.empty()) problems.push_back("qmbuild: " + name + ": " + fault);
-    for (const char* alias : kind.aliases) {
-      const std::string aliasName = tracks::worldFileName(alias);
-      std::vector<uint8_t> aliasBytes;
-      if (!readHost(DataFolder::hostPath(root, aliasName), aliasBytes))
-        problems.push_back("qmbuild: " + aliasName + ": the file is missing");
-      else if (aliasBytes != bytes)
-        problems.push_back("qmbuild: " + aliasName + ": the alias differs from " + name);
-    }
   }
   if (!verifyCommonMaster(root))
     problems.push_back("qmbuild: COMMON\\qm02dat.bin: does not load through the game's readers");

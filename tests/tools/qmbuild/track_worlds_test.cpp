@@ -1,11 +1,12 @@
-// The four track worlds, built in memory and read back through the game's
+// The track worlds, built in memory and read back through the game's
 // readers (world loader, spline manager, terrain types, ramp tables): each
-// kind keeps the layout rules it is built by.
+// track keeps the layout rules of its kind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -195,7 +196,7 @@ TEST_P(TrackWorld, GroundIsGentleOffTheFaces) {
   for (double z = 0; z + step < side; z += step) {
     for (double x = 0; x + step < side; x += step) {
       double s, offset;
-      if (plan().line.projectNear(x, z, kind().halfWidth + 2 * kShoulder, s, offset)) {
+      if (plan().line.projectNear(x, z, kind().halfWidth + 2 * shoulderOf(kind()), s, offset)) {
         const JumpPlan* j = plan().jumpAt(s);
         if (j != nullptr && plan().wrap(s) >= j->face0 - step && plan().wrap(s) < j->table0 + step) continue;
       }
@@ -517,7 +518,7 @@ TEST_P(TrackWorld, BarriersLieAlongTheTrack) {
   EXPECT_GE(barriers, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TrackWorld, ::testing::Range(0, 4), kindName);
+INSTANTIATE_TEST_SUITE_P(Tracks, TrackWorld, ::testing::Range(0, int(trackKinds().size())), kindName);
 
 // The stadium's arena: four walls at least 10 m beyond the track's border,
 // their collision block read by the game's collision reader as four meshes.
@@ -638,38 +639,134 @@ TEST(TrackValidator, NamesTheRuleADamagedWorldBreaks) {
   }
 }
 
-// Every other code the menus, career and demo loop name is its kind's world,
-// byte for byte, listed in the manifest with the same size and checksum.
-TEST(TrackAliases, EveryCodeLoadsItsKindsWorld) {
+// Every code the menus, the career and the demo loop name is a world of its
+// own: its own file, listed once in the manifest, no two alike, each loading.
+TEST(TrackCodes, EveryCodeHasAWorldOfItsOwn) {
   warmUp();
-  const std::string root = ::testing::TempDir() + "track_aliases";
+  const std::string root = ::testing::TempDir() + "track_codes";
   std::filesystem::remove_all(root);
   DataFolder folder(root);
   ASSERT_TRUE(writeTrackWorlds(folder));
   ASSERT_TRUE(folder.finish());
   std::ifstream m(DataFolder::hostPath(root, "MANIFEST.TXT"));
   const std::string manifest((std::istreambuf_iterator<char>(m)), std::istreambuf_iterator<char>());
-  int codes = 0;
-  for (const TrackKind& kind : trackKinds()) {
-    const std::string own = worldFileName(kind.code);
-    const size_t line = manifest.find(own + "\t");
-    ASSERT_NE(line, std::string::npos) << own;
-    const std::string entry = manifest.substr(line + own.size(), manifest.find('\n', line) - line - own.size());
-    for (const char* alias : kind.aliases) {
-      SCOPED_TRACE(alias);
-      EXPECT_EQ(trackKindOf(alias), &kind);
-      std::ifstream in(DataFolder::hostPath(root, worldFileName(alias)), std::ios::binary);
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      EXPECT_EQ(bytes, worldBytes(kind));
-      EXPECT_NE(manifest.find(worldFileName(alias) + entry + "\n"), std::string::npos) << "listed like " << own;
-      HeapGuard guard;
-      const WorldSession session(bytes);
-      EXPECT_TRUE(session.loaded());
-      ++codes;
+  const std::vector<std::string> codes = {"b01", "b02", "b03", "b04", "b05", "i02", "i03", "i04", "i05",
+                                          "i06", "i07", "i08", "i09", "i10", "o01", "o03", "o04", "o05",
+                                          "o06", "o07", "o08", "o09", "o10", "f01", "f02", "f03", "f04"};
+  ASSERT_EQ(trackKinds().size(), codes.size());
+  std::map<std::vector<uint8_t>, std::string> seen;
+  for (const std::string& code : codes) {
+    SCOPED_TRACE(code);
+    const TrackKind* track = trackKindOf(code);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->code, code);
+    const std::string name = worldFileName(code);
+    const size_t line = manifest.find(name + "\t");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_EQ(manifest.find(name + "\t", line + 1), std::string::npos) << "listed once";
+    std::ifstream in(DataFolder::hostPath(root, name), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, worldBytes(*track));
+    const auto [other, fresh] = seen.emplace(bytes, code);
+    EXPECT_TRUE(fresh) << "the same bytes as " << other->second;
+    EXPECT_EQ(std::filesystem::hard_link_count(DataFolder::hostPath(root, name)), 1u) << "not a link";
+    HeapGuard guard;
+    const WorldSession session(bytes);
+    EXPECT_TRUE(session.loaded());
+  }
+  EXPECT_EQ(trackKindOf("I07"), trackKindOf("i07"));
+  EXPECT_EQ(trackKindOf("x99"), nullptr);
+}
+
+// A corner's turn at each arc of the line, in degrees (left positive).
+std::vector<double> turnsOf(const TrackPlan& plan) {
+  std::vector<double> out;
+  for (const TrackLine::Span& span : plan.line.spans()) {
+    if (span.straight || span.length <= 0) continue;
+    double ax, az, bx, bz, cx, cz, dx, dz;
+    plan.line.at(span.s0 - 1, 0, ax, az);
+    plan.line.at(span.s0, 0, bx, bz);
+    plan.line.at(span.s0 + span.length, 0, cx, cz);
+    plan.line.at(span.s0 + span.length + 1, 0, dx, dz);
+    const double hx = bx - ax, hz = bz - az, kx = dx - cx, kz = dz - cz;
+    out.push_back(std::atan2(hx * kz - hz * kx, hx * kx + hz * kz) * 180.0 / 3.14159265358979);
+  }
+  return out;
+}
+
+// The grown tracks: each its own layout, laps spread over the kind's
+// window, turns both ways (esses), hairpins, banked and off-camber turns
+// and rolling ground where the kind has them; and the same plan every time.
+TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
+  std::map<TrackType, std::vector<double>> laps;
+  std::map<TrackType, int> hairpins, banked, offCamber, rightHanded, grown;
+  for (const TrackKind& track : trackKinds()) {
+    SCOPED_TRACE(track.code);
+    const TrackPlan& plan = trackPlan(track);
+    ASSERT_GT(plan.length, 0) << "the plan failed";
+    laps[track.type].push_back(plan.length);
+    if (track.seed == 0) {
+      EXPECT_TRUE(plan.turns.empty() && plan.hills.empty()) << "the hand-laid tracks keep their level ground";
+      continue;
+    }
+    const std::vector<double> turns = turnsOf(plan);
+    EXPECT_GE(turns.size(), 4u);
+    const bool rightHander = std::any_of(turns.begin(), turns.end(), [](double t) { return t < -10; });
+    rightHanded[track.type] += rightHander ? 1 : 0;
+    grown[track.type] += 1;
+    if (track.type == TRACKTYPE_BAJA || track.type == TRACKTYPE_OUTDOOR) {
+      EXPECT_GE(turns.size(), 6u);
+      EXPECT_TRUE(rightHander) << "a right-hander";
+    }
+    for (double t : turns) hairpins[track.type] += std::fabs(t) >= 120 ? 1 : 0;
+    TrackPlan level = plan;  // the same ground without the turns' lean
+    level.turns.clear();
+    const auto lean = [&](double x, double z) { return groundHeight(plan, x, z) - groundHeight(level, x, z); };
+    for (const TrackPlan::Turn& t : plan.turns) {
+      // Through the turn's middle: the ground's height either side of the line, inside and outside.
+      const double mid = (t.s0 + t.s1) / 2;
+      double ax, az, bx, bz, cx, cz, lx, lz, rx, rz;
+      plan.line.at(t.s0, 0, ax, az);
+      plan.line.at(mid, 0, bx, bz);
+      plan.line.at(t.s1, 0, cx, cz);
+      const bool left = (bx - ax) * (cz - bz) - (bz - az) * (cx - bx) > 0;
+      plan.line.at(mid, 500, lx, lz);
+      plan.line.at(mid, -500, rx, rz);
+      const double inside = left ? lean(lx, lz) : lean(rx, rz);
+      const double outside = left ? lean(rx, rz) : lean(lx, lz);
+      EXPECT_GT(std::fabs(outside - inside), 30.0) << "a leaning turn leans";
+      (outside > inside ? banked : offCamber)[track.type] += 1;
+    }
+    std::string skills;
+    for (const JumpPlan& j : plan.jumps) skills += std::to_string(j.skill);
+    std::printf("%s: lap %.0f m, %zu corners (%ld right-handers, %ld of 120 degrees or more), jumps %s, %zu leaning turns\n",
+                track.code, plan.length / 100, turns.size(),
+                long(std::count_if(turns.begin(), turns.end(), [](double t) { return t < -10; })),
+                long(std::count_if(turns.begin(), turns.end(), [](double t) { return std::fabs(t) >= 120; })),
+                skills.c_str(), plan.turns.size());
+    EXPECT_EQ(track.type == TRACKTYPE_INDOOR, plan.hills.empty()) << "rolling ground outside the stadium";
+    TrackPlan again;
+    std::string error;
+    ASSERT_TRUE(makeTrackPlan(track, again, &error)) << error;
+    EXPECT_EQ(again.length, plan.length);
+    EXPECT_EQ(again.jumps.size(), plan.jumps.size());
+  }
+  EXPECT_GE(hairpins[TRACKTYPE_BAJA] + hairpins[TRACKTYPE_OUTDOOR], 1) << "a hairpin on the big worlds";
+  for (const auto& [type, lengths] : laps) {
+    SCOPED_TRACE(int(type));
+    const auto [low, high] = std::minmax_element(lengths.begin(), lengths.end());
+    const TrackKind& first = *std::find_if(trackKinds().begin(), trackKinds().end(),
+                                           [type = type](const TrackKind& k) { return k.type == type; });
+    // Over the kind's window, as far as twelve cameras can cover.
+    EXPECT_GT(*high - *low, 0.25 * (std::min(first.lapMax, kLongestCameraLap) - first.lapMin)) << "laps spread";
+    if (type == TRACKTYPE_INDOOR) {
+      EXPECT_GE(3 * rightHanded[type], grown[type]) << "a third of the stadium tracks dented (esses)";
+    }
+    if (type == TRACKTYPE_BAJA || type == TRACKTYPE_OUTDOOR) {
+      EXPECT_GE(banked[type], 2) << "banked turns";
+      EXPECT_GE(offCamber[type], 1) << "off-camber turns";
     }
   }
-  EXPECT_EQ(codes, 4 + 8 + 8 + 3);
-  EXPECT_EQ(trackKindOf("x99"), nullptr);
 }
 
 // The map: one pixel per grid cell, x right and z up; line 0 white,

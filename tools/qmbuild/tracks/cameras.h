@@ -4,6 +4,8 @@
 // edge (inside the loop's left-hand bends, where a camera sees most of the
 // line), or its right edge where another stretch of track comes nearer on the
 // left; types 1 (fixed, looking at the line 10 m on) and 2 (panning) in turn.
+// Where that spot is not 8-15 m from the track (inside a tight arc), the
+// camera moves along the line to the nearest spot that is, 3 m at a time.
 #pragma once
 
 #include <vector>
@@ -16,9 +18,13 @@ namespace tracks {
 constexpr double kCameraHeight = 700;
 constexpr double kCameraSpacing = 11500;
 constexpr double kCameraOffTrack = 900;  // from the track's edge
+constexpr double kCameraReach = 5900;    // every point of line 0 lies this near a camera (the rule: 60 m)
+constexpr double kLongestCameraLap = 12 * kCameraSpacing;  // the longest lap twelve cameras are sure to cover
 
 std::vector<CAM_INFO> trackCameras(const TrackPlan& plan);
 // The s along the line of each camera, in list order.
 std::vector<double> trackCameraPlaces(const TrackPlan& plan);
+// Whether every camera stands 8.5-14.5 m off the track and every point of line 0 within kCameraReach of one.
+bool camerasCover(const TrackPlan& plan);
 
 }  // namespace tracks

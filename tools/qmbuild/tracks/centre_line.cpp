@@ -7,6 +7,8 @@
 
 #include "game/world/terrain_type.h"
 #include "tools/qmbuild/byte_writer.h"
+#include "tools/qmbuild/tracks/cameras.h"
+#include "tools/qmbuild/tracks/heights.h"
 
 namespace tracks {
 
@@ -14,51 +16,28 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct Corner {
-  double x, z;  // metres
-};
-
-struct Shape {
-  std::vector<Corner> corners;  // in race order; the start straight runs from corner 0 to corner 1
-  double radius;                // metres, every corner
-  double startAfter;            // metres of straight between the first corner's arc and the grid
-};
-
-// The shapes: a Baja loop of long, open bends; a stadium rectangle with a
-// notch (two right-handers); an outdoor track with an S of right-handers; a
-// freestyle run of two long straights joined by hairpins.
-const Shape& shapeOf(TrackType type) {
-  static const std::map<TrackType, Shape> shapes = {
-      {TRACKTYPE_BAJA, {{{60, 60}, {390, 60}, {460, 150}, {460, 350}, {280, 440}, {115, 370}, {60, 230}}, 30, 22}},
-      {TRACKTYPE_INDOOR,
-       {{{50, 50}, {210, 50}, {210, 190}, {140, 190}, {140, 150}, {100, 150}, {100, 190}, {50, 190}}, 15, 22}},
-      {TRACKTYPE_OUTDOOR,
-       {{{70, 70}, {330, 70}, {330, 200}, {250, 200}, {250, 280}, {350, 280}, {350, 380}, {70, 380}}, 20, 22}},
-      {TRACKTYPE_FREESTYLE, {{{25.36, 123.36}, {261.36, 123.36}, {261.36, 163.36}, {25.36, 163.36}}, 12, 22}},
-  };
-  return shapes.at(type);
-}
-
 // The signed turn (degrees, left positive) from heading a to heading b.
 double turn(double ax, double az, double bx, double bz) {
   return std::atan2(ax * bz - az * bx, ax * bx + az * bz) * 180.0 / kPi;
 }
 
-bool buildLine(const Shape& shape, TrackLine& line, double& startBehind, double& startAhead, std::string* error) {
+bool buildLine(const Layout& shape, TrackLine& line, double& startBehind, double& startAhead,
+               std::vector<TrackPlan::Turn>& turns, std::string* error) {
   const size_t n = shape.corners.size();
-  std::vector<double> ex(n), ez(n), len(n), tangent(n), degrees(n);
+  if (n < 3) return qmbuild::fail(error, "the layout has fewer than three corners");
+  std::vector<double> ex(n), ez(n), len(n), tangent(n), degrees(n), r(n);
   for (size_t i = 0; i < n; ++i) {
-    const Corner& a = shape.corners[i];
-    const Corner& b = shape.corners[(i + 1) % n];
+    const LayoutCorner& a = shape.corners[i];
+    const LayoutCorner& b = shape.corners[(i + 1) % n];
     len[i] = std::hypot(b.x - a.x, b.z - a.z) * 100.0;
     ex[i] = (b.x - a.x) * 100.0 / len[i];
     ez[i] = (b.z - a.z) * 100.0 / len[i];
   }
-  const double r = shape.radius * 100.0;
   for (size_t i = 0; i < n; ++i) {
     const size_t before = (i + n - 1) % n;
+    r[i] = shape.corners[i].radius * 100.0;
     degrees[i] = turn(ex[before], ez[before], ex[i], ez[i]);
-    tangent[i] = r * std::tan(std::fabs(degrees[i]) * kPi / 360.0);
+    tangent[i] = r[i] * std::tan(std::fabs(degrees[i]) * kPi / 360.0);
   }
   for (size_t i = 0; i < n; ++i) {
     if (len[i] - tangent[i] - tangent[(i + 1) % n] < 0.0)
@@ -68,12 +47,16 @@ bool buildLine(const Shape& shape, TrackLine& line, double& startBehind, double&
   const double along = tangent[0] + startBehind;
   startAhead = len[0] - tangent[1] - along;
   if (startAhead <= 0.0) return qmbuild::fail(error, "the start straight is too short");
-  const Corner& c0 = shape.corners[0];
+  const LayoutCorner& c0 = shape.corners[0];
   line = TrackLine(c0.x * 100.0 + ex[0] * along, c0.z * 100.0 + ez[0] * along, ex[0], ez[0]);
   line.straight(startAhead);
+  turns.clear();
   for (size_t k = 1; k <= n; ++k) {
     const size_t i = k % n;
-    line.arc(r, degrees[i]);
+    const double s0 = line.length();
+    line.arc(r[i], degrees[i]);
+    if (shape.corners[i].bank != 0.0)
+      turns.push_back({s0, line.length(), shape.corners[i].bank * (degrees[i] > 0 ? -1.0 : 1.0)});
     if (i == 0) {
       line.straight(startBehind);
     } else {
@@ -260,25 +243,20 @@ const JumpPlan* TrackPlan::jumpAt(double s) const {
   return nullptr;
 }
 
-bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
+namespace {
+
+bool planFromLayout(const TrackKind& kind, const Layout& layout, TrackPlan& plan, std::string* error) {
   plan = TrackPlan();
   plan.kind = &kind;
   double behind = 0, ahead = 0;
-  if (!buildLine(shapeOf(kind.type), plan.line, behind, ahead, error)) return false;
+  if (!buildLine(layout, plan.line, behind, ahead, plan.turns, error)) return false;
+  plan.hills = layout.hills;
+  plan.line.at(0.0, 0.0, plan.gridX, plan.gridZ);
   plan.length = plan.line.length();
   plan.startStraight0 = -behind;
   plan.startStraight1 = ahead;
   if (behind < kWideBehind + kNarrowing || ahead < kWideAhead + kNarrowing)
     return qmbuild::fail(error, "the start straight does not hold the start zone");
-  plan.nearSide = int(std::ceil(worldSide(kind) / kNearCell));
-  plan.near.assign(size_t(plan.nearSide) * size_t(plan.nearSide), 0);
-  for (int cz = 0; cz < plan.nearSide; ++cz) {
-    for (int cx = 0; cx < plan.nearSide; ++cx) {
-      double s, offset;
-      plan.near[size_t(cz) * size_t(plan.nearSide) + size_t(cx)] =
-          plan.line.projectNear((cx + 0.5) * kNearCell, (cz + 0.5) * kNearCell, kReach + kNearCell * 0.7072, s, offset);
-    }
-  }
   plan.points = int(std::lround(plan.length / 1000.0));
   plan.spacing = plan.length / plan.points;
   if (kind.holeShot) {
@@ -289,7 +267,102 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
       break;
     }
   }
-  return placeJumps(kind, plan, error) && placeCheckpoints(kind, plan, error) && placeNitro(plan, error);
+  return true;
+}
+
+void markNear(TrackPlan& plan) {
+  plan.nearSide = int(std::ceil(worldSide(*plan.kind) / kNearCell));
+  plan.near.assign(size_t(plan.nearSide) * size_t(plan.nearSide), 0);
+  for (int cz = 0; cz < plan.nearSide; ++cz) {
+    for (int cx = 0; cx < plan.nearSide; ++cx) {
+      double s, offset;
+      plan.near[size_t(cz) * size_t(plan.nearSide) + size_t(cx)] =
+          plan.line.projectNear((cx + 0.5) * kNearCell, (cz + 0.5) * kNearCell, kReach + kNearCell * 0.7072, s, offset);
+    }
+  }
+}
+
+// Whether a grown line keeps to the world and clear of itself: every
+// sample at least `margin` inside the world's edges, and any two samples
+// farther apart along the line than around a hairpin at least the track's
+// clearance apart (the jump clearance where either lies on a jump or its
+// shoulders). With `jumps`, the jumps' stretches count; before they are placed, not.
+bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
+  const TrackKind& kind = *plan.kind;
+  constexpr double kStep = 400;
+  const double side = worldSide(kind);
+  const double margin = std::max(kind.halfWidth + shoulderOf(kind), kWideHalfWidth + kBorderWidth) + 800.0;
+  struct Sample {
+    double s, x, z, half;
+    bool jump;
+  };
+  std::vector<Sample> samples;
+  for (double s = 0; s < plan.length; s += kStep) {
+    Sample p{s, 0, 0, plan.halfWidthAt(s), false};
+    plan.line.at(s, 0.0, p.x, p.z);
+    if (p.x < margin || p.z < margin || p.x > side - margin || p.z > side - margin)
+      return qmbuild::fail(error, "the line leaves the world");
+    if (jumps)
+      for (const JumpPlan& j : plan.jumps)
+        if (plan.within(s, j.face0 - shoulderOf(kind), j.landing1 + shoulderOf(kind))) p.jump = true;
+    samples.push_back(p);
+  }
+  const double apart = trackClearance(kind) - 2 * kind.halfWidth, beside = jumpClearance(kind) - 2 * kind.halfWidth;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    for (size_t k = i + 1; k < samples.size(); ++k) {
+      const Sample &a = samples[i], &b = samples[k];
+      const double need = a.half + b.half + (a.jump || b.jump ? beside : apart);
+      const double along = std::min(b.s - a.s, plan.length - (b.s - a.s));
+      if (along <= need * kPi / 2) continue;
+      if (std::hypot(a.x - b.x, a.z - b.z) < need) return qmbuild::fail(error, "the line comes too close to itself");
+    }
+  }
+  return true;
+}
+
+bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
+  if (!placeJumps(kind, plan, error) || !placeCheckpoints(kind, plan, error) || !placeNitro(plan, error)) return false;
+  if (kind.seed != 0 && !layoutClear(plan, true, error)) return false;
+  markNear(plan);
+  return true;
+}
+
+}  // namespace
+
+bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
+  if (kind.seed == 0) return planFromLayout(kind, handLaidLayout(kind.type), plan, error) && finishPlan(kind, plan, error);
+  // A grown track: the seed's attempts in turn, each scaled to its lap, until one keeps every rule.
+  constexpr int kAttempts = 400;
+  std::string why = "no attempt";
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const double target = targetLap(kind, attempt);
+    double scale = 0.7;
+    bool built = false;
+    for (int round = 0; round < 4; ++round) {
+      const Layout layout = grownLayout(kind, attempt, scale);
+      if (layout.corners.empty() || !planFromLayout(kind, layout, plan, &why)) {
+        built = false;
+        break;
+      }
+      built = true;
+      scale *= target / plan.length;
+    }
+    if (!built) continue;
+    if (plan.length < kind.lapMin || plan.length > kind.lapMax) {
+      why = "the lap misses the kind's window";
+      continue;
+    }
+    if (!layoutClear(plan, false, &why)) continue;
+    std::string placed;
+    if (!finishPlan(kind, plan, &placed)) {
+      why = placed;
+      continue;
+    }
+    if (camerasCover(plan)) return true;
+    why = "the cameras do not cover the line";
+  }
+  plan = TrackPlan();
+  return qmbuild::fail(error, "no layout of " + std::to_string(kAttempts) + " keeps the rules (the last: " + why + ")");
 }
 
 const TrackPlan& trackPlan(const TrackKind& kind) {

@@ -1,7 +1,8 @@
-// A kind's track as a plan: the closed centre line (a polygon of straights
-// with rounded corners), the track's width along it, the jumps, the
-// checkpoint strips and the hole shot, all by arc length s along the line
-// (0 at the grid, growing in the race direction, taken modulo the lap).
+// A track as a plan: the closed centre line (its layout's polygon of
+// straights with rounded corners, layout.h), the track's width along it, the
+// jumps, the checkpoint strips, the hole shot and the turns' banking, all by
+// arc length s along the line (0 at the grid, growing in the race direction,
+// taken modulo the lap), and the rolling ground the layout draws.
 //
 // Layout rules every plan keeps (makeTrackPlan refuses one that breaks them):
 // the start straight runs at least 20 m behind the grid and is 32 m wide and
@@ -13,13 +14,16 @@
 // after each landing; the hole shot covers the start of the first corner.
 // The kind's AI-marked jumps carry the computer riders' codes, and 30 m of
 // a straight other than the start straight, clear of jumps, strips and the
-// hole shot, is nitroOK ground.
+// hole shot, is nitroOK ground. A grown layout's line also stays within
+// the world, keeps trackClearance from its other parts (jumpClearance beside
+// a jump) and laps within the kind's window.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/qmbuild/tracks/layout.h"
 #include "tools/qmbuild/tracks/track_kinds.h"
 #include "tools/qmbuild/world/track_line.h"
 
@@ -32,7 +36,7 @@ constexpr double kBorderWidth = 300;     // off-track border marked beside the t
 constexpr double kJumpMargin = 2000;     // straight before, after and between jumps
 constexpr double kStripThickness = 192;  // checkpoint strips: three grid cells
 constexpr double kLandingClear = 2000;   // no checkpoint this far after a landing
-constexpr double kReach = 3000;          // the farthest the track's paint or a jump's side lies from the line
+constexpr double kReach = 5500;          // the farthest the track's paint or a jump's side lies from the line
 constexpr double kNearCell = 512;
 constexpr double kPreloadLength = 300, kFaceLength = 500, kTableLength = 500;
 constexpr double kNitroLength = 3000;  // the stretch where computer riders may fire the nitro
@@ -56,6 +60,14 @@ struct TrackPlan {
   std::vector<double> checkpoints;                // where strip n starts
   double holeShot0 = 0, holeShot1 = 0;            // empty for none
   double nitro0 = 0, nitro1 = 0;                  // the nitroOK stretch on a straight off the start straight
+  // A turn whose ground leans: over [s0, s1) (an arc), the cross grade
+  // (height per unit of offset, offset positive to the left) at its fullest.
+  struct Turn {
+    double s0, s1, cross;
+  };
+  std::vector<Turn> turns;
+  std::vector<Layout::Wave> hills;  // the rolling ground, none on the hand-laid tracks
+  double gridX = 0, gridZ = 0;      // where s 0 lies
   // Cells of kNearCell units a side, row by row over the world: whether the line comes within reach.
   std::vector<uint8_t> near;
   int nearSide = 0;

@@ -1,5 +1,8 @@
-// The ground of a kind's world (world units, upward): level everywhere at
-// the kind's base height, with each jump's face, table top and landing raised
+// The ground of a track's world (world units, upward): the kind's base
+// height, rolling with the layout's hills (none within kFlatRound of the
+// grid, eased in over kHillEase beyond; none under a jump and its shoulders,
+// eased in over kHillJumpEase beyond), leaning through the banked and
+// off-camber turns, with each jump's face, table top and landing raised
 // across the track and eased back to the ground over 22 m beyond its edges
 // (a smoothstep, so its sides stay under 20 in 100 for the highest table).
 // Where two jumps' sides meet, the higher ground holds. Line 0's points and
@@ -11,7 +14,13 @@
 namespace tracks {
 
 constexpr double kShoulder = 2200;  // a jump's sides ease to the ground over this
+constexpr double kFlatRound = 7000, kHillEase = 20000;
+constexpr double kHillJumpEase = 12000;  // beyond a jump's shoulders the hills come back over this
 
+// Over how far a jump's sides ease to the ground: kShoulder, twice that on
+// the grown Baja and outdoor tracks, whose slanting straights would
+// otherwise meet a 2.5 m table's side and its landing at more than 20 in 100.
+double shoulderOf(const TrackKind& kind);
 // The ground's level away from the jumps.
 double baseHeight(const TrackKind& kind);
 double groundHeight(const TrackPlan& plan, double x, double z);

@@ -3,91 +3,79 @@
 #include <cctype>
 
 #include "game/world/terrain_type.h"
+#include "tools/qmbuild/tracks/layout.h"
 
 namespace tracks {
 
-const std::vector<TrackKind>& trackKinds() {
-  static const std::vector<TrackKind> kinds = {
-      {TRACKTYPE_BAJA,
-       "b01",
-       4,
-       4,
-       30.0f,
-       130000,
-       180000,
-       2,
-       {3, 4},
-       8,
-       sand,
-       hardpack,
-       offSand,
-       700,
-       true,
-       {"b02", "b03", "b04", "b05"},
-       {1}},
-      {TRACKTYPE_INDOOR,
-       "i04",
-       2,
-       5,
-       15.0f,
-       45000,
-       65000,
-       5,
-       {3, 2, 2, 2, 2},
-       4,
-       clay,
-       clay,
-       offClay,
-       600,
-       true,
-       {"i02", "i03", "i05", "i06", "i07", "i08", "i09", "i10"},
+namespace {
+
+// The kinds' first tracks: their rules, and the hand-laid layout seed 0 draws.
+std::vector<TrackKind> firstTracks() {
+  return {
+      {TRACKTYPE_BAJA, "b01", 4, 4, 30.0f, 130000, 180000, 2, {3, 4}, 8, sand, hardpack, offSand, 700, true, {1}},
+      {TRACKTYPE_INDOOR, "i04", 2, 5, 15.0f, 45000, 65000, 5, {3, 2, 2, 2, 2}, 4, clay, clay, offClay, 600, true,
        {0, 3}},
-      {TRACKTYPE_OUTDOOR,
-       "o01",
-       4,
-       0,
-       30.0f,
-       100000,
-       140000,
-       4,
-       {3, 2, 4, 3},
-       6,
-       loam,
-       loam,
-       offGrass,
-       650,
-       true,
-       {"o03", "o04", "o05", "o06", "o07", "o08", "o09", "o10"},
+      {TRACKTYPE_OUTDOOR, "o01", 4, 0, 30.0f, 100000, 140000, 4, {3, 2, 4, 3}, 6, loam, loam, offGrass, 650, true,
        {0, 2}},
-      {TRACKTYPE_FREESTYLE,
-       "f01",
-       2,
-       3,
-       20.0f,
-       35000,
-       55000,
-       6,
-       {4, 3, 2, 4, 3, 2},
-       3,
-       hardpack,
-       hardpack,
-       offLoam,
-       750,
-       false,
-       {"f02", "f03", "f04"},
-       {0, 3}},
+      {TRACKTYPE_FREESTYLE, "f01", 2, 3, 20.0f, 35000, 55000, 6, {4, 3, 2, 4, 3, 2}, 3, hardpack, hardpack, offLoam,
+       750, false, {0, 3}},
   };
-  return kinds;
+}
+
+// A code's own seed: FNV-1a of its letters (never 0, which names the hand-laid layout).
+uint32_t codeSeed(const char* code) {
+  uint32_t h = 2166136261u;
+  for (const char* c = code; *c != '\0'; ++c) h = (h ^ uint8_t(*c)) * 16777619u;
+  return h == 0 ? 1 : h;
+}
+
+// A further track of `first`'s kind: its rules, with the jump count, the
+// skills and the computer riders' jumps drawn from its seed.
+TrackKind furtherTrack(const TrackKind& first, const char* code) {
+  TrackKind t = first;
+  t.code = code;
+  t.seed = codeSeed(code);
+  LayoutRandom random(t.seed ^ 0x5eed1234u);
+  int fewest = 2, most = 3;
+  std::vector<int> skills = {3, 4};
+  switch (first.type) {
+    case TRACKTYPE_BAJA: fewest = 2, most = 4, skills = {3, 4, 4}; break;
+    case TRACKTYPE_INDOOR: fewest = 3, most = 3, skills = {2, 2, 3}; break;
+    case TRACKTYPE_OUTDOOR: fewest = 3, most = 5, skills = {2, 3, 4}; break;
+    default: fewest = 3, most = 4, skills = {2, 3, 4, 4}; break;
+  }
+  t.jumps = random.between(fewest, most);
+  t.jumpSkills.clear();
+  for (int j = 0; j < t.jumps; ++j) t.jumpSkills.push_back(skills[size_t(random.below(int(skills.size())))]);
+  t.aiJumps = {random.below(2)};
+  if (t.jumps >= 4) t.aiJumps.push_back(random.between(t.aiJumps[0] + 2, t.jumps - 1));
+  return t;
+}
+
+}  // namespace
+
+const std::vector<TrackKind>& trackKinds() {
+  static const std::vector<TrackKind> tracks = [] {
+    std::vector<TrackKind> all = firstTracks();
+    const std::vector<TrackKind> first = all;
+    const std::vector<std::vector<const char*>> further = {
+        {"b02", "b03", "b04", "b05"},
+        {"i02", "i03", "i05", "i06", "i07", "i08", "i09", "i10"},
+        {"o03", "o04", "o05", "o06", "o07", "o08", "o09", "o10"},
+        {"f02", "f03", "f04"},
+    };
+    for (size_t k = 0; k < first.size(); ++k)
+      for (const char* code : further[k]) all.push_back(furtherTrack(first[k], code));
+    return all;
+  }();
+  return tracks;
 }
 
 const TrackKind* trackKindOf(const std::string& code) {
   std::string lower = code;
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  for (const TrackKind& k : trackKinds()) {
+  for (const TrackKind& k : trackKinds())
     if (lower == k.code) return &k;
-    for (const char* a : k.aliases)
-      if (lower == a) return &k;
-  }
   return nullptr;
 }
 

@@ -1,6 +1,9 @@
-// The four kinds of track qmbuild generates, one world each, and the codes
-// that name them. Every code the menus, the career and the demo loop use is
-// one of these worlds: its own file ("WORLD\b01.bin") or an alias of it.
+// The tracks qmbuild generates: four kinds (Baja, stadium, outdoor,
+// freestyle), each with its rules, and every code the menus, the career and
+// the demo loop name as a world of its own ("WORLD\b01.bin" for "b01").
+// A track is its kind's rules and a seed: seed 0 is the kind's hand-laid
+// first track (b01, i04, o01, f01); every other seed lays its own centre
+// line, elevation, banking and jump sequence (layout.h).
 //
 // Lengths are world units (centimetres); a kind's world is `tilesASide`
 // tiles a side of grid 64.
@@ -22,7 +25,7 @@ struct TrackKind {
   int tilesASide;
   int worldType;  // 0-5: the colour track objects are drawn with
   float scaleY;
-  double lapMin, lapMax;  // the lap's length along line 0
+  double lapMin, lapMax;  // the lap's length along line 0: the kind's rule
   int jumps;
   std::vector<int> jumpSkills;  // the face code's skill (2, 3 or 4) of each jump, in the order they are placed
   int checkpoints;
@@ -31,16 +34,17 @@ struct TrackKind {
   uint8_t border;        // off-track ground: the border and everything beyond it
   double halfWidth;      // of the track outside the start straight's wide part
   bool holeShot;
-  std::vector<const char*> aliases;  // further codes that load this world
   // The jumps (by lap order) marked for the computer riders: their pre-load
   // zone, face and landing carry aiPreLoad, jumpLand and landingStrip in
-  // place of the skill's codes; one jump, two where the kind has four or more.
+  // place of the skill's codes; one jump, two where the track has four or more.
   std::vector<int> aiJumps;
+  uint32_t seed = 0;  // 0: the kind's hand-laid track; else the seed its layout grows from
 };
 
-// Baja, stadium, outdoor and freestyle, in TrackType order.
+// Every track: the four kinds' first tracks (b01, i04, o01, f01) in
+// TrackType order, then the others by code.
 const std::vector<TrackKind>& trackKinds();
-// The kind a code (its own or an alias, any letter case) names; null for none.
+// The track a code names (any letter case); null for none.
 const TrackKind* trackKindOf(const std::string& code);
 // "WORLD\b01.bin" for "b01".
 std::string worldFileName(const std::string& code);

@@ -21,7 +21,6 @@ bool trackMapPixels(const std::string& code, std::vector<uint8_t>& rgba, uint32_
     for (const TrackKind& k : trackKinds()) {
       known += known.empty() ? "" : ", ";
       known += k.code;
-      for (const char* a : k.aliases) known += std::string(", ") + a;
     }
     return qmbuild::fail(error, "unknown track code '" + code + "' (known: " + known + ")");
   }

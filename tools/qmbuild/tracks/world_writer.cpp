@@ -46,7 +46,9 @@ bool trackWorldBuilder(const TrackPlan& plan, WorldBuilder& out, std::string* er
 
   WorldBuilder::Extras extras;
   const TerrainCodeAt code = [p](double x, double z) { return trackCodeAt(*p, x, z); };
-  if (!detailBitmap(uint32_t(kind.type) + 1, extras.detail, error) ||
+  // The ground's detail pattern: the kind's on its first track, the track's own on the others.
+  const uint32_t detailSeed = kind.seed == 0 ? uint32_t(kind.type) + 1 : kind.seed;
+  if (!detailBitmap(detailSeed, extras.detail, error) ||
       !radarBitmap(code, worldSide(kind), extras.map, error) ||
       !geoWriteBlock(skyMesh(worldSide(kind)), GeoBlockKind::kPlain, extras.sky, error))
     return false;
@@ -93,8 +95,6 @@ bool writeTrackWorlds(DataFolder& folder) {
       return false;
     }
     if (!folder.addFile(worldFileName(kind.code), bytes)) return false;
-    for (const char* alias : kind.aliases)
-      if (!folder.addAlias(worldFileName(alias), worldFileName(kind.code))) return false;
   }
   return true;
 }

@@ -1,0 +1,195 @@
+#include "tools/qmbuild/tracks/layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/qmbuild/tracks/cameras.h"
+#include "tools/qmbuild/tracks/centre_line.h"
+#include "tools/qmbuild/tracks/heights.h"
+
+namespace tracks {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// What a kind's grown layouts draw from.
+struct Growth {
+  int fewest, most;             // corners besides the start straight's two (small worlds: dents + 4)
+  double radiusMin, radiusMax;  // metres
+  double bankMin, bankMax;      // cross grade through a turn
+  double offCamber;             // the share of leaning turns that lean the wrong way
+  double hillAmplitude;         // world units, the most of each wave
+  double hillWaveMin;           // metres: the shortest wave
+};
+
+Growth growthOf(TrackType type) {
+  switch (type) {
+    case TRACKTYPE_BAJA: return {6, 10, 24, 45, 0.03, 0.045, 0.3, 90, 350};
+    case TRACKTYPE_INDOOR: return {4, 6, 11.5, 13, 0.0, 0.0, 0.0, 0, 0};  // 0-2 dents
+    case TRACKTYPE_OUTDOOR: return {7, 11, 14, 30, 0.03, 0.045, 0.35, 80, 350};
+    default: return {4, 5, 13, 15, 0.0, 0.0, 0.0, 100, 350};  // 0-1 dents
+  }
+}
+
+// The signed turn (degrees, left positive) at corner b, coming from a and leaving for c.
+double turnAt(const LayoutCorner& a, const LayoutCorner& b, const LayoutCorner& c) {
+  const double ax = b.x - a.x, az = b.z - a.z, bx = c.x - b.x, bz = c.z - b.z;
+  return std::atan2(ax * bz - az * bx, ax * bx + az * bz) * 180.0 / kPi;
+}
+
+}  // namespace
+
+Layout handLaidLayout(TrackType type) {
+  struct Hand {
+    std::vector<std::pair<double, double>> corners;
+    double radius;
+  };
+  // A Baja loop of long, open bends; a stadium rectangle with a notch (two
+  // right-handers); an outdoor track with an S of right-handers; a freestyle
+  // run of two long straights joined by hairpins.
+  static const Hand baja{{{60, 60}, {390, 60}, {460, 150}, {460, 350}, {280, 440}, {115, 370}, {60, 230}}, 30};
+  static const Hand stadium{{{50, 50}, {210, 50}, {210, 190}, {140, 190}, {140, 150}, {100, 150}, {100, 190}, {50, 190}},
+                            15};
+  static const Hand outdoor{
+      {{70, 70}, {330, 70}, {330, 200}, {250, 200}, {250, 280}, {350, 280}, {350, 380}, {70, 380}}, 20};
+  static const Hand freestyle{{{25.36, 123.36}, {261.36, 123.36}, {261.36, 163.36}, {25.36, 163.36}}, 12};
+  const Hand& h = type == TRACKTYPE_BAJA     ? baja
+                  : type == TRACKTYPE_INDOOR ? stadium
+                  : type == TRACKTYPE_OUTDOOR ? outdoor
+                                              : freestyle;
+  Layout out;
+  for (const auto& [x, z] : h.corners) out.corners.push_back({x, z, h.radius, 0.0});
+  return out;
+}
+
+double trackClearance(const TrackKind&) { return 4000; }  // sections 40 m apart, centre to centre
+double jumpClearance(const TrackKind& track) {
+  return 2 * track.halfWidth + shoulderOf(track) + kBorderWidth + 300;
+}
+
+double targetLap(const TrackKind& track, int attempt) {
+  LayoutRandom random(uint64_t(track.seed) * 7919u + 17u);
+  // Twelve cameras (the most a world holds) cover no longer a lap.
+  const double high = std::min(track.lapMax * 0.97, kLongestCameraLap * 0.99);
+  // A freestyle park's straights must hold its jumps: its laps keep to the window's upper part.
+  const double spread = track.type == TRACKTYPE_FREESTYLE ? 0.55 : 0.0;
+  const double low = std::max(std::min(track.lapMin * 1.03, track.lapMin + 0.3 * (high - track.lapMin)),
+                              track.lapMin + spread * (track.lapMax - track.lapMin));
+  const double aim = random.range(low, high);
+  return std::max(low, aim - double(attempt) * (aim - low) / 40.0);
+}
+
+namespace {
+
+// A big world's loop: the start straight across the bottom, then corners
+// round the centre from its right end back to its left, each at its own
+// distance; corners dipping towards the centre make the right-handers and esses.
+std::vector<std::pair<double, double>> roundTheCentre(const Growth& g, LayoutRandom& random) {
+  const double down = random.range(0.72, 0.92), left = random.range(0.5, 0.9), right = random.range(0.5, 0.9);
+  std::vector<std::pair<double, double>> unit = {{-left, -down}, {right, -down}};
+  const int n = random.between(g.fewest, g.most);
+  const double a1 = std::atan2(-down, right), a0 = std::atan2(-down, -left) + 2 * kPi;
+  for (int i = 1; i <= n; ++i) {
+    const double a = a1 + (a0 - a1) * (double(i) + random.range(-0.3, 0.3)) / double(n + 1);
+    const double reach = random.unit() < 0.4 ? random.range(0.3, 0.6) : random.range(0.75, 1.3);
+    unit.push_back({std::clamp(reach * std::cos(a), -1.0, 1.0), std::clamp(reach * std::sin(a), -1.0, 1.0)});
+  }
+  return unit;
+}
+
+// A small world's loop (stadium, freestyle): the start straight across the
+// bottom, up the right side, back along the top and down the left side, with
+// dents pushed in from the top or the sides: square ones (two right-handers
+// between two left-handers) and V-shaped ones (a hairpin at their foot);
+// every corner then nudged a little. A freestyle park is a long, low box
+// whose straights hold its jumps.
+std::vector<std::pair<double, double>> dentedBox(const Growth& g, bool park, LayoutRandom& random) {
+  const double down = random.range(0.8, 0.95), top = park ? random.range(-0.45, -0.1) : random.range(0.35, 0.8);
+  const double left = random.range(0.85, 0.97), right = random.range(0.85, 0.97);
+  std::vector<std::pair<double, double>> unit = {{-left, -down}, {right, -down}};
+  const int dents = random.between(g.fewest - 4, g.most - 4);
+  // Where the dents go, a side each (0 the right side, 1 the top, 2 the left
+  // side): the top first, a side only where it is long enough to hold one.
+  std::vector<int> sides(3, 0);
+  if (dents >= 1) sides[1] = 1;
+  if (dents >= 2 && top + down - 0.55 >= 0.95) sides[random.unit() < 0.5 ? 0 : 2] = 1;
+  const auto dentsAlong = [&](double x0, double z0, double x1, double z1, int count, double inX, double inZ,
+                              double room) {
+    // Dents between (x0, z0) and (x1, z1), pushed in along (inX, inZ).
+    const double length = std::hypot(x1 - x0, z1 - z0);
+    for (int k = 0; k < count; ++k) {
+      const double a = (double(k) + 0.25) / double(count), b = (double(k) + 0.75) / double(count);
+      const double depth = std::min(room, std::max(0.3, random.range(0.25, 0.45) * length));
+      if (depth < 0.3) return;  // no room: the far side would come too near
+      const auto at = [&](double f, double in) {
+        return std::pair<double, double>{x0 + (x1 - x0) * f + inX * in, z0 + (z1 - z0) * f + inZ * in};
+      };
+      if (random.unit() < 0.5) {
+        unit.push_back(at(a, 0));
+        unit.push_back(at(a, depth));
+        unit.push_back(at(b, depth));
+        unit.push_back(at(b, 0));
+      } else {
+        // Its foot turns by less than 100 degrees: the legs part fast enough to keep clear of each other.
+        const double halfWide = (b - a) / 2 * length;
+        unit.push_back(at(a, 0));
+        unit.push_back(at((a + b) / 2, halfWide * random.range(0.6, 1.0)));
+        unit.push_back(at(b, 0));
+      }
+    }
+  };
+  dentsAlong(right, -down + 0.4, right, top - 0.15, sides[0], -1, 0, left + right - 0.8);
+  unit.push_back({right, top});
+  dentsAlong(right, top, -left, top, sides[1], 0, -1, top + down - 0.8);
+  unit.push_back({-left, top});
+  dentsAlong(-left, top - 0.15, -left, -down + 0.4, sides[2], 1, 0, left + right - 0.8);
+  for (size_t i = 2; i < unit.size(); ++i) {
+    unit[i].first = std::clamp(unit[i].first + random.range(-0.06, 0.06), -1.0, 1.0);
+    unit[i].second = std::clamp(unit[i].second + random.range(-0.06, 0.06), -1.0, 1.0);
+  }
+  return unit;
+}
+
+}  // namespace
+
+Layout grownLayout(const TrackKind& track, int attempt, double scale) {
+  const Growth g = growthOf(track.type);
+  LayoutRandom random((uint64_t(track.seed) << 16) ^ uint64_t(attempt) * 0x9e37u ^ 0xa5a5u);
+  const double side = worldSide(track) / 100.0;  // metres
+  const double half = side / 2.0 * scale;
+  const double cx = side / 2.0, cz = side / 2.0;
+  const bool small = track.type == TRACKTYPE_INDOOR || track.type == TRACKTYPE_FREESTYLE;
+  const std::vector<std::pair<double, double>> unit = small ? dentedBox(g, track.type == TRACKTYPE_FREESTYLE, random)
+                                                                : roundTheCentre(g, random);
+  Layout out;
+  out.startAfter = 22;
+  for (const auto& [ux, uz] : unit) out.corners.push_back({cx + ux * half, cz + uz * half, 0.0, 0.0});
+  const size_t count = out.corners.size();
+  const double legs = trackClearance(track) / 200.0 + 1.0;  // a hairpin's legs keep the clearance apart
+  for (size_t i = 0; i < count; ++i) {
+    LayoutCorner& c = out.corners[i];
+    const double turn = turnAt(out.corners[(i + count - 1) % count], c, out.corners[(i + 1) % count]);
+    if (std::fabs(turn) > 150.0) return Layout();  // too sharp to round
+    c.radius = random.range(g.radiusMin, g.radiusMax);
+    if (std::fabs(turn) >= 100.0) c.radius = std::max(c.radius, legs);
+    const double lean = random.range(g.bankMin, g.bankMax);
+    const double pick = random.unit();
+    c.bank = pick < g.offCamber * 0.8 ? -lean : pick < 0.85 ? lean : 0.0;
+    if (i <= 1 || std::fabs(turn) < 30.0) c.bank = 0.0;  // the turns either side of the start zone lie flat
+    // A leaning turn's lean reaches twice the border's edge inwards: only a
+    // wide turn keeps it clear of the arc's centre.
+    if (c.radius < (track.halfWidth + kBorderWidth) / 50.0 + 1.0) c.bank = 0.0;
+  }
+  if (g.hillAmplitude > 0) {
+    for (int w = 0; w < 2; ++w) {
+      const double wave = random.range(g.hillWaveMin, g.hillWaveMin * 1.5) * 100.0;
+      const double heading = random.range(0.0, 2 * kPi);
+      out.hills.push_back({random.range(0.6, 1.0) * g.hillAmplitude, std::cos(heading) * 2 * kPi / wave,
+                           std::sin(heading) * 2 * kPi / wave, random.range(0.0, 2 * kPi)});
+    }
+  }
+  return out;
+}
+
+}  // namespace tracks
