@@ -12,6 +12,7 @@
 #include "engine/frame/prim.h"
 #include "engine/frame/render_context.h"
 #include "engine/frame/texture_memory.h"
+#include "engine/frame/view.h"
 #include "engine/geometry/view_matrices.h"
 #include "engine/input/control.h"
 #include "engine/text/debug_font.h"
@@ -29,6 +30,8 @@ int ovEngineInit(int, char**) {
   if (g_initialised) ovEngineReleaseDynamicVariables();
   g_initialised = true;
   ovEngineFrame = 0;
+  // A new start knows no view of the last one's: its callers' views may be gone.
+  ovDisplayActiveView = nullptr;
   ovEngineResetTableReports();  // frame numbers start again: so do the once-a-frame lines
   ovDrawEnvResetReports();
   ovEngineAllocateDynamicVariables();
