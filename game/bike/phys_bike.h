@@ -538,6 +538,23 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void controlTurn(ControlFrame& f);        // states 3 and 4 (turning.cpp)
   void controlPowerSlide(ControlFrame& f);  // states 5 to 8 (power_slides.cpp)
   void controlTail(ControlFrame& f);
+  // The common tail's steps, in the order controlTail runs them
+  // (bike_control_tail.cpp).
+  void applyThrottleUpGrip(const ControlFrame& f);
+  void countTurns();
+  void applyPowerSlideExitBoosts(const ControlFrame& f);
+  void setWheeliePitchRate(ControlFrame& f);
+  void countStates();
+  void filterTyreFriction();
+  void steerAndLean(const ControlFrame& f);
+  void setEngineResistanceAndThrottle(const ControlFrame& f);
+  void applySlope();
+  void applyReverse();
+  float rampBrake();  // this update's brake pedal
+  void setSuspension(ControlFrame& f, float brake);
+  void applySpinAndGripForces(const ControlFrame& f);
+  void shiftCentreOfMassForState();
+  void setPedals(float brake);
   // The chassis velocity scaled to `speed` m/s (zero stays zero).
   void limitChassisSpeed(float speed);
   void restoreCentreOfMass();
@@ -555,6 +572,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void addChassisVelocity(const qmVector3d& v);
   bool wheelDown(int i) const { return wheelInfo[i].m_isInContact; }
   bool held(bikeActions a) const { return (bikePacket & bikeActionBit(a)) != 0; }
+  bool raised(BikeFlags b) const { return (flags & bikeFlagBit(b)) != 0; }
 };
 
 // The bike of a trigger object's touch: its counters and flags, or an empty
