@@ -555,6 +555,24 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void applySpinAndGripForces(const ControlFrame& f);
   void shiftCentreOfMassForState();
   void setPedals(float brake);
+  // The update's steps, in the order update runs them (bike_update.cpp).
+  void updatePoseAndSuspension();
+  void placeWheels();
+  void updateOffTrackMessage();
+  void measureBikeOnce();
+  void applyComputerThrottleAndStartBoost();
+  void readWheelsAndFlags();
+  void senseTerrain();
+  void recordVelocityHistory();
+  void measureVelocity();
+  void limitSpeedsAndJumps();
+  void raiseGroundAndAirEvents();
+  void placeCentreOfMassReference();
+  bool waitOnGrid();
+  void ride();
+  void raiseRideFlags();
+  void collideAndScore();
+  void setViewFlags();
   // The chassis velocity scaled to `speed` m/s (zero stays zero).
   void limitChassisSpeed(float speed);
   void restoreCentreOfMass();
