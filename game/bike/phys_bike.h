@@ -536,7 +536,26 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void controlShortState(ControlFrame& f);
   void controlAir(ControlFrame& f);
   void controlTurn(ControlFrame& f);        // states 3 and 4 (turning.cpp)
+  // The turn's steps, in the order controlTurn runs them (turning.cpp).
+  struct TurnSide;
+  int32_t readTurnPress(TurnSide& s);
+  void chooseTurnKind(const ControlFrame& f, TurnSide& s, int32_t pressedDelta);
+  void setTurnKnobs(ControlFrame& f, const TurnSide& s);
+  void boostEngineInTurn(const ControlFrame& f);
+  void driveOrBrakeInTurn(ControlFrame& f, TurnSide& s);
+  void launchTurn(ControlFrame& f, TurnSide& s);
+  void brakeInTurn(ControlFrame& f, TurnSide& s);
   void controlPowerSlide(ControlFrame& f);  // states 5 to 8 (power_slides.cpp)
+  // The control's steps, in the order control runs them (bike_control.cpp).
+  void readGroundAndWheelieRequest(ControlFrame& f);
+  void chooseRidingState(ControlFrame& f);
+  uint32_t wheelieRidingState(float& pressedPercent) const;
+  uint32_t groundRidingState(float& pressedPercent);  // a slow slide copies its press to the turn's
+  uint32_t slideRidingState(float& pressedPercent) const;
+  float pressedShare(bikeActions a) const;  // how far the action is pressed, 0 to 1
+  void keepStateRecords();
+  void deriveFrameValues(ControlFrame& f);
+  void runStateHandler(ControlFrame& f);
   void controlTail(ControlFrame& f);
   // The common tail's steps, in the order controlTail runs them
   // (bike_control_tail.cpp).
