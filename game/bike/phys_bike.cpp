@@ -20,6 +20,7 @@
 #include "physics/vehicle/bike_bands.h"
 #include "physics/vehicle/bike_brake.h"
 #include "physics/vehicle/bike_driver_input.h"
+#include "physics/vehicle/bike_drivetrain.h"
 #include "physics/vehicle/bike_engine.h"
 #include "physics/vehicle/bike_steering.h"
 #include "physics/vehicle/bike_suspension.h"
@@ -176,16 +177,7 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
     m_steering = new Phys::CBikeSteering(s);
   }
   {
-    Phys::phDefaultEngineBP e;
-    e.m_minRPM = 1000.0f;
-    e.m_optRPM = 6500.0f;
-    e.m_maxRPM = 8000.0f;
-    e.m_torque = 1500.0f;
-    e.m_torqueFactorAtMinRPM = 1.0f;
-    e.m_torqueFactorAtMaxRPM = 1.0f;
-    e.m_resistanceFactorAtMinRPM = 0.2f;
-    e.m_resistanceFactorAtOptRPM = 0.45f;
-    e.m_resistanceFactorAtMaxRPM = 0.65f;
+    const Phys::phDefaultEngineBP e = Phys::bikeEngineBlueprint();
     bikePowerBand = new Phys::CPowerBands();
     bikePowerBand->setTorque(0, 0);
     bikePowerBand->setTorque(1000, 2600);
@@ -197,14 +189,7 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
     m_engine = new Phys::CBikeEngine(e, bikePowerBand, bikeSpeedBand);
   }
   {
-    Phys::phDefaultTransmissionBP t(2, 4);
-    t.m_downshiftRPM = 3500.0f;
-    t.m_upshiftRPM = 6550.0f;
-    t.m_primaryTransmissionRatio = 2.4f;
-    t.m_clutchDelayTime = 0.0f;
-    t.m_reverseGearRatio = 3.5f;
-    t.m_gearsRatio = {2.0f, 1.5f, 1.0f, 0.75f};
-    t.m_wheelsTorqueRatio = {0.0f, 0.5f};
+    const Phys::phDefaultTransmissionBP t = Phys::bikeTransmissionBlueprint();
     m_transmission = new Phys::CBikeTransmission(t);
   }
   {
@@ -284,9 +269,9 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
   centerOfMass = qmVector3d(0, 0, 0);
   terrainMaxSpeedPenalty = 0.0f;
   initialized = 0;
-  m_transmission->setMinRPM(2000.0f);
-  m_transmission->setMaxRPM(8000.0f);
-  m_transmission->setWheelRPMScale(40.0f);
+  m_transmission->setMinRPM(Phys::kBikeGearboxRange.minRPM);
+  m_transmission->setMaxRPM(Phys::kBikeGearboxRange.maxRPM);
+  m_transmission->setWheelRPMScale(Phys::kBikeGearboxRange.wheelRPMScale);
   bikePowerBand->setTorque(1000, 3000);
   bikePowerBand->setTorque(9000, 3000);
 
