@@ -42,6 +42,7 @@
 
 namespace Phys {
 class AngularConstraint1D;
+class phRaycastVehicleBP;
 class CBikeAerodynamics;
 class CBikeBrake;
 class CBikeDriverInput;
@@ -59,6 +60,7 @@ class RigidBody;
 class RigidCollection;
 }  // namespace Phys
 
+class CObjectDescription;
 class CRiderModel;
 struct RampPair;
 
@@ -535,7 +537,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   struct ControlFrame;
   void controlShortState(ControlFrame& f);
   void controlAir(ControlFrame& f);
-  void controlTurn(ControlFrame& f);        // states 3 and 4 (turning.cpp)
+  void controlTurn(ControlFrame& f);  // states 3 and 4 (turning.cpp)
   // The turn's steps, in the order controlTurn runs them (turning.cpp).
   struct TurnSide;
   int32_t readTurnPress(TurnSide& s);
@@ -574,6 +576,23 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void applySpinAndGripForces(const ControlFrame& f);
   void shiftCentreOfMassForState();
   void setPedals(float brake);
+  // The constructor's steps, in the order it runs them (phys_bike.cpp).
+  void startPosesAndRecords();
+  const CObjectDescription* setIdentity(int descriptionId, Phys::RigidCollection* rcIn, unsigned int isCPUIn,
+                                        unsigned int bikeIndexIn);
+  void startProgress(int cameraIdIn);
+  void makeBodies();
+  void addMeshes(const CObjectDescription* description);
+  void setBodySurfaces();
+  void setPrimitiveGroups();
+  void buildComponents();
+  void fillVehicleBlueprint(Phys::phRaycastVehicleBP& bp);
+  void makeRollConstraint();
+  void resetProgressAndGearbox();
+  void stillChassis();
+  void setFilterCoefficients();
+  void resetRide();
+  void setGroupRules();
   // The update's steps, in the order update runs them (bike_update.cpp).
   void updatePoseAndSuspension();
   void placeWheels();
