@@ -27,7 +27,16 @@ float headingOf(const qmVector3d& f) { return std::atan2(f.x, f.z) * kDegPerRad;
 
 void PhysBike::control() {
   ControlFrame f;
-  // 1-2. Ground and the wheelie request.
+  readGroundAndWheelieRequest(f);
+  chooseRidingState(f);
+  keepStateRecords();
+  deriveFrameValues(f);
+  runStateHandler(f);
+  controlTail(f);
+}
+
+// 1-2. Ground and the wheelie request.
+void PhysBike::readGroundAndWheelieRequest(ControlFrame& f) {
   f.onGround = minDistToGround <= 0.0f;
   f.onGroundPowerSlide = distToGround[0] <= 35.0f && distToGround[1] <= 35.0f;
   wheelieRequested = 0;
@@ -48,81 +57,105 @@ void PhysBike::control() {
   }
   if (wheelieCondition) ++wheelieCounter;
   if (!held(BIKEACTION_WHEELIE) && wheelDown(0)) wheelieCounter = 0;
+}
 
-  // 3. The riding state.
-  const auto p = [this](bikeActions a) { return static_cast<float>(pressed[a]) / 244.0f; };
-  const bool slow = eventStartVelocityMag < kSlowSlide && linearVelocityMag < kSlowSlide;
+// 3. The riding state.
+void PhysBike::chooseRidingState(ControlFrame& f) {
   uint32_t state = RIDE_AIR;
   float pp = 0.0f;
   if (f.onGround && (wheelieCondition || wheelieRequested)) {
-    state = RIDE_WHEELIE;
-    for (bikeActions a : {BIKEACTION_LEFT_TURN, BIKEACTION_LEFT_POWERSLIDE_ACCEL, BIKEACTION_LEFT_POWERSLIDE_BRAKE}) {
-      if (held(a)) {
-        state = RIDE_WHEELIE_LEFT;
-        pp = p(a);
-        break;
-      }
-    }
-    if (state == RIDE_WHEELIE) {
-      for (bikeActions a :
-           {BIKEACTION_RIGHT_TURN, BIKEACTION_RIGHT_POWERSLIDE_ACCEL, BIKEACTION_RIGHT_POWERSLIDE_BRAKE}) {
-        if (held(a)) {
-          state = RIDE_WHEELIE_RIGHT;
-          pp = p(a);
-          break;
-        }
-      }
-    }
+    state = wheelieRidingState(pp);
   } else if (f.onGround) {
-    const uint32_t straight = held(BIKEACTION_BRAKE) ? RIDE_BRAKE : (held(BIKEACTION_ACCEL) ? RIDE_ACCEL : RIDE_COAST);
-    // A slow slide input turns instead, reading the slide's value as the turn's.
-    const auto slide = [&](bikeActions a, bikeActions turn, uint32_t turnState, uint32_t slideState) {
-      if (slow) {
-        pressed[turn] = pressed[a];
-        state = turnState;
-        pp = p(turn);
-      } else {
-        state = slideState;
-        pp = p(a);
-      }
-    };
-    if (held(BIKEACTION_STOPPIE)) {
-      state = RIDE_STOPPIE;
-    } else if (held(BIKEACTION_LEFT_TURN)) {
-      state = linearVelocityMag > kTurnSpeed ? RIDE_LEFT_TURN : straight;
-      if (state == RIDE_LEFT_TURN) pp = p(BIKEACTION_LEFT_TURN);
-    } else if (held(BIKEACTION_RIGHT_TURN)) {
-      state = linearVelocityMag > kTurnSpeed ? RIDE_RIGHT_TURN : straight;
-      if (state == RIDE_RIGHT_TURN) pp = p(BIKEACTION_RIGHT_TURN);
-    } else if (held(BIKEACTION_LEFT_POWERSLIDE_BRAKE)) {
-      slide(BIKEACTION_LEFT_POWERSLIDE_BRAKE, BIKEACTION_LEFT_TURN, RIDE_LEFT_TURN, RIDE_LEFT_POWERSLIDE_BRAKE);
-    } else if (held(BIKEACTION_RIGHT_POWERSLIDE_BRAKE)) {
-      slide(BIKEACTION_RIGHT_POWERSLIDE_BRAKE, BIKEACTION_RIGHT_TURN, RIDE_RIGHT_TURN, RIDE_RIGHT_POWERSLIDE_BRAKE);
-    } else if (held(BIKEACTION_LEFT_POWERSLIDE_ACCEL)) {
-      slide(BIKEACTION_LEFT_POWERSLIDE_ACCEL, BIKEACTION_LEFT_TURN, RIDE_LEFT_TURN, RIDE_LEFT_POWERSLIDE_ACCEL);
-    } else if (held(BIKEACTION_RIGHT_POWERSLIDE_ACCEL)) {
-      slide(BIKEACTION_RIGHT_POWERSLIDE_ACCEL, BIKEACTION_RIGHT_TURN, RIDE_RIGHT_TURN, RIDE_RIGHT_POWERSLIDE_ACCEL);
-    } else {
-      state = straight;
-    }
+    state = groundRidingState(pp);
   } else if (f.onGroundPowerSlide) {
-    const std::pair<bikeActions, uint32_t> slides[] = {
-        {BIKEACTION_LEFT_POWERSLIDE_BRAKE, RIDE_LEFT_POWERSLIDE_BRAKE},
-        {BIKEACTION_RIGHT_POWERSLIDE_BRAKE, RIDE_RIGHT_POWERSLIDE_BRAKE},
-        {BIKEACTION_LEFT_POWERSLIDE_ACCEL, RIDE_LEFT_POWERSLIDE_ACCEL},
-        {BIKEACTION_RIGHT_POWERSLIDE_ACCEL, RIDE_RIGHT_POWERSLIDE_ACCEL}};
-    for (const auto& [a, s] : slides) {
+    state = slideRidingState(pp);
+  }
+  bikeState = state;
+  f.pressedPercent = std::fmin(pp, 1.0f);
+}
+
+float PhysBike::pressedShare(bikeActions a) const { return static_cast<float>(pressed[a]) / 244.0f; }
+
+// A wheelie, to the side of a held turn or slide.
+uint32_t PhysBike::wheelieRidingState(float& pp) const {
+  uint32_t state = RIDE_WHEELIE;
+  for (bikeActions a : {BIKEACTION_LEFT_TURN, BIKEACTION_LEFT_POWERSLIDE_ACCEL, BIKEACTION_LEFT_POWERSLIDE_BRAKE}) {
+    if (held(a)) {
+      state = RIDE_WHEELIE_LEFT;
+      pp = pressedShare(a);
+      break;
+    }
+  }
+  if (state == RIDE_WHEELIE) {
+    for (bikeActions a :
+         {BIKEACTION_RIGHT_TURN, BIKEACTION_RIGHT_POWERSLIDE_ACCEL, BIKEACTION_RIGHT_POWERSLIDE_BRAKE}) {
       if (held(a)) {
-        state = s;
-        pp = p(a);
+        state = RIDE_WHEELIE_RIGHT;
+        pp = pressedShare(a);
         break;
       }
     }
   }
-  bikeState = state;
-  f.pressedPercent = std::fmin(pp, 1.0f);
+  return state;
+}
 
-  // 4. State bookkeeping.
+// Both wheels near the ground: stoppie, turn, slide or straight.
+uint32_t PhysBike::groundRidingState(float& pp) {
+  const bool slow = eventStartVelocityMag < kSlowSlide && linearVelocityMag < kSlowSlide;
+  uint32_t state = RIDE_AIR;
+  const uint32_t straight = held(BIKEACTION_BRAKE) ? RIDE_BRAKE : (held(BIKEACTION_ACCEL) ? RIDE_ACCEL : RIDE_COAST);
+  // A slow slide input turns instead, reading the slide's value as the turn's.
+  const auto slide = [&](bikeActions a, bikeActions turn, uint32_t turnState, uint32_t slideState) {
+    if (slow) {
+      pressed[turn] = pressed[a];
+      state = turnState;
+      pp = pressedShare(turn);
+    } else {
+      state = slideState;
+      pp = pressedShare(a);
+    }
+  };
+  if (held(BIKEACTION_STOPPIE)) {
+    state = RIDE_STOPPIE;
+  } else if (held(BIKEACTION_LEFT_TURN)) {
+    state = linearVelocityMag > kTurnSpeed ? RIDE_LEFT_TURN : straight;
+    if (state == RIDE_LEFT_TURN) pp = pressedShare(BIKEACTION_LEFT_TURN);
+  } else if (held(BIKEACTION_RIGHT_TURN)) {
+    state = linearVelocityMag > kTurnSpeed ? RIDE_RIGHT_TURN : straight;
+    if (state == RIDE_RIGHT_TURN) pp = pressedShare(BIKEACTION_RIGHT_TURN);
+  } else if (held(BIKEACTION_LEFT_POWERSLIDE_BRAKE)) {
+    slide(BIKEACTION_LEFT_POWERSLIDE_BRAKE, BIKEACTION_LEFT_TURN, RIDE_LEFT_TURN, RIDE_LEFT_POWERSLIDE_BRAKE);
+  } else if (held(BIKEACTION_RIGHT_POWERSLIDE_BRAKE)) {
+    slide(BIKEACTION_RIGHT_POWERSLIDE_BRAKE, BIKEACTION_RIGHT_TURN, RIDE_RIGHT_TURN, RIDE_RIGHT_POWERSLIDE_BRAKE);
+  } else if (held(BIKEACTION_LEFT_POWERSLIDE_ACCEL)) {
+    slide(BIKEACTION_LEFT_POWERSLIDE_ACCEL, BIKEACTION_LEFT_TURN, RIDE_LEFT_TURN, RIDE_LEFT_POWERSLIDE_ACCEL);
+  } else if (held(BIKEACTION_RIGHT_POWERSLIDE_ACCEL)) {
+    slide(BIKEACTION_RIGHT_POWERSLIDE_ACCEL, BIKEACTION_RIGHT_TURN, RIDE_RIGHT_TURN, RIDE_RIGHT_POWERSLIDE_ACCEL);
+  } else {
+    state = straight;
+  }
+  return state;
+}
+
+// Close enough to the ground for a held slide.
+uint32_t PhysBike::slideRidingState(float& pp) const {
+  uint32_t state = RIDE_AIR;
+  const std::pair<bikeActions, uint32_t> slides[] = {{BIKEACTION_LEFT_POWERSLIDE_BRAKE, RIDE_LEFT_POWERSLIDE_BRAKE},
+                                                     {BIKEACTION_RIGHT_POWERSLIDE_BRAKE, RIDE_RIGHT_POWERSLIDE_BRAKE},
+                                                     {BIKEACTION_LEFT_POWERSLIDE_ACCEL, RIDE_LEFT_POWERSLIDE_ACCEL},
+                                                     {BIKEACTION_RIGHT_POWERSLIDE_ACCEL, RIDE_RIGHT_POWERSLIDE_ACCEL}};
+  for (const auto& [a, s] : slides) {
+    if (held(a)) {
+      state = s;
+      pp = pressedShare(a);
+      break;
+    }
+  }
+  return state;
+}
+
+// 4. State bookkeeping.
+void PhysBike::keepStateRecords() {
   const float heading = headingOf(fForwardDir);
   if (bikeState != lastFrameBikeState) {
     lastBikeState = lastFrameBikeState;
@@ -145,8 +178,10 @@ void PhysBike::control() {
     eventFromStartAngle = std::fabs(d) <= std::fabs(first) ? d : first;
   }
   lastFrameBikeState = bikeState;
+}
 
-  // 5-7. Derived values, per-frame resets and the terrain frame.
+// 5-7. Derived values, per-frame resets and the terrain frame.
+void PhysBike::deriveFrameValues(ControlFrame& f) {
   f.velocityPercent = std::fmin(linearVelocityMag / (65.0f / 2.16f), 1.0f);
   f.invVelocityPercent = 1.0f - std::fmin(linearVelocityMag / 50.0f, 1.0f);
   f.acceleration = linearVelocityMag - lastLinearVelocityMag;
@@ -163,8 +198,10 @@ void PhysBike::control() {
   f.projAngVelRight = angVel * f.terrainRightVector;
   if (f.pressedPercent != 0.0f) f.pressedPercent = std::fmax(f.pressedPercent, 0.25f);
   throttleUpActive = 0;
+}
 
-  // 8-9. The state's handler, then the common tail.
+// 8. The state's handler.
+void PhysBike::runStateHandler(ControlFrame& f) {
   switch (bikeState) {
     case RIDE_LEFT_TURN:
     case RIDE_RIGHT_TURN:
@@ -183,7 +220,6 @@ void PhysBike::control() {
       controlShortState(f);
       break;
   }
-  controlTail(f);
 }
 
 void PhysBike::controlShortState(ControlFrame& f) {

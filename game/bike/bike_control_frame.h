@@ -26,4 +26,6 @@ struct PhysBike::ControlFrame {
   float throttleStep = 0.0f;
   float slideAngVel = 0.0f;
   bool eligibleBoostState = false;
+
+  bool grounded() const { return onGround || onGroundPowerSlide; }
 };

@@ -225,7 +225,27 @@ void PhysBike::updateModelWorld() {
 }
 
 void PhysBike::update(float) {
-  // 1-3. Pose, suspension switch and patch.
+  updatePoseAndSuspension();
+  placeWheels();
+  updateOffTrackMessage();
+  measureBikeOnce();
+  applyComputerThrottleAndStartBoost();
+  readWheelsAndFlags();
+  senseTerrain();
+  recordVelocityHistory();
+  measureVelocity();
+  limitSpeedsAndJumps();
+  raiseGroundAndAirEvents();
+  placeCentreOfMassReference();
+  if (waitOnGrid()) return;
+  ride();
+  raiseRideFlags();
+  collideAndScore();
+  setViewFlags();
+}
+
+// 1-3. Pose, suspension switch and patch.
+void PhysBike::updatePoseAndSuspension() {
   ++frameCountForMessage;
   notAbleToMoveEnabled = 1;
   updateModelObjectFromPhys();
@@ -246,13 +266,17 @@ void PhysBike::update(float) {
   } else if (!onGroundNow || crashState != 0) {
     suspensionPatchCounter = 0;
   }
+}
 
-  // 4. Wheel positions.
+// 4. Wheel positions.
+void PhysBike::placeWheels() {
   wheelPos[0] = position + forwardDir * 167.9992f + upDir * getFrontWheelSuspensionCompression();
   wheelPos[1] = position + upDir * getBackWheelSuspensionCompression();
   bikePos = position;
+}
 
-  // 5. Off-track message.
+// 5. Off-track message.
+void PhysBike::updateOffTrackMessage() {
   if (isOffTrack && isHumanOnTrack(*this)) {
     trackToHudOffTrack = 2;
   } else {
@@ -270,8 +294,10 @@ void PhysBike::update(float) {
     isOffTrack = 0;
     trackToHudOffTrack = 8;
   }
+}
 
-  // 6. The first update measures the bike.
+// 6. The first update measures the bike.
+void PhysBike::measureBikeOnce() {
   if (wheelBase == 0.0f) {
     qmMath::qmMathVectorDistance(&wheelBase, &wheelPos[1], &wheelPos[0]);
     bikeLength = wheelBase + 2.0f * 100.0f * m_wheels->m_wheelsRadius[1];
@@ -281,8 +307,10 @@ void PhysBike::update(float) {
     }
     setAttributes();
   }
+}
 
-  // 7-8. Computer throttle and the start boost.
+// 7-8. Computer throttle and the start boost.
+void PhysBike::applyComputerThrottleAndStartBoost() {
   if (isCPU)
     throttleZero = (jumpAssist || jumpConsistencyPending || jumpConsistencyAssist || nitroState != NO_NITRO)
                        ? 1.0f
@@ -293,8 +321,10 @@ void PhysBike::update(float) {
     addChassisVelocity(fForwardDir * (750.0f * s * chassis->m_massInv));
     --startBoostCounter;
   }
+}
 
-  // 9-11.
+// 9-11. Last update's flags kept, race clock, base vectors and the wheels' contacts.
+void PhysBike::readWheelsAndFlags() {
   lastFlags = flags;
   flags = 0;
   bikeStats.raceTime = globalTime - CStats::startTime;
@@ -305,8 +335,10 @@ void PhysBike::update(float) {
   lastWheelInfo[1] = wheelInfo[1];
   wheelInfo[0] = m_wheels->m_wheelsInfo[0];
   wheelInfo[1] = m_wheels->m_wheelsInfo[1];
+}
 
-  // 12-16.
+// 12-16. Terrain, wheelie condition, direction, distances to the ground and the camera's point.
+void PhysBike::senseTerrain() {
   bikeTerrainInfo();
   getTerrainType();
   getWheelieCondition();
@@ -315,8 +347,10 @@ void PhysBike::update(float) {
   crashResetPoints();
   cameraLookAtPos = bikePos + upDir * 15.0f + forwardDir * 100.0f;
   zeroVelocity();
+}
 
-  // 17. Velocity history.
+// 17. Velocity history.
+void PhysBike::recordVelocityHistory() {
   lastLinearVelocity = linearVelocity;
   lastLinearVelocityMag = linearVelocityMag;
   for (int i = 29; i >= 1; --i) {
@@ -333,16 +367,20 @@ void PhysBike::update(float) {
     lastVelocity[1] = qmVector3d(0, 0, 0);
     lastVelocityMag[1] = 0.0f;
   }
+}
 
-  // 18. This update's velocity.
+// 18. This update's velocity.
+void PhysBike::measureVelocity() {
   linearVelocity = toQm(crashState == 0 ? chassis->m_linearVelocity : crashBike->m_linearVelocity);
   qmMath::qmMathVectorLength(&linearVelocityMag, &linearVelocity);
   forwardVelocityMag = linearVelocity * forwardDir;
   if (std::fabs(forwardVelocityMag) < kStillSpeed) forwardVelocityMag = 0.0f;
   if (framesInAir == 1) inAirLinearVelocityMag = linearVelocityMag;
   inAirLinearVelocityMag += linearVelocity.y < 0.0f ? -0.025f : 0.025f;
+}
 
-  // 19. Speed limits and jump speeds.
+// 19. Speed limits and jump speeds.
+void PhysBike::limitSpeedsAndJumps() {
   zeroVelocity();
   limitMaximumSpeed();
   if (crashState == 0) {
@@ -352,8 +390,10 @@ void PhysBike::update(float) {
     drivingOnObjects();
   }
   limitMaximumSpeed();
+}
 
-  // 20. Ground and air events.
+// 20. Ground and air events.
+void PhysBike::raiseGroundAndAirEvents() {
   if (crashState == 0) {
     const bool anyDown = wheelDown(0) || wheelDown(1);
     if (wheelDown(0) && wheelDown(1)) {
@@ -389,8 +429,10 @@ void PhysBike::update(float) {
   } else {
     bikeStats.jumpLandFailed(globalTime);
   }
+}
 
-  // 21. Centre-of-mass reference point.
+// 21. Centre-of-mass reference point.
+void PhysBike::placeCentreOfMassReference() {
   if (!initialized) {
     const qmVector3d off =
         qmVector3d(chassis->m_position.x * 100.0f, chassis->m_position.y * 100.0f, chassis->m_position.z * 100.0f) -
@@ -399,8 +441,11 @@ void PhysBike::update(float) {
     initialized = wheelBase != 0.0f;
   }
   bikeCenterOfMassPos = position + rightDir * comPosOff.x + upDir * comPosOff.y + forwardDir * comPosOff.z;
+}
 
-  // 22. Waiting on the grid: full brake, no lean, crash grace held.
+// 22. Waiting on the grid: full brake, no lean, crash grace held. True while the bike waits: the update
+// stops here.
+bool PhysBike::waitOnGrid() {
   if (startRace == 0 || wheelBase == 0.0f) {
     if (startRace == 0) {
       startPosition = bikePos;
@@ -414,10 +459,13 @@ void PhysBike::update(float) {
       postCrashCounter = 180;
       invulnerabilityCounter = 0;
     }
-    return;
+    return true;
   }
+  return false;
+}
 
-  // 23. Riding.
+// 23. Riding.
+void PhysBike::ride() {
   if (crashState == 0) {
     checkForAbruptVelocityChange();
     groundCrash();
@@ -441,8 +489,10 @@ void PhysBike::update(float) {
       leanTargetEnabled = 0;
     }
   }
+}
 
-  // 24-27.
+// 24-27. Stuck counter, particle trail, front wheel turn and throttle flags.
+void PhysBike::raiseRideFlags() {
   if (crashState == 0 && notAbleToMoveEnabled && held(BIKEACTION_ACCEL) && !held(BIKEACTION_BRAKE) &&
       linearVelocityMag < 2.3148148f) {
     ++notAbleToMove;
@@ -458,8 +508,10 @@ void PhysBike::update(float) {
   }
   flags |= bikeFlagBit(held(BIKEACTION_ACCEL) ? BIKE_ACCEL : BIKE_DECEL);
   if (throttleWheelie) flags |= bikeFlagBit(BIKE_THROTTLE_UP);
+}
 
-  // 28.
+// 28. Collisions, checkpoints, track bonus, world edge and crash.
+void PhysBike::collideAndScore() {
   collide();
   checkPoint();
   if (!isCPU) trackBonus.update(this);
@@ -471,8 +523,10 @@ void PhysBike::update(float) {
   if (CQmGame::gameOptions != nullptr && curLap == CQmGame::gameOptions->duration &&
       CQmGame::takeFirstFinisherParking())
     setStartPos(startPosition, startDir);
+}
 
-  // 29.
+// 29. View flags.
+void PhysBike::setViewFlags() {
   viewFlags = lastFlags | flags;
   if (crashOnGround) {
     flags |= bikeFlagBit(BIKE_CRASH_ONGROUND);

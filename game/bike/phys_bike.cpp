@@ -20,6 +20,7 @@
 #include "physics/vehicle/bike_bands.h"
 #include "physics/vehicle/bike_brake.h"
 #include "physics/vehicle/bike_driver_input.h"
+#include "physics/vehicle/bike_drivetrain.h"
 #include "physics/vehicle/bike_engine.h"
 #include "physics/vehicle/bike_steering.h"
 #include "physics/vehicle/bike_suspension.h"
@@ -77,7 +78,31 @@ void installBikeTriggerLookup() { triggerTargetLookup = &bikeTriggerTarget; }
 PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcIn, unsigned int isCPUIn,
                    unsigned int bikeIndexIn)
     : PhysVehicleObject(descriptionId) {
-  // 1. Poses, records and filters start as declared.
+  startPosesAndRecords();
+  const CObjectDescription* description = setIdentity(descriptionId, rcIn, isCPUIn, bikeIndexIn);
+  startProgress(cameraIdIn);
+  makeBodies();
+  addMeshes(description);
+  setBodySurfaces();
+  setPrimitiveGroups();
+  Phys::phRaycastVehicleBP bp(0);
+  buildComponents();
+  fillVehicleBlueprint(bp);
+  makeRollConstraint();
+  // 22. The vehicle.
+  vehicle = new Phys::RaycastVehicle(bp);
+  resetProgressAndGearbox();
+  stillChassis();
+  setFilterCoefficients();
+  resetRide();
+  setGroupRules();
+  bikeStats.bikeId = -1;
+  setAttributes();
+  flags = lastFlags = viewFlags = 0;
+}
+
+// 1. Poses, records and filters start as declared.
+void PhysBike::startPosesAndRecords() {
   for (qmVector3d& v : lastVelocity) v = qmVector3d(0, 0, 0);
   for (int i = 0; i < 2; ++i) {
     wheelPos[i] = qmVector3d(0, 0, 0);
@@ -88,9 +113,12 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
   qOrientation = q;
   startOrientation = lastValidQmOrient = lastValidCrashQmOrient = q;
   installBikeTriggerLookup();
+}
 
-  // 2. Collision ids, identity and groups.
-  const CObjectDescription* description =
+// 2. Collision ids, identity and groups.
+const CObjectDescription* PhysBike::setIdentity(int descriptionId, Phys::RigidCollection* rcIn, unsigned int isCPUIn,
+                                                unsigned int bikeIndexIn) {
+  const CObjectDescription* const description =
       descriptionResource != nullptr ? descriptionResource->get(descriptionId) : nullptr;
   if (description == nullptr)
     std::printf("PhysBike: description %d is not in the store; no collision\n", descriptionId);
@@ -104,29 +132,38 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
   } else {
     std::printf("PhysBike: bike index %u is outside 0-7; the bike gets no collision groups\n", bikeIndex);
   }
+  return description;
+}
 
-  // 3. Progress and crash state.
+// 3. Progress and crash state.
+void PhysBike::startProgress(int cameraIdIn) {
   canBoost = 1;
   collidedCounter = 40;
   cameraId = cameraIdIn;
+}
 
-  // 4. The four bodies; collision callbacks find the bike through them.
+// 4. The four bodies; collision callbacks find the bike through them.
+void PhysBike::makeBodies() {
   chassis = new Phys::RigidBody();
   frontWheel = new Phys::RigidBody();
   backWheel = new Phys::RigidBody();
   crashBike = new Phys::RigidBody();
   for (Phys::RigidBody* b : {chassis, frontWheel, backWheel, crashBike})
     b->m_userInfo = static_cast<CModelObject*>(this);
+}
 
-  // 5. Meshes.
+// 5. Meshes.
+void PhysBike::addMeshes(const CObjectDescription* description) {
   if (CPhysCollide* c = collisionOf(description, 2)) c->addCollisionToRigidBody(crashBike, 100.0f, 0.25f, 1.0f);
   if (CPhysCollide* c = collisionOf(description, 1)) {
     c->addCollisionToRigidBody(frontWheel, 100.0f, 0.25f, 1.0f);
     c->addCollisionToRigidBody(backWheel, 100.0f, 0.25f, 1.0f);
   }
   if (CPhysCollide* c = collisionOf(description, 0)) c->addCollisionToRigidBody(chassis, 100.0f, 0.25f, 1.0f);
+}
 
-  // 6-8. Display offset and surfaces.
+// 6-8. Display offset and surfaces.
+void PhysBike::setBodySurfaces() {
   chassis->shiftCentreOfMass(Phys::Vector3(0.0f, 0.7f, 0.6f) - chassis->m_local_to_display_translation);
   chassis->m_restitution = 0.0f;
   chassis->m_friction = 0.0f;
@@ -141,17 +178,20 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
   crashBike->setMass(1500.0f);
   crashBike->m_volume = 20000.0f;
   crashBike->m_restitution = 0.0f;
+}
 
-  // 9. Collision groups of the primitives.
+// 9. Collision groups of the primitives.
+void PhysBike::setPrimitiveGroups() {
   if (bikeCollisionGroup != 0) {
     for (Phys::RigidBody* b : {chassis, crashBike})
       for (Phys::Primitive* p : b->m_primitives) p->m_collisionGroups = groupMask(bikeCollisionGroup);
   }
   for (Phys::RigidBody* w : {frontWheel, backWheel})
     if (!w->m_primitives.empty()) w->m_primitives[0]->m_collisionGroups = kWheelGroupMask;
+}
 
-  // 10-19. The components.
-  Phys::phRaycastVehicleBP bp(0);
+// 10-19. The components.
+void PhysBike::buildComponents() {
   {
     Phys::phDefaultWheelsBP wheels(2);
     wheels.m_wheelsAxle = {0, 1};
@@ -176,16 +216,7 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
     m_steering = new Phys::CBikeSteering(s);
   }
   {
-    Phys::phDefaultEngineBP e;
-    e.m_minRPM = 1000.0f;
-    e.m_optRPM = 6500.0f;
-    e.m_maxRPM = 8000.0f;
-    e.m_torque = 1500.0f;
-    e.m_torqueFactorAtMinRPM = 1.0f;
-    e.m_torqueFactorAtMaxRPM = 1.0f;
-    e.m_resistanceFactorAtMinRPM = 0.2f;
-    e.m_resistanceFactorAtOptRPM = 0.45f;
-    e.m_resistanceFactorAtMaxRPM = 0.65f;
+    const Phys::phDefaultEngineBP e = Phys::bikeEngineBlueprint();
     bikePowerBand = new Phys::CPowerBands();
     bikePowerBand->setTorque(0, 0);
     bikePowerBand->setTorque(1000, 2600);
@@ -197,14 +228,7 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
     m_engine = new Phys::CBikeEngine(e, bikePowerBand, bikeSpeedBand);
   }
   {
-    Phys::phDefaultTransmissionBP t(2, 4);
-    t.m_downshiftRPM = 3500.0f;
-    t.m_upshiftRPM = 6550.0f;
-    t.m_primaryTransmissionRatio = 2.4f;
-    t.m_clutchDelayTime = 0.0f;
-    t.m_reverseGearRatio = 3.5f;
-    t.m_gearsRatio = {2.0f, 1.5f, 1.0f, 0.75f};
-    t.m_wheelsTorqueRatio = {0.0f, 0.5f};
+    const Phys::phDefaultTransmissionBP t = Phys::bikeTransmissionBlueprint();
     m_transmission = new Phys::CBikeTransmission(t);
   }
   {
@@ -236,8 +260,10 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
     m_aerodynamics = new Phys::CBikeAerodynamics(a);
   }
   m_input = new Phys::CBikeDriverInput(Phys::phDriverInputComponentBP());
+}
 
-  // 20. The vehicle's blueprint.
+// 20. The vehicle's blueprint.
+void PhysBike::fillVehicleBlueprint(Phys::phRaycastVehicleBP& bp) {
   bp.m_wheels = m_wheels;
   bp.m_chassis = m_chassis;
   bp.m_steering = m_steering;
@@ -258,9 +284,11 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
   bp.m_chassisUnitInertiaYaw = 0.5f;
   bp.m_chassisUnitInertiaRoll = 0.5f;
   bp.m_chassisUnitInertiaPitch = 0.5f;
+}
 
-  // 21. The roll constraint. Its tau reaches the core only when the solver
-  // first initialises it, so the later writes below change the member only.
+// 21. The roll constraint. Its tau reaches the core only when the solver
+// first initialises it, so the later writes below change the member only.
+void PhysBike::makeRollConstraint() {
   constraint = new Phys::AngularConstraint1D(chassis);
   constraint->m_tau = 0.075f;
   constraint->setAxis(Phys::Vector3(0, -1, 0), Phys::Vector3(0, 1, 0), Phys::Vector3(1, 0, 0));
@@ -271,11 +299,10 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
   constraint->m_tau = 0.5f;
   constraint->setAngle(0.0f);
   constraint->m_strength = 1.0f;
+}
 
-  // 22. The vehicle.
-  vehicle = new Phys::RaycastVehicle(bp);
-
-  // 23.
+// 23. Progress, the centre-of-mass shift and the gearbox's range.
+void PhysBike::resetProgressAndGearbox() {
   dustCloudCounter = 0;
   currentCheckPoint = 0;
   canBoost = 0;
@@ -284,13 +311,15 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
   centerOfMass = qmVector3d(0, 0, 0);
   terrainMaxSpeedPenalty = 0.0f;
   initialized = 0;
-  m_transmission->setMinRPM(2000.0f);
-  m_transmission->setMaxRPM(8000.0f);
-  m_transmission->setWheelRPMScale(40.0f);
+  m_transmission->setMinRPM(Phys::kBikeGearboxRange.minRPM);
+  m_transmission->setMaxRPM(Phys::kBikeGearboxRange.maxRPM);
+  m_transmission->setWheelRPMScale(Phys::kBikeGearboxRange.wheelRPMScale);
   bikePowerBand->setTorque(1000, 3000);
   bikePowerBand->setTorque(9000, 3000);
+}
 
-  // 24. Basis and a still chassis.
+// 24. Basis and a still chassis.
+void PhysBike::stillChassis() {
   getBaseVectors();
   lastForwardDir = forwardDir;
   lastUpDir = upDir;
@@ -305,16 +334,20 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
   }
   for (Phys::WheelInfo& w : m_wheels->m_wheelsInfo) w.m_spinVelocity = 0.0f;
   resetBody(chassis);
+}
 
-  // 25. Filter coefficients.
+// 25. Filter coefficients.
+void PhysBike::setFilterCoefficients() {
   filterSAV.loCoefficient = leanFilter.loCoefficient = kSinPiOver10;
   frictionFilter[0].loCoefficient = frictionFilter[1].loCoefficient = kSinPiOver10;
   speedometerFilter.loCoefficient = kSinPiOver20;
   jumpConsistencyExtraGravityFilter.loCoefficient = kSinPiOver16;
   maxSpeedFilter.loCoefficient = isCPU ? kSinPiOver20 : kSinPiOver10;
   particalFilterR.loCoefficient = particalFilterG.loCoefficient = particalFilterB.loCoefficient = kSinPiOver30;
+}
 
-  // 26.
+// 26. Input, measures, safe positions and a still bike.
+void PhysBike::resetRide() {
   bikePacket = 0;
   suspendBikePacket = 0;
   wheelBase = bikeLength = 0.0f;
@@ -332,9 +365,11 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
     b->m_linearVelocity = Phys::Vector3();
     b->m_angularVelocity = Phys::Vector3();
   }
+}
 
-  // 27. Group rules: wheels meet nothing of the bike's, a bike not its own
-  // rider, each pair of bikes meets once, computer riders pass through 2 and 4.
+// 27. Group rules: wheels meet nothing of the bike's, a bike not its own
+// rider, each pair of bikes meets once, computer riders pass through 2 and 4.
+void PhysBike::setGroupRules() {
   Phys::CollisionDetector* detector = CModel::getModelPtr()->getCollisionDetector();
   if (detector != nullptr && bikeCollisionGroup != 0) {
     const uint32_t B = bikeCollisionGroup, R = riderCollisionGroup;
@@ -357,11 +392,6 @@ PhysBike::PhysBike(int descriptionId, int cameraIdIn, Phys::RigidCollection* rcI
     detector->disableCollisionGroups(6, R);
     detector->disableCollisionGroups(B, R);
   }
-
-  // 28.
-  bikeStats.bikeId = -1;
-  setAttributes();
-  flags = lastFlags = viewFlags = 0;
 }
 
 PhysBike::~PhysBike() {

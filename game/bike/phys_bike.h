@@ -42,6 +42,7 @@
 
 namespace Phys {
 class AngularConstraint1D;
+class phRaycastVehicleBP;
 class CBikeAerodynamics;
 class CBikeBrake;
 class CBikeDriverInput;
@@ -59,6 +60,7 @@ class RigidBody;
 class RigidCollection;
 }  // namespace Phys
 
+class CObjectDescription;
 class CRiderModel;
 struct RampPair;
 
@@ -535,9 +537,80 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   struct ControlFrame;
   void controlShortState(ControlFrame& f);
   void controlAir(ControlFrame& f);
-  void controlTurn(ControlFrame& f);        // states 3 and 4 (turning.cpp)
+  void controlTurn(ControlFrame& f);  // states 3 and 4 (turning.cpp)
+  // The turn's steps, in the order controlTurn runs them (turning.cpp).
+  struct TurnSide;
+  int32_t readTurnPress(TurnSide& s);
+  void chooseTurnKind(const ControlFrame& f, TurnSide& s, int32_t pressedDelta);
+  void setTurnKnobs(ControlFrame& f, const TurnSide& s);
+  void boostEngineInTurn(const ControlFrame& f);
+  void driveOrBrakeInTurn(ControlFrame& f, TurnSide& s);
+  void launchTurn(ControlFrame& f, TurnSide& s);
+  void brakeInTurn(ControlFrame& f, TurnSide& s);
   void controlPowerSlide(ControlFrame& f);  // states 5 to 8 (power_slides.cpp)
+  // The control's steps, in the order control runs them (bike_control.cpp).
+  void readGroundAndWheelieRequest(ControlFrame& f);
+  void chooseRidingState(ControlFrame& f);
+  uint32_t wheelieRidingState(float& pressedPercent) const;
+  uint32_t groundRidingState(float& pressedPercent);  // a slow slide copies its press to the turn's
+  uint32_t slideRidingState(float& pressedPercent) const;
+  float pressedShare(bikeActions a) const;  // how far the action is pressed, 0 to 1
+  void keepStateRecords();
+  void deriveFrameValues(ControlFrame& f);
+  void runStateHandler(ControlFrame& f);
   void controlTail(ControlFrame& f);
+  // The common tail's steps, in the order controlTail runs them
+  // (bike_control_tail.cpp).
+  void applyThrottleUpGrip(const ControlFrame& f);
+  void countTurns();
+  void applyPowerSlideExitBoosts(const ControlFrame& f);
+  void setWheeliePitchRate(ControlFrame& f);
+  void countStates();
+  void filterTyreFriction();
+  void steerAndLean(const ControlFrame& f);
+  void setEngineResistanceAndThrottle(const ControlFrame& f);
+  void applySlope();
+  void applyReverse();
+  float rampBrake();  // this update's brake pedal
+  void setSuspension(ControlFrame& f, float brake);
+  void applySpinAndGripForces(const ControlFrame& f);
+  void shiftCentreOfMassForState();
+  void setPedals(float brake);
+  // The constructor's steps, in the order it runs them (phys_bike.cpp).
+  void startPosesAndRecords();
+  const CObjectDescription* setIdentity(int descriptionId, Phys::RigidCollection* rcIn, unsigned int isCPUIn,
+                                        unsigned int bikeIndexIn);
+  void startProgress(int cameraIdIn);
+  void makeBodies();
+  void addMeshes(const CObjectDescription* description);
+  void setBodySurfaces();
+  void setPrimitiveGroups();
+  void buildComponents();
+  void fillVehicleBlueprint(Phys::phRaycastVehicleBP& bp);
+  void makeRollConstraint();
+  void resetProgressAndGearbox();
+  void stillChassis();
+  void setFilterCoefficients();
+  void resetRide();
+  void setGroupRules();
+  // The update's steps, in the order update runs them (bike_update.cpp).
+  void updatePoseAndSuspension();
+  void placeWheels();
+  void updateOffTrackMessage();
+  void measureBikeOnce();
+  void applyComputerThrottleAndStartBoost();
+  void readWheelsAndFlags();
+  void senseTerrain();
+  void recordVelocityHistory();
+  void measureVelocity();
+  void limitSpeedsAndJumps();
+  void raiseGroundAndAirEvents();
+  void placeCentreOfMassReference();
+  bool waitOnGrid();
+  void ride();
+  void raiseRideFlags();
+  void collideAndScore();
+  void setViewFlags();
   // The chassis velocity scaled to `speed` m/s (zero stays zero).
   void limitChassisSpeed(float speed);
   void restoreCentreOfMass();
@@ -555,6 +628,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void addChassisVelocity(const qmVector3d& v);
   bool wheelDown(int i) const { return wheelInfo[i].m_isInContact; }
   bool held(bikeActions a) const { return (bikePacket & bikeActionBit(a)) != 0; }
+  bool raised(BikeFlags b) const { return (flags & bikeFlagBit(b)) != 0; }
 };
 
 // The bike of a trigger object's touch: its counters and flags, or an empty

@@ -7,6 +7,7 @@
 #include "physics/vehicle/bike_bands.h"
 #include "physics/vehicle/bike_brake.h"
 #include "physics/vehicle/bike_driver_input.h"
+#include "physics/vehicle/bike_drivetrain.h"
 #include "physics/vehicle/bike_engine.h"
 #include "physics/vehicle/bike_steering.h"
 #include "physics/vehicle/bike_suspension.h"
@@ -74,28 +75,12 @@ inline void fillBikeComponents(Phys::phPhysVehicleBP& bp) {
   steering.m_wheelsDoesSteer = {true, false};
   bp.m_steering = new Phys::CBikeSteering(steering);
 
-  Phys::phDefaultEngineBP engine;
-  engine.m_minRPM = 1000.0f;
-  engine.m_optRPM = 6500.0f;
-  engine.m_maxRPM = 8000.0f;
-  engine.m_torque = 1500.0f;
-  engine.m_resistanceFactorAtMinRPM = 0.2f;
-  engine.m_resistanceFactorAtOptRPM = 0.45f;
-  engine.m_resistanceFactorAtMaxRPM = 0.65f;
-  bp.m_engine = new Phys::CBikeEngine(engine, newBikePowerBands(), newBikeSpeedBands());
+  bp.m_engine = new Phys::CBikeEngine(Phys::bikeEngineBlueprint(), newBikePowerBands(), newBikeSpeedBands());
 
-  Phys::phDefaultTransmissionBP transmission(2, 4);
-  transmission.m_downshiftRPM = 3500.0f;
-  transmission.m_upshiftRPM = 6550.0f;
-  transmission.m_primaryTransmissionRatio = 2.4f;
-  transmission.m_clutchDelayTime = 0.0f;
-  transmission.m_reverseGearRatio = 3.5f;
-  transmission.m_gearsRatio = {2.0f, 1.5f, 1.0f, 0.75f};
-  transmission.m_wheelsTorqueRatio = {0.0f, 0.5f};
-  auto* gearbox = new Phys::CBikeTransmission(transmission);
-  gearbox->setMinRPM(2000.0f);
-  gearbox->setMaxRPM(8000.0f);
-  gearbox->setWheelRPMScale(40.0f);
+  auto* gearbox = new Phys::CBikeTransmission(Phys::bikeTransmissionBlueprint());
+  gearbox->setMinRPM(Phys::kBikeGearboxRange.minRPM);
+  gearbox->setMaxRPM(Phys::kBikeGearboxRange.maxRPM);
+  gearbox->setWheelRPMScale(Phys::kBikeGearboxRange.wheelRPMScale);
   bp.m_transmission = gearbox;
 
   Phys::phDefaultBrakeBP brake(2);

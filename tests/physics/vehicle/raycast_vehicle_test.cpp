@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dynamics/world_fixture.h"
+#include "physics/vehicle/bike_drivetrain.h"
 #include "tests/physics/vehicle/kit_rig.h"
 
 namespace {
@@ -169,8 +170,10 @@ TEST(KitRigScene, FullThrottleShiftsUpAtTheUpshiftRpmOnly) {
   for (int k = 1; k <= 30; ++k) rig.step(k);
   rig.input().m_acceleratorPedalInput = 1.0f;
   rig.engine().setEngineBoost(1.0f);
-  const float ratios[] = {2.0f, 1.5f, 1.0f, 0.75f};
-  const float rpmPerSpeed = 40.0f * 60.0f * 0.15915494f * 0.5f * 2.4f;
+  const Phys::phDefaultTransmissionBP gearbox = Phys::bikeTransmissionBlueprint();
+  const std::vector<float>& ratios = gearbox.m_gearsRatio;
+  const float rpmPerSpeed =
+      Phys::kBikeGearboxRange.wheelRPMScale * 60.0f * 0.15915494f * 0.5f * gearbox.m_primaryTransmissionRatio;
   uint32_t gear = 0;
   float lastSpeed = 0.0f;
   std::vector<float> shiftSpeeds;
@@ -185,7 +188,7 @@ TEST(KitRigScene, FullThrottleShiftsUpAtTheUpshiftRpmOnly) {
       cutChecked = true;
     }
     ASSERT_GE(now, gear) << "downshift at step " << k;
-    const float threshold = 6550.0f / (rpmPerSpeed * ratios[gear]);
+    const float threshold = gearbox.m_upshiftRPM / (rpmPerSpeed * ratios[gear]);
     if (now == gear + 1) {
       EXPECT_GT(s, threshold) << "gear " << gear;
       EXPECT_LE(lastSpeed, threshold) << "gear " << gear;
