@@ -15,6 +15,19 @@
 
 namespace {
 
+// Appends what `fd` holds from here to its end to `out` (a string or a byte vector); false on a read error.
+template <typename Bytes>
+bool readToEnd(int fd, Bytes* out) {
+  char chunk[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out->insert(out->end(), chunk, chunk + n);
+  }
+}
+
 constexpr char kMetaName[] = ".card";
 constexpr char kMetaMagic[] = "qmcard 1";
 constexpr int kMaxCapacityBlocks = 1 << 20;
@@ -170,15 +183,7 @@ ChecksState loadChecks(const HostString& folder, CardCheckList* checks) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return ChecksState::kDamaged;
   HostString text;
-  char chunk[8192];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    text.append(chunk, static_cast<size_t>(n));
-  }
+  const bool ok = readToEnd(fd, &text);
   ::close(fd);
   return ok && cardParseChecks(text, checks) ? ChecksState::kSound : ChecksState::kDamaged;
 }
@@ -396,15 +401,7 @@ bool cardReadFile(const HostString& folder, const CardPath& path, McBytes* out) 
   const int fd = ::open(cardHostPath(folder, path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   out->clear();
-  uint8_t chunk[8192];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    out->insert(out->end(), chunk, chunk + n);
-  }
+  const bool ok = readToEnd(fd, out);
   ::close(fd);
   return ok;
 }
