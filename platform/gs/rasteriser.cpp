@@ -1493,16 +1493,21 @@ StagedRowsFn stagedRowsFor(const GsDrawContext& c) {
   return c.alphaTest ? stagedRowsOf<true, false>(c) : stagedRowsOf<false, false>(c);
 }
 
+// Whether a blended run may read its frame pixels before it writes their
+// depths. Worked out on the caller: it reads the context cache that the
+// caller rebuilds while queued jobs wait.
+bool blendsAhead(const GsDrawContext& c) { return c.blended && depthKeepsApart(c); }
+
 // The texture's and fog's part of a triangle set up by setUpSpans (same
 // edges, vertices and area); untextured, only the fog.
 void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, const Edge* e, const Vertex* const* vtx,
-                  const Vertex& flat, int64_t area) {
+                  const Vertex& flat, int64_t area, bool blendAhead) {
   const double inv = 1.0 / static_cast<double>(area);
   const int64_t cy0 = 16 * t.py0 + 8;
   const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
   const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
   if (!c.textured) ts = TextureSetup{};  // the staged loops copy it whole
-  ts.blendAhead = c.blended && depthKeepsApart(c);
+  ts.blendAhead = blendAhead;
   ts.fogSteps = c.gouraud && c.fogged;
   if (ts.fogSteps) ts.fog = smallStepOf(w0, e, va.fog, vb.fog, vc.fog, area, inv);
   ts.flatFog = flat.fog;
@@ -1545,6 +1550,7 @@ struct RowsJob {
   int64_t area;
   KernelRowsFn kernel;  // untextured, plain: the span kernel; else the staged loops
   StagedRowsFn staged;
+  bool blendAhead;  // blendsAhead(c) when queued
 };
 static_assert(sizeof(RowsJob) <= kGsJobBytes && alignof(RowsJob) <= 16);
 
@@ -1562,7 +1568,7 @@ void drawRowsOf(const RowsJob& j, const PixelBox& box) {
     return;
   }
   TextureSetup ts;
-  setUpTexture(ts, j.c, t, j.e, vtx, flat, j.area);
+  setUpTexture(ts, j.c, t, j.e, vtx, flat, j.area, j.blendAhead);
   j.staged(j.c, t, ts);
 }
 
@@ -1661,6 +1667,7 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
       job.area = area;
       job.kernel = kernel ? kernelRowsFor(c) : nullptr;
       job.staged = kernel ? nullptr : stagedRowsFor(c);
+      job.blendAhead = !kernel && blendsAhead(c);
       markTables(c, gsDrawPush(drawRowsJob, &job, sizeof job, whole->access, static_cast<uint32_t>(box.py0),
                                static_cast<uint32_t>(box.py1)) +
                         1);
@@ -1673,7 +1680,7 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
     t.prefetched = prefetched;
     if (kernel) return kernelRowsFor(c)(c, t);
     TextureSetup ts;
-    setUpTexture(ts, c, t, e, vtx, flat, area);
+    setUpTexture(ts, c, t, e, vtx, flat, area, blendsAhead(c));
     return stagedRowsFor(c)(c, t, ts);
   }
   gsDrawDrain();  // pixel by pixel, here
