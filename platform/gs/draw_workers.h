@@ -37,11 +37,8 @@
 // the drawing thread alone.
 //
 // The tests that hold the bytes to drawing on the caller (GsDrawWorkers.*)
-// also run under ThreadSanitizer, in a build of their own:
-//   cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQM_TESTS=ON -DQM_BENCH=OFF
-//     "-DCMAKE_CXX_FLAGS=-fsanitize=thread -g -O1" "-DCMAKE_C_FLAGS=-fsanitize=thread -g -O1"
-//     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread     (one command)
-//   cmake --build build/tsan -j3 --target qm_plat_gs_tests
+// also run under ThreadSanitizer, in a build of their own (./test does):
+//   cmake --preset tsan && cmake --build --preset tsan
 //   build/tsan/tests/platform/gs/qm_plat_gs_tests --gtest_filter='GsDrawWorkers.*'
 #pragma once
 
