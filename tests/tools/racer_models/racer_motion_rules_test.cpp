@@ -197,3 +197,24 @@ TEST(RacerMotionRules, TheRidingPoseHoldsTheGripsAndPegsAsTheEngineBuildsIt) {
   EXPECT_LT(distance(at(qmbuild::kRiderLeftFoot), bike[8].globalPos), 3.0f);
   EXPECT_LT(distance(at(qmbuild::kRiderRightFoot), bike[9].globalPos), 3.0f);
 }
+
+// Between two stored frames the reader blends their turns: every turn it gives, at any time, is a turn (a
+// quaternion of unit length), also where a flip or a spin passes a half turn. A blend of a turn with its
+// opposite-signed twin comes out short (near 0 at a half turn) and draws the model shrunk; a fast turn
+// between two frames comes out a little short too (the Lazy Boy's legs swinging up under the bars, 0.08).
+TEST(RacerMotionRules, EveryPoseBetweenFramesIsMadeOfWholeTurns) {
+  for (uint32_t index = 0; index < qmbuild::kCommonMotions; ++index) {
+    SCOPED_TRACE(index);
+    Motion m(index);
+    float worst = 0;
+    for (float t = 0; t < m.length(); t += 0.25f * kFrame) {
+      const std::vector<float> pose = m.copyAt(t);
+      for (size_t k = 0; k < m.bones(); ++k) {
+        const float* q = &pose[4 + 4 * k];
+        const float off = std::fabs(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) - 1.0f);
+        worst = std::max(worst, off);
+      }
+    }
+    EXPECT_LT(worst, 0.1f);
+  }
+}
