@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/anim/anim.h"
+#include "engine/anim/anim_pose.h"
 #include "tools/qmbuild/common/motions.h"
 #include "tools/qmbuild/common/rider_bike_models.h"
 
@@ -162,3 +163,58 @@ TEST(RacerMotionRules, TheSpareIndicesHoldTheRidingPose) {
 }
 
 }  // namespace
+
+// The rider's riding pose as the engine builds it (sampled, then the bone palette): the hands on the
+// grips and the feet on the pegs of the bike's bind pose, and every bone as far from its parent as the
+// skeleton says (a pose that stretches a limb draws it out of shape).
+TEST(RacerMotionRules, TheRidingPoseHoldsTheGripsAndPegsAsTheEngineBuildsIt) {
+  Motion m(0);
+  const std::vector<_bone>& rider = qmbuild::riderSkeleton();
+  const std::vector<_bone>& bike = qmbuild::bikeSkeleton();
+  _skeleton skeleton{static_cast<uint32_t>(rider.size()), const_cast<_bone*>(rider.data())};
+  std::vector<_matrix4> palette(rider.size());
+  ovAnimGetMatriciesFast(palette.data(), m.at(0.0f), &skeleton, nullptr);
+  auto at = [&](uint32_t b) {
+    _vector3d v;
+    ovAnimGetBonePositionFast(&v, palette.data(), &skeleton, static_cast<int>(b));
+    return v;
+  };
+  auto distance = [](const _vector3d& a, const _vector3d& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+  };
+  for (uint32_t b = 1; b < rider.size(); ++b) {
+    const _vector3d& p = rider[b].parentToBone;
+    EXPECT_NEAR(distance(at(b), at(rider[b].parentID)), std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 0.5f)
+        << "bone " << b;
+  }
+  const _vector3d bar = bike[5].globalPos;
+  EXPECT_GT(bar.y, 50.0f) << "the handlebar stands above the tank";
+  EXPECT_NEAR(rider[qmbuild::kRiderLeftHand].globalPos.y, bar.y, 0.01f) << "the hands bound on the grips";
+  const _vector3d leftGrip = {bar.x + qmbuild::kBikeGripX, bar.y, bar.z};
+  const _vector3d rightGrip = {bar.x - qmbuild::kBikeGripX, bar.y, bar.z};
+  EXPECT_LT(distance(at(qmbuild::kRiderLeftHand), leftGrip), 3.0f);
+  EXPECT_LT(distance(at(qmbuild::kRiderRightHand), rightGrip), 3.0f);
+  EXPECT_LT(distance(at(qmbuild::kRiderLeftFoot), bike[8].globalPos), 3.0f);
+  EXPECT_LT(distance(at(qmbuild::kRiderRightFoot), bike[9].globalPos), 3.0f);
+}
+
+// Between two stored frames the reader blends their turns: every turn it gives, at any time, is a turn (a
+// quaternion of unit length), also where a flip or a spin passes a half turn. A blend of a turn with its
+// opposite-signed twin comes out short (near 0 at a half turn) and draws the model shrunk; a fast turn
+// between two frames comes out a little short too (the Lazy Boy's legs swinging up under the bars, 0.08).
+TEST(RacerMotionRules, EveryPoseBetweenFramesIsMadeOfWholeTurns) {
+  for (uint32_t index = 0; index < qmbuild::kCommonMotions; ++index) {
+    SCOPED_TRACE(index);
+    Motion m(index);
+    float worst = 0;
+    for (float t = 0; t < m.length(); t += 0.25f * kFrame) {
+      const std::vector<float> pose = m.copyAt(t);
+      for (size_t k = 0; k < m.bones(); ++k) {
+        const float* q = &pose[4 + 4 * k];
+        const float off = std::fabs(std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]) - 1.0f);
+        worst = std::max(worst, off);
+      }
+    }
+    EXPECT_LT(worst, 0.1f);
+  }
+}

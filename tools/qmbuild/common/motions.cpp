@@ -532,6 +532,18 @@ AnimMotion commonMotion(uint32_t index) {
     const float t = static_cast<float>(i) / 60.0f;
     AnimPoseKey key = authoredKey(d, bones, t, m.length);
     if (d.skeleton == MotionSkeleton::kRider) holdTheBike(key, index, t);
+    // q and -q are the same turn, but the reader blends neighbouring frames component by component: a
+    // turn whose sign flipped from the last frame (as a flip or spin passes a half turn) would blend into
+    // a short quaternion and draw the model shrunk. Each turn keeps the last frame's side.
+    if (!m.poseKeys.empty()) {
+      const std::vector<_quaternion>& before = m.poseKeys.back().rotations;
+      for (size_t b = 0; b < key.rotations.size(); ++b) {
+        _quaternion& q = key.rotations[b];
+        const _quaternion& p = before[b];
+        if (q.S * p.S + q.Axis.x * p.Axis.x + q.Axis.y * p.Axis.y + q.Axis.z * p.Axis.z < 0)
+          q = {-q.S, {-q.Axis.x, -q.Axis.y, -q.Axis.z}};
+      }
+    }
     m.poseKeys.push_back(std::move(key));
   }
   return m;

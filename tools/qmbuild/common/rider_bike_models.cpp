@@ -32,22 +32,27 @@ float forkY(float d) { return d * std::sin(bike_bones::kForkLineAngle); }
 float forkZ(float d) { return d * std::cos(bike_bones::kForkLineAngle); }
 
 // The steering head: back up the fork's line from the front axle by the fork's rest d and the wheel's offset.
-const float kSteerY = kAxleY - forkY(kBikeForkRestD + kWheelAlongFork);
-const float kSteerZ = kFrontAxleZ - forkZ(kBikeForkRestD + kWheelAlongFork);
+// Worked out on each call, never held in a namespace constant: a table of another file built before this
+// file's constants (a box in the common master's set-up reads the rider's bones) would read them as 0 and
+// bind the hands at the model's origin.
+float steerY() { return kAxleY - forkY(kBikeForkRestD + kWheelAlongFork); }
+float steerZ() { return kFrontAxleZ - forkZ(kBikeForkRestD + kWheelAlongFork); }
 // The handlebar's middle, and its grips 38 to each side.
-const float kBarY = kSteerY + 10.0f, kBarZ = kSteerZ - 8.0f;
+float barY() { return steerY() + 10.0f; }
+float barZ() { return steerZ() - 8.0f; }
 constexpr float kGripX = kBikeGripX;
 // The pegs.
 constexpr float kPegX = 16.0f, kPegY = -4.0f, kPegZ = 45.0f;
 
 const BoneDef* bikeDefs() {
+  const float headY = steerY(), headZ = steerZ(), barMidY = barY(), barMidZ = barZ();
   static const BoneDef defs[kBikeBones] = {
       {"root", 0, {0, 20, 75}, 0},
       {"frame", 0, {0, 30, 70}, 0},
-      {"steerHead", 1, {0, kSteerY, kSteerZ}, 0},
-      {"fork", 2, {0, kSteerY + forkY(kBikeForkRestD), kSteerZ + forkZ(kBikeForkRestD)}, 0},
+      {"steerHead", 1, {0, headY, headZ}, 0},
+      {"fork", 2, {0, headY + forkY(kBikeForkRestD), headZ + forkZ(kBikeForkRestD)}, 0},
       {"frontWheel", 3, {0, kAxleY, kFrontAxleZ}, 0},
-      {"handlebar", 2, {0, kBarY, kBarZ}, 0},
+      {"handlebar", 2, {0, barMidY, barMidZ}, 0},
       {"seat", 1, {0, 52, 52}, 0},
       {"tank", 1, {0, 56, 88}, 0},
       {"lPeg", 1, {kPegX, kPegY, kPegZ}, 9},
@@ -60,6 +65,7 @@ const BoneDef* bikeDefs() {
 
 // Seated on the bike, leaning a little forward: hands on the grips, feet (bones 20, 25) on the pegs.
 const BoneDef* riderDefs() {
+  const float barMidY = barY(), barMidZ = barZ();
   static const BoneDef defs[kRiderBones] = {
       {"root", 0, {0, 64, 50}, 0},
       {"waist", 0, {0, 68, 52}, 0},
@@ -69,13 +75,13 @@ const BoneDef* riderDefs() {
       {"lClavicle", 3, {8, 106, 76}, 10},
       {"lUpperArm", 5, {20, 104, 80}, 11},
       {"lForearm", 6, {40, 98, 96}, 12},
-      {"lHand", 7, {kGripX, kBarY, kBarZ}, 13},
-      {"lFingers", 8, {kGripX + 1, kBarY - 2, kBarZ + 6}, 14},
+      {"lHand", 7, {kGripX, barMidY, barMidZ}, 13},
+      {"lFingers", 8, {kGripX + 1, barMidY - 2, barMidZ + 6}, 14},
       {"rClavicle", 3, {-8, 106, 76}, 5},
       {"rUpperArm", 10, {-20, 104, 80}, 6},
       {"rForearm", 11, {-40, 98, 96}, 7},
-      {"rHand", 12, {-kGripX, kBarY, kBarZ}, 8},
-      {"rFingers", 13, {-kGripX - 1, kBarY - 2, kBarZ + 6}, 9},
+      {"rHand", 12, {-kGripX, barMidY, barMidZ}, 8},
+      {"rFingers", 13, {-kGripX - 1, barMidY - 2, barMidZ + 6}, 9},
       {"head", 4, {0, 124, 84}, 0},
       {"pelvis", 0, {0, 62, 48}, 0},
       {"lHip", 16, {10, 62, 48}, 22},

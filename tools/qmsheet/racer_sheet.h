@@ -1,0 +1,51 @@
+// The racers' contact sheet: every bike and rider, and each stunt at the
+// middle of its motion, drawn through the race's own views (the bike view and
+// the rider view as a one-player race builds them for the player, so at full
+// detail) into the software GS, and laid out as one RGBA picture.
+//
+// Each racer is a one-player race on the outdoor track o01 with the chosen
+// rider and bike; after its set-up pictures the views of every other object
+// are set aside and the race's camera is placed by hand, so each shot shows
+// the racer alone on a grey ground colour. A racer takes two shots, the left
+// side and a three-quarter front; a stunt shot looks at rider 0 on bike 0
+// from a three-quarter rear, the chase camera's side of the bike.
+//
+// Layout: shots of kShotWidth x kShotHeight (the screen halved) with a gutter
+// of kGutter between them; the racers two a row (side, front, side, front),
+// then the stunts four a row in the stunt table's order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qmsheet {
+
+constexpr uint32_t kShotWidth = 320, kShotHeight = 224, kGutter = 4;
+constexpr uint8_t kGround[3] = {96, 104, 112};  // what shows where nothing was drawn
+
+struct SheetOptions {
+  std::string dataFolder;  // the disc (qmbuild's output folder)
+  uint32_t racers = 12;    // racer i rides bike i % 12 and is rider i % 9
+  std::vector<uint32_t> stunts;  // stunt numbers (0-25) to show
+};
+
+struct SheetPicture {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// Where shot `column` of racer `racer` (0 side, 1 front), or stunt shot `k` (its place in the
+// options' list), sits in the sheet: its top-left corner.
+void racerShotOrigin(uint32_t racer, uint32_t column, uint32_t& x, uint32_t& y);
+void stuntShotOrigin(const SheetOptions& options, uint32_t k, uint32_t& x, uint32_t& y);
+
+// The console as qmrace starts it, on the disc `folder` (once a process: a later call's folder is
+// not read), and the common master file it loaded, or null when the disc has none.
+void* startRacerConsole(const std::string& folder);
+
+// Starts the console on `options.dataFolder` (once a process) and draws the sheet. False with
+// `error` set when the disc cannot be read or a racer's views are missing.
+bool drawRacerSheet(const SheetOptions& options, SheetPicture& out, std::string* error);
+
+}  // namespace qmsheet
