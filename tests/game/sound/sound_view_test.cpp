@@ -1,13 +1,14 @@
 // The race's sound view: what the race tells it is logged in order with fixed
 // decimals, the every-picture calls are only counted, and the sound views' bin
 // owns the sound objects, which own their readers.
-#include "game/sound/sound_view.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "game/sound/console_sound_view.h"
+#include "game/sound/engine_sounds.h"
+#include "game/sound/event_sounds.h"
 #include "game/sound/sound_reader.h"
 
 namespace {
