@@ -38,7 +38,6 @@ bool printLogOn() { return printLog().on; }
 
 void printLogSetPicture(uint32_t picture) { printLog().picture = picture; }
 
-uint32_t printLogPicture() { return printLog().picture; }
 
 void printLogClear() { printLog().entries.clear(); }
 

@@ -35,7 +35,6 @@ void printLogStop();
 bool printLogOn();
 // The picture number recorded with what is printed from now on.
 void printLogSetPicture(uint32_t picture);
-uint32_t printLogPicture();
 void printLogClear();
 const std::vector<PrintLogEntry, HostAllocator<PrintLogEntry>>& printLogEntries();
 

@@ -7,7 +7,7 @@
 #include "game/frontend/frontend_globals.h"
 #include "game/frontend/menu_list.h"
 #include "game/frontend/menu_sounds.h"
-#include "game/sound/sound_view.h"
+#include "game/sound/console_sound_view.h"
 #include "ui/screen_manager.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/base/clock.h"
-#include "game/sound/sound_view.h"
+#include "game/sound/console_sound_view.h"
 #include "ui/display_list.h"
 #include "ui/screen_manager.h"
 

@@ -10,9 +10,9 @@
 #include "game/model/model.h"
 #include "game/race/race_controller.h"
 #include "game/records/race_state.h"
+#include "game/sound/console_sound_view.h"
 #include "game/sound/sound_factory.h"
 #include "game/sound/sound_ids.h"
-#include "game/sound/sound_view.h"
 
 int32_t CPauseObj::pauseSwitch = 0;
 int32_t CPauseObj::pauseDraw = 0;

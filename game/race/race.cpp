@@ -33,15 +33,16 @@
 #include "game/records/race_stats.h"
 #include "game/records/stunt_tree.h"
 #include "game/render/camera.h"
-#include "game/render/particle_view.h"
 #include "game/render/camera_util.h"
+#include "game/render/particle_view.h"
 #include "game/render/view_3d.h"
 #include "game/render/world_view.h"
 #include "game/sound/audio_memory_manager.h"
+#include "game/sound/console_sound_view.h"
 #include "game/sound/mixer.h"
-#include "game/sound/sound_loading.h"
 #include "game/sound/race_sounds.h"
-#include "game/sound/sound_view.h"
+#include "game/sound/sound_loading.h"
+#include "game/sound/sound_object.h"
 #include "game/world/qm_heightfield.h"
 #include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
@@ -49,7 +50,6 @@
 #include "game/world/world_model.h"
 #include "physics/dynamics/perf_timer.h"
 #include "ui/progress_bar.h"
-
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "game/records/race_stats.h"
 #include "game/render/camera.h"
 #include "game/render/view_3d.h"
-#include "game/sound/sound_view.h"
+#include "game/sound/console_sound_view.h"
 #include "platform/kernel/timing_zones.h"
 
 bool raceCpuTimeMeasured = false;

@@ -4,9 +4,11 @@
 
 #include "game/records/racer_bike.h"
 #include "game/sound/complex_sound_reader.h"
+#include "game/sound/console_sound_view.h"
+#include "game/sound/engine_sounds.h"
+#include "game/sound/event_sounds.h"
 #include "game/sound/sound_factory.h"
 #include "game/sound/sound_ids.h"
-#include "game/sound/sound_view.h"
 #include "game/sound/stereo_sound_reader.h"
 
 CPS2SoundView* ambientSoundView = nullptr;

@@ -5,8 +5,7 @@
 // One recycle bin serves every sound view; it is made with the first view and
 // destroyed (deleting the sound objects) with the last. The music and effect
 // operations are those of the console view, CPS2SoundView
-// (console_sound_view.h), which the race and the front end build; this header
-// brings it along, with the sound object classes, for them.
+// (console_sound_view.h), which the race and the front end build.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +43,3 @@ class CSoundView : public CView<CSoundView> {
   static CRecycleBin<CSoundView>* recycleBin;
   static int liveViews;
 };
-
-#include "game/sound/console_sound_view.h"  // IWYU pragma: export
-#include "game/sound/engine_sounds.h"       // IWYU pragma: export
-#include "game/sound/event_sounds.h"        // IWYU pragma: export

@@ -148,7 +148,6 @@ void cdvdSetHostFolder(const char* folder) {
   d.image.endSector = kCdFirstFileSector;
 }
 
-const char* cdvdHostFolder() { return drive().folder.c_str(); }
 
 bool cdvdFindFile(const char* name, sceCdlFILE* entry) {
   if (name == nullptr) return false;

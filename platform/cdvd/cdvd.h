@@ -63,7 +63,6 @@ int sceFsReset();
 // Chooses the folder that is the disc (null or "": no disc). The next call that
 // needs the disc scans it.
 void cdvdSetHostFolder(const char* folder);
-const char* cdvdHostFolder();
 // The lookup of sceCdSearchFile without logging or injected failures, for the
 // other stand-ins (the I/O processor reads its modules this way).
 bool cdvdFindFile(const char* name, sceCdlFILE* entry);

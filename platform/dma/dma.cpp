@@ -183,5 +183,4 @@ void dmaWriteStat(uint32_t value) {
 uint32_t gifReadMode() { return g_gifMode; }
 void gifWriteMode(uint32_t value) { g_gifMode = value; }
 
-uint32_t dmaChainCount() { return g_chains; }
 bool dmaLastChainStopped() { return g_lastStopped; }

@@ -77,6 +77,5 @@ void dmaWriteStat(uint32_t value);
 uint32_t gifReadMode();
 void gifWriteMode(uint32_t value);
 
-// Chains sent since start (the draw log's chain numbers), and whether the last stopped early.
-uint32_t dmaChainCount();
+// Whether the last chain sent stopped early.
 bool dmaLastChainStopped();

@@ -73,16 +73,11 @@ inline void timingZonesEnable(bool on) {
   s.since = timing_zones_detail::now();
 }
 
-inline bool timingZonesOn() { return timing_zones_detail::state.on; }
-
 // The totals since the zones were switched on (all zero while off).
 inline TimingZoneTotals timingZoneTotals() { return timing_zones_detail::state.totals; }
 
 // Replaces the clock (ns) for tests; null restores the host's.
 inline void timingZonesSetClock(uint64_t (*clock)()) { timing_zones_detail::state.clock = clock; }
-
-// Clears the totals and leaves the zones as they are.
-inline void timingZonesClear() { timing_zones_detail::state.totals = {}; }
 
 // Marks the enclosing block as `zone`.
 class TimingZoneScope {

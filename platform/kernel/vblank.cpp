@@ -94,7 +94,6 @@ void kernelChargeCycles(uint32_t cycles) { advance(cycles); }
 
 uint64_t kernelNow() { return g_now; }
 
-void kernelVblankSetWallPacing(bool on) { kernelVblankSetPacingClock(on ? &hostWallClock() : nullptr); }
 
 void kernelVblankSetPacingClock(HostClock* clock) { framePacerStart(&g_pacer, clock); }
 

@@ -50,8 +50,6 @@ void kernelChargeCycles(uint32_t cycles);
 // Cycles of virtual time since program start.
 uint64_t kernelNow();
 
-// Wall-clock pacing of the waits (a windowed run); off by default.
-void kernelVblankSetWallPacing(bool on);
 // Pacing by `clock` (kept by the caller; tests pass a clock of their own), its
 // schedule starting at the clock's present time; null turns pacing off.
 void kernelVblankSetPacingClock(HostClock* clock);

@@ -489,7 +489,6 @@ bool mcExchange(int card, const char* folder, HostString* error) {
 
 bool mcHasCard(int card) { return card >= 0 && card < kCardCount && g_slots[card].present; }
 
-const char* mcCardFolder(int card) { return mcHasCard(card) ? g_slots[card].folder.c_str() : ""; }
 
 void mcUnformat(int card) {
   if (!mcHasCard(card)) return;

@@ -107,8 +107,6 @@ void mcRemove(int card);
 // Takes the card out and puts the one in `folder` in.
 bool mcExchange(int card, const char* folder, HostString* error);
 bool mcHasCard(int card);
-// The card's host folder ("" without a card).
-const char* mcCardFolder(int card);
 // Makes the card unformatted: its files are gone, as a console card's would be.
 void mcUnformat(int card);
 void mcSetCapacity(int card, int blocks);

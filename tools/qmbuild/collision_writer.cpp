@@ -109,8 +109,3 @@ CollisionMesh collisionPrismMesh(int sides, float radius, float width) {
   return m;
 }
 
-std::vector<uint8_t> infoWriteRecord(const _Info& info) {
-  std::vector<uint8_t> out(sizeof info);
-  std::memcpy(out.data(), &info, sizeof info);
-  return out;
-}

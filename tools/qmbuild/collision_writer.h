@@ -22,6 +22,3 @@ bool collisionWriteBlock(const std::vector<CollisionMesh>& meshes, std::vector<u
 CollisionMesh collisionBoxMesh(float sizeX, float sizeY, float sizeZ, std::array<float, 3> centre = {0, 0, 0});
 // A prism of `sides` sides around the x axis (a wheel): radius and full width along x.
 CollisionMesh collisionPrismMesh(int sides, float radius, float width);
-
-// The 16 bytes of an object type record.
-std::vector<uint8_t> infoWriteRecord(const _Info& info);

@@ -5,8 +5,6 @@
 #include <bit>
 #include <cmath>
 
-#include "physics/collide/broad_phase/broad_phase.h"
-
 namespace Phys {
 
 namespace {

@@ -24,6 +24,12 @@
 
 namespace Phys {
 
+// Whether two boxes overlap, faces touching included.
+inline bool boxesOverlap(const AABB& a, const AABB& b) {
+  return a.m_min.x <= b.m_max.x && b.m_min.x <= a.m_max.x && a.m_min.y <= b.m_max.y && b.m_min.y <= a.m_max.y &&
+         a.m_min.z <= b.m_max.z && b.m_min.z <= a.m_max.z;
+}
+
 class BoxGrid {
  public:
   static constexpr int kMaxCellsPerAxis = 64;

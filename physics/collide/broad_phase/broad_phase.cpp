@@ -1,18 +1,12 @@
-// The broad phase (see broad_phase.h). One sorted axis (x): the awake
+// Phys::BroadPhase (see broad_phase.h). One sorted axis (x): the awake
 // extents are rebuilt and sorted every pass, the sleeping and fixed ones only
 // when their lists change or one of their boxes has moved (a body placed by
 // hand); forward-only cursors walk those two while the awake
-// extents are visited in order. Cheap tests come first (same body, two
-// sleepers, box overlap), the oriented boxes of two convex meshes next, the
-// group masks last.
+// extents are visited in order.
 #include "physics/collide/broad_phase/broad_phase.h"
 
 #include <algorithm>
 #include <functional>
-
-#include "physics/collide/detector/internal_collide.h"
-#include "physics/collide/shapes/geometric_primitive.h"
-#include "physics/dynamics/entity.h"
 
 namespace Phys {
 
@@ -59,10 +53,9 @@ bool ascendingMinima(const std::vector<SweepExtent>& sorted) {
 // stops, over minima that ascend.
 std::size_t bandEnd(const std::vector<SweepExtent>& sorted, std::size_t from, float limit) {
   if (from >= sorted.size() || !(sorted[from].m_min <= limit)) return from;
-  return static_cast<std::size_t>(
-      std::partition_point(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end(),
-                           [limit](const SweepExtent& e) { return e.m_min <= limit; }) -
-      sorted.begin());
+  return static_cast<std::size_t>(std::partition_point(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.end(),
+                                                       [limit](const SweepExtent& e) { return e.m_min <= limit; }) -
+                                  sorted.begin());
 }
 
 }  // namespace
@@ -85,61 +78,33 @@ void sortExtents(std::vector<SweepExtent>& extents) {
   });
 }
 
-bool InternalCollide::isPossibleCollision(Collidable* a, Collidable* b) {
-  if (a->m_entity == b->m_entity) return false;
-  if (!a->m_entity->isActive() && !b->m_entity->isActive()) return false;
-  if (!boxesOverlap(a->m_AABB, b->m_AABB)) return false;
-  if (a->m_type == CD_CXGEOMETRIC && b->m_type == CD_CXGEOMETRIC) {
-    auto* pa = static_cast<GeometricPrimitive*>(a);
-    auto* pb = static_cast<GeometricPrimitive*>(b);
-    if (pa->m_OBB != nullptr && pb->m_OBB != nullptr) {
-      pa->recomputeWorldTransforms();
-      pb->recomputeWorldTransforms();
-      // inverse(box A to mesh A) * world to mesh A, kept by A between tests, then the rest in the same order.
-      const Transform relative =
-          pa->getWorldToOBBTransform() * pb->m_bodyToWorldTransform * pb->m_OBB->m_BVToBodyTransform;
-      if (pa->m_OBB->isDisjointFrom(relative, pa->m_OBB->m_extent, pb->m_OBB->m_extent, m_tolerance)) return false;
-    }
-  }
-  if (a->m_collisionGroups != 0 && b->m_collisionGroups != 0 &&
-      !areInteracting(a->m_collisionGroups, b->m_collisionGroups))
-    return false;
-  return true;
+void BroadPhase::forget(const Collidable* c) {
+  for (auto* list : {&m_fixedExtents, &m_activeExtents, &m_inactiveExtents})
+    list->erase(std::remove_if(list->begin(), list->end(), [c](const SweepExtent& e) { return e.m_collidable == c; }),
+                list->end());
+  m_activeByAddress.clear();  // positions in the awake extents have moved
 }
 
-void InternalCollide::appendNormalOrder(PairList& list, Collidable* a, Collidable* b) {
-  const bool aFirst = a->m_type != b->m_type ? a->m_type > b->m_type : a->m_ID > b->m_ID;
-  list.push_back(aFirst ? CollidablePair{a, b} : CollidablePair{b, a});
-}
-
-void InternalCollide::possible(Collidable* a, Collidable* b) {
-  if (isPossibleCollision(a, b)) appendNormalOrder(m_candidatePairs, a, b);
-}
-
-void InternalCollide::refreshInactiveExtents() {
+void BroadPhase::refreshInactiveExtents(const List& asleep) {
   if (!m_inactiveExtentsDirty && !extentsMoved(m_inactiveExtents)) return;
-  buildExtents(m_inactiveExtents, m_inactiveCollidables, m_sweepAxis);
+  buildExtents(m_inactiveExtents, asleep, m_sweepAxis);
   sortExtents(m_inactiveExtents);
   m_inactiveExtentsDirty = false;
 }
 
-void InternalCollide::initAABB() {
-  buildExtents(m_fixedExtents, m_fixedCollidables, m_sweepAxis);
+void BroadPhase::initAABB(const List& fixed) {
+  buildExtents(m_fixedExtents, fixed, m_sweepAxis);
   sortExtents(m_fixedExtents);
   m_fixedExtentsValid = true;
   m_inactiveExtentsDirty = true;
 }
 
-void InternalCollide::aabbSweep() {
-  if (!m_fixedExtentsValid || extentsMoved(m_fixedExtents)) initAABB();
-  sweep();
-}
-
-void InternalCollide::sweep() {
-  buildExtents(m_activeExtents, m_activeCollidables, m_sweepAxis);
+void BroadPhase::sweepAll(const List& awakeList, const List& asleep, const List& fixedList, PairSink& sink) {
+  if (!m_fixedExtentsValid || extentsMoved(m_fixedExtents)) initAABB(fixedList);
+  buildExtents(m_activeExtents, awakeList, m_sweepAxis);
   sortExtents(m_activeExtents);
   m_activeByAddress.clear();
-  refreshInactiveExtents();
+  refreshInactiveExtents(asleep);
   const std::size_t awake = m_activeExtents.size();
   const bool indexed = m_indexBands && awake >= kGridMinimum && ascendingMinima(m_activeExtents);
   if (indexed) {
@@ -156,23 +121,24 @@ void InternalCollide::sweep() {
     if (indexed) {
       m_overlaps.clear();
       m_boxGrid.query(e.m_box, i + 1, bandEnd(m_activeExtents, i + 1, e.m_max), m_overlaps);
-      for (const uint32_t j : m_overlaps) possible(e.m_collidable, m_activeExtents[j].m_collidable);
+      for (const uint32_t j : m_overlaps) sink.offer(e.m_collidable, m_activeExtents[j].m_collidable);
     } else {
       for (std::size_t j = i + 1; j < awake && m_activeExtents[j].m_min <= e.m_max; ++j)
-        if (boxesOverlap(e.m_box, m_activeExtents[j].m_box)) possible(e.m_collidable, m_activeExtents[j].m_collidable);
+        if (boxesOverlap(e.m_box, m_activeExtents[j].m_box))
+          sink.offer(e.m_collidable, m_activeExtents[j].m_collidable);
     }
-    const auto offer = [this, &e](Collidable* other) { possible(e.m_collidable, other); };
+    const auto offer = [&sink, &e](Collidable* other) { sink.offer(e.m_collidable, other); };
     walkSorted(m_inactiveExtents, inactive, e, offer);
     walkSorted(m_fixedExtents, fixed, e, offer);
   }
 }
 
-void InternalCollide::sweep(const std::vector<Collidable*>& set) {
+void BroadPhase::sweepSet(const List& set, const List& asleep, const List& fixedList, PairSink& sink) {
   std::vector<SweepExtent> extents;
   buildExtents(extents, set, m_sweepAxis);
   sortExtents(extents);
-  if (!m_fixedExtentsValid || extentsMoved(m_fixedExtents)) initAABB();
-  refreshInactiveExtents();
+  if (!m_fixedExtentsValid || extentsMoved(m_fixedExtents)) initAABB(fixedList);
+  refreshInactiveExtents(asleep);
   std::vector<Collidable*> members(set);
   std::sort(members.begin(), members.end());
   // The awake extents date from the pass's sweep and their bodies may have
@@ -221,10 +187,10 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
     if (setIndexed) {
       m_overlaps.clear();
       m_setGrid.query(e.m_box, i + 1, bandEnd(extents, i + 1, e.m_max), m_overlaps);
-      for (const uint32_t j : m_overlaps) possible(e.m_collidable, extents[j].m_collidable);
+      for (const uint32_t j : m_overlaps) sink.offer(e.m_collidable, extents[j].m_collidable);
     } else {
       for (std::size_t j = i + 1; j < extents.size() && extents[j].m_min <= e.m_max; ++j)
-        if (boxesOverlap(e.m_box, extents[j].m_box)) possible(e.m_collidable, extents[j].m_collidable);
+        if (boxesOverlap(e.m_box, extents[j].m_box)) sink.offer(e.m_collidable, extents[j].m_collidable);
     }
     while (active < awake && m_activeExtents[active].m_max < e.m_min) ++active;
     // The box test runs before the membership search because it rejects far more.
@@ -232,15 +198,15 @@ void InternalCollide::sweep(const std::vector<Collidable*>& set) {
       m_overlaps.clear();
       m_boxGrid.query(e.m_box, active, bandEnd(m_activeExtents, active, e.m_max), m_overlaps);
       for (const uint32_t j : m_overlaps)
-        if (m_inSet[j] == 0) possible(e.m_collidable, m_activeExtents[j].m_collidable);
+        if (m_inSet[j] == 0) sink.offer(e.m_collidable, m_activeExtents[j].m_collidable);
     } else {
       for (std::size_t j = active; j < awake && m_activeExtents[j].m_min <= e.m_max; ++j) {
         Collidable* other = m_activeExtents[j].m_collidable;
         const AABB& otherBox = copyBoxes ? m_liveBoxes[j] : other->m_AABB;
-        if (boxesOverlap(e.m_box, otherBox) && !inSet(members, other)) possible(e.m_collidable, other);
+        if (boxesOverlap(e.m_box, otherBox) && !inSet(members, other)) sink.offer(e.m_collidable, other);
       }
     }
-    const auto offer = [this, &e](Collidable* other) { possible(e.m_collidable, other); };
+    const auto offer = [&sink, &e](Collidable* other) { sink.offer(e.m_collidable, other); };
     walkSorted(m_inactiveExtents, inactive, e, offer);
     walkSorted(m_fixedExtents, fixed, e, offer);
   }

@@ -27,18 +27,10 @@ namespace Phys {
 
 namespace {
 
-constexpr int kCacheLines = 128;
-
 bool names(const CollidablePair& p, const Collidable* c) { return p.objectA == c || p.objectB == c; }
 
 void eraseCollidable(std::vector<Collidable*>& list, const Collidable* c) {
   list.erase(std::remove(list.begin(), list.end(), c), list.end());
-}
-
-void eraseExtents(std::vector<SweepExtent>& list, const Collidable* c) {
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [c](const SweepExtent& e) { return e.m_collidable == c; }),
-             list.end());
 }
 
 bool validGroup(uint32_t g) { return g >= 1 && g <= 32; }
@@ -77,11 +69,7 @@ InternalCollide::InternalCollide(float tolerance)
       m_penetrationThreshold(0.0f),
       m_penetrationEventPipe(nullptr),
       m_collisionGroupTable{},
-      m_fixedExtentsValid(false),
-      m_inactiveExtentsDirty(true),
-      m_sweepAxis(1.0f, 0.0f, 0.0f),
-      m_GJKCacheManager(kCacheLines),
-      m_manifoldCacheManager(kCacheLines) {}
+      m_pairs(tolerance) {}
 
 InternalCollide::~InternalCollide() {
   // Later notifications from the collidables must not reach a dead detector.
@@ -100,7 +88,7 @@ void InternalCollide::add(Collidable* c) {
   auto present = [c](const std::vector<Collidable*>& l) { return std::find(l.begin(), l.end(), c) != l.end(); };
   if (fixed ? present(m_fixedCollidables) : (present(m_inactiveCollidables) || present(m_activeCollidables))) return;
   static_cast<Primitive*>(c)->precomputeCDinfo(m_tolerance);
-  m_fixedExtentsValid = false;
+  m_broadPhase.fixedChanged();
   if (fixed) {
     m_fixedCollidables.push_back(c);
   } else if (c->m_entity->isActive()) {
@@ -118,24 +106,23 @@ void InternalCollide::add(Collidable* c) {
 void InternalCollide::remove(Collidable* c) {
   if (m_removedWhileRaising != nullptr) m_removedWhileRaising->push_back(c);
   m_pairMemo.clear();
-  m_fixedExtentsValid = false;
-  m_inactiveExtentsDirty = true;
+  m_broadPhase.fixedChanged();
+  m_broadPhase.sleepersChanged();
   eraseCollidable(m_fixedCollidables, c);
   eraseCollidable(m_inactiveCollidables, c);
   eraseCollidable(m_activeCollidables, c);
   for (PairList* l : {&m_inactivePairs, &m_newInactivePairs, &m_badList, &m_badPairsThisStep, &m_candidatePairs})
     removeFromPairList(*l, c);
   Entity* e = c->m_entity;
-  for (auto* l : {&m_activatedEntities, &m_deactivatedEntities}) l->erase(std::remove(l->begin(), l->end(), e), l->end());
-  eraseExtents(m_fixedExtents, c);
-  eraseExtents(m_activeExtents, c);
-  m_activeByAddress.clear();  // positions in the awake extents have moved
-  eraseExtents(m_inactiveExtents, c);
-  m_RRCollisionList.erase(std::remove_if(m_RRCollisionList.begin(), m_RRCollisionList.end(),
-                                         [c](const CollisionDetails& d) { return d.m_objectA == c || d.m_objectB == c; }),
-                          m_RRCollisionList.end());
-  for (PairList* l : {&m_interpenetrations, &m_phantomPenetrations, &m_previousPhantomPenetrations,
-                      &m_inactivePhantomPairs})
+  for (auto* l : {&m_activatedEntities, &m_deactivatedEntities})
+    l->erase(std::remove(l->begin(), l->end(), e), l->end());
+  m_broadPhase.forget(c);
+  m_RRCollisionList.erase(
+      std::remove_if(m_RRCollisionList.begin(), m_RRCollisionList.end(),
+                     [c](const CollisionDetails& d) { return d.m_objectA == c || d.m_objectB == c; }),
+      m_RRCollisionList.end());
+  for (PairList* l :
+       {&m_interpenetrations, &m_phantomPenetrations, &m_previousPhantomPenetrations, &m_inactivePhantomPairs})
     removeFromPairList(*l, c);
   c->removeAllDependancy(this);
 }
@@ -164,6 +151,47 @@ bool InternalCollide::areInteracting(uint32_t maskA, uint32_t maskB) const {
   return (rows & maskB) != 0;
 }
 
+// --- Candidates ---
+
+bool InternalCollide::isPossibleCollision(Collidable* a, Collidable* b) {
+  if (a->m_entity == b->m_entity) return false;
+  if (!a->m_entity->isActive() && !b->m_entity->isActive()) return false;
+  if (!boxesOverlap(a->m_AABB, b->m_AABB)) return false;
+  if (a->m_type == CD_CXGEOMETRIC && b->m_type == CD_CXGEOMETRIC) {
+    auto* pa = static_cast<GeometricPrimitive*>(a);
+    auto* pb = static_cast<GeometricPrimitive*>(b);
+    if (pa->m_OBB != nullptr && pb->m_OBB != nullptr) {
+      pa->recomputeWorldTransforms();
+      pb->recomputeWorldTransforms();
+      // inverse(box A to mesh A) * world to mesh A, kept by A between tests, then the rest in the same order.
+      const Transform relative =
+          pa->getWorldToOBBTransform() * pb->m_bodyToWorldTransform * pb->m_OBB->m_BVToBodyTransform;
+      if (pa->m_OBB->isDisjointFrom(relative, pa->m_OBB->m_extent, pb->m_OBB->m_extent, m_tolerance)) return false;
+    }
+  }
+  if (a->m_collisionGroups != 0 && b->m_collisionGroups != 0 &&
+      !areInteracting(a->m_collisionGroups, b->m_collisionGroups))
+    return false;
+  return true;
+}
+
+void InternalCollide::appendNormalOrder(PairList& list, Collidable* a, Collidable* b) {
+  const bool aFirst = a->m_type != b->m_type ? a->m_type > b->m_type : a->m_ID > b->m_ID;
+  list.push_back(aFirst ? CollidablePair{a, b} : CollidablePair{b, a});
+}
+
+void InternalCollide::possible(Collidable* a, Collidable* b) {
+  if (isPossibleCollision(a, b)) appendNormalOrder(m_candidatePairs, a, b);
+}
+
+void InternalCollide::aabbSweep() {
+  m_broadPhase.sweepAll(m_activeCollidables, m_inactiveCollidables, m_fixedCollidables, *this);
+}
+
+void InternalCollide::sweep(const std::vector<Collidable*>& set) {
+  m_broadPhase.sweepSet(set, m_inactiveCollidables, m_fixedCollidables, *this);
+}
+
 // --- The detection pass ---
 
 void InternalCollide::resetCollisionLists() {
@@ -177,8 +205,7 @@ void InternalCollide::collide(bool stopAtFirstPenetration) {
   m_pairMemo.newGeneration();
   m_candidatePairs.clear();
   aabbSweep();
-  m_GJKCacheManager.newStep();
-  m_manifoldCacheManager.newStep();
+  m_pairs.newStep();
   m_badPairsThisStep.clear();
   dispatch(m_interpenetrations, m_RRCollisionList, m_phantomPenetrations, stopAtFirstPenetration);
   // Bodies woken by these contacts queue the pairs of what slept on them:
@@ -249,30 +276,31 @@ void InternalCollide::pairDispatch(Collidable* a, Collidable* b, PairList& inter
     const auto* pb = static_cast<const Primitive*>(b);
     pa->recomputeWorldTransforms();
     pb->recomputeWorldTransforms();
-    memo = &m_pairMemo.find(pa, pb, m_memoSame);
-    if (m_memoSame && PairMemo::keepsNoLine(codes)) {
+    PairRoutines::MemoHook& hook = m_pairs.m_memo;
+    memo = &m_pairMemo.find(pa, pb, hook.same);
+    if (hook.same && PairMemo::keepsNoLine(codes)) {
       PairMemo::replay(*memo, interpenetrations, phantoms, contacts);
       return;
     }
-    m_memoEntry = memo;
-    m_memoFetched = false;
-    m_memoReplayed = false;
+    hook.entry = memo;
+    hook.fetched = false;
+    hook.replayed = false;
   }
   switch (codes) {
     case CD_IMPLICIT + CD_GEOMETRIC:
-      ImplicitGeometric(static_cast<PlanarPrimitive*>(a), static_cast<GeometricPrimitive*>(b), interpenetrations,
-                        phantoms, contacts);
+      m_pairs.ImplicitGeometric(static_cast<PlanarPrimitive*>(a), static_cast<GeometricPrimitive*>(b),
+                                interpenetrations, phantoms, contacts);
       break;
     case CD_CXGEOMETRIC + CD_IMPLICIT:
-      CXGeometricImplicit(geoA(), static_cast<PlanarPrimitive*>(b), interpenetrations, phantoms, contacts);
+      m_pairs.CXGeometricImplicit(geoA(), static_cast<PlanarPrimitive*>(b), interpenetrations, phantoms, contacts);
       break;
     case CD_CXGEOMETRIC + CD_HEIGHTFIELD: {
       auto* field = static_cast<HeightFieldPrimitive*>(b);
       if (field->m_fastCD != 0)
-        FastCXGeometricHeightField(geoA(), field, interpenetrations, phantoms, contacts);
+        m_pairs.FastCXGeometricHeightField(geoA(), field, interpenetrations, phantoms, contacts);
       else
         CXGeometricHeightField(geoA(), field, interpenetrations, phantoms, contacts, m_tolerance,
-                               m_manifoldCacheManager);
+                               m_pairs.m_manifoldCacheManager);
       break;
     }
     case CD_GEOMETRIC + CD_GEOMETRIC:
@@ -281,23 +309,24 @@ void InternalCollide::pairDispatch(Collidable* a, Collidable* b, PairList& inter
       break;
     case CD_CXGEOMETRIC + CD_GEOMETRIC:
       CXGeometricGeometric(geoA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts,
-                           m_tolerance, m_manifoldCacheManager);
+                           m_tolerance, m_pairs.m_manifoldCacheManager);
       break;
     case CD_CXIMPLICIT + CD_GEOMETRIC:
       CXImplicitGeometric(impA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts,
                           m_tolerance);
       break;
     case CD_CXGEOMETRIC + CD_CXGEOMETRIC:
-      CXGeometricCXGeometric(geoA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts);
+      m_pairs.CXGeometricCXGeometric(geoA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms,
+                                     contacts);
       break;
     case CD_CXIMPLICIT + CD_IMPLICIT:
-      CXImplicitImplicit(impA(), static_cast<PlanarPrimitive*>(b), interpenetrations, phantoms, contacts);
+      m_pairs.CXImplicitImplicit(impA(), static_cast<PlanarPrimitive*>(b), interpenetrations, phantoms, contacts);
       break;
     case CD_CXIMPLICIT + CD_CXGEOMETRIC:
-      CXImplicitCXGeometric(impA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts);
+      m_pairs.CXImplicitCXGeometric(impA(), static_cast<GeometricPrimitive*>(b), interpenetrations, phantoms, contacts);
       break;
     case CD_CXIMPLICIT + CD_CXIMPLICIT:
-      CXImplicitCXImplicit(impA(), static_cast<CXImplicitPrimitive*>(b), interpenetrations, phantoms, contacts);
+      m_pairs.CXImplicitCXImplicit(impA(), static_cast<CXImplicitPrimitive*>(b), interpenetrations, phantoms, contacts);
       break;
     // A height field meets only convex meshes (260, 272, 512 and 4352 give
     // nothing), and planes do not meet planes.
@@ -305,9 +334,9 @@ void InternalCollide::pairDispatch(Collidable* a, Collidable* b, PairList& inter
       break;
   }
   if (memo != nullptr) {
-    m_memoEntry = nullptr;
-    if (!m_memoReplayed) {
-      memo->fetched = m_memoFetched;
+    m_pairs.m_memo.entry = nullptr;
+    if (!m_pairs.m_memo.replayed) {
+      memo->fetched = m_pairs.m_memo.fetched;
       m_pairMemo.record(*memo, static_cast<const Primitive*>(a), static_cast<const Primitive*>(b), interpenetrations,
                         nP, phantoms, nPh, contacts, nC);
     }
@@ -321,8 +350,7 @@ void InternalCollide::collideSet(const std::vector<RigidBody*>& bodies, PairList
   std::vector<Collidable*> set;
   for (RigidBody* body : bodies) body->getCollidableList(set);
   sweep(set);
-  m_GJKCacheManager.newStep();
-  m_manifoldCacheManager.newStep();
+  m_pairs.newStep();
   m_badPairsThisStep.clear();
   m_memoActive = true;
   for (std::size_t k = 0; k < m_candidatePairs.size(); ++k) {
@@ -351,8 +379,7 @@ void InternalCollide::collidePair(const RigidBody* a, const RigidBody* b, bool& 
     for (Collidable* y : cb)
       if (isPossibleCollision(x, y)) appendNormalOrder(m_candidatePairs, x, y);
   if (m_candidatePairs.empty()) return;
-  m_GJKCacheManager.newStep();
-  m_manifoldCacheManager.newStep();
+  m_pairs.newStep();
   m_badPairsThisStep.clear();
   PairList& local = m_pairQueryPairs;
   PairList& localPhantoms = m_pairQueryPhantoms;
@@ -383,7 +410,7 @@ void InternalCollide::updateLists(bool activated, bool deactivated) {
       m_activeCollidables.push_back(c);
       m_inactiveCollidables[i] = m_inactiveCollidables.back();
       m_inactiveCollidables.pop_back();
-      m_inactiveExtentsDirty = true;
+      m_broadPhase.sleepersChanged();
     }
   }
   if (deactivated) {
@@ -396,7 +423,7 @@ void InternalCollide::updateLists(bool activated, bool deactivated) {
       m_inactiveCollidables.push_back(c);
       m_activeCollidables[i] = m_activeCollidables.back();
       m_activeCollidables.pop_back();
-      m_inactiveExtentsDirty = true;
+      m_broadPhase.sleepersChanged();
     }
   }
 }

@@ -9,11 +9,13 @@
 // phantom overlaps (for start and end events).
 //
 // Sources: internal_collide.cpp (the lists, registration and removal, groups,
-// the detection pass and its dispatch, sleeping and waking: what needs all of
-// the detector's lists at once), broad_phase/broad_phase.{h,cpp} (the sweep),
-// narrow_phase/pair_routines.{h,cpp} (the narrow phase of convex shapes and
-// the fast height field), detector/penetration_events.{h,cpp} (the bad list
-// and the events); the pairs met triangle by triangle call the routines of
+// the candidate filter, the detection pass and its dispatch, sleeping and
+// waking: what needs all of the detector's lists at once),
+// detector/penetration_events.{h,cpp} (the bad list and the events). The
+// detector owns its parts and calls them with what they need: the sweep
+// (Phys::BroadPhase, broad_phase/broad_phase.h), the narrow phase of convex
+// shapes and the fast height field (narrow_phase/pair_routines.h); the pairs
+// met triangle by triangle call the routines of
 // narrow_phase/triangle_routines.h.
 //
 // A collidable leaves the detector when it notifies GOING_AWAY; it is then
@@ -27,11 +29,10 @@
 #include <utility>
 #include <vector>
 
-#include "physics/collide/broad_phase/box_grid.h"
 #include "physics/collide/broad_phase/broad_phase.h"
 #include "physics/collide/detector/contact.h"
-#include "physics/collide/narrow_phase/cache_manager.h"
 #include "physics/collide/narrow_phase/pair_memo.h"
+#include "physics/collide/narrow_phase/pair_routines.h"
 #include "physics/dynamics/reference_object.h"
 #include "physics/math/vector3.h"
 
@@ -49,7 +50,7 @@ class CXImplicitPrimitive;
 using PairList = std::vector<CollidablePair>;
 using ContactList = std::vector<CollisionDetails>;
 
-class InternalCollide : public PhysObject {
+class InternalCollide : public PhysObject, private PairSink {
  public:
   explicit InternalCollide(float tolerance);
   ~InternalCollide() override;
@@ -69,15 +70,14 @@ class InternalCollide : public PhysObject {
   void disableCollisionGroups(uint32_t a, uint32_t b);
   bool areInteracting(uint32_t maskA, uint32_t maskB) const;
 
-  // Broad phase (broad_phase.cpp).
+  // Candidates. The sweeps (m_broadPhase) offer pairs whose boxes may
+  // overlap; those passing isPossibleCollision join m_candidatePairs in normal
+  // order. Cheap tests come first (same body, two sleepers, box overlap), the
+  // oriented boxes of two convex meshes next, the group masks last.
   bool isPossibleCollision(Collidable* a, Collidable* b);
   void possible(Collidable* a, Collidable* b);
   static void appendNormalOrder(PairList& list, Collidable* a, Collidable* b);
   void aabbSweep();
-  void initAABB();
-  // Rebuilds and sorts the sleeping extents when their list has changed.
-  void refreshInactiveExtents();
-  void sweep();
   void sweep(const std::vector<Collidable*>& set);
 
   // The detection pass and its narrow entry points.
@@ -110,27 +110,10 @@ class InternalCollide : public PhysObject {
   void rebuildInactivePhantomPairs();
   void firePhantomEvents();
 
-  // Narrow phase (pair_routines.cpp; A has the higher shape code). Each only appends.
-  void ImplicitGeometric(PlanarPrimitive* a, GeometricPrimitive* b, PairList& interpenetrations, PairList& phantoms,
-                         ContactList& contacts);
-  void CXGeometricImplicit(GeometricPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations, PairList& phantoms,
-                           ContactList& contacts);
-  void CXGeometricCXGeometric(GeometricPrimitive* a, GeometricPrimitive* b, PairList& interpenetrations,
-                              PairList& phantoms, ContactList& contacts);
-  void FastCXGeometricHeightField(GeometricPrimitive* a, HeightFieldPrimitive* b, PairList& interpenetrations,
-                                  PairList& phantoms, ContactList& contacts);
-  void CXImplicitImplicit(CXImplicitPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations, PairList& phantoms,
-                          ContactList& contacts);
-  void CXImplicitCXGeometric(CXImplicitPrimitive* a, GeometricPrimitive* b, PairList& interpenetrations,
-                             PairList& phantoms, ContactList& contacts);
-  void CXImplicitCXImplicit(CXImplicitPrimitive* a, CXImplicitPrimitive* b, PairList& interpenetrations,
-                            PairList& phantoms, ContactList& contacts);
+ private:
+  void offer(Collidable* a, Collidable* b) override { possible(a, b); }
 
-  // The outcome rule's first two steps (pair_routines.cpp): d < 0 lists the pair (phantom or
-  // interpenetration) and answers false; otherwise whether a contact may be
-  // made (d below the tolerance and neither side a phantom).
-  bool outcome(float d, Collidable* a, Collidable* b, PairList& interpenetrations, PairList& phantoms) const;
-
+ public:
   float m_tolerance;             // m
   float m_penetrationThreshold;  // m; set by the subspace step, 0 between steps
   std::vector<Collidable*> m_activeCollidables;
@@ -150,44 +133,18 @@ class InternalCollide : public PhysObject {
   PairList m_interpenetrations;
   ContactList m_RRCollisionList;
   uint32_t m_collisionGroupTable[32];
-  bool m_fixedExtentsValid;
-  bool m_inactiveExtentsDirty;
-  Vector3 m_sweepAxis;
-  std::vector<SweepExtent> m_activeExtents;
-  std::vector<SweepExtent> m_inactiveExtents;
-  std::vector<SweepExtent> m_fixedExtents;
-  std::vector<AABB> m_liveBoxes;  // the sweeps' copy of the awake extents' live boxes
-  BoxGrid m_boxGrid;              // over m_liveBoxes, while a sweep runs
-  bool m_indexBands = true;       // false: the sweeps walk every band box by box (same pairs, same order)
-  std::vector<uint32_t> m_overlaps;
-  std::vector<AABB> m_setBoxes;  // the set sweep's copy of the set's boxes
-  BoxGrid m_setGrid;             // over m_setBoxes
-  // The awake extents by collidable address (empty when stale) and, during a
-  // set sweep, which of them belong to the set.
-  std::vector<std::pair<Collidable*, uint32_t>> m_activeByAddress;
-  std::vector<uint8_t> m_inSet;
-  CacheManager<int64_t, GJKCache> m_GJKCacheManager;
-  CacheManager<int64_t, ManifoldCache> m_manifoldCacheManager;
+  BroadPhase m_broadPhase;
+  PairRoutines m_pairs;  // the narrow phase of convex shapes, with the pairs' cache lines
   // Narrow-phase answers kept for pairs asked again unchanged within one
   // step (pair_memo.h); false: every query runs its routine (same answers).
   bool m_reuseNarrowPhase = true;
   PairMemo m_pairMemo;
-  // While a covered routine runs: its entry, whether the entry matched the
-  // present transforms, whether the routine fetched its line, and whether it
-  // answered from the entry.
-  PairMemo::Entry* m_memoEntry = nullptr;
-  bool m_memoSame = false;
-  bool m_memoFetched = false;
-  bool m_memoReplayed = false;
   bool m_memoActive = false;  // in the set and pair queries
   // collidePair's working lists.
   std::vector<Collidable*> m_pairQueryA;
   std::vector<Collidable*> m_pairQueryB;
   PairList m_pairQueryPairs;
   PairList m_pairQueryPhantoms;
-  std::vector<float> m_fastHFDistances;
-  std::vector<Vector3> m_fastHFNormals;
-  std::vector<Vector3> m_fastHFPoints;
   // While events are raised: where removals are recorded (else null).
   std::vector<const Collidable*>* m_removedWhileRaising = nullptr;
 };

@@ -1,4 +1,4 @@
-// The narrow phase of convex shapes (see pair_routines.h). Each routine
+// Phys::PairRoutines (see pair_routines.h). Each routine
 // turns one candidate pair (A has the higher shape code) into contacts, an
 // interpenetration or a phantom overlap through the outcome rule: a negative
 // distance lists the pair; a distance in [0, tolerance) makes a contact
@@ -18,7 +18,6 @@
 
 #include <cmath>
 
-#include "physics/collide/detector/internal_collide.h"
 #include "physics/collide/narrow_phase/gjk.h"
 #include "physics/collide/narrow_phase/gjk_support.h"
 #include "physics/collide/narrow_phase/validate_points.h"
@@ -40,7 +39,12 @@ CollisionDetails details(Collidable* a, Collidable* b, const ContactPoint& c) {
   return d;
 }
 
+constexpr int kCacheLines = 128;
+
 }  // namespace
+
+PairRoutines::PairRoutines(float tolerance)
+    : m_GJKCacheManager(kCacheLines), m_manifoldCacheManager(kCacheLines), m_tolerance(tolerance) {}
 
 bool hasMeshShape(const GeometricPrimitive* p) {
   return p->m_geometry != nullptr && p->m_geometry->m_vertex_count > 0 && p->m_geometry->m_triangle_count > 0;
@@ -64,8 +68,7 @@ void listOverlap(Collidable* a, Collidable* b, std::vector<CollidablePair>& inte
   (phantom ? phantoms : interpenetrations).push_back(CollidablePair{a, b});
 }
 
-bool InternalCollide::outcome(float d, Collidable* a, Collidable* b, PairList& interpenetrations,
-                              PairList& phantoms) const {
+bool PairRoutines::outcome(float d, Collidable* a, Collidable* b, Pairs& interpenetrations, Pairs& phantoms) const {
   if (d < 0.0f) {
     listOverlap(a, b, interpenetrations, phantoms);
     return false;
@@ -73,8 +76,8 @@ bool InternalCollide::outcome(float d, Collidable* a, Collidable* b, PairList& i
   return d < m_tolerance && a->m_isPhantom == 0 && b->m_isPhantom == 0;
 }
 
-void InternalCollide::ImplicitGeometric(PlanarPrimitive* a, GeometricPrimitive* b, PairList& interpenetrations,
-                                        PairList& phantoms, ContactList& contacts) {
+void PairRoutines::ImplicitGeometric(PlanarPrimitive* a, GeometricPrimitive* b, Pairs& interpenetrations,
+                                     Pairs& phantoms, Contacts& contacts) {
   if (!hasMeshShape(b)) return;
   a->recomputeWorldTransforms();
   b->recomputeWorldTransforms();
@@ -91,8 +94,8 @@ void InternalCollide::ImplicitGeometric(PlanarPrimitive* a, GeometricPrimitive* 
   ValidatePoints_Planar(wrapper, *a, line->m_points, contacts, m_tolerance);
 }
 
-void InternalCollide::CXGeometricImplicit(GeometricPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations,
-                                          PairList& phantoms, ContactList& contacts) {
+void PairRoutines::CXGeometricImplicit(GeometricPrimitive* a, PlanarPrimitive* b, Pairs& interpenetrations,
+                                       Pairs& phantoms, Contacts& contacts) {
   if (!hasMeshShape(a)) return;
   a->recomputeWorldTransforms();
   b->recomputeWorldTransforms();
@@ -101,25 +104,24 @@ void InternalCollide::CXGeometricImplicit(GeometricPrimitive* a, PlanarPrimitive
   const float d = GJK_Planar(wrapper, *b, c);
   if (!outcome(d, a, b, interpenetrations, phantoms)) return;
   ManifoldCache* line = fetchManifoldLine(m_manifoldCacheManager, a, b, m_tolerance);
-  if (PairMemo::Entry* memo = m_memoEntry) {
+  if (PairMemo::Entry* memo = m_memo.entry) {
     // The distance query above was the same: only the line can differ.
-    if (m_memoSame && memo->fetched && PairMemo::sameLine(memo->manifoldBefore, *line)) {
+    if (m_memo.same && memo->fetched && PairMemo::sameLine(memo->manifoldBefore, *line)) {
       *line = memo->manifoldAfter;
       PairMemo::replay(*memo, interpenetrations, phantoms, contacts);
-      m_memoReplayed = true;
+      m_memo.replayed = true;
       return;
     }
     memo->manifoldBefore = *line;
-    m_memoFetched = true;
+    m_memo.fetched = true;
   }
   contacts.push_back(details(a, b, c));
   ValidatePoints_Planar(wrapper, *b, line->m_points, contacts, m_tolerance);
-  if (m_memoEntry != nullptr) m_memoEntry->manifoldAfter = *line;
+  if (m_memo.entry != nullptr) m_memo.entry->manifoldAfter = *line;
 }
 
-void InternalCollide::CXGeometricCXGeometric(GeometricPrimitive* a, GeometricPrimitive* b,
-                                             PairList& interpenetrations, PairList& phantoms,
-                                             ContactList& contacts) {
+void PairRoutines::CXGeometricCXGeometric(GeometricPrimitive* a, GeometricPrimitive* b, Pairs& interpenetrations,
+                                          Pairs& phantoms, Contacts& contacts) {
   if (!hasMeshShape(a) || !hasMeshShape(b)) return;
   a->recomputeWorldTransforms();
   b->recomputeWorldTransforms();
@@ -128,17 +130,17 @@ void InternalCollide::CXGeometricCXGeometric(GeometricPrimitive* a, GeometricPri
   bool hit = false;
   GJKCache* line = m_GJKCacheManager.fetch(hit, CollidablePair{a, b}.getKey());
   if (!hit) line->m_points.clear();
-  PairMemo::Entry* memo = m_memoEntry;
+  PairMemo::Entry* memo = m_memo.entry;
   if (memo != nullptr) {
     // GJK starts from an empty simplex: of the line it reads only the points.
-    if (m_memoSame && memo->fetched && PairMemo::samePoints(memo->gjkBefore.m_points, line->m_points)) {
+    if (m_memo.same && memo->fetched && PairMemo::samePoints(memo->gjkBefore.m_points, line->m_points)) {
       *line = memo->gjkAfter;
       PairMemo::replay(*memo, interpenetrations, phantoms, contacts);
-      m_memoReplayed = true;
+      m_memo.replayed = true;
       return;
     }
     memo->gjkBefore.m_points = line->m_points;
-    m_memoFetched = true;
+    m_memo.fetched = true;
   }
   line->m_count = 0;
   ContactPoint c;
@@ -150,8 +152,8 @@ void InternalCollide::CXGeometricCXGeometric(GeometricPrimitive* a, GeometricPri
   if (memo != nullptr) memo->gjkAfter = *line;
 }
 
-void InternalCollide::CXImplicitImplicit(CXImplicitPrimitive* a, PlanarPrimitive* b, PairList& interpenetrations,
-                                         PairList& phantoms, ContactList& contacts) {
+void PairRoutines::CXImplicitImplicit(CXImplicitPrimitive* a, PlanarPrimitive* b, Pairs& interpenetrations,
+                                      Pairs& phantoms, Contacts& contacts) {
   a->recomputeWorldTransforms();
   b->recomputeWorldTransforms();
   GJK_SimpleImplicit wrapper;
@@ -161,9 +163,8 @@ void InternalCollide::CXImplicitImplicit(CXImplicitPrimitive* a, PlanarPrimitive
   if (outcome(d, a, b, interpenetrations, phantoms)) contacts.push_back(details(a, b, c));
 }
 
-void InternalCollide::CXImplicitCXGeometric(CXImplicitPrimitive* a, GeometricPrimitive* b,
-                                            PairList& interpenetrations, PairList& phantoms,
-                                            ContactList& contacts) {
+void PairRoutines::CXImplicitCXGeometric(CXImplicitPrimitive* a, GeometricPrimitive* b, Pairs& interpenetrations,
+                                         Pairs& phantoms, Contacts& contacts) {
   if (!hasMeshShape(b)) return;
   a->recomputeWorldTransforms();
   b->recomputeWorldTransforms();
@@ -179,9 +180,8 @@ void InternalCollide::CXImplicitCXGeometric(CXImplicitPrimitive* a, GeometricPri
   if (outcome(d, a, b, interpenetrations, phantoms)) contacts.push_back(details(a, b, c));
 }
 
-void InternalCollide::CXImplicitCXImplicit(CXImplicitPrimitive* a, CXImplicitPrimitive* b,
-                                           PairList& interpenetrations, PairList& phantoms,
-                                           ContactList& contacts) {
+void PairRoutines::CXImplicitCXImplicit(CXImplicitPrimitive* a, CXImplicitPrimitive* b, Pairs& interpenetrations,
+                                        Pairs& phantoms, Contacts& contacts) {
   a->recomputeWorldTransforms();
   b->recomputeWorldTransforms();
   if (a->getSubType() == 0 && b->getSubType() == 0) {
@@ -218,9 +218,8 @@ void InternalCollide::CXImplicitCXImplicit(CXImplicitPrimitive* a, CXImplicitPri
   contacts.push_back(details(a, b, c));
 }
 
-void InternalCollide::FastCXGeometricHeightField(GeometricPrimitive* a, HeightFieldPrimitive* b,
-                                                 PairList& interpenetrations, PairList& phantoms,
-                                                 ContactList& contacts) {
+void PairRoutines::FastCXGeometricHeightField(GeometricPrimitive* a, HeightFieldPrimitive* b, Pairs& interpenetrations,
+                                              Pairs& phantoms, Contacts& contacts) {
   const Geometry* g = a->m_geometry;
   if (g == nullptr || g->m_vertex_count <= 0) return;
   a->recomputeWorldTransforms();

@@ -24,17 +24,17 @@
 #include "game/frontend/menu_sounds.h"
 #include "game/frontend/screens.h"
 #include "game/records/race_state.h"
-#include "game/sound/sound_view.h"
+#include "game/sound/console_sound_view.h"
 #include "platform/cdvd/cdvd.h"
 #include "platform/kernel/host_allocator.h"
 #include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
 #include "tests/disc_fixture.h"
+#include "tests/game/frontend/frontend_boot.h"
 #include "ui/input.h"
 #include "ui/progress_bar.h"
 #include "ui/resource.h"
 #include "ui/screen_manager.h"
-#include "tests/game/frontend/frontend_boot.h"
 
 // Pad gadgets of the screen manager's input events.
 constexpr int16_t kPadTriangle = 431, kPadCross = 433, kPadSelect = 435, kPadStart = 438, kPadUp = 439,

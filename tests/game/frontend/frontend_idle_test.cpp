@@ -29,7 +29,7 @@
 #include "game/frontend/frontend_globals.h"
 #include "game/program/main_loop.h"
 #include "game/records/race_state.h"
-#include "game/sound/sound_view.h"
+#include "game/sound/console_sound_view.h"
 #include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
 #include "platform/kernel/host_allocator.h"

@@ -13,7 +13,7 @@
 #include "game/frontend/control_screen.h"
 #include "game/frontend/options_screen.h"
 #include "game/model/controller.h"
-#include "game/sound/sound_view.h"
+#include "game/sound/console_sound_view.h"
 #include "tests/game/frontend/save_fixture.h"
 #include "ui/display_list.h"
 

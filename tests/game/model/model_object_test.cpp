@@ -104,4 +104,23 @@ TEST(ModelSingletons, TimerAndIntersectionClearTheirPointers) {
   EXPECT_EQ(CIntersection::intersectionPtr, nullptr);
 }
 
+// A system of objects (the particle systems' base): its sub-objects and
+// connections are the caller's, and the base's per-frame Update leaves them
+// and the system as they are.
+TEST_F(ModelObjectTest, AnObjectSystemsBaseUpdateChangesNothing) {
+  struct IdleSystem : CObjectSystem {
+    void doAction(const CPacket&, float) override {}
+  } system;
+  EXPECT_TRUE(system.objects.empty());
+  EXPECT_TRUE(system.connections.empty());
+  Mover a;
+  Mover b;
+  system.objects = {&a, &b};
+  system.linearVelocity.x = 2.0f;
+  static_cast<CObjectSystem&>(system).Update(0.5f);
+  EXPECT_EQ(system.objects, (std::vector<CDynamicObject*>{&a, &b}));
+  EXPECT_EQ(system.linearVelocity.x, 2.0f);
+  EXPECT_TRUE(system.connections.empty());
+}
+
 }  // namespace

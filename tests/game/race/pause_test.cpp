@@ -9,8 +9,8 @@
 
 #include "engine/sound/sound.h"
 #include "game/race/race_controller.h"
+#include "game/sound/console_sound_view.h"
 #include "game/sound/sound_ids.h"
-#include "game/sound/sound_view.h"
 #include "tests/game/model/console_capture.h"
 #include "tests/game/race/screens_fixture.h"
 

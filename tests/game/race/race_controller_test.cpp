@@ -439,14 +439,4 @@ TEST_F(RaceControllerInModelTest, ANewRightPressInAMenuOrTheFreeCameraStirsTheRa
   ResetRandom();
 }
 
-TEST(RaceControllerCounter, StartsAtZero) {
-  DriverDisc drivers;
-  ManualPadSource source;
-  padSetSource(&source);
-  ovControlInit();
-  CQMGameController c(0, 0);
-  EXPECT_EQ(c.frameCounterForRand, 0u);
-  padSetSource(nullptr);
-}
-
 }  // namespace

@@ -1,12 +1,15 @@
 // Event sounds: bike state edges and their veto, braking and landing, random
 // sounds, impacts by what was hit, the rider hitting the ground, and the
 // engine sound's choice of set from the bike's flags.
+#include "game/sound/event_sounds.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "game/model/object_info.h"
 #include "game/records/racer_bike.h"
+#include "game/sound/engine_sounds.h"
 #include "tests/game/sound/sound_object_fixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // the human than for a computer rider), the stadium's crowd and announcer,
 // and a teardown that gives the I/O processor's memory back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,26 +15,27 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "game/bike/phys_bike.h"
-#include "game/race/game_start.h"
-#include "game/render/view_3d.h"
 #include "game/race/game_end.h"
+#include "game/race/game_start.h"
 #include "game/race/hud.h"
 #include "game/race/pause_menu.h"
 #include "game/render/racer_views.h"
+#include "game/render/view_3d.h"
+#include "game/sound/audio_memory_manager.h"
 #include "game/sound/complex_sound_reader.h"
+#include "game/sound/console_sound_view.h"
+#include "game/sound/engine_sounds.h"
+#include "game/sound/event_sounds.h"
 #include "game/sound/mixer.h"
 #include "game/sound/ovra_sound_reader.h"
 #include "game/sound/sound_view.h"
 #include "game/sound/stereo_sound_reader.h"
 #include "platform/iop/iop_memory.h"
-#include "platform/spu/amm_transfer.h"
-#include "platform/spu/amm_stream.h"
-#include "game/sound/audio_memory_manager.h"
 #include "platform/kernel/vblank.h"
 #include "platform/pad/libpad.h"
+#include "platform/spu/amm_stream.h"
+#include "platform/spu/amm_transfer.h"
 #include "platform/spu/mix_clock.h"
 #include "platform/spu/sink.h"
 #include "tests/game/race/race_fixture.h"

@@ -13,7 +13,9 @@
 #include "game/model/model.h"
 #include "game/model/model_object.h"
 #include "game/model/race_hooks.h"
-#include "game/sound/sound_view.h"
+#include "game/sound/console_sound_view.h"
+#include "game/sound/sound_object.h"
+#include "game/sound/sound_reader.h"
 #include "platform/spu/amm_stream.h"
 #include "tests/game/sound/game_sound_fixture.h"
 

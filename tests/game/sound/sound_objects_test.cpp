@@ -3,6 +3,7 @@
 // sound silenced by distance plays again when the listener comes back.
 #include <gtest/gtest.h>
 
+#include "game/sound/event_sounds.h"
 #include "tests/game/sound/sound_object_fixture.h"
 
 namespace {

@@ -1,13 +1,15 @@
 // The race's sound view: what the race tells it is logged in order with fixed
 // decimals, the every-picture calls are only counted, and the sound views' bin
 // owns the sound objects, which own their readers.
-#include "game/sound/sound_view.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "game/sound/console_sound_view.h"
+#include "game/sound/engine_sounds.h"
+#include "game/sound/event_sounds.h"
+#include "game/sound/sound_object.h"
 #include "game/sound/sound_reader.h"
 
 namespace {
@@ -89,11 +91,26 @@ TEST(SoundViewLog, TheViewFreesItsObjectsAndEachObjectItsReader) {
   EXPECT_EQ(deleted, 3);
 }
 
-TEST(SoundViewLog, ClearingTheParameterCacheIsCounted) {
-  const uint32_t before = CSoundObject::parmCacheClears;
+// The shared parameter records live until the race's end clears them: a
+// record computed in one race must not reach a sound of the next.
+TEST(SoundObjectParameterCache, ClearingForgetsEveryObjectsRecord) {
   CSoundObject::clearParmCache();
+  int slot = 0;
+  auto* object = reinterpret_cast<CModelObject*>(&slot);  // a key, never read
+  CSoundParams& kept = CSoundObject::cacheRecord(object);
+  EXPECT_EQ(kept.volume, 0.0f);
+  kept.volume = 0.7f;
+  kept.pan = 0.9f;
+  EXPECT_EQ(&CSoundObject::cacheRecord(object), &kept);
+  EXPECT_EQ(CSoundObject::cacheRecord(object).volume, 0.7f) << "kept within a race";
+  const uint32_t clears = CSoundObject::parmCacheClears;
   CSoundObject::clearParmCache();
-  EXPECT_EQ(CSoundObject::parmCacheClears, before + 2);
+  EXPECT_EQ(CSoundObject::parmCacheClears, clears + 1);
+  EXPECT_TRUE(CSoundObject::parmCache.empty());
+  const CSoundParams& fresh = CSoundObject::cacheRecord(object);
+  EXPECT_EQ(fresh.volume, 0.0f);
+  EXPECT_EQ(fresh.pan, 0.0f);
+  CSoundObject::clearParmCache();
 }
 
 }  // namespace

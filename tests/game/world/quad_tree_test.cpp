@@ -154,4 +154,31 @@ TEST(WorldQuadTree, InsertionMakesAlignedContainersAndRaisesALargerBox) {
   CWorldTree::DelTree(root, f);
 }
 
+TEST(WorldQuadTree, SetLocalReplacesTheObjectAndOverlapsNeedNoResolving) {
+  HeapGuard guard;
+  CWorldQuadTree f;
+  CModelObject* first = square(0, 0, 3584);
+  CModelObject* second = square(1000, 1000, 3584);
+  // Overlapping boxes, neither inside the other: nothing to resolve, nothing changed.
+  EXPECT_TRUE(f.ResolveOverlap(first, second));
+  expectBox(first, 0, 0, 3584, 3584);
+  expectBox(second, 1000, 1000, 4584, 4584);
+  f.DestroyData(first);
+  f.DestroyData(second);
+  first = square(0, 0, 3584);
+  second = square(7168, 0, 3584);
+  auto* root = new CWorldTree(first);
+  root->Add(second, f);
+  CModelObject* container = root->m_Data;
+  // A node's object replaced by hand: the subtree below it stays.
+  CModelObject* replacement = square(0, 0, 14336);
+  root->setLocal(replacement);
+  EXPECT_EQ(root->m_Data, replacement);
+  int children = 0;
+  for (CWorldTree* child : root->m_Children) children += child != nullptr ? 1 : 0;
+  EXPECT_EQ(children, 2);
+  f.DestroyData(container);
+  CWorldTree::DelTree(root, f);
+}
+
 }  // namespace

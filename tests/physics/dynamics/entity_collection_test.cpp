@@ -177,6 +177,12 @@ TEST(PhysEntityCollection, ActionsRunAfterGravityInPriorityOrder) {
   EXPECT_EQ(c.calls[0].first, -9.8f);
   // The selection sort swaps C to the front, which leaves B before A.
   EXPECT_EQ(log, std::vector<std::string>({"C@2.000000", "B@2.000000", "A@2.000000"}));
+  // The list keeps each action with its priority, lowest first.
+  ASSERT_EQ(c.m_actionList.size(), 3u);
+  EXPECT_EQ(c.m_actionList[0].getPriority(), -5);
+  EXPECT_EQ(c.m_actionList[2].getPriority(), 0);
+  EXPECT_TRUE(c.m_actionList[0] < c.m_actionList[1]);
+  EXPECT_FALSE(c.m_actionList[1] < c.m_actionList[2]);  // equal priorities: neither first
   for (const Phys::Action* x : {static_cast<Phys::Action*>(&a), static_cast<Phys::Action*>(&b),
                                  static_cast<Phys::Action*>(&cc)})
     EXPECT_EQ(x->m_lastRefresh, 2.0f);

@@ -33,6 +33,10 @@ TEST(PhysMatrix3, StorageIsColumnMajorAndTimesVectorWeighsColumns) {
   const Vector3 r = m * Vector3(1, 0, -1);
   expectVec(r, -2, -2, -2);
   EXPECT_EQ(r.w, 7.0f);  // column 2's spare
+  Vector3 out(9, 9, 9);
+  Matrix3::assignMul(out, m, Vector3(1, 0, -1));  // the product into a kept vector, spare and all
+  expectVec(out, -2, -2, -2);
+  EXPECT_EQ(out.w, 7.0f);
   const Vector3 col = m.getCol(1);
   expectVec(col, 2, 5, 8);
   EXPECT_EQ(col.w, 6.0f);

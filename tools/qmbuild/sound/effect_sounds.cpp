@@ -104,20 +104,6 @@ Signal chimeSound(const std::vector<double>& notes, double noteSeconds, double l
   return out;
 }
 
-bool impactShapeHolds(const Signal& s) {
-  const size_t window = synthFrames(0.05);
-  if (s.size() < 2 * window) return false;
-  size_t peak = 0;
-  for (size_t i = 1; i < s.size(); ++i)
-    if (std::fabs(s[i]) > std::fabs(s[peak])) peak = i;
-  double first = 0, last = 0;
-  for (size_t i = 0; i < window; ++i) {
-    first += double{s[i]} * s[i];
-    last += double{s[s.size() - window + i]} * s[s.size() - window + i];
-  }
-  return peak <= synthFrames(0.01) && last < 0.05 * first;
-}
-
 std::vector<SynthSample> effectSounds() {
   std::vector<SynthSample> out;
   out.push_back(mono("brake", skid(561)));

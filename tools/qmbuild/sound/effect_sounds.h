@@ -17,5 +17,3 @@ std::vector<SynthSample> effectSounds();
 // The shared recipes (the track banks use them too).
 Signal thumpSound(double pitchHz, double seconds, double tau, uint32_t seed);
 Signal chimeSound(const std::vector<double>& notes, double noteSeconds, double level);
-// An impact: the peak early, gone to under 5 % of its energy by the end.
-bool impactShapeHolds(const Signal& s);

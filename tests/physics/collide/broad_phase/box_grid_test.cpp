@@ -196,14 +196,14 @@ struct Heap {
 };
 
 Phys::PairList candidatesOf(Phys::InternalCollide& d, bool indexed, const std::vector<Phys::Collidable*>* set) {
-  d.m_indexBands = indexed;
+  d.m_broadPhase.setIndexBands(indexed);
   d.m_candidatePairs.clear();
   if (set == nullptr)
     d.aabbSweep();
   else
     d.sweep(*set);
   Phys::PairList out = d.m_candidatePairs;
-  d.m_indexBands = true;
+  d.m_broadPhase.setIndexBands(true);
   return out;
 }
 

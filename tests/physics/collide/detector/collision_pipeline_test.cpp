@@ -93,7 +93,7 @@ TEST(PhysBroadPhase, TouchingExtentsOnTheSweepAxis) {
   b->setActive(false, false);
   s.internal().updateLists(false, true);
   s.c(b)->m_AABB.m_min.x = s.c(a)->m_AABB.m_max.x;
-  s.internal().m_inactiveExtentsDirty = true;
+  s.internal().m_broadPhase.sleepersChanged();
   EXPECT_EQ(candidates(s), 0u);  // awake against asleep: strictly overlapping only
 }
 

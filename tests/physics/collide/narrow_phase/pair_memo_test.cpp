@@ -71,8 +71,8 @@ std::vector<Seen> queries(Pair kind, bool reuse) {
     if (k == 1) {
       bool hit = false;
       for (int64_t other = 1; other <= 200; ++other) {
-        d.m_GJKCacheManager.fetch(hit, (int64_t{1} << 40) + other);
-        d.m_manifoldCacheManager.fetch(hit, (int64_t{1} << 40) + other);
+        d.m_pairs.m_GJKCacheManager.fetch(hit, (int64_t{1} << 40) + other);
+        d.m_pairs.m_manifoldCacheManager.fetch(hit, (int64_t{1} << 40) + other);
       }
     }
     Seen seen;
@@ -80,8 +80,8 @@ std::vector<Seen> queries(Pair kind, bool reuse) {
     d.collidePair(top, ground, seen.penetrating, contacts);
     for (const Phys::CollisionDetails& c : contacts) addPoint(seen.contacts, c.m_contact);
     seen.line = kind == Pair::CubeOnPlane
-                    ? lineOf(d.m_manifoldCacheManager, key, [](const Phys::ManifoldCache& l) { return l.m_points; })
-                    : lineOf(d.m_GJKCacheManager, key, [](const Phys::GJKCache& l) { return l.m_points; });
+                    ? lineOf(d.m_pairs.m_manifoldCacheManager, key, [](const Phys::ManifoldCache& l) { return l.m_points; })
+                    : lineOf(d.m_pairs.m_GJKCacheManager, key, [](const Phys::GJKCache& l) { return l.m_points; });
     out.push_back(seen);
   }
   return out;
