@@ -466,7 +466,7 @@ uint64_t queue(GsRowsJobFn fn, const void* job, uint32_t bytes, bool barrier, ui
   slot.fn = fn;
   slot.barrier = barrier;
   slot.arrived.store(0, std::memory_order_relaxed);
-  std::memcpy(slot.bytes, job, bytes);
+  if (bytes != 0) std::memcpy(slot.bytes, job, bytes);
   ++g_queued;
   const uint32_t firstBand = firstRow >> kGsBandShift, lastBand = lastRow >> kGsBandShift;
   if (barrier || lastBand - firstBand + 1 >= g_laneCount) {
@@ -510,6 +510,18 @@ uint8_t* gsDrawBytes(uint64_t n) {
   return at;
 }
 
+namespace {
+
+void runFence(const void*, uint32_t, uint32_t) {}
+
+// A barrier that draws nothing: every job after it comes after every job before it.
+void queueFence() {
+  queue(runFence, nullptr, 0, true);
+  g_barrierJobs = g_queued;
+}
+
+}  // namespace
+
 uint64_t gsDrawPushBarrier(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJobAccess& access) {
   runStagedHook();
   if (g_recordCount + 3 > kRecords) pruneRecords();
@@ -527,15 +539,19 @@ uint64_t gsDrawPushBarrier(GsRowsJobFn fn, const void* job, uint32_t bytes, cons
 uint64_t gsDrawPush(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJobAccess& access, uint32_t firstRow,
                     uint32_t lastRow) {
   runStagedHook();
-  const uint64_t number = g_queued;
   if (g_lastValid && sameAccess(access, g_lastAccess)) {
     // Nothing queued since the last check conflicts with it: only its own kind.
     for (const int32_t i : g_lastRecord)
-      if (i >= 0) g_records[i].jobs = number + 1;
+      if (i >= 0) g_records[i].jobs = g_queued + 1;
   } else {
-    waitJobs(conflictsOf(access));
+    // A job that must come after queued ones on other lanes (a texture drawn
+    // just before, a buffer drawn through another layout) goes behind a
+    // fence: the lanes meet there, and the caller goes on queueing.
+    const uint64_t after = conflictsOf(access);
+    if (after > g_leastDone && after > (g_leastDone = leastDone())) queueFence();
     if (g_recordCount + 3 > kRecords) pruneRecords();
     if (g_recordCount + 3 > kRecords) gsDrawDrainQueued();
+    const uint64_t number = g_queued;
     g_lastRecord[0] = recordFor(access.read, false, 0, number + 1);
     g_lastRecord[1] = recordFor(access.write[0], true, access.layout[0], number + 1);
     g_lastRecord[2] = recordFor(access.write[1], true, access.layout[1], number + 1);

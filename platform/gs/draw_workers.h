@@ -20,8 +20,10 @@
 //
 // Each job names the bytes it reads (texels) and writes (frame and depth,
 // with the buffers' layouts). A job that reads what a queued one writes, or
-// writes what a queued one reads or writes through another layout, waits
-// for that one first; so does the caller before it writes local memory
+// writes what a queued one reads or writes through another layout, goes
+// behind a fence (a barrier that draws nothing) unless that one is drawn
+// already: the lanes meet there while the caller goes on queueing. The
+// caller itself waits for the jobs that touch local memory before it writes it
 // (gsDrawWaitForBytes), and before it changes a table that queued jobs
 // read (the address tables and colour tables mark the jobs that use them
 // and are kept several deep, so this seldom waits). Whatever else reads or

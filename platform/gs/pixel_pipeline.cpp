@@ -8,10 +8,13 @@
 
 namespace {
 
-// The drawing context's address tables.
-GsSwizzlePool<4> g_frameTables;
-GsSwizzlePool<4> g_depthTables;
-GsSwizzlePool<64> g_textureTables;
+// The drawing context's address tables. A picture draws into a dozen or so
+// buffers (the screen, textures drawn each picture, their depths): a table
+// dropped while queued jobs still use it would hold the caller until they
+// are drawn.
+GsSwizzlePool<16> g_frameTables;
+GsSwizzlePool<16> g_depthTables;
+GsSwizzlePool<128> g_textureTables;
 
 const GsSwizzle& textureTableOf(uint32_t base, uint32_t width, uint32_t psm) {
   return g_textureTables.of(base, width, psm);
@@ -146,6 +149,10 @@ bool gsBuildDrawContext(GsDrawContext& c, uint32_t prim) {
   c.depthWrite = gsBits(zbuf, 32, 1) == 0;
   if (!setupFrame(c, frame)) return false;
   if (!setupDepth(c, zbuf, gsBits(frame, 16, 6))) return false;
+  // A test that every pixel passes, with the depth masked, leaves the depth
+  // buffer unread and unwritten: drawn as without one, so that the loops do
+  // not touch its bytes (they may be another buffer's, drawn meanwhile).
+  if (c.depthTest && c.depthFunc == 1 && !c.depthWrite) c.depthTest = false;
 
   c.plain = !c.alphaTest && !(c.destAlphaTest && c.frameBits != 24) && !c.fogged && !c.blended &&
             c.frameKeep == (c.frameBits == 24 ? 0xFF000000u : 0) && (!c.depthTest || c.depthFunc == 1);

@@ -119,6 +119,21 @@ TEST_F(GsPixels, SecondPassInContextTwoWithGequalPassesEverywhere) {
   EXPECT_GT(drawn, 500u);
 }
 
+// A depth that every pixel passes and none writes is no part of the drawing:
+// its bytes may be another buffer's, drawn meanwhile by another thread.
+TEST_F(GsPixels, ADepthTestedToAlwaysPassAndMaskedIsLeftOut) {
+  const struct {
+    uint32_t ztst;
+    bool write, tested;
+  } cases[] = {{1, false, false}, {1, true, true}, {2, false, true}, {3, false, true}, {0, false, true}};
+  for (const auto& k : cases) {
+    depthBuffer(PSMZ32, k.write, k.ztst);
+    GsDrawContext c;
+    ASSERT_TRUE(gsBuildDrawContext(c, kSprite));
+    EXPECT_EQ(c.depthTest || c.depthWrite, k.tested) << "ZTST " << k.ztst << (k.write ? " written" : " masked");
+  }
+}
+
 TEST_F(GsPixels, BlendEquations) {
   const struct {
     uint64_t alpha;

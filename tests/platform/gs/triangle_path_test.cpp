@@ -426,8 +426,10 @@ std::vector<uint8_t> drawScene(uint32_t seed, uint32_t workers, bool manyFrames,
   const uint64_t before = gsDrawQueuedJobs();
   std::mt19937 rng(seed ^ 0xC0FFEEu);
   std::vector<uint32_t> words(64 * 64);
-  for (uint32_t k = 0; k < 16; ++k) {
-    Batch b = batchOf(seed * 16 + k, 120, !manyFrames && k % 2 == 1);
+  // More frames than the rasteriser keeps tables for (16) with manyFrames.
+  const uint32_t batches = manyFrames ? 24 : 16;
+  for (uint32_t k = 0; k < batches; ++k) {
+    Batch b = batchOf(seed * 16 + k, manyFrames ? 60 : 120, !manyFrames && k % 2 == 1);
     if (manyFrames) {
       b.setup.push_back({GS_FRAME_1, frame(100 + 10 * k, 2, PSMCT32)});
       b.setup.push_back({GS_ZBUF_1, zbuf(kDepthPage, PSMZ32, false)});
@@ -435,6 +437,13 @@ std::vector<uint8_t> drawScene(uint32_t seed, uint32_t workers, bool manyFrames,
       b.setup.push_back({GS_FRAME_1, frame(kTexturePage, 2, PSMCT32)});  // the next batch's texels
     } else if (k % 8 == 4) {
       b.setup.push_back({GS_FRAME_1, frame(kClutBlock / 32, 2, PSMCT32)});  // the next batch's palette
+    } else if (k % 8 == 7) {
+      // A depth that always passes and is masked, lying on the frame of two
+      // batches before (through another layout): left alone, so these
+      // triangles are drawn beside that batch's.
+      b.setup.push_back({GS_FRAME_1, frame(100 + 10 * (k % 6), 2, PSMCT32)});
+      b.setup.push_back({GS_ZBUF_1, zbuf(100 + 10 * ((k - 2) % 6), PSMZ32, true)});
+      b.setup.push_back({GS_TEST_1, testReg(PixelTests{.zte = 1, .ztst = 1})});
     } else {
       // Frames apart from each other, one depth layout: nothing else makes these batches wait.
       b.setup.push_back({GS_FRAME_1, frame(100 + 10 * (k % 6), k == 9 ? 1 : 2, k % 3 == 0 ? PSMCT16 : PSMCT32)});
