@@ -9,6 +9,7 @@
 #include "platform/gs/gs.h"
 #include "platform/gs/local_memory.h"
 #include "platform/gs/registers.h"
+#include "platform/gs/texel_copy.h"
 #include "platform/gs/transfer.h"
 #include "platform/host/output_file.h"
 
@@ -158,6 +159,7 @@ bool replayRecord(Reader& in, const uint8_t* h) {
     case kGsCaptureMemory:
       if (length != kGsMemoryBytes) return in.fail("memory record is not 4 MB");
       gsDrawDrain();
+      gsPagesWrittenAll();
       if (!in.read(gsMem(), kGsMemoryBytes)) return in.fail("data cut short");
       return true;
     default:

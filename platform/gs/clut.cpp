@@ -18,9 +18,11 @@ struct Copy {
   uint32_t entries[256];
   uint64_t jobs;    // drawing jobs up to the last that reads this copy
   uint64_t filled;  // jobs up to the one that fills it (0: filled here)
+  uint64_t serial;  // the load that fills it
 };
 Copy g_copies[kCopies];
 uint32_t g_current = 0;
+uint64_t g_loads = 0;
 
 // The table is read from a one-page-wide buffer at CBP.
 uint32_t entryAt(uint32_t cbp, uint32_t x, uint32_t y) { return gsLoad32(gsPixelAddress(cbp, 1, PSMCT32, x, y)); }
@@ -57,6 +59,7 @@ void load(uint32_t psm, uint32_t cbp, uint32_t csa) {
   gsDrawWaitFor(g_copies[next].jobs);
   const uint32_t from = g_current;
   g_current = next;
+  g_copies[next].serial = ++g_loads;
   const uint64_t at = uint64_t{cbp % kGsBlockCount} * kGsBlockBytes;
   if (at + kGsPageBytes > kGsMemoryBytes) {
     gsDrawDrain();
@@ -119,9 +122,26 @@ void gsClutOnTex0(uint64_t tex0) {
 
 const uint32_t* gsClut() { return g_copies[g_current].entries; }
 
-void gsClutMarkJobs(const uint32_t* clut, uint64_t jobs) {
+namespace {
+
+Copy* copyOf(const uint32_t* clut) {
   const auto at = reinterpret_cast<uintptr_t>(clut) - reinterpret_cast<uintptr_t>(&g_copies[0]);
-  if (at < sizeof g_copies && at % sizeof(Copy) == 0) g_copies[at / sizeof(Copy)].jobs = jobs;
+  return at < sizeof g_copies && at % sizeof(Copy) == 0 ? &g_copies[at / sizeof(Copy)] : nullptr;
+}
+
+}  // namespace
+
+void gsClutMarkJobs(const uint32_t* clut, uint64_t jobs) {
+  if (Copy* c = copyOf(clut)) c->jobs = jobs;
+}
+
+uint64_t gsClutSerial(const uint32_t* clut) {
+  const Copy* c = copyOf(clut);
+  return c != nullptr ? c->serial : 0;
+}
+
+void gsClutWaitFilled(const uint32_t* clut) {
+  if (const Copy* c = copyOf(clut)) gsDrawWaitFor(c->filled);
 }
 
 void gsClutReset() {
@@ -129,6 +149,7 @@ void gsClutReset() {
   for (Copy& c : g_copies) {
     std::memset(c.entries, 0, sizeof c.entries);
     c.filled = 0;
+    c.serial = 0;
   }
-  g_current = 0;
+  g_current = 0;  // g_loads goes on: a number never names two tables
 }

@@ -20,5 +20,10 @@ const uint32_t* gsClut();
 // Drawing jobs up to `jobs` read the table `clut` (from gsClut): it is not
 // written again before they are drawn.
 void gsClutMarkJobs(const uint32_t* clut, uint64_t jobs);
+// Which load filled `clut` (from gsClut): the same number, the same entries.
+uint64_t gsClutSerial(const uint32_t* clut);
+// Returns once `clut` (from gsClut) holds its entries: a load queued behind
+// drawing jobs fills it when they are drawn.
+void gsClutWaitFilled(const uint32_t* clut);
 
 void gsClutReset();

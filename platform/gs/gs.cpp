@@ -7,6 +7,7 @@
 #include "platform/gs/gif_parser.h"
 #include "platform/gs/png_file.h"
 #include "platform/gs/rasteriser.h"
+#include "platform/gs/texel_copy.h"
 #include "platform/gs/writer_map.h"
 #include "platform/kernel/timing_zones.h"
 
@@ -30,6 +31,7 @@ void gsReset() {
   gsRegistersReset();
   gsTransferReset();
   gsClutReset();
+  gsTexelCopiesReset();
   gsRasteriserReset();
   gsDisplayReset();
   gsDiagnosticsReset();

@@ -12,6 +12,7 @@
 #include "platform/gs/pixel_pipeline.h"
 #include "platform/gs/registers.h"
 #include "platform/gs/span_vector.h"
+#include "platform/gs/texel_copy.h"
 
 namespace {
 
@@ -1181,6 +1182,40 @@ void sampleRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& 
   std::memcpy(out, texels, sizeof texels);  // whole: a fixed size copies in a few moves
 }
 
+// The same from the texture's decoded copy (texel_copy.h): every wrapped
+// coordinate lies inside the texture, a texel is one load, and bilinear
+// reads its four from two rows of the copy.
+template <bool Bilinear>
+void sampleCopyRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& wrapT, const int32_t* u16,
+                   const int32_t* v16, uint32_t* out, uint32_t n) {
+  const uint32_t* const texels = texture.copy->texels;
+  const uint32_t shift = texture.copy->widthShift;
+  const WrapRule ws = wrapS, wt = wrapT;
+  alignas(16) uint32_t u0[kMaxRun], row0[kMaxRun], u1[kMaxRun], row1[kMaxRun], fu[kMaxRun], fv[kMaxRun];
+  alignas(16) uint32_t texels16[kMaxRun] = {};
+  for (uint32_t k = 0; k < n; ++k) {
+    const int32_t uu = u16[k] - (Bilinear ? 8 : 0), vv = v16[k] - (Bilinear ? 8 : 0);
+    u0[k] = static_cast<uint32_t>(ws(uu >> 4));
+    row0[k] = static_cast<uint32_t>(wt(vv >> 4)) << shift;
+    if constexpr (Bilinear) {
+      u1[k] = static_cast<uint32_t>(ws((uu >> 4) + 1));
+      row1[k] = static_cast<uint32_t>(wt((vv >> 4) + 1)) << shift;
+      fu[k] = static_cast<uint32_t>(uu & 15);
+      fv[k] = static_cast<uint32_t>(vv & 15);
+    }
+  }
+  for (uint32_t k = 0; k < n; ++k) {
+    if constexpr (!Bilinear) {
+      texels16[k] = texels[row0[k] + u0[k]];
+    } else {
+      const uint32_t* const top = texels + row0[k];
+      const uint32_t* const bottom = texels + row1[k];
+      texels16[k] = gsBlend4(top[u0[k]], top[u1[k]], bottom[u0[k]], bottom[u1[k]], fu[k], fv[k]);
+    }
+  }
+  std::memcpy(out, texels16, sizeof texels16);
+}
+
 using SampleRunFn = void (*)(const GsTexture&, const WrapRule&, const WrapRule&, const int32_t*, const int32_t*,
                              uint32_t*, uint32_t);
 
@@ -1532,7 +1567,11 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
     ts.inv = inv;
   }
   const GsTexture& tex = c.texture;
-  ts.sample = tex.bilinear ? sampleRunOf<true>(tex.psm) : sampleRunOf<false>(tex.psm);
+  if (tex.copy != nullptr) {
+    ts.sample = tex.bilinear ? sampleCopyRun<true> : sampleCopyRun<false>;
+  } else {
+    ts.sample = tex.bilinear ? sampleRunOf<true>(tex.psm) : sampleRunOf<false>(tex.psm);
+  }
   ts.wrapS = WrapRule::of(tex.wrapS, tex.width, tex.minU, tex.maxU);
   ts.wrapT = WrapRule::of(tex.wrapT, tex.height, tex.minV, tex.maxV);
 }
@@ -1603,6 +1642,7 @@ void markTables(const GsDrawContext& c, uint64_t jobs) {
   if (c.textured) {
     c.texture.table->jobs = jobs;
     gsClutMarkJobs(c.texture.clut, jobs);
+    gsTexelCopyMarkJobs(c.texture.copy, jobs);
   }
 }
 
@@ -2050,6 +2090,9 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
     r.changed = false;
   }
   if (!g_contextOk) return;
+  // The texture's decoded copy, brought up to date with what was written since.
+  gsTexelCopyNoteDraw(g_context, g_contextBuilds);
+  if (g_context.textured) g_context.texture.copy = gsTexelCopyFor(g_context);
   uint32_t written = 0;
   // Points, lines and sprites go to the workers whole, one at a time (a
   // barrier), or are drawn here after what the workers hold.

@@ -26,6 +26,7 @@ bool gsTextureSetup(GsTexture& t, GsTableOf tableOf, uint64_t tex0, uint64_t tex
       return false;
   }
   t.psm = psm;
+  t.copy = nullptr;
   t.table = &tableOf(gsBits(tex0, 0, 14), gsBits(tex0, 14, 6), psm);
   const uint32_t tw = gsBits(tex0, 26, 4);
   const uint32_t th = gsBits(tex0, 30, 4);

@@ -23,6 +23,8 @@
 
 #include "platform/gs/local_memory.h"
 
+struct GsTexelCopy;
+
 struct GsTexture {
   uint32_t psm;  // texel format, depth formats folded onto colour
   const GsSwizzle* table;
@@ -39,6 +41,8 @@ struct GsTexture {
   uint32_t clutOffset;  // CSA x 16 for 4-bit textures
   uint32_t tfx;         // 0 MODULATE, 1 DECAL, 2 HIGHLIGHT, 3 HIGHLIGHT2
   bool tcc;             // alpha from the texture
+  // The decoded copy the span loops read (texel_copy.h); null: the address tables.
+  const GsTexelCopy* copy;
 };
 
 // Decodes TEX0, TEX1, CLAMP and TEXA into `t`, its address table from

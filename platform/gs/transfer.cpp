@@ -9,6 +9,7 @@
 #include "platform/gs/local_memory.h"
 #include "platform/gs/registers.h"
 #include "platform/gs/swizzle_pool.h"
+#include "platform/gs/texel_copy.h"
 
 namespace {
 
@@ -161,6 +162,7 @@ bool gather(GsTransfer& t, const uint8_t* data, uint64_t bytes, uint64_t& surplu
   }
   std::memcpy(copy, data, n);
   g_gathered.job.bytes += n;
+  gsPagesWritten(g_gathered.range.lo, g_gathered.range.hi);
   t = moved;
   return true;
 }
@@ -202,6 +204,7 @@ uint64_t writeNow(GsTransfer& t, const uint8_t* data, uint64_t bytes, bool gathe
   const uint64_t xMax = uint64_t{t.rect.x} + t.rect.w - 1, yMax = uint64_t{t.rect.y} + t.rect.h - 1;
   if (xMax < kGsCoordLimit && yMax < kGsCoordLimit &&
       gsBufferBytes(table, static_cast<uint32_t>(xMax), t.rect.y + t.cy, static_cast<uint32_t>(yMax), lo, hi)) {
+    gsPagesWritten(lo, hi);
     if (gsDrawJobsTouching(lo, hi) != 0) {
       if (gatherIt) {
         gsDrawSetStagedHook(queueGathered);
@@ -215,6 +218,7 @@ uint64_t writeNow(GsTransfer& t, const uint8_t* data, uint64_t bytes, bool gathe
     }
   } else {
     gsDrawDrain();
+    gsPagesWrittenAll();
   }
   return writeInto<true>(t, table, data, bytes);
 }

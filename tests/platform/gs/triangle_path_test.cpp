@@ -14,6 +14,7 @@
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/rasteriser.h"
 #include "platform/gs/span_vector.h"
+#include "platform/gs/texel_copy.h"
 #include "tests/platform/gs/gs_test_support.h"
 
 namespace {
@@ -417,11 +418,14 @@ TEST(GsTrianglePath, EqualsTheExactPathAtTheLargestSetUpSums) {
 // by one worker). With `manyFrames`, batches into more frames than
 // the rasteriser keeps address tables for, apart from each other and with
 // nothing between them, so that a table is rebuilt while triangles queued
-// for it wait. Returns local memory as the scene leaves it, and the jobs the
-// workers were given.
-std::vector<uint8_t> drawScene(uint32_t seed, uint32_t workers, bool manyFrames, uint64_t& jobs) {
+// for it wait. `exact`: drawn pixel by pixel; `again`: each batch drawn a
+// second time after what is written between batches. Returns local memory
+// as the scene leaves it, and the jobs the workers were given.
+std::vector<uint8_t> drawScene(uint32_t seed, uint32_t workers, bool manyFrames, uint64_t& jobs, bool exact = false,
+                               bool again = false) {
   gsSetDrawWorkers(workers);
   gsReset();
+  gsRasteriserSetExact(exact);
   fillMemory(seed);
   const uint64_t before = gsDrawQueuedJobs();
   std::mt19937 rng(seed ^ 0xC0FFEEu);
@@ -480,11 +484,29 @@ std::vector<uint8_t> drawScene(uint32_t seed, uint32_t workers, bool manyFrames,
         EXPECT_TRUE(gsWriteRect(GsRect{kTexturePage * 32, 1, PSMCT32, 8, 8, 32, 32}, words.data(), 32 * 32 * 4));
         break;
     }
+    if (again) b.primitives.put();  // the batch's texture (and frame) once more, after what was written
   }
   std::vector<uint8_t> memory(gsLocalMemory(), gsLocalMemory() + kGsMemoryBytes);
   jobs = gsDrawQueuedJobs() - before;
   gsSetDrawWorkers(0);
+  gsRasteriserSetExact(false);
   return memory;
+}
+
+// The scene through the span loops, which read the textures' decoded copies,
+// against the pixel-by-pixel path, which reads local memory: the copies
+// follow every transfer, palette load and drawing into the texels or the
+// palette's bytes, on the caller and with workers.
+TEST(GsTrianglePath, SceneWithRewrittenTexturesEqualsTheExactPath) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    uint64_t jobs = 0;
+    const std::vector<uint8_t> exact = drawScene(seed, 0, false, jobs, true, true);
+    for (uint32_t workers : {0u, 3u}) {
+      const std::vector<uint8_t> copied = drawScene(seed, workers, false, jobs, false, true);
+      EXPECT_GT(gsTexelCopyStats().updated, 0u) << "the copies were drawn from and brought up to date";
+      ASSERT_TRUE(copied == exact) << "scene " << seed << ", " << workers << " workers";
+    }
+  }
 }
 
 TEST(GsDrawWorkers, WriteTheBytesOfDrawingOnTheCaller) {

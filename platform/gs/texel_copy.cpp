@@ -1,0 +1,290 @@
+#include "platform/gs/texel_copy.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gs/clut.h"
+#include "platform/gs/draw_workers.h"
+#include "platform/gs/local_memory.h"
+#include "platform/gs/pixel_pipeline.h"
+#include "platform/gs/texture_sampling.h"
+
+namespace {
+
+constexpr uint32_t kPageShift = 13;
+static_assert(kGsPageBytes == 1u << kPageShift);
+constexpr uint32_t kPages = kGsMemoryBytes / kGsPageBytes;  // 512
+constexpr uint32_t kMaxTexels = 256 * 256;
+// The copies' texels, handed out as a ring: a copy whose texels the ring
+// comes round to is dropped (after the jobs that read it). Static, as the
+// drawing thread's heap is the engine's.
+constexpr uint32_t kArenaTexels = 2u << 20;  // 8 MB
+constexpr uint32_t kSlots = 128;
+
+uint32_t g_pageVersion[kPages];
+uint64_t g_epoch = 1;       // moves on with every page write noted
+uint64_t g_copyBuilds = 0;  // copies made or brought up to date
+
+// The pages the last noted context's drawing may write, and the copy builds
+// seen when they were last counted as written.
+struct DrawNote {
+  bool all = true;
+  GsByteRange range[2];
+  uint64_t copyBuilds = ~uint64_t{0};
+  uint64_t build = ~uint64_t{0};
+} g_note;
+
+struct Slot {
+  bool valid = false;
+  // What the copy decodes.
+  uint32_t base, bufferWidth, psm, tw, th, clutOffset, ta0, ta1;
+  bool aem;
+  // Its bytes in local memory and their pages' versions when decoded.
+  uint64_t lo, hi;
+  uint32_t versions[kPages];
+  uint64_t epoch;  // the page versions were last compared at this epoch
+  // The palette it was decoded with (indexed formats).
+  const uint32_t* clut;
+  uint64_t clutSerial;
+  uint32_t palette[256];
+  uint64_t made;  // for choosing a slot to drop
+  uint32_t at, count;
+  GsTexelCopy copy;
+};
+
+Slot g_slots[kSlots];
+alignas(64) uint32_t g_arena[kArenaTexels];
+uint32_t g_ringAt = 0;
+uint32_t g_lastHit = 0;
+GsTexelCopyStats g_stats{};
+
+void bump(uint64_t lo, uint64_t hi) {
+  if (hi <= lo) return;
+  const uint64_t last = std::min<uint64_t>((hi - 1) >> kPageShift, kPages - 1);
+  for (uint64_t p = lo >> kPageShift; p <= last; ++p) ++g_pageVersion[p];
+  ++g_epoch;
+}
+
+bool overlaps(uint64_t lo, uint64_t hi, const GsByteRange& r) { return lo < r.hi && r.lo < hi; }
+
+// Whether every coordinate the wrap gives lies inside [0, size).
+bool reachesInside(uint32_t mode, int32_t size, int32_t lo, int32_t hi) {
+  switch (mode) {
+    case 0:
+    case 1:
+      return true;
+    case 2:
+      return std::max(lo, hi) < size;
+    default:
+      return (lo | hi) < size;
+  }
+}
+
+bool isIndexed(uint32_t psm) { return psm == PSMT8 || psm == PSMT4; }
+
+// Whether the palette entries the texture reads are those of the copy.
+bool paletteSame(const Slot& s, const uint32_t* clut) {
+  if (s.psm == PSMT8) return std::memcmp(s.palette, clut, sizeof s.palette) == 0;
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t k = (s.clutOffset + i) & 0xFF;
+    if (s.palette[k] != clut[k]) return false;
+  }
+  return true;
+}
+
+void notePages(Slot& s) {
+  const uint64_t first = s.lo >> kPageShift, last = (s.hi - 1) >> kPageShift;
+  for (uint64_t p = first; p <= last; ++p) s.versions[p - first] = g_pageVersion[p];
+  s.epoch = g_epoch;
+}
+
+void notePalette(Slot& s, const GsTexture& t) {
+  if (!isIndexed(s.psm)) return;
+  s.clut = t.clut;
+  s.clutSerial = gsClutSerial(t.clut);
+  std::memcpy(s.palette, t.clut, sizeof s.palette);
+}
+
+// Decodes the texels whose bytes lie in pages marked in `changed` (every
+// texel when null), each as gsTexel reads it.
+void decode(Slot& s, const GsTexture& t, const bool* changed) {
+  uint32_t* const out = g_arena + s.at;
+  const uint32_t w = 1u << s.tw, h = 1u << s.th;
+  const uint32_t unitShift = s.psm == PSMT4 ? 1 : 0;
+  uint64_t n = 0;
+  for (uint32_t v = 0; v < h; ++v) {
+    for (uint32_t u = 0; u < w; ++u) {
+      if (changed != nullptr && !changed[(t.table->at(u, v) >> unitShift) >> kPageShift]) continue;
+      out[v << s.tw | u] = gsTexel(t, static_cast<int32_t>(u), static_cast<int32_t>(v));
+      ++n;
+    }
+  }
+  g_stats.texels += n;
+  ++g_copyBuilds;
+}
+
+// Texels for a new copy of n, dropping the copies whose texels they were.
+uint32_t allocate(uint32_t n) {
+  if (g_ringAt + n > kArenaTexels) g_ringAt = 0;
+  const uint32_t at = g_ringAt;
+  g_ringAt += n;
+  for (Slot& s : g_slots) {
+    if (s.valid && s.at < at + n && at < s.at + s.count) {
+      gsDrawWaitFor(s.copy.jobs);
+      s.valid = false;
+    }
+  }
+  return at;
+}
+
+Slot& freeSlot() {
+  Slot* pick = nullptr;
+  for (Slot& s : g_slots) {
+    if (!s.valid) return s;
+    if (pick == nullptr || s.made < pick->made) pick = &s;
+  }
+  gsDrawWaitFor(pick->copy.jobs);
+  pick->valid = false;
+  return *pick;
+}
+
+}  // namespace
+
+void gsPagesWritten(uint64_t lo, uint64_t hi) { bump(lo, std::min<uint64_t>(hi, kGsMemoryBytes)); }
+
+void gsPagesWrittenAll() { bump(0, kGsMemoryBytes); }
+
+void gsTexelCopyNoteDraw(const GsDrawContext& c, uint64_t build) {
+  if (build == g_note.build && g_note.copyBuilds == g_copyBuilds) return;
+  DrawNote note;
+  note.build = build;
+  note.all = !gsBufferBytes(*c.frame, static_cast<uint32_t>(c.scissorX1), static_cast<uint32_t>(c.scissorY0),
+                            static_cast<uint32_t>(c.scissorY1), note.range[0].lo, note.range[0].hi);
+  if (!note.all && c.depth != nullptr && (c.depthTest || c.depthWrite)) {
+    note.all = !gsBufferBytes(*c.depth, static_cast<uint32_t>(c.scissorX1), static_cast<uint32_t>(c.scissorY0),
+                              static_cast<uint32_t>(c.scissorY1), note.range[1].lo, note.range[1].hi);
+  }
+  const bool same = note.all == g_note.all && note.range[0].lo == g_note.range[0].lo &&
+                    note.range[0].hi == g_note.range[0].hi && note.range[1].lo == g_note.range[1].lo &&
+                    note.range[1].hi == g_note.range[1].hi;
+  if (same && g_note.copyBuilds == g_copyBuilds) {
+    g_note.build = build;
+    return;
+  }
+  if (note.all) {
+    gsPagesWrittenAll();
+  } else {
+    bump(note.range[0].lo, note.range[0].hi);
+    bump(note.range[1].lo, note.range[1].hi);
+  }
+  note.copyBuilds = g_copyBuilds;
+  g_note = note;
+}
+
+const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
+  const GsTexture& t = c.texture;
+  if (uint32_t(t.width) * uint32_t(t.height) > kMaxTexels) return nullptr;
+  if (!reachesInside(t.wrapS, t.width, t.minU, t.maxU) || !reachesInside(t.wrapT, t.height, t.minV, t.maxV))
+    return nullptr;
+  uint64_t lo = 0, hi = 0;
+  if (!gsBufferBytes(*t.table, static_cast<uint32_t>(t.width - 1), 0, static_cast<uint32_t>(t.height - 1), lo, hi))
+    return nullptr;
+  // What this context draws may be what it reads: the copy could not follow.
+  if (g_note.all || overlaps(lo, hi, g_note.range[0]) || overlaps(lo, hi, g_note.range[1])) return nullptr;
+
+  const uint32_t tw = static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(t.width)));
+  const uint32_t th = static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(t.height)));
+  const bool direct = t.psm == PSMCT24 || t.psm == PSMCT16;
+  const uint32_t clutOffset = t.psm == PSMT4 ? t.clutOffset : 0;
+  const uint32_t ta0 = direct ? t.ta0 : 0, ta1 = t.psm == PSMCT16 ? t.ta1 : 0;
+  const bool aem = direct && t.aem;
+  auto matches = [&](const Slot& s) {
+    return s.valid && s.base == t.table->base && s.bufferWidth == t.table->width && s.psm == t.psm && s.tw == tw &&
+           s.th == th && s.clutOffset == clutOffset && s.ta0 == ta0 && s.ta1 == ta1 && s.aem == aem;
+  };
+  Slot* found = matches(g_slots[g_lastHit]) ? &g_slots[g_lastHit] : nullptr;
+  for (uint32_t i = 0; found == nullptr && i < kSlots; ++i) {
+    if (matches(g_slots[i])) {
+      found = &g_slots[i];
+      g_lastHit = i;
+    }
+  }
+
+  if (found != nullptr) {
+    Slot& s = *found;
+    const bool paletteMoved = isIndexed(s.psm) && (s.clut != t.clut || s.clutSerial != gsClutSerial(t.clut));
+    if (s.epoch == g_epoch && !paletteMoved) return &s.copy;
+    bool changed[kPages] = {};
+    bool any = false;
+    const uint64_t first = s.lo >> kPageShift, last = (s.hi - 1) >> kPageShift;
+    for (uint64_t p = first; p <= last; ++p) {
+      changed[p] = g_pageVersion[p] != s.versions[p - first];
+      any |= changed[p];
+    }
+    bool all = false;
+    if (paletteMoved) {
+      gsClutWaitFilled(t.clut);
+      all = !paletteSame(s, t.clut);
+      if (!all) {  // the same entries: only where the copy came from moves on
+        s.clut = t.clut;
+        s.clutSerial = gsClutSerial(t.clut);
+      }
+    }
+    if (!any && !all) {
+      s.epoch = g_epoch;
+      return &s.copy;
+    }
+    // Rewritten in place: the jobs that read it go first, and so do those that write its bytes.
+    gsDrawWaitFor(s.copy.jobs);
+    gsDrawWaitForBytes(s.lo, s.hi);
+    if (all) notePalette(s, t);
+    decode(s, t, all ? nullptr : changed);
+    notePages(s);
+    ++g_stats.updated;
+    return &s.copy;
+  }
+
+  Slot& s = freeSlot();
+  const uint32_t count = 1u << (tw + th);
+  s.at = allocate(count);
+  s.count = count;
+  s.base = t.table->base;
+  s.bufferWidth = t.table->width;
+  s.psm = t.psm;
+  s.tw = tw;
+  s.th = th;
+  s.clutOffset = clutOffset;
+  s.ta0 = ta0;
+  s.ta1 = ta1;
+  s.aem = aem;
+  s.lo = lo;
+  s.hi = hi;
+  s.made = g_stats.made++;
+  s.copy = GsTexelCopy{g_arena + s.at, tw, 0};
+  gsDrawWaitForBytes(lo, hi);
+  if (isIndexed(s.psm)) gsClutWaitFilled(t.clut);
+  notePalette(s, t);
+  decode(s, t, nullptr);
+  notePages(s);
+  s.valid = true;
+  g_lastHit = static_cast<uint32_t>(&s - g_slots);
+  return &s.copy;
+}
+
+void gsTexelCopyMarkJobs(const GsTexelCopy* copy, uint64_t jobs) {
+  if (copy != nullptr) copy->jobs = jobs;
+}
+
+void gsTexelCopiesReset() {
+  gsDrawDrain();
+  for (Slot& s : g_slots) s.valid = false;
+  std::memset(g_pageVersion, 0, sizeof g_pageVersion);
+  g_epoch = 1;
+  g_copyBuilds = 0;
+  g_note = DrawNote{};
+  g_ringAt = 0;
+  g_lastHit = 0;
+  g_stats = GsTexelCopyStats{};
+}
+
+GsTexelCopyStats gsTexelCopyStats() { return g_stats; }

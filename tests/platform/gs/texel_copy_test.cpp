@@ -1,0 +1,156 @@
+// The textures' decoded copies: a transfer over part of a texture decodes
+// again only the texels in the pages it wrote, a palette load only when it
+// changes entries the texture uses, and what is drawn from the copies is
+// what the pixel-by-pixel path draws from local memory, step after step.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "platform/gs/gs.h"
+#include "platform/gs/local_memory.h"
+#include "platform/gs/rasteriser.h"
+#include "platform/gs/texel_copy.h"
+#include "tests/platform/gs/gs_test_support.h"
+
+namespace {
+
+using namespace gstest;
+
+constexpr uint32_t kFramePage = 0, kTexturePage = 40, kClutBlock = 64 * 32;
+
+std::vector<uint32_t> seeded(uint32_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint32_t> words(n);
+  for (uint32_t& w : words) w = static_cast<uint32_t>(rng());
+  return words;
+}
+
+// A textured, bilinear, modulated triangle pair over the 64 x 64 square at
+// the frame's corner, the texture stretched over it.
+void drawSquare(uint32_t seed) {
+  std::mt19937 rng(seed);
+  writeRegs({{GS_PRIM, kTri | kIip | kTme | kFst}});
+  const uint32_t corners[4][2] = {{0, 0}, {64, 0}, {0, 64}, {64, 64}};
+  for (int tri = 0; tri < 2; ++tri) {
+    for (int k = 0; k < 3; ++k) {
+      const auto& p = corners[tri + k];
+      writeRegs({{GS_RGBAQ, rgbaq(rng() & 0xFF, rng() & 0xFF, rng() & 0xFF, 0x80)},
+                 {GS_UV, uv(p[0] * 16 + 3, p[1] * 16 + 5)},
+                 {GS_XYZ2, xyz(p[0] * 16, p[1] * 16, 0)}});
+    }
+  }
+}
+
+void setUp(uint32_t psm, uint32_t csa) {
+  gsReset();
+  drawInto(0, kFramePage, 2);
+  writeRegs({{GS_SCISSOR_1, scissor(0, 127, 0, 127)}});  // apart from the texture's pages
+  Tex0 t;
+  t.tbp = kTexturePage * 32, t.tbw = 1, t.psm = psm, t.tw = 6, t.th = 6, t.tcc = 1, t.tfx = 0;
+  t.cbp = kClutBlock, t.csa = csa, t.cld = 1;
+  const std::vector<uint32_t> clut = seeded(256, 2);
+  ASSERT_TRUE(gsWriteRect(GsRect{kClutBlock, 1, PSMCT32, 0, 0, 16, 16}, clut.data(), clut.size() * 4));
+  const std::vector<uint32_t> texels = seeded(64 * 64, 3);
+  ASSERT_TRUE(gsWriteRect(GsRect{kTexturePage * 32, 1, PSMCT32, 0, 0, 64, 64}, texels.data(), texels.size() * 4));
+  writeRegs({{GS_TEX0_1, tex0(t)}, {GS_TEX1_1, tex1(true)}, {GS_CLAMP_1, clampReg(0, 0)}});
+}
+
+// Runs `steps` through the span loops and through the pixel-by-pixel path:
+// local memory the same after each.
+void expectStepsMatchTheExactPath(const std::vector<std::function<void()>>& steps) {
+  std::vector<std::vector<uint8_t>> exact;
+  gsRasteriserSetExact(true);
+  for (const auto& step : steps) {
+    step();
+    exact.emplace_back(gsLocalMemory(), gsLocalMemory() + kGsMemoryBytes);
+  }
+  gsRasteriserSetExact(false);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    steps[i]();
+    ASSERT_TRUE(std::vector<uint8_t>(gsLocalMemory(), gsLocalMemory() + kGsMemoryBytes) == exact[i]) << "step " << i;
+  }
+}
+
+TEST(GsTexelCopy, ATransferOverPartOfATextureDecodesItsPagesAgain) {
+  const std::vector<uint32_t> patch = seeded(8 * 8, 4);
+  expectStepsMatchTheExactPath({
+      [] { setUp(PSMCT32, 0); },
+      [] { drawSquare(10); },
+      [] {
+        const GsTexelCopyStats s = gsTexelCopyStats();
+        EXPECT_EQ(s.made, 1u);
+        EXPECT_EQ(s.texels, 64u * 64u);
+      },
+      // 8 x 8 texels in the texture's top page (a 32-bit page is 64 x 32 texels).
+      [&patch] { ASSERT_TRUE(gsWriteRect(GsRect{kTexturePage * 32, 1, PSMCT32, 8, 8, 8, 8}, patch.data(), 256)); },
+      [] { drawSquare(11); },
+      [] {
+        const GsTexelCopyStats s = gsTexelCopyStats();
+        EXPECT_EQ(s.made, 1u);
+        EXPECT_EQ(s.updated, 1u);
+        EXPECT_EQ(s.texels, 64u * 64u + 64u * 32u) << "only the page written is decoded again";
+      },
+      [] { drawSquare(12); },
+      [] { EXPECT_EQ(gsTexelCopyStats().updated, 1u) << "nothing written: the copy stands"; },
+  });
+}
+
+TEST(GsTexelCopy, APaletteLoadDecodesAgainOnlyWhenItChangesTheEntriesUsed) {
+  Tex0 t;
+  t.tbp = kTexturePage * 32, t.tbw = 1, t.psm = PSMT4, t.tw = 6, t.th = 6, t.tcc = 1, t.tfx = 0;
+  t.cbp = kClutBlock, t.cld = 1;
+  Tex0 other = t;
+  other.cbp = kClutBlock + 4;
+  expectStepsMatchTheExactPath({
+      [] { setUp(PSMT4, 3); },
+      [] { drawSquare(20); },
+      // Other entries (CSA 5) from other bytes: the texture's (CSA 3) stay.
+      [other]() mutable {
+        other.csa = 5;
+        writeRegs({{GS_TEX0_2, tex0(other)}});
+      },
+      [] { drawSquare(21); },
+      [] {
+        EXPECT_EQ(gsTexelCopyStats().updated, 0u);
+        EXPECT_EQ(gsTexelCopyStats().texels, 64u * 64u);
+      },
+      // Its own entries from other bytes: every texel again.
+      [other]() mutable {
+        other.csa = 3;
+        writeRegs({{GS_TEX0_2, tex0(other)}});
+      },
+      [] { drawSquare(22); },
+      [] {
+        EXPECT_EQ(gsTexelCopyStats().updated, 1u);
+        EXPECT_EQ(gsTexelCopyStats().texels, 2u * 64u * 64u);
+      },
+      // The palette's bytes rewritten and loaded again.
+      [t]() mutable {
+        const std::vector<uint32_t> clut = seeded(16, 5);
+        ASSERT_TRUE(gsWriteRect(GsRect{kClutBlock, 1, PSMCT32, 0, 0, 8, 2}, clut.data(), clut.size() * 4));
+        t.csa = 3;
+        writeRegs({{GS_TEX0_1, tex0(t)}});
+      },
+      [] { drawSquare(23); },
+      [] { EXPECT_EQ(gsTexelCopyStats().updated, 2u); },
+  });
+}
+
+// Drawing into the texture's bytes with one context and reading them with
+// another: the copy follows what was drawn.
+TEST(GsTexelCopy, FollowsDrawingIntoTheTexture) {
+  expectStepsMatchTheExactPath({
+      [] { setUp(PSMCT32, 0); },
+      [] { drawSquare(30); },
+      [] {
+        drawInto(1, kTexturePage, 1);
+        sprite(kCtxt2, 4, 40, 20, 50, rgbaq(1, 2, 3, 0x80));
+      },
+      [] { drawSquare(31); },
+      [] { EXPECT_EQ(gsTexelCopyStats().updated, 1u); },
+  });
+}
+
+}  // namespace
