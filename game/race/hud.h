@@ -133,6 +133,7 @@ class CHud : public C3DViewObject, public CHudPointer {
  private:
   void renderLapSplit(float t);
   void orientArrow(PhysBike* bike);
+  void renderOffMapBackdrop();
   void renderMapGates(PhysBike* bike, float W, float U, float V);
   void renderMapRiders(float W, float U, float V);
   // A message state's count-down and, 4.0 s after it armed, the reset; the count-down image index (-1 none).

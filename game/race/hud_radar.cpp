@@ -21,8 +21,19 @@ namespace {
 constexpr float kCentreX = 246.0f, kCentreY = 155.0f;
 constexpr float kMapSide = 256.0f;
 constexpr float kScreenRight = 639.0f, kScreenBottom = 447.0f;
+// The radar is drawn only on a full-screen view (split screen switches it off): the 2D view puts
+// unit (x, y) at column 320 + x and row 224 + 0.9·y.
+constexpr float kScreenCentreX = 320.0f, kScreenCentreY = 224.0f, kRowsPerUnit = 0.9f;
+// What the window shows where the world's map does not reach: opaque, so the scene behind never
+// shows through the frame as a strip of sky or ground.
+constexpr uint32_t kOffMapR = 24, kOffMapG = 32, kOffMapB = 40;
 
 uint32_t screenCorner(float v, float limit) { return static_cast<uint32_t>(std::clamp(v, 0.0f, limit)); }
+
+// The first pixel column or row a quad edge at screen coordinate v covers (pixels whose top-left
+// lies on or after the edge), so that a scissor from edge a to edge b keeps exactly the pixels the
+// quad between them fills: first(a) .. first(b) - 1.
+float firstCovered(float v) { return std::ceil(v); }
 
 // The arrow pattern: corners (x, y) + h·(s, c), h·(c, −s), h·(−s, −c), h·(−c, s), y negated.
 void arrowCorners(_ov_quad& quad, float x, float y, float angle, float h) {
@@ -51,6 +62,7 @@ void CHud::renderMap() {
                   static_cast<float>(CSubtileModel::gridSize);
   if (!(W > 0.0f)) return;  // no world: nothing to place on a map
 
+  if (d.radarAId >= 0) renderOffMapBackdrop();  // the frame's own backing: no frame, no backdrop
   d.radarMapTexA = drawScreenQuad(d.radarAId, d.gtquadMapBracket);
 
   const CModelObject* player = model->getObject(d.radarTrackIDs[0]);
@@ -69,8 +81,12 @@ void CHud::renderMap() {
     // Only the part of the window that one copy of the image covers.
     const float x0 = std::max(182.0f, kCentreX - kMapSide * u), y0 = std::max(91.0f, kCentreY - kMapSide * v);
     const float x1 = std::min(310.0f, 502.0f - kMapSide * u), y1 = std::min(219.0f, 411.0f - kMapSide * v);
-    ovRenderSetScissor(screenCorner(320.0f + x0, kScreenRight), screenCorner(241.0f - y1, kScreenBottom),
-                       screenCorner(320.0f + x1, kScreenRight), screenCorner(236.0f - y0, kScreenBottom));
+    // Radar y runs up the screen (drawn at -y): the copy's top edge is y1, its bottom y0.
+    const float left = firstCovered(kScreenCentreX + x0), right = firstCovered(kScreenCentreX + x1) - 1.0f;
+    const float top = firstCovered(kScreenCentreY - kRowsPerUnit * y1);
+    const float bottom = firstCovered(kScreenCentreY - kRowsPerUnit * y0) - 1.0f;
+    ovRenderSetScissor(screenCorner(left, kScreenRight), screenCorner(top, kScreenBottom),
+                       screenCorner(right, kScreenRight), screenCorner(bottom, kScreenBottom));
     d.radarMapTex = drawScreenQuad(d.radarId, d.gtquadMap);
     ovRenderSetScissor(0, 0, 639, 447);
   }
@@ -79,6 +95,16 @@ void CHud::renderMap() {
   renderMapRiders(W, U, V);
   ovRenderSetWrapS(1);
   ovRenderSetWrapT(1);
+}
+
+void CHud::renderOffMapBackdrop() {
+  _ov_quad backdrop{};
+  // Under the whole frame, which is see-through: its border and the window inside it.
+  setHudQuad(backdrop, 174.0f, -223.0f, 318.0f, -87.0f, kOffMapR, kOffMapG, kOffMapB, 128);
+  ovRenderContextDisable(kOvRenderTexture);
+  ovRenderContextEnable(kOvRenderAlpha);
+  ovPrimDrawQuad(&backdrop);
+  ovRenderContextEnable(kOvRenderAlpha | kOvRenderTexture);
 }
 
 void CHud::renderMapGates(PhysBike* bike, float W, float U, float V) {

@@ -322,7 +322,7 @@ void CQmGame::buildTrackAndRacers() {
 
   // A demo race: every human slot is ridden by the computer, the trackside camera shows it.
   if (options->demoMode == 1) {
-    if (hudModel != nullptr) hudModel->allHudOff();
+    allHudsOff();
     for (uint32_t p = 0; p < numOfHumanRacers; ++p) {
       whoControls[p] = 2;
       if (controller[p] != nullptr) controller[p]->setState(STATE_DEMOLOOP);

@@ -192,7 +192,8 @@ void CQmGame::checkGameOver() {
     gameEnd->initEndGameStats();
     whoControls[p] = 2;
     b->isCPU = 1;
-    if (hudModel != nullptr) hudModel->allHudOff();
+    // The table covers both players' views: neither player's panels stay over it.
+    allHudsOff();
     if (trackCamID != -1 && trackCam != nullptr) followWithTrackCamera(p);
   }
 }

@@ -337,6 +337,13 @@ uint32_t CQmGame::initRiderResources() {
   return 1;
 }
 
+void CQmGame::allHudsOff() {
+  for (uint32_t p = 0; p < numOfHumanRacers && p < 2; ++p) {
+    auto* hud = model != nullptr && hudId[p] >= 0 ? dynamic_cast<CHudModel*>(model->getObject(hudId[p])) : nullptr;
+    if (hud != nullptr) hud->allHudOff();
+  }
+}
+
 uint32_t CQmGame::initHud(CCamera* camera, uint32_t player) {
   if (radarTexId == -1) radarTexId = addTexture(masterFileWorld, kWorldLabelImages, 2);
   hudModel = new CHudModel(player);

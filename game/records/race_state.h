@@ -87,6 +87,8 @@ class CQmGame : public CGame {
   static uint32_t initMusic();
   static uint32_t initAmbience();
   uint32_t initHud(CCamera* camera, uint32_t player);
+  // Every human player's panels off: the race-end table and a demo race cover both views.
+  void allHudsOff();
   uint32_t initRacer(uint32_t index, uint32_t isCPU);
   void nullAllIDs();
 

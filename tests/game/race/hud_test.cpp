@@ -360,9 +360,9 @@ TEST_F(Hud, TheMapIsCutToOneCopyOfTheImageAroundThePlayer) {
   struct Case {
     float u, v;
     uint16_t x0, y0, x1, y1;
-  } const cases[] = {{0.5f, 0.5f, 502, 22, 630, 145},
-                     {0.0625f, 0.9375f, 550, 70, 630, 145},
-                     {0.9375f, 0.0625f, 502, 22, 582, 97}};
+  } const cases[] = {{0.5f, 0.5f, 502, 27, 629, 142},
+                     {0.0625f, 0.9375f, 550, 71, 629, 142},
+                     {0.9375f, 0.0625f, 502, 27, 581, 98}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.u);
     bike().position.x = c.u * W;
@@ -423,7 +423,7 @@ TEST_F(Hud, TheMapsColourLiesOnlyInItsWindowCutByTheScissorAndFillsIt) {
   }
   store[static_cast<std::size_t>(map)] = world;
   ASSERT_EQ(x0, 550);
-  ASSERT_EQ(y0, 70);
+  ASSERT_EQ(y0, 71);
   const uint8_t* screen = readScreen();
   int inside = 0, filled = 0, outside = 0;
   for (int y = 0; y < static_cast<int>(kGsScreenHeight); ++y) {
@@ -443,6 +443,65 @@ TEST_F(Hud, TheMapsColourLiesOnlyInItsWindowCutByTheScissorAndFillsIt) {
   EXPECT_EQ(outside, 0);
   // All but the markers: the player's arrow at the centre, the checkpoint's blip or arrow, the gates.
   EXPECT_GT(filled, inside * 85 / 100) << filled << " of " << inside;
+}
+
+// Near the world's edge one copy of the map fills only part of the window. The rest of the frame
+// is an opaque backdrop: the scene behind (sky, ground) never shows through as a strip. The copy's
+// rows and columns follow from the player's place alone: x 320 + 246 - 256·u onwards, rows from
+// 224 - 0.9·(411 - 256·v) down to 224 - 0.9·91.
+TEST_F(Hud, WhereTheMapDoesNotReachTheFrameShowsItsBackdropNotTheScene) {
+  race1("i04.bin", TRACKTYPE_INDOOR);
+  CPauseObj::pauseSwitch = 1;
+  const GfxColour colour{250, 10, 240, 255};
+  std::vector<uint8_t> file;
+  std::string error;
+  ASSERT_TRUE(gfxWriteDirect(16, 16, 32, std::vector<GfxColour>(16 * 16, colour), GfxFileOptions{}, file, &error))
+      << error;
+  void* image = x_fn_malloc(static_cast<int>(file.size()), "one-colour map", 0);
+  ASSERT_NE(image, nullptr);
+  std::memcpy(image, file.data(), file.size());
+  CTexture oneColour(static_cast<_FS_BITMAP*>(image), static_cast<int32_t>(file.size()));
+  auto& store = CResourceStorage<CTexture>::instance.data;
+  const int32_t map = hud().hudData.radarId;
+  ASSERT_GE(map, 0);
+  CTexture* const world = store[static_cast<std::size_t>(map)];
+  store[static_cast<std::size_t>(map)] = &oneColour;
+  const float W = 224.0f * static_cast<float>(CWorldModel::worldDepthInTiles) *
+                  static_cast<float>(CSubtileModel::gridSize);
+  // u 1/8: the copy starts 32 columns into the window; v 7/8: its top edge is 32 units down.
+  bike().position.x = 0.125f * W;
+  bike().position.z = 0.875f * W;
+  run(3);
+  const uint8_t* screen = readScreen();
+  store[static_cast<std::size_t>(map)] = world;
+  const int copyLeft = 534, copyTop = 56;  // ceil(320 + 246 - 32), ceil(224 - 0.9·(411 - 224))
+  const int windowLeft = 502, windowRight = 629, windowTop = 27, windowBottom = 142;
+  int offMap = 0, backdrop = 0, mapInside = 0, copyPixels = 0, mapOutside = 0;
+  for (int y = 20; y <= 148; ++y) {
+    for (int x = 494; x <= 637; ++x) {
+      const uint8_t* p = screen + 4 * (y * static_cast<int>(kGsScreenWidth) + x);
+      const bool mapColour = p[0] == colour.r && p[1] == colour.g && p[2] == colour.b;
+      const bool inWindow = x >= windowLeft && x <= windowRight && y >= windowTop && y <= windowBottom;
+      const bool inCopy = inWindow && x >= copyLeft && y >= copyTop;
+      if (inCopy) {
+        ++copyPixels;
+        mapInside += mapColour;
+      } else {
+        mapOutside += mapColour;
+        if (inWindow) {
+          ++offMap;
+          backdrop += p[0] == 24 && p[1] == 32 && p[2] == 40;
+        }
+      }
+    }
+  }
+  run(2);  // no picture in flight draws from the image any more
+  x_free(image);
+  EXPECT_EQ(mapOutside, 0);
+  // All but the markers (the player's arrow, the blip, the gates).
+  EXPECT_GT(mapInside, copyPixels * 85 / 100) << mapInside << " of " << copyPixels;
+  ASSERT_GT(offMap, 3000);
+  EXPECT_GT(backdrop, offMap * 90 / 100) << backdrop << " of " << offMap;
 }
 
 TEST_F(Hud, ABikeFarOutsideTheWorldCutsTheMapWithinTheScreen) {
@@ -477,6 +536,7 @@ TEST_F(Hud, ARivalWithinTheWindowGetsAYellowMarker) {
     std::set<std::pair<int, int>> markers;
     for (const GsLogEntry& e : hudPrimitives()) {
       if ((e.prim & 0x10) != 0) continue;
+      if (e.boxX0 == 494 && e.boxX1 == 638) continue;  // the frame's backdrop, (174, -223) to (318, -87)
       EXPECT_LE(e.boxX1 - e.boxX0, 6);
       EXPECT_NEAR((e.boxX0 + e.boxX1) / 2.0, 320.0 + 246.0 + 256.0 * c.east / 28672.0, 1.5);
       markers.insert({e.boxX0, e.boxY0});

@@ -324,6 +324,36 @@ TEST_F(RaceObject, AFinishedPlayerIsHandedToTheComputerAndTheEndScreenStarts) {
   EXPECT_EQ(CQmGame::controller[0]->controlState, STATE_ENDGAME);
 }
 
+// The race-end table covers both halves of a two-player screen: whichever player finishes, no
+// player's panels stay on over it (the other one's clock ran on above the table).
+TEST_F(RaceObject, WhicheverPlayerFinishesTheEndScreenTurnsBothPlayersPanelsOff) {
+  for (uint32_t finisher : {0u, 1u}) {
+    SCOPED_TRACE("player " + std::to_string(finisher + 1) + " finishes");
+    gameOptions.numHumanPlayers = 2;
+    gameOptions.timeOrLap = 1;
+    gameOptions.duration = 1;
+    CQmGame& game = build();
+    CModel* model = CModel::modelPtr;
+    CHudModel* huds[2] = {dynamic_cast<CHudModel*>(model->getObject(game.hudId[0])),
+                          dynamic_cast<CHudModel*>(model->getObject(game.hudId[1]))};
+    ASSERT_NE(huds[0], nullptr);
+    ASSERT_NE(huds[1], nullptr);
+    ASSERT_NE(huds[0]->_statsHudON, 0);
+    ASSERT_NE(huds[1]->_statsHudON, 0);
+    CQmGame::gameStart->gameStartData.gameStarted = 1;
+    CQmGame::bike[finisher]->curLap = 1;
+    game.checkGameOver();
+    ASSERT_TRUE(game.gameEnd->getGameEndInited());
+    EXPECT_EQ(game.whoControls[finisher], 2);
+    EXPECT_EQ(game.whoControls[1 - finisher], 0);  // the other player still rides
+    for (const CHudModel* hud : huds) {
+      EXPECT_EQ(hud->_statsHudON, 0) << "player " << hud->_playerNum + 1;
+      EXPECT_EQ(hud->_speedHudON, 0) << "player " << hud->_playerNum + 1;
+      EXPECT_EQ(hud->_radarHudON, 0) << "player " << hud->_playerNum + 1;
+    }
+  }
+}
+
 TEST_F(RaceObject, AChoiceOutsideTheTablesBecomesThePlayersDefault) {
   struct Case {
     int rider, bike;

@@ -32,6 +32,32 @@ TEST(RaceTimeText, EachFormPadsSecondsBelowTen) {
   }
 }
 
+// A freestyle clock counts down past its end and a time not yet set is below zero: neither may
+// read "-1.53.85". Seconds that round up to the next whole carry into the next column.
+TEST(RaceTimeText, NeverNegativeAndRoundingCarries) {
+  struct Case {
+    RaceTimeForm form;
+    float seconds;
+    const char* text;
+  } const cases[] = {
+      {RaceTimeForm::kClock, -6.15f, "0.00.00"},
+      {RaceTimeForm::kClock, -0.001f, "0.00.00"},
+      {RaceTimeForm::kResult, -113.85f, "00.00.00"},
+      {RaceTimeForm::kResultGap, -2.5f, "/00.00.00"},
+      {RaceTimeForm::kClock, 59.996f, "1.00.00"},
+      {RaceTimeForm::kClock, 119.999f, "2.00.00"},
+      {RaceTimeForm::kClock, 9.996f, "0.10.00"},
+      {RaceTimeForm::kResult, 69.998f, "01.10.00"},
+      {RaceTimeForm::kClock, 59.99f, "0.59.99"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    char text[40];
+    raceTimeText(text, sizeof text, c.form, c.seconds);
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
 TEST(RaceTimeText, CutToTheBufferAndTerminated) {
   char text[5] = {'x', 'x', 'x', 'x', 'x'};
   raceTimeText(text, sizeof text, RaceTimeForm::kTimeOffLeader, 61.0f);
