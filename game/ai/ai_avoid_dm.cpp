@@ -9,6 +9,13 @@ namespace {
 
 constexpr float kSqueeze = 6.0f;
 constexpr int32_t kSqueezeSpeed = 50;
+// Below this speed (speed units: the bike's least turning speed, 5 km/h) a
+// rider cannot steer round a rival, and braking for one only stalls it: two
+// riders side by side on the grid, or picking themselves up after a crash
+// together, each braked for the other every other picture and crept along
+// for the rest of the race. A creeping bike's velocity (often backwards as it
+// settles) is no heading to read threats along either.
+constexpr float kStandingSpeed = 100.0f * 5.0f / 2.16f;
 
 }  // namespace
 
@@ -19,7 +26,7 @@ float CAIAvoidDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
   const qmVector3d& V = pre.bikeInfo.bikeVel;
   const float S = std::sqrt(V * V);
   CAIPreCalc::basicBikeInfo other;
-  if (S == 0.0f || !pre.firstBike(other)) return best;
+  if (S < kStandingSpeed || !pre.firstBike(other)) return best;
 
   const qmVector3d d = V * (1.0f / S);
   qmVector3d bestSide{0.0f, 0.0f, 0.0f};

@@ -83,6 +83,9 @@ TEST(AvoidModule, IgnoredRivalsAndRidersThatCannotAvoidLeaveThePacket) {
       {"300 aside", 1000.0f, true, {300.0f, 0.0f, 0.0f}, 0.0f, -1.0f},
       {"lone", 1000.0f, false, {}, 0.0f, -1.0f},
       {"still", 0.0f, true, {100.0f, 0.0f, 0.0f}, 0.0f, -1.0f},
+      // Below the bike's least turning speed (5 km/h) there is no steering round a rival.
+      {"creeping", 200.0f, true, {100.0f, 0.0f, 0.0f}, 0.0f, -1.0f},
+      {"settling backwards", -3.0f, true, {100.0f, 0.0f, 0.0f}, 0.0f, -1.0f},
       {"aloft", 1000.0f, true, {100.0f, 0.0f, 0.0f}, 400.0f, 0.0f},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,5 @@
 // Whole races of eight computer riders on the AI race rig: the oval at each
-// level and at the slowest stride, and every generated world at level 2.
+// level and at the slowest stride, each kind's first world at level 2 and two grown worlds.
 // Each race checks the finish bound (6 L / v_top + 10 s from the gate, L the
 // way-point line's lap and v_top a computer bike's settled top speed on the
 // grid's surface), steady progress, finite positions, one packet at most per
@@ -164,6 +164,11 @@ TEST(AiRigRace, Baja) { race({"b01", 2, PERFORMANCE_VERY_FAST, true}); }
 TEST(AiRigRace, Indoor) { race({"i04", 2, PERFORMANCE_VERY_FAST, true}); }
 TEST(AiRigRace, Outdoor) { race({"o01", 2, PERFORMANCE_VERY_FAST, true}); }
 TEST(AiRigRace, Freestyle) { race({"f01", 2, PERFORMANCE_VERY_FAST, true}); }
+// Grown worlds where riders side by side on the grid (i03), or picking
+// themselves up together after a crash (f03), once braked for each other
+// every other picture and were left behind for the rest of the race.
+TEST(AiRigRace, GrownStadiumLevel1) { race({"i03", 1, PERFORMANCE_VERY_FAST, true}); }
+TEST(AiRigRace, GrownFreestyleLevel2) { race({"f03", 2, PERFORMANCE_VERY_FAST, true}); }
 
 // Every rider's position after 20 s of a level-2 oval race.
 std::vector<qmVector3d> ovalPositionsAfter20s() {

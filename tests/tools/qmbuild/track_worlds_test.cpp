@@ -769,6 +769,46 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
   }
 }
 
+// A grown track's jumps as a rider thrown off each face flies them: from the
+// lip at the face's angle and the speed a computer rider takes off at (25.5
+// m/s on Baja, 26 outdoor), the point where the throw comes back down to the
+// table's height. A jump whose table got its full length is cleared onto the
+// landing's down slope, not short on the table nor past the landing's foot;
+// every Baja and outdoor track has such a jump and one whose throw stays up
+// 1.2 s; faces are no steeper than 36 degrees, on Baja no steeper than the
+// 5 m face.
+TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
+  constexpr double kG = 1510.74;
+  for (const TrackKind& track : trackKinds()) {
+    if (track.seed == 0 || track.type == TRACKTYPE_FREESTYLE || track.type == TRACKTYPE_INDOOR) continue;
+    SCOPED_TRACE(track.code);
+    const double kSpeed = track.type == TRACKTYPE_BAJA ? 2550.0 : 2600.0;
+    const TrackPlan& plan = trackPlan(track);
+    ASSERT_FALSE(plan.jumps.empty());
+    double longestAir = 0;
+    int full = 0;
+    for (const JumpPlan& j : plan.jumps) {
+      const double face = j.table0 - j.face0, angle = std::atan(j.height / face);
+      EXPECT_LE(angle, 36.0 * 3.14159265358979 / 180.0 + 1e-9);
+      if (track.type == TRACKTYPE_BAJA) {
+        EXPECT_NEAR(face, kFaceLength, 1e-6);
+      }
+      EXPECT_GE(j.landing0 - j.table0, kTableLength - 1e-6);
+      EXPECT_NEAR(j.landing1 - j.preload0, jumpLength(j.skill, j.landing0 - j.table0), 1e-6) << "the jump's length";
+      const double air = 2 * kSpeed * std::sin(angle) / kG;
+      const double reach = j.table0 + kSpeed * std::cos(angle) * air;
+      longestAir = std::max(longestAir, air);
+      if (j.landing0 - j.table0 >= wantedTable(track, j.skill) - 1.0) {
+        ++full;
+        EXPECT_GT(reach, j.landing0 - 100.0) << "short of the landing, jump at " << j.face0;
+        EXPECT_LT(reach, j.landing1) << "past the landing's foot, jump at " << j.face0;
+      }
+    }
+    EXPECT_GE(longestAir, 1.2);
+    EXPECT_GE(full, 1) << "no jump has its full table";
+  }
+}
+
 // The map: one pixel per grid cell, x right and z up; line 0 white,
 // checkpoint strips yellow and take-off rectangles red where the plan put them.
 TEST(TrackMap, DrawsTheTrackWhereItLies) {

@@ -70,54 +70,70 @@ uint8_t preloadCode(int skill) { return skill == 4 ? preload4 : skill == 3 ? pre
 uint8_t faceCode(int skill) { return skill == 4 ? jump_skill4 : skill == 3 ? jump_skill3 : jump_skill2; }
 uint8_t landingCode(int skill) { return skill == 4 ? landing4 : skill == 3 ? landing3 : landing2; }
 
-// Where jumps may lie: the stretch of each straight that keeps the margins, in lap order.
+// Where jumps may lie: the stretch of each straight that keeps the margins,
+// in lap order, with the jumps given to it (their skills and table lengths).
 struct Room {
   double s0, s1;
   std::vector<int> skills;
+  std::vector<double> tables;
   double used() const {
     double u = 0;
-    for (int k : skills) u += jumpLength(k);
+    for (size_t k = 0; k < skills.size(); ++k) u += jumpLength(skills[k], tables[k]);
     return u + kJumpMargin * double(skills.empty() ? 0 : skills.size() - 1);
+  }
+  // The longest table (up to `wanted`, at least kTableLength) a further jump of `skill` fits with; < 0 for none.
+  double fits(int skill, double wanted) const {
+    const double spare = s1 - s0 - used() - (skills.empty() ? 0.0 : kJumpMargin) - jumpLength(skill, 0.0);
+    return spare < kTableLength ? -1.0 : std::min(wanted, spare);
   }
 };
 
-bool placeJumps(const TrackKind& kind, TrackPlan& plan, std::string* error) {
+bool placeJumps(const TrackKind& kind, double tableShare, TrackPlan& plan, std::string* error) {
   std::vector<Room> rooms;
   for (const TrackLine::Span& span : plan.line.spans()) {
     if (!span.straight) continue;
     if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail
     double s0 = span.s0 + kJumpMargin, s1 = span.s0 + span.length - kJumpMargin;
     if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing;  // after the start zone
-    if (s1 > s0) rooms.push_back({s0, s1, {}});
+    if (s1 > s0) rooms.push_back({s0, s1, {}, {}});
   }
   size_t cursor = 0;
   for (int j = 0; j < kind.jumps; ++j) {
     const int skill = kind.jumpSkills[size_t(j) % kind.jumpSkills.size()];
-    bool placed = false;
-    for (size_t tried = 0; tried < rooms.size() && !placed; ++tried) {
-      Room& room = rooms[(cursor + tried) % rooms.size()];
-      const double need = room.used() + (room.skills.empty() ? 0.0 : kJumpMargin) + jumpLength(skill);
-      if (need <= room.s1 - room.s0) {
-        room.skills.push_back(skill);
-        cursor = (cursor + tried + 1) % rooms.size();
-        placed = true;
+    const double wanted = std::max(kTableLength, wantedTable(kind, skill) * tableShare);
+    // The room that gives the jump its wanted table, else the one that gives the longest, from the cursor on.
+    size_t pick = rooms.size();
+    double table = -1.0;
+    for (size_t tried = 0; tried < rooms.size(); ++tried) {
+      const size_t r = (cursor + tried) % rooms.size();
+      const double t = rooms[r].fits(skill, wanted);
+      if (t > table + 1.0) {
+        table = t;
+        pick = r;
       }
+      if (table >= wanted) break;
     }
-    if (!placed) return qmbuild::fail(error, "no straight has room for jump " + std::to_string(j));
+    if (pick == rooms.size()) return qmbuild::fail(error, "no straight has room for jump " + std::to_string(j));
+    rooms[pick].skills.push_back(skill);
+    rooms[pick].tables.push_back(table);
+    cursor = (pick + 1) % rooms.size();
   }
   for (const Room& room : rooms) {
     if (room.skills.empty()) continue;
     const double spare = (room.s1 - room.s0 - room.used()) / double(room.skills.size() + 1);
     double s = room.s0 + spare;
-    for (int skill : room.skills) {
+    for (size_t k = 0; k < room.skills.size(); ++k) {
+      const int skill = room.skills[k];
       JumpPlan jp;
       jp.skill = skill;
       jp.height = jumpHeight(skill);
       jp.preload0 = s;
-      jp.face0 = s + kPreloadLength;
-      jp.table0 = jp.face0 + kFaceLength;
-      jp.landing0 = jp.table0 + kTableLength;
-      jp.landing1 = s + jumpLength(skill);
+      // A steeper face than the 5 m one starts later: the jump keeps its length.
+      const double face = faceLength(kind, skill, room.tables[k]);
+      jp.face0 = s + kPreloadLength + kFaceLength - face;
+      jp.table0 = jp.face0 + face;
+      jp.landing0 = jp.table0 + room.tables[k];
+      jp.landing1 = s + jumpLength(skill, room.tables[k]);
       jp.preloadCode = preloadCode(skill);
       jp.faceCode = faceCode(skill);
       jp.landingCode = landingCode(skill);
@@ -205,7 +221,78 @@ bool placeNitro(TrackPlan& plan, std::string* error) {
 
 double jumpHeight(int skill) { return skill == 4 ? 250.0 : skill == 3 ? 200.0 : 150.0; }
 // Landings fall at 19 in 100.
-double jumpLength(int skill) { return kPreloadLength + kFaceLength + kTableLength + jumpHeight(skill) / 0.19; }
+double jumpLength(int skill, double table) { return kPreloadLength + kFaceLength + table + jumpHeight(skill) / 0.19; }
+
+namespace {
+
+constexpr double kGravity = 1510.74;  // the physics world's, units/s^2
+constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
+
+// A computer rider's speed (units/s) leaving a face on a grown track of the
+// kind, measured on the racing line (bench/track_races prints it per jump):
+// 26.5 m/s in the stadium, 26 outdoor, 25.5 on Baja, 23.5 in the freestyle park.
+double takeOffSpeed(TrackType type) {
+  switch (type) {
+    case TRACKTYPE_INDOOR:
+      return 2650.0;
+    case TRACKTYPE_OUTDOOR:
+      return 2600.0;
+    case TRACKTYPE_BAJA:
+      return 2550.0;
+    default:
+      return 2350.0;
+  }
+}
+
+// The air (s) a jump of the skill is built for on a grown track: the time
+// from the lip back down to its height, 2 v sin(angle) / g.
+double wantedAir(TrackType type, int skill) {
+  switch (type) {
+    case TRACKTYPE_INDOOR:
+      return skill == 2 ? 1.2 : 1.5;
+    case TRACKTYPE_OUTDOOR:
+      return skill == 2 ? 1.3 : skill == 3 ? 1.6 : 2.1;
+    case TRACKTYPE_BAJA:
+      return skill == 3 ? 1.5 : 2.0;
+    default:
+      return skill == 2 ? 1.5 : skill == 3 ? 2.0 : 2.4;
+  }
+}
+
+constexpr double kSteepest = 36.0;  // degrees: the steepest face
+
+// How far past the landing's top a rider clearing the table comes down.
+double intoLanding(int skill) { return jumpHeight(skill) / 0.19 / 3.0; }
+
+// The steepest face a grown track of the kind takes: kSteepest where the
+// take-off help holds the rider's speed up the face; on Baja, where nothing
+// does and a steeper face only slows the rider, the 5 m face.
+double steepest(TrackType type, int skill) {
+  return type == TRACKTYPE_BAJA ? std::atan(jumpHeight(skill) / kFaceLength) : kSteepest * kRadPerDeg;
+}
+
+}  // namespace
+
+double wantedTable(const TrackKind& kind, int skill) {
+  if (kind.seed == 0) return kTableLength;
+  const double v = takeOffSpeed(kind.type);
+  const double angle = std::clamp(std::asin(std::min(1.0, kGravity * wantedAir(kind.type, skill) / (2.0 * v))),
+                                  std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
+  const double range = v * v * std::sin(2.0 * angle) / kGravity;
+  return std::max(kTableLength, range - intoLanding(skill));
+}
+
+double faceLength(const TrackKind& kind, int skill, double table) {
+  if (kind.seed == 0) return kFaceLength;
+  // The face angle whose throw at the kind's take-off speed carries the rider
+  // over the table and a third down the landing: no shallower than the
+  // hand-laid 5 m face, no steeper than the kind's steepest.
+  const double v = takeOffSpeed(kind.type);
+  const double twice = std::min(1.0, kGravity * (table + intoLanding(skill)) / (v * v));
+  const double angle =
+      std::clamp(std::asin(twice) / 2.0, std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
+  return jumpHeight(skill) / std::tan(angle);
+}
 
 double TrackPlan::wrap(double s) const {
   s = std::fmod(s, length);
@@ -320,17 +407,28 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
   return true;
 }
 
+// The jumps, checkpoints and nitro stretch; where long tables leave no room
+// for a strip or the nitro stretch, or bring a jump too near another part of
+// the line, shorter ones, down to the shortest.
 bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
-  if (!placeJumps(kind, plan, error) || !placeCheckpoints(kind, plan, error) || !placeNitro(plan, error)) return false;
-  if (kind.seed != 0 && !layoutClear(plan, true, error)) return false;
-  markNear(plan);
-  return true;
+  for (double share : {1.0, 0.85, 0.7, 0.55, 0.4, 0.25, 0.0}) {
+    plan.jumps.clear();
+    plan.checkpoints.clear();
+    if (!placeJumps(kind, share, plan, error) || !placeCheckpoints(kind, plan, error) || !placeNitro(plan, error))
+      continue;
+    if (kind.seed == 0 || layoutClear(plan, true, error)) {
+      markNear(plan);
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
 bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
-  if (kind.seed == 0) return planFromLayout(kind, handLaidLayout(kind.type), plan, error) && finishPlan(kind, plan, error);
+  if (kind.seed == 0)
+    return planFromLayout(kind, handLaidLayout(kind.type), plan, error) && finishPlan(kind, plan, error);
   // A grown track: the seed's attempts in turn, each scaled to its lap, until one keeps every rule.
   constexpr int kAttempts = 400;
   std::string why = "no attempt";

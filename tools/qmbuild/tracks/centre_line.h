@@ -84,9 +84,16 @@ struct TrackPlan {
   const JumpPlan* jumpAt(double s) const;
 };
 
-// Lands, faces and pre-load zones of a skill.
+// A jump of a skill: its height, and its length from the pre-load zone's
+// start to the landing's end with a table top `table` long.
 double jumpHeight(int skill);
-double jumpLength(int skill);
+double jumpLength(int skill, double table);
+// The table top a jump of the kind's track is given where its straight has
+// room (kTableLength on the hand-laid tracks; a shorter one, down to
+// kTableLength, where the straight is short).
+double wantedTable(const TrackKind& kind, int skill);
+// The face's length (its run to the lip) for a jump with a table `table` long.
+double faceLength(const TrackKind& kind, int skill, double table);
 
 bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error);
 // The kind's plan, made once (an empty plan, after printing why, should it fail).

@@ -1,0 +1,240 @@
+// Races of eight computer riders on the generated worlds, on the AI race rig
+// of the tests (tests/game/ai/ai_race_rig.h): a 3-lap race on each world at
+// each difficulty asked for. For each race it prints the lap, every rider's
+// finish time, the spread between the first and the last, each rider's
+// crashes (where along the line), the stunt picks and the stunts performed,
+// and for each jump the riders' median take-off speed, their median and
+// longest air and where they touch down against the landing's top; for a
+// rider left behind, where it was and when it last gained ground.
+//
+//   track_races [--levels 0,1,2] [CODE...]     (default: every world, levels 0-2)
+//
+// With TRACE_RIDER=N in the environment it also prints rider N's state each
+// second, its packets and decisions over the first pictures: a rider that
+// does not start or does not finish shows why.
+//
+// Status 1 when a rider does not finish within the bound (6 laps' way at a
+// computer bike's settled top speed plus 10 s, the race tests' bound).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/base/device_table.h"
+#include "game/ai/ai_stunt_dm.h"
+#include "game/model/random.h"
+#include "tests/game/ai/ai_race_rig.h"
+
+namespace {
+
+using ai_test::AiRaceRig;
+
+constexpr int kLaps = 3;
+constexpr size_t kStuntModule = 2;  // load index
+constexpr float kTicksPerSecond = 60.0f;
+
+class PickWatch : public IAIDecisionObserver {
+ public:
+  explicit PickWatch(AiRaceRig& race) : race_(race), seen_(race.ai.size(), 0) { aiDecisionObserver = this; }
+  ~PickWatch() override { aiDecisionObserver = nullptr; }
+  void onDecision(const AIDecisionRecord& d) override {
+    for (size_t i = 0; i < race_.ai.size(); ++i) {
+      if (race_.rig.ids[i] != d.bikeID) continue;
+      if (std::getenv("TRACE_RIDER") != nullptr && size_t(std::atoi(std::getenv("TRACE_RIDER"))) == i &&
+          race_.pictures % 30 == 0 && race_.pictures < 300)
+        std::printf(
+            "    decision: winner %d speed %d flags %x move (%.2f %.2f %.2f) sent %d buttons %x accel %d last %d\n",
+            d.winner, d.orders.speed, d.orders.aiFlags, d.orders.moveVec.x, d.orders.moveVec.y, d.orders.moveVec.z,
+            d.packetsSent, race_.ai[i]->bikeControl.buttonFlags,
+            int(race_.ai[i]->bikeControl.analogControl[PARM_ACCEL]), race_.ai[i]->bikeControl.lastSpeed);
+      auto* m = dynamic_cast<CAIStuntDM*>(race_.ai[i]->decisionMaker.decisionModules[kStuntModule]);
+      if (m == nullptr || m->picks == seen_[i]) return;
+      seen_[i] = m->picks;
+      ++picks;
+      if (m->pickPerformed) ++performed;
+      longestPickTicks = std::max(longestPickTicks, m->pickTicks);
+    }
+  }
+  int picks = 0, performed = 0;
+  int32_t longestPickTicks = 0;
+
+ private:
+  AiRaceRig& race_;
+  std::vector<uint32_t> seen_;
+};
+
+struct JumpAir {
+  std::vector<float> speeds;  // m/s at take-off
+  std::vector<float> airs;    // seconds
+  std::vector<float> lands;   // m from the landing's top (< 0 on the table)
+};
+
+float median(std::vector<float> v) {
+  if (v.empty()) return 0.0f;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+bool raceOne(const tracks::TrackKind& kind, int level) {
+  ResetRandom();
+  const tracks::TrackPlan& plan = tracks::trackPlan(kind);
+  const float vTop = ai_test::settledTopSpeed(kind.startSurface, kind.type);
+  AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  PickWatch watch(race);
+  const float L = race.lapLength();
+  const float bound = 6.0f * L / vTop + 10.0f;
+  const size_t n = race.ai.size();
+  std::vector<float> finish(n, -1.0f), gainedAt(n, 0.0f), best(n, 0.0f);
+  std::vector<uint8_t> wasInAir(n, 0), wasCrashing(n, 0);
+  std::vector<std::vector<double>> crashes(n);
+  std::vector<double> takeOffS(n, -1.0);
+  std::vector<float> takeOffSpeed(n, 0.0f);
+  std::vector<uint32_t> takeOffTick(n, 0);
+  std::vector<JumpAir> jumps(plan.jumps.size());
+  uint32_t tick = 0;
+  bool home = false;
+  while (!home && race.raceTime() < AiRaceRig::kGateTime + bound + 5.0f) {
+    race.decide();
+    if (std::getenv("TRACE_RIDER") != nullptr && race.pictures < 200) {
+      const int id = race.rig.ids[size_t(std::atoi(std::getenv("TRACE_RIDER")))];
+      for (const CPacket& p : race.packets)
+        if (p._affectedObject == id)
+          std::printf("    picture %u packet action %x accel %d\n", race.pictures, unsigned(p._action),
+                      int(p._parms[0]));
+    }
+    race.stepModel();
+    race.advance();
+    race.trackWraps();
+    tick += 2;
+    const float t = race.raceTime();
+    home = true;
+    for (size_t i = 0; i < n; ++i) {
+      const PhysBike& b = *race.rig.bikes[i];
+      if (std::getenv("TRACE_RIDER") != nullptr && size_t(std::atoi(std::getenv("TRACE_RIDER"))) == i &&
+          race.pictures % 30 == 0) {
+        double s = -1.0, offset = 0.0;
+        plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
+        std::printf(
+            "    t %.1f progress %.0f s %.0f off %.0f pos (%.0f %.0f %.0f) v %.1f offtrack %d air %d throttle %.2f "
+            "state %u packet %x start %d crashing %d rec %d\n",
+            t, race.progress(i), s, offset, b.position.x, b.position.y, b.position.z, b.linearVelocityMag,
+            int(b.isOffTrack), int(b.inAir), b.throttle, b.bikeState, b.bikePacket, int(b.startRace), int(b.crashing),
+            int(b.recovering));
+      }
+      if (finish[i] < 0.0f && b.curLap >= kLaps) finish[i] = t - AiRaceRig::kGateTime;
+      if (finish[i] < 0.0f) home = false;
+      if (race.progress(i) > best[i] + 100.0f) {
+        best[i] = race.progress(i);
+        gainedAt[i] = t;
+      }
+      if (b.inAir && !wasInAir[i]) {
+        double s = -1.0, offset = 0.0;
+        if (!plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) s = -1.0;
+        takeOffS[i] = s;
+        takeOffSpeed[i] = b.linearVelocityMag;
+        takeOffTick[i] = tick;
+      } else if (!b.inAir && wasInAir[i] && takeOffS[i] >= 0.0) {
+        const double s = plan.wrap(takeOffS[i]);
+        for (size_t j = 0; j < plan.jumps.size(); ++j) {
+          const tracks::JumpPlan& jp = plan.jumps[j];
+          if (s >= jp.face0 - 300.0 && s < jp.landing0) {
+            jumps[j].speeds.push_back(takeOffSpeed[i]);
+            jumps[j].airs.push_back(float(tick - takeOffTick[i]) / kTicksPerSecond);
+            double ls = -1.0, lo = 0.0;
+            plan.line.projectNear(b.position.x, b.position.z, 100000.0, ls, lo);
+            jumps[j].lands.push_back(float((ls - jp.landing0) / 100.0));
+          }
+        }
+      }
+      wasInAir[i] = b.inAir;
+      if (b.crashing && !wasCrashing[i]) {
+        double s = -1.0, offset = 0.0;
+        plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
+        crashes[i].push_back(s);
+      }
+      wasCrashing[i] = b.crashing != 0;
+    }
+  }
+  float first = 1e9f, last = 0.0f;
+  bool all = true;
+  for (size_t i = 0; i < n; ++i) {
+    if (finish[i] < 0.0f || finish[i] > bound) all = false;
+    if (finish[i] >= 0.0f) first = std::min(first, finish[i]), last = std::max(last, finish[i]);
+  }
+  std::printf(
+      "%s level %d: lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed %d "
+      "(longest time to landing at a pick %d ticks)\n",
+      kind.code, level, plan.length / 100.0, bound, first, last, last - first, all ? "" : " NOT ALL HOME", watch.picks,
+      watch.performed, watch.longestPickTicks);
+  std::printf("  finish:");
+  for (size_t i = 0; i < n; ++i) std::printf(" %.1f", finish[i]);
+  std::printf("\n");
+  std::printf("  crashes (s):");
+  for (size_t i = 0; i < n; ++i) {
+    std::printf(" [%zu]", i);
+    for (double c : crashes[i]) std::printf(" %.0f", c);
+  }
+  std::printf("\n");
+  for (size_t i = 0; i < n; ++i) {
+    if (finish[i] >= 0.0f) continue;
+    const PhysBike& b = *race.rig.bikes[i];
+    double s = -1.0, offset = 0.0;
+    plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
+    std::printf(
+        "  rider %zu left: progress %.0f (%d wraps), checkpoint %u, lap %d, way time %.0f, at (%.0f, %.0f) s %.0f "
+        "offset %.0f, last gained at %.1f s, "
+        "crashing %d\n",
+        i, race.progress(i), race.wraps[i], b.currentCheckPoint, b.curLap, b.curWayTime, b.position.x, b.position.z, s,
+        offset, gainedAt[i], int(b.crashing));
+  }
+  for (size_t j = 0; j < plan.jumps.size(); ++j) {
+    const tracks::JumpPlan& jp = plan.jumps[j];
+    const JumpAir& a = jumps[j];
+    std::printf(
+        "  jump %zu (skill %d, s %.0f, height %.1f m, lip to landing foot %.1f m%s): %zu take-offs, speed %.1f m/s, "
+        "air median %.2f s, "
+        "longest %.2f s, touchdown %.1f m past the landing's top (landing %.1f m)\n",
+        j, jp.skill, jp.face0, jp.height / 100.0, (jp.landing1 - jp.table0) / 100.0, jp.aiMarked ? ", AI" : "",
+        a.airs.size(), median(a.speeds), median(a.airs),
+        a.airs.empty() ? 0.0f : *std::max_element(a.airs.begin(), a.airs.end()), median(a.lands),
+        (jp.landing1 - jp.landing0) / 100.0);
+  }
+  std::fflush(stdout);
+  return all;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  x_Init();
+  // The race's console lines would drown the figures.
+  x_DeviceTable()->FnPrint = [](const char*) {};
+  std::vector<int> levels = {0, 1, 2};
+  std::vector<std::string> codes;
+  for (int a = 1; a < argc; ++a) {
+    if (std::strcmp(argv[a], "--levels") == 0 && a + 1 < argc) {
+      levels.clear();
+      for (const char* p = argv[++a]; *p != '\0'; ++p)
+        if (*p >= '0' && *p <= '3') levels.push_back(*p - '0');
+    } else {
+      codes.emplace_back(argv[a]);
+    }
+  }
+  if (codes.empty())
+    for (const tracks::TrackKind& k : tracks::trackKinds()) codes.emplace_back(k.code);
+  bool all = true;
+  for (const std::string& code : codes) {
+    const tracks::TrackKind* kind = tracks::trackKindOf(code);
+    if (kind == nullptr) {
+      std::fprintf(stderr, "track_races: no world %s\n", code.c_str());
+      return 2;
+    }
+    for (int level : levels) all = raceOne(*kind, level) && all;
+  }
+  return all ? 0 : 1;
+}
