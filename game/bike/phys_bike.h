@@ -30,6 +30,7 @@
 
 #include <cstdint>
 
+#include "game/bike/dirt_effects.h"
 #include "game/model/game_math.h"
 #include "game/model/phys_vehicle_object.h"
 #include "game/records/attributes.h"
@@ -171,7 +172,7 @@ extern const uint32_t riderCollisionGroups[8];
 uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
-class PhysBike : public PhysVehicleObject, public IRacerBike {
+class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -424,11 +425,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   qmQuaternion startOrientation;
   qmVector3d startDir{0, 0, 1};
   uint32_t trackToHudWrongWay = 0, trackToHudOffTrack = 0, trackToHudMissedCheckPoint = 0;
-  // 11. Dirt effects
-  int32_t dustCloudCounter = 0;
-  float numExhaustParticles = 0, numTrailParticles = 0, numMudParticles = 0;
-  float numFrontDustParticles = 0, numBackDustParticles = 0, numDirtParticles = 0;
-  int32_t dustTexID = -1, mudTexID = -1, TrailTexID = -1, dirtTexID = -1;
+  // 11. Dirt effects: BikeDirt (dirt_effects.h)
   // 12. Crash state
   uint32_t frameCountForMessage = 0;
   qmVector3d lastPos{0, 0, 0};
