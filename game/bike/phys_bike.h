@@ -30,6 +30,7 @@
 
 #include <cstdint>
 
+#include "game/bike/bike_setup.h"
 #include "game/bike/dirt_effects.h"
 #include "game/model/game_math.h"
 #include "game/model/phys_vehicle_object.h"
@@ -172,7 +173,7 @@ extern const uint32_t riderCollisionGroups[8];
 uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
-class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt {
+class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -273,9 +274,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt {
   Phys::CBikeEngine& engine() const { return *m_engine; }
   Phys::CBikeSuspension& suspension() const { return *m_suspension; }
 
-  // 1. Identity
-  uint8_t inStunt = 0;
-  char playerName[20] = {};
+  // 1. Identity: BikeIdentity (bike_setup.h)
   // 2. Components (the vehicle owns them)
   Phys::DefaultWheels* m_wheels = nullptr;
   Phys::DefaultChassis* m_chassis = nullptr;
