@@ -173,7 +173,8 @@ extern const uint32_t riderCollisionGroups[8];
 uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
-class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity {
+class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
+    public BikeComponents {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -275,16 +276,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   Phys::CBikeSuspension& suspension() const { return *m_suspension; }
 
   // 1. Identity: BikeIdentity (bike_setup.h)
-  // 2. Components (the vehicle owns them)
-  Phys::DefaultWheels* m_wheels = nullptr;
-  Phys::DefaultChassis* m_chassis = nullptr;
-  Phys::CBikeSteering* m_steering = nullptr;
-  Phys::CBikeEngine* m_engine = nullptr;
-  Phys::CBikeTransmission* m_transmission = nullptr;
-  Phys::CBikeBrake* m_brakes = nullptr;
-  Phys::CBikeSuspension* m_suspension = nullptr;
-  Phys::CBikeAerodynamics* m_aerodynamics = nullptr;
-  Phys::CBikeDriverInput* m_input = nullptr;
+  // 2. Components (the vehicle owns them): BikeComponents (bike_setup.h)
   // 3. Bodies and the roll constraint
   Phys::RigidBody* frontWheel = nullptr;
   Phys::RigidBody* backWheel = nullptr;
