@@ -4,6 +4,7 @@
 #include <cstdint>
 
 namespace Phys {
+class AngularConstraint1D;
 class CBikeAerodynamics;
 class CBikeBrake;
 class CBikeDriverInput;
@@ -13,6 +14,10 @@ class CBikeSuspension;
 class CBikeTransmission;
 class DefaultChassis;
 class DefaultWheels;
+class FastConstraintSolver;
+class Geometry;
+class RigidBody;
+class RigidCollection;
 }  // namespace Phys
 
 // Whom the bike carries: the stunt under way (0 none) and the rider's name.
@@ -32,4 +37,17 @@ struct BikeComponents {
   Phys::CBikeSuspension* m_suspension = nullptr;
   Phys::CBikeAerodynamics* m_aerodynamics = nullptr;
   Phys::CBikeDriverInput* m_input = nullptr;
+};
+
+// The bike's four rigid bodies, its roll constraint with the solver that runs it, and the rigid collection the solver
+// goes into.
+struct BikeBodies {
+  Phys::RigidBody* frontWheel = nullptr;
+  Phys::RigidBody* backWheel = nullptr;
+  Phys::RigidBody* chassis = nullptr;
+  Phys::RigidBody* crashBike = nullptr;
+  Phys::AngularConstraint1D* constraint = nullptr;
+  Phys::FastConstraintSolver* csolver = nullptr;
+  Phys::RigidCollection* rc = nullptr;
+  Phys::Geometry* g = nullptr;  // never set
 };

@@ -174,7 +174,7 @@ uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
-    public BikeComponents {
+    public BikeComponents, public BikeBodies {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -277,15 +277,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
 
   // 1. Identity: BikeIdentity (bike_setup.h)
   // 2. Components (the vehicle owns them): BikeComponents (bike_setup.h)
-  // 3. Bodies and the roll constraint
-  Phys::RigidBody* frontWheel = nullptr;
-  Phys::RigidBody* backWheel = nullptr;
-  Phys::RigidBody* chassis = nullptr;
-  Phys::RigidBody* crashBike = nullptr;
-  Phys::AngularConstraint1D* constraint = nullptr;
-  Phys::FastConstraintSolver* csolver = nullptr;
-  Phys::RigidCollection* rc = nullptr;
-  Phys::Geometry* g = nullptr;  // never set
+  // 3. Bodies and the roll constraint: BikeBodies (bike_setup.h)
   // 4. Lean
   float leanRot = 0.0f;
   uint8_t leanTargetEnabled = 0;
