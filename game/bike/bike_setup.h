@@ -51,3 +51,8 @@ struct BikeBodies {
   Phys::RigidCollection* rc = nullptr;
   Phys::Geometry* g = nullptr;  // never set
 };
+
+// The bike's index (0-7) and the collision groups it picks for the bike and its rider.
+struct BikeCollisionGroups {
+  uint32_t bikeCollisionGroup = 0, riderCollisionGroup = 0, bikeIndex = 0;
+};
