@@ -12,6 +12,8 @@ class CBikeEngine;
 class CBikeSteering;
 class CBikeSuspension;
 class CBikeTransmission;
+class CPowerBands;
+class CSpeedBands;
 class DefaultChassis;
 class DefaultWheels;
 class FastConstraintSolver;
@@ -55,4 +57,10 @@ struct BikeBodies {
 // The bike's index (0-7) and the collision groups it picks for the bike and its rider.
 struct BikeCollisionGroups {
   uint32_t bikeCollisionGroup = 0, riderCollisionGroup = 0, bikeIndex = 0;
+};
+
+// The engine's power and speed bands (the engine owns them).
+struct BikeEngineTables {
+  Phys::CPowerBands* bikePowerBand = nullptr;
+  Phys::CSpeedBands* bikeSpeedBand = nullptr;
 };

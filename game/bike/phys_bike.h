@@ -174,7 +174,7 @@ uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
-    public BikeComponents, public BikeBodies, public BikeCollisionGroups {
+    public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -496,9 +496,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   int32_t notAbleToMove = 0;
   uint8_t notAbleToMoveEnabled = 1;
   // 19. Collision groups (0 when the index is out of range: no groups): BikeCollisionGroups (bike_setup.h)
-  // 20. Engine tables (the engine owns them)
-  Phys::CPowerBands* bikePowerBand = nullptr;
-  Phys::CSpeedBands* bikeSpeedBand = nullptr;
+  // 20. Engine tables (the engine owns them): BikeEngineTables (bike_setup.h)
   // 21. Camera and reference points
   qmVector3d bikePos{0, 0, 0};
   int32_t cameraId = -1;
