@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "game/records/attributes.h"
+#include "game/records/race_stats.h"
+
 namespace Phys {
 class AngularConstraint1D;
 class CBikeAerodynamics;
@@ -63,4 +66,31 @@ struct BikeCollisionGroups {
 struct BikeEngineTables {
   Phys::CPowerBands* bikePowerBand = nullptr;
   Phys::CSpeedBands* bikeSpeedBand = nullptr;
+};
+
+struct Attributes {
+  float maximumSpeed = 0.0f;  // display speed
+  float cpuMaximumSpeed = 0.0f;
+  float cpuMaximumSpeedInAir = 0.0f;
+  float nitroMaximumSpeed = 0.0f;
+  float corneringPercent = 0.0f;
+  float landingSpeedRecoveryJumps = 0.0f;
+  float landingSpeedRecoveryWhoops = 0.0f;
+  float jumpSpeedTolerance = 0.0f;
+  int32_t jumpSpeedPercent = 0;
+  int32_t traction = 0;
+  float stability = 0.0f;
+  float stabilityChangeInVel = 0.0f;
+  float objectDeltaSpeedTolerance = 0.0f;
+  float otherBikeDeltaSpeedTolerance = 0.0f;
+  float stuntAdvantageScale = 0.0f;
+};
+
+// The racer's statistics, the bike's and the rider's attribute records, and the figures setAttributes works out from
+// them.
+struct BikeRecords {
+  CStats bikeStats;
+  CBikeAttributes bikeAttributes;
+  CRiderAttributes riderAttributes;
+  Attributes attributes;
 };

@@ -98,24 +98,6 @@ float turnSpeedCurve(float v);
 // The clamped two-segment curve through (x0, y0), (x1, y1), (x2, y2) at x.
 float getSlopePoint(float x0, float y0, float x1, float y1, float x2, float y2, float x);
 
-struct Attributes {
-  float maximumSpeed = 0.0f;  // display speed
-  float cpuMaximumSpeed = 0.0f;
-  float cpuMaximumSpeedInAir = 0.0f;
-  float nitroMaximumSpeed = 0.0f;
-  float corneringPercent = 0.0f;
-  float landingSpeedRecoveryJumps = 0.0f;
-  float landingSpeedRecoveryWhoops = 0.0f;
-  float jumpSpeedTolerance = 0.0f;
-  int32_t jumpSpeedPercent = 0;
-  int32_t traction = 0;
-  float stability = 0.0f;
-  float stabilityChangeInVel = 0.0f;
-  float objectDeltaSpeedTolerance = 0.0f;
-  float otherBikeDeltaSpeedTolerance = 0.0f;
-  float stuntAdvantageScale = 0.0f;
-};
-
 struct TurnFriction {
   float normal, ang, force;
 };
@@ -174,7 +156,8 @@ uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
-    public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables {
+    public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables,
+    public BikeRecords {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -501,11 +484,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   qmVector3d bikePos{0, 0, 0};
   int32_t cameraId = -1;
   qmVector3d cameraLookAtPos{0, 0, 0}, bikeCenterOfMassPos{0, 0, 0}, comPosOff{0, 0, 0};
-  // 22. Records
-  CStats bikeStats;
-  CBikeAttributes bikeAttributes;
-  CRiderAttributes riderAttributes;
-  Attributes attributes;
+  // 22. Records: BikeRecords (bike_setup.h)
   // 23. Events (BikeFlags bits)
   uint32_t flags = 0, lastFlags = 0, viewFlags = 0;
 
