@@ -30,6 +30,7 @@
 
 #include <cstdint>
 
+#include "game/bike/bike_control_tail.h"
 #include "game/bike/bike_setup.h"
 #include "game/bike/dirt_effects.h"
 #include "game/model/game_math.h"
@@ -156,8 +157,8 @@ uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
-    public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables,
-    public BikeRecords {
+    public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
+    public BikeLean {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -261,13 +262,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 1. Identity: BikeIdentity (bike_setup.h)
   // 2. Components (the vehicle owns them): BikeComponents (bike_setup.h)
   // 3. Bodies and the roll constraint: BikeBodies (bike_setup.h)
-  // 4. Lean
-  float leanRot = 0.0f;
-  uint8_t leanTargetEnabled = 0;
-  float leanTarget = 0.0f;
-  int32_t leanTargetSteps = 0;
-  float leanPercent = 0.0f;
-  qmQuaternion q;
+  // 4. Lean: BikeLean (bike_control_tail.h)
   // 5. Input
   int32_t pressed[BIKEACTION_NUM_STATES] = {};
   uint32_t bikePacket = 0;
