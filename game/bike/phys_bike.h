@@ -32,6 +32,7 @@
 
 #include "game/bike/bike_control_tail.h"
 #include "game/bike/bike_setup.h"
+#include "game/bike/bike_update.h"
 #include "game/bike/dirt_effects.h"
 #include "game/model/game_math.h"
 #include "game/model/phys_vehicle_object.h"
@@ -158,7 +159,7 @@ uint32_t getTerrainParticleType(uint32_t type);
 
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
-    public BikeLean {
+    public BikeLean, public BikeInput {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -263,12 +264,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 2. Components (the vehicle owns them): BikeComponents (bike_setup.h)
   // 3. Bodies and the roll constraint: BikeBodies (bike_setup.h)
   // 4. Lean: BikeLean (bike_control_tail.h)
-  // 5. Input
-  int32_t pressed[BIKEACTION_NUM_STATES] = {};
-  uint32_t bikePacket = 0;
-  uint32_t suspendedBikePacket = 0;
-  uint8_t suspendBikePacket = 0;
-  int32_t suspendedPressed[BIKEACTION_NUM_STATES] = {};
+  // 5. Input: BikeInput (bike_update.h)
   // 6. Basis vectors (world, unit)
   qmVector3d forwardDir{0, 0, 1}, upDir{0, -1, 0}, rightDir{1, 0, 0};
   qmVector3d lastForwardDir{0, 0, 1}, lastUpDir{0, -1, 0}, lastRightDir{1, 0, 0};
