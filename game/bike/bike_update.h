@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "game/model/game_math.h"
 #include "game/records/racer_bike.h"
 
 // The pads' actions as doAction stores them: how far each is pressed (0-255) and this update's action bits, and
@@ -13,4 +14,14 @@ struct BikeInput {
   uint32_t suspendedBikePacket = 0;
   uint8_t suspendBikePacket = 0;
   int32_t suspendedPressed[BIKEACTION_NUM_STATES] = {};
+};
+
+// The bike's basis vectors (world, unit) as getBaseVectors reads them: the chassis's, the level frame's (f: right
+// flattened onto the ground plane, up straight up), the last update's of each, and the crash body's.
+struct BikeBasis {
+  qmVector3d forwardDir{0, 0, 1}, upDir{0, -1, 0}, rightDir{1, 0, 0};
+  qmVector3d lastForwardDir{0, 0, 1}, lastUpDir{0, -1, 0}, lastRightDir{1, 0, 0};
+  qmVector3d fForwardDir{0, 0, 1}, fUpDir{0, -1, 0}, fRightDir{1, 0, 0};
+  qmVector3d lastFForwardDir{0, 0, 1}, lastFUpDir{0, -1, 0}, lastFRightDir{1, 0, 0};
+  qmVector3d crashUpDir{0, -1, 0}, crashForwardDir{0, 0, 1}, crashRightDir{1, 0, 0};
 };

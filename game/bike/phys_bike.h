@@ -159,7 +159,7 @@ uint32_t getTerrainParticleType(uint32_t type);
 
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
-    public BikeLean, public BikeInput {
+    public BikeLean, public BikeInput, public BikeBasis {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -265,12 +265,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 3. Bodies and the roll constraint: BikeBodies (bike_setup.h)
   // 4. Lean: BikeLean (bike_control_tail.h)
   // 5. Input: BikeInput (bike_update.h)
-  // 6. Basis vectors (world, unit)
-  qmVector3d forwardDir{0, 0, 1}, upDir{0, -1, 0}, rightDir{1, 0, 0};
-  qmVector3d lastForwardDir{0, 0, 1}, lastUpDir{0, -1, 0}, lastRightDir{1, 0, 0};
-  qmVector3d fForwardDir{0, 0, 1}, fUpDir{0, -1, 0}, fRightDir{1, 0, 0};
-  qmVector3d lastFForwardDir{0, 0, 1}, lastFUpDir{0, -1, 0}, lastFRightDir{1, 0, 0};
-  qmVector3d crashUpDir{0, -1, 0}, crashForwardDir{0, 0, 1}, crashRightDir{1, 0, 0};
+  // 6. Basis vectors (world, unit): BikeBasis (bike_update.h)
   // 7. Control-model state
   float throttle = 0.0f;
   float turnStep = 0.0f;
