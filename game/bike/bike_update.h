@@ -5,6 +5,7 @@
 
 #include "game/model/game_math.h"
 #include "game/records/racer_bike.h"
+#include "physics/vehicle/vehicle_types.h"
 
 // The pads' actions as doAction stores them: how far each is pressed (0-255) and this update's action bits, and
 // the copy kept while the input is suspended.
@@ -24,4 +25,15 @@ struct BikeBasis {
   qmVector3d fForwardDir{0, 0, 1}, fUpDir{0, -1, 0}, fRightDir{1, 0, 0};
   qmVector3d lastFForwardDir{0, 0, 1}, lastFUpDir{0, -1, 0}, lastFRightDir{1, 0, 0};
   qmVector3d crashUpDir{0, -1, 0}, crashForwardDir{0, 0, 1}, crashRightDir{1, 0, 0};
+};
+
+// The wheels (0 front, 1 back) as the update reads them from the vehicle: contact records this update and last, world
+// positions and ground normals (model units), the ground's height under each, and the bike's wheel base and length.
+struct BikeWheels {
+  Phys::WheelInfo wheelInfo[2];
+  Phys::WheelInfo lastWheelInfo[2];
+  qmVector3d wheelPos[2];
+  qmVector3d wheelNormVec[2];
+  float heightAtWheel[2] = {};
+  float wheelBase = 0.0f, bikeLength = 0.0f;
 };

@@ -159,7 +159,7 @@ uint32_t getTerrainParticleType(uint32_t type);
 
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
-    public BikeLean, public BikeInput, public BikeBasis {
+    public BikeLean, public BikeInput, public BikeBasis, public BikeWheels {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -431,13 +431,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   NitroState nitroState = NO_NITRO;
   int32_t nitrosAvailable = 0;
   int32_t nitroCounter = 0;
-  // 14. Wheels (0 front, 1 back)
-  Phys::WheelInfo wheelInfo[2];
-  Phys::WheelInfo lastWheelInfo[2];
-  qmVector3d wheelPos[2];
-  qmVector3d wheelNormVec[2];
-  float heightAtWheel[2] = {};
-  float wheelBase = 0.0f, bikeLength = 0.0f;
+  // 14. Wheels (0 front, 1 back): BikeWheels (bike_update.h)
   // 15. Filters
   CFilter filterSAV, leanFilter, frictionFilter[2], speedometerFilter, jumpConsistencyExtraGravityFilter,
       maxSpeedFilter, particalFilterR, particalFilterG, particalFilterB;
