@@ -37,3 +37,10 @@ struct BikeWheels {
   float heightAtWheel[2] = {};
   float wheelBase = 0.0f, bikeLength = 0.0f;
 };
+
+// The camera's id (-1: none) and the points the views and the camera look at (model units).
+struct BikeReferencePoints {
+  qmVector3d bikePos{0, 0, 0};
+  int32_t cameraId = -1;
+  qmVector3d cameraLookAtPos{0, 0, 0}, bikeCenterOfMassPos{0, 0, 0}, comPosOff{0, 0, 0};
+};

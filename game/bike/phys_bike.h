@@ -159,7 +159,7 @@ uint32_t getTerrainParticleType(uint32_t type);
 
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
-    public BikeLean, public BikeInput, public BikeBasis, public BikeWheels {
+    public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -460,10 +460,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   uint8_t notAbleToMoveEnabled = 1;
   // 19. Collision groups (0 when the index is out of range: no groups): BikeCollisionGroups (bike_setup.h)
   // 20. Engine tables (the engine owns them): BikeEngineTables (bike_setup.h)
-  // 21. Camera and reference points
-  qmVector3d bikePos{0, 0, 0};
-  int32_t cameraId = -1;
-  qmVector3d cameraLookAtPos{0, 0, 0}, bikeCenterOfMassPos{0, 0, 0}, comPosOff{0, 0, 0};
+  // 21. Camera and reference points: BikeReferencePoints (bike_update.h)
   // 22. Records: BikeRecords (bike_setup.h)
   // 23. Events (BikeFlags bits)
   uint32_t flags = 0, lastFlags = 0, viewFlags = 0;
