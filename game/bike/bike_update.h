@@ -44,3 +44,9 @@ struct BikeReferencePoints {
   int32_t cameraId = -1;
   qmVector3d cameraLookAtPos{0, 0, 0}, bikeCenterOfMassPos{0, 0, 0}, comPosOff{0, 0, 0};
 };
+
+// The events (BikeFlags bits) raised this update and last, and what the views are shown: both.
+struct BikeEvents {
+  uint32_t flags = 0, lastFlags = 0, viewFlags = 0;
+
+};

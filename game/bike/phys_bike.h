@@ -159,7 +159,8 @@ uint32_t getTerrainParticleType(uint32_t type);
 
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
-    public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints {
+    public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
+    public BikeEvents {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -462,9 +463,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 20. Engine tables (the engine owns them): BikeEngineTables (bike_setup.h)
   // 21. Camera and reference points: BikeReferencePoints (bike_update.h)
   // 22. Records: BikeRecords (bike_setup.h)
-  // 23. Events (BikeFlags bits)
-  uint32_t flags = 0, lastFlags = 0, viewFlags = 0;
-
+  // 23. Events (BikeFlags bits): BikeEvents (bike_update.h)
  private:
   // The riding control's per-call values (bike_control.cpp).
   struct ControlFrame;
