@@ -35,6 +35,7 @@
 #include "game/bike/bike_setup.h"
 #include "game/bike/bike_update.h"
 #include "game/bike/dirt_effects.h"
+#include "game/bike/jumps.h"
 #include "game/model/game_math.h"
 #include "game/model/phys_vehicle_object.h"
 #include "game/records/attributes.h"
@@ -112,12 +113,6 @@ struct TerrainFriction {
   DriveFriction drive;
 };
 
-enum PreLoadState : uint32_t {
-  PRELOAD_NO_ATTEMPT_PENDING = 0,
-  PRELOAD_PRE_WINDOW = 1,
-  PRELOAD_DURING_WINDOW = 2,
-  PRELOAD_POST_WINDOW = 3
-};
 // The kind of a turn (leftTurnType, rightTurnType).
 enum TurnType : uint32_t {
   TURN_FROM_STOP = 0,
@@ -140,7 +135,7 @@ uint32_t getTerrainParticleType(uint32_t type);
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
     public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
-    public BikeEvents, public BikeRiding {
+    public BikeEvents, public BikeRiding, public BikeJumps {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -248,41 +243,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 5. Input: BikeInput (bike_update.h)
   // 6. Basis vectors (world, unit): BikeBasis (bike_update.h)
   // 7. Control-model state: BikeRiding (bike_control.h)
-  // 8. Pre-load and jumps
-  uint32_t preLoadPressedCounter = 0, preLoadWaitDelay = 0;
-  PreLoadState preLoadJumpState = PRELOAD_NO_ATTEMPT_PENDING;
-  uint8_t preLoadJump = 0;
-  uint32_t preLoadJumpCounter = 0;
-  uint8_t preLoadJumpPending = 0;
-  uint32_t preLoadReportState = 0;
-  int32_t preLoadForceCounter = 0;
-  uint32_t comShiftState = 0, lastComShiftState = 0;
-  qmVector3d takeOffPos{0, 0, 0};
-  RampPair* rampPair = nullptr;
-  RampPair* crashRampPair = nullptr;
-  int32_t jumpConsistencyPendingCounter = 0;
-  uint8_t jumpConsistencyPending = 0, jumpConsistencyAssist = 0;
-  float jumpConsistencyExtraGravity = 0.0f;
-  uint8_t jumpConsistencyOverHalf = 0;
-  int32_t jumpConsistencyAngleCounter = 0;
-  float jumpConsistencyAngleDelta = 0.0f, jumpConsistencyTargetAngle = 0.0f;
-  int32_t jumpConsistencyAngleDeltaCounter = 0;
-  qmVector3d jumpConsistencyDir{0, 0, 0};
-  float crashExtraGravity = 0.0f, preLoadExtraGravity = 0.0f;
-  float timeToLand = 0.0f, landingImpactScale = 0.0f;
-  int32_t landingSpeedCounter = 5;
-  float landingSpeedMag = 0.0f, landingSpeedScale = 1.0f;
-  float jumpSpeedTarget = 0.0f;
-  int32_t jumpSpeedCounter = 0;
-  uint8_t jumpAssist = 0;
-  int32_t jumpAssistType = 0;
-  float jumpRange = 0.0f;
-  uint8_t jumpRangePassed = 0;
-  float inAirWhipPercent = 0.0f;
-  int32_t bikeLandCounter = 60;
-  float jumpSpeedRightWay = 0.0f;
-  qmVector3d preLoadSplineTangent{0, 0, 0};
-  uint8_t jumpAssistFailed = 0;
+  // 8. Pre-load and jumps: BikeJumps (jumps.h)
   // 9. Speeds and air time (m/s)
   float linearVelocityMag = 0.0f, forwardVelocityMag = 0.0f;
   qmVector3d lastLinearVelocity{0, 0, 0};
