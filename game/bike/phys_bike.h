@@ -33,6 +33,7 @@
 #include "game/bike/bike_control.h"
 #include "game/bike/bike_control_tail.h"
 #include "game/bike/bike_setup.h"
+#include "game/bike/bike_speed.h"
 #include "game/bike/bike_update.h"
 #include "game/bike/dirt_effects.h"
 #include "game/bike/jumps.h"
@@ -135,7 +136,7 @@ uint32_t getTerrainParticleType(uint32_t type);
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
     public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
-    public BikeEvents, public BikeRiding, public BikeJumps {
+    public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -244,20 +245,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 6. Basis vectors (world, unit): BikeBasis (bike_update.h)
   // 7. Control-model state: BikeRiding (bike_control.h)
   // 8. Pre-load and jumps: BikeJumps (jumps.h)
-  // 9. Speeds and air time (m/s)
-  float linearVelocityMag = 0.0f, forwardVelocityMag = 0.0f;
-  qmVector3d lastLinearVelocity{0, 0, 0};
-  float lastLinearVelocityMag = 0.0f, inAirLinearVelocityMag = 0.0f;
-  float throttleZero = 1.0f, lastThrottleZero = 1.0f;
-  uint32_t framesInAir = 0, lastFramesInAir = 0, crashFramesInAir = 0;
-  uint8_t inAir = 0, crashLand = 0;
-  uint32_t changeInVelCounter = 0;
-  uint8_t movingForward = 1;
-  float filteredMaxSpeed = 0.0f, downSpeedAdd = 0.0f;
-  qmVector3d lastVelocity[30];
-  float lastVelocityMag[30] = {};
-  int32_t lastVelocityMagIndex = 0;
-  float speedScale = 1.0f;
+  // 9. Speeds and air time (m/s): BikeSpeeds (bike_speed.h)
   // 10. Track progress
   float curWayTime = 0.0f;
   int32_t curLap = 0;

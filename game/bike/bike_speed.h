@@ -1,0 +1,24 @@
+// PhysBike's state that the speed limits, boosts and stability (bike_speed.cpp) work on.
+#pragma once
+
+#include <cstdint>
+
+#include "game/model/game_math.h"
+
+// The bike's speeds (m/s) and air time as the update measures them, with the last 30 updates' velocities, and the
+// maximum-speed filter's figures.
+struct BikeSpeeds {
+  float linearVelocityMag = 0.0f, forwardVelocityMag = 0.0f;
+  qmVector3d lastLinearVelocity{0, 0, 0};
+  float lastLinearVelocityMag = 0.0f, inAirLinearVelocityMag = 0.0f;
+  float throttleZero = 1.0f, lastThrottleZero = 1.0f;
+  uint32_t framesInAir = 0, lastFramesInAir = 0, crashFramesInAir = 0;
+  uint8_t inAir = 0, crashLand = 0;
+  uint32_t changeInVelCounter = 0;
+  uint8_t movingForward = 1;
+  float filteredMaxSpeed = 0.0f, downSpeedAdd = 0.0f;
+  qmVector3d lastVelocity[30];
+  float lastVelocityMag[30] = {};
+  int32_t lastVelocityMagIndex = 0;
+  float speedScale = 1.0f;
+};
