@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/model/game_math.h"
+#include "game/records/track_bonus.h"
 
 // The bike's speeds (m/s) and air time as the update measures them, with the last 30 updates' velocities, and the
 // maximum-speed filter's figures.
@@ -21,4 +22,15 @@ struct BikeSpeeds {
   float lastVelocityMag[30] = {};
   int32_t lastVelocityMagIndex = 0;
   float speedScale = 1.0f;
+};
+
+// Where a nitro boost stands (nitroState).
+enum NitroState : uint32_t { NO_NITRO = 0, RAMP_UP_NITRO = 1, MID_NITRO = 2, RAMP_DOWN_NITRO = 3 };
+
+// The track bonus record, and the nitro: its ramp, how many are left and the updates it has run.
+struct BikeNitro {
+  CTrackBonus trackBonus;
+  NitroState nitroState = NO_NITRO;
+  int32_t nitrosAvailable = 0;
+  int32_t nitroCounter = 0;
 };

@@ -123,7 +123,6 @@ enum TurnType : uint32_t {
   TURN_SHARP = 4,
   TURN_NORMAL = 5
 };
-enum NitroState : uint32_t { NO_NITRO = 0, RAMP_UP_NITRO = 1, MID_NITRO = 2, RAMP_DOWN_NITRO = 3 };
 
 // Collision groups by bike index.
 extern const uint32_t bikeCollisionGroups[8];
@@ -136,7 +135,7 @@ uint32_t getTerrainParticleType(uint32_t type);
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
     public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
-    public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds {
+    public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds, public BikeNitro {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -306,11 +305,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   uint32_t collisionObjectCounter = 0;
   qmVector3d collisionNormal{0, 0, 0};
   float collisionStartTime = 0.0f;
-  // 13. Track bonus and nitro
-  CTrackBonus trackBonus;
-  NitroState nitroState = NO_NITRO;
-  int32_t nitrosAvailable = 0;
-  int32_t nitroCounter = 0;
+  // 13. Track bonus and nitro: BikeNitro (bike_speed.h)
   // 14. Wheels (0 front, 1 back): BikeWheels (bike_update.h)
   // 15. Filters
   CFilter filterSAV, leanFilter, frictionFilter[2], speedometerFilter, jumpConsistencyExtraGravityFilter,
