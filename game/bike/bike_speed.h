@@ -34,3 +34,9 @@ struct BikeNitro {
   int32_t nitrosAvailable = 0;
   int32_t nitroCounter = 0;
 };
+
+// The rider's displacement from rest as riderDisplacement follows it (bike frame, model units).
+struct BikeRiderDisplacement {
+  qmVector3d riderRestPos{0, 0, 0}, riderLastPos{0, 0, 0}, riderCurrentPos{0, 0, 0}, riderDelta{0, 0, 0};
+  qmVector3d riderLastVelocity{0, 0, 0}, riderVelocity{0, 0, 0}, riderPos{0, 0, 0};
+};

@@ -135,7 +135,8 @@ uint32_t getTerrainParticleType(uint32_t type);
 class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
     public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
-    public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds, public BikeNitro {
+    public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds, public BikeNitro,
+    public BikeRiderDisplacement {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -310,9 +311,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 15. Filters
   CFilter filterSAV, leanFilter, frictionFilter[2], speedometerFilter, jumpConsistencyExtraGravityFilter,
       maxSpeedFilter, particalFilterR, particalFilterG, particalFilterB;
-  // 16. Rider displacement (bike frame, model units)
-  qmVector3d riderRestPos{0, 0, 0}, riderLastPos{0, 0, 0}, riderCurrentPos{0, 0, 0}, riderDelta{0, 0, 0};
-  qmVector3d riderLastVelocity{0, 0, 0}, riderVelocity{0, 0, 0}, riderPos{0, 0, 0};
+  // 16. Rider displacement (bike frame, model units): BikeRiderDisplacement (bike_speed.h)
   // 17. Terrain
   uint32_t terrainType = 0, lastTerrainType = 0, lastValidTerrainType = 0;
   float distToGround[2] = {}, distToGroundLevel[2] = {};
