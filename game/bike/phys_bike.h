@@ -37,6 +37,7 @@
 #include "game/bike/bike_update.h"
 #include "game/bike/dirt_effects.h"
 #include "game/bike/jumps.h"
+#include "game/bike/track_progress.h"
 #include "game/model/game_math.h"
 #include "game/model/phys_vehicle_object.h"
 #include "game/records/attributes.h"
@@ -136,7 +137,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
     public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
     public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds, public BikeNitro,
-    public BikeRiderDisplacement {
+    public BikeRiderDisplacement, public BikeProgress {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -246,17 +247,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 7. Control-model state: BikeRiding (bike_control.h)
   // 8. Pre-load and jumps: BikeJumps (jumps.h)
   // 9. Speeds and air time (m/s): BikeSpeeds (bike_speed.h)
-  // 10. Track progress
-  float curWayTime = 0.0f;
-  int32_t curLap = 0;
-  uint32_t currentCheckPoint = 0;
-  uint32_t canBoost = 1, startRace = 0;
-  uint8_t isCPU = 0, flashWrong = 0, isOffTrack = 0;
-  int32_t startBoostCounter = 0;
-  qmVector3d startPosition{0, 0, 0};
-  qmQuaternion startOrientation;
-  qmVector3d startDir{0, 0, 1};
-  uint32_t trackToHudWrongWay = 0, trackToHudOffTrack = 0, trackToHudMissedCheckPoint = 0;
+  // 10. Track progress: BikeProgress (track_progress.h)
   // 11. Dirt effects: BikeDirt (dirt_effects.h)
   // 12. Crash state
   uint32_t frameCountForMessage = 0;
