@@ -35,6 +35,7 @@
 #include "game/bike/bike_setup.h"
 #include "game/bike/bike_speed.h"
 #include "game/bike/bike_update.h"
+#include "game/bike/crash_handling.h"
 #include "game/bike/dirt_effects.h"
 #include "game/bike/jumps.h"
 #include "game/bike/track_progress.h"
@@ -137,7 +138,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
     public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
     public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds, public BikeNitro,
-    public BikeRiderDisplacement, public BikeProgress {
+    public BikeRiderDisplacement, public BikeProgress, public BikeCrash {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -249,54 +250,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 9. Speeds and air time (m/s): BikeSpeeds (bike_speed.h)
   // 10. Track progress: BikeProgress (track_progress.h)
   // 11. Dirt effects: BikeDirt (dirt_effects.h)
-  // 12. Crash state
-  uint32_t frameCountForMessage = 0;
-  qmVector3d lastPos{0, 0, 0};
-  uint8_t collided = 0;
-  uint32_t collidedCounter = 40;
-  uint8_t crashing = 0, recovering = 0, riderCrashing = 0;
-  qmVector3d crashPos{0, 0, 0}, crashDir{0, 0, 1}, crashResetPos{0, 0, 0}, crashResetDir{0, 0, 1};
-  float crashSpeed = 0.0f;
-  uint32_t crashState = 0, crashType = 0, collisionType = 0, crashStartCounter = 0;
-  uint8_t willCrashFlag = 0, lockSuspension = 0;
-  qmVector3d lastValidPos{0, 0, 0};
-  qmQuaternion lastValidQmOrient;
-  Phys::Quaternion lastValidPhysOrient;
-  qmVector3d lastValidCrashPos{0, 0, 0};
-  qmQuaternion lastValidCrashQmOrient;
-  Phys::Quaternion lastValidCrashPhysOrient;
-  uint8_t postCrashHitGround = 1;
-  uint32_t crashTerrainType = 0;
-  uint8_t stuntCrashFlag = 0;
-  uint32_t crashCounter = 0, postCrashCounter = 0;
-  int32_t invulnerabilityCounter = 0;
-  qmVector3d safeDir[30];
-  qmVector3d safePos[30];
-  uint8_t crashOnGround = 0, crashMoving = 0;
-  uint8_t validCrashRestPos = 0;
-  int32_t abruptVelocityChangeCounter = 300, sideOfSteepHillCounter = 0, collideCounterNoVelocity = 0;
-  CRiderModel* rider = nullptr;  // the rider's crash body (not owned; the model's table holds it)
-  qmVector3d lastValidCrashDir{0, 0, 1};
-  qmVector3d lastValidCrashLinearVel{0, 0, 0}, lastValidCrashAngularVel{0, 0, 0};
-  uint8_t crashEnabled = 1;
-  // The crash body's box corners (model units), lowest first, and which
-  // touched the ground; a crash sliding along the ground raises dust there.
-  uint8_t crashCornerOnGround[8] = {};
-  qmVector3d cornerNormal[8];
-  qmVector3d crashCorner[8];
-  float crashCornerDistToGround[8] = {};
-  uint8_t worldEdgeCrashEnable = 1, worldEdgeCrash = 0;
-  uint32_t worldEdgeCrashState = 0;
-  int32_t worldEdgeCrashCounter = 0;
-  float cpuCrashScale = 1.0f;
-  uint8_t bikeRiderCollisionOn = 0;
-  float crashDistToGround = 0.0f;
-  qmVector3d preCrashVelocity{0, 0, 0};
-  CModelObject* collisionObject = nullptr;  // the object last touched; compared, never followed
-  qmVector3d collisionObjectPos{0, 0, 0};
-  uint32_t collisionObjectCounter = 0;
-  qmVector3d collisionNormal{0, 0, 0};
-  float collisionStartTime = 0.0f;
+  // 12. Crash state: BikeCrash (crash_handling.h)
   // 13. Track bonus and nitro: BikeNitro (bike_speed.h)
   // 14. Wheels (0 front, 1 back): BikeWheels (bike_update.h)
   // 15. Filters
