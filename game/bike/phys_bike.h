@@ -34,6 +34,7 @@
 #include "game/bike/bike_control_tail.h"
 #include "game/bike/bike_setup.h"
 #include "game/bike/bike_speed.h"
+#include "game/bike/bike_terrain.h"
 #include "game/bike/bike_update.h"
 #include "game/bike/crash_handling.h"
 #include "game/bike/dirt_effects.h"
@@ -105,17 +106,6 @@ float turnSpeedCurve(float v);
 // The clamped two-segment curve through (x0, y0), (x1, y1), (x2, y2) at x.
 float getSlopePoint(float x0, float y0, float x1, float y1, float x2, float y2, float x);
 
-struct TurnFriction {
-  float normal, ang, force;
-};
-struct DriveFriction {
-  float accel, coast, brake, torque;
-};
-struct TerrainFriction {
-  TurnFriction turn, fromStop, slide, ps, psb, pse;
-  DriveFriction drive;
-};
-
 // The kind of a turn (leftTurnType, rightTurnType).
 enum TurnType : uint32_t {
   TURN_FROM_STOP = 0,
@@ -138,7 +128,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
     public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
     public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds, public BikeNitro,
-    public BikeRiderDisplacement, public BikeProgress, public BikeCrash {
+    public BikeRiderDisplacement, public BikeProgress, public BikeCrash, public BikeTerrain {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -257,17 +247,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   CFilter filterSAV, leanFilter, frictionFilter[2], speedometerFilter, jumpConsistencyExtraGravityFilter,
       maxSpeedFilter, particalFilterR, particalFilterG, particalFilterB;
   // 16. Rider displacement (bike frame, model units): BikeRiderDisplacement (bike_speed.h)
-  // 17. Terrain
-  uint32_t terrainType = 0, lastTerrainType = 0, lastValidTerrainType = 0;
-  float distToGround[2] = {}, distToGroundLevel[2] = {};
-  float minDistToGround = 0.0f, minDistToGroundLevel = 0.0f, maxDistToGroundLevel = 0.0f;
-  uint8_t levelGround = 1;
-  float terrainMaxSpeedPenalty = 0.0f, terrainMaxSpeedPenaltyTarget = 0.0f;
-  float terrainPitchAvg = 0.0f, terrainPitch[2] = {}, terrainRoll = 0.0f;
-  float bikePitch = 0.0f, bikeRoll = 0.0f, bikeRelativePitch = 0.0f, bikeRelativeRoll = 0.0f;
-  float lastBikePitch[5] = {}, lastBikeRoll[5] = {}, lastBikeRelativePitch[5] = {}, lastBikeRelativeRoll[5] = {};
-  int32_t lastBikePitchRollIndex = 0;
-  TerrainFriction tFriction{};
+  // 17. Terrain: BikeTerrain (bike_terrain.h)
   // 18. Miscellaneous
   qmVector3d centerOfMass{0, 0, 0};
   uint8_t drivingOnObject = 0;
