@@ -32,6 +32,7 @@
 
 #include "game/bike/bike_control.h"
 #include "game/bike/bike_control_tail.h"
+#include "game/bike/bike_filters.h"
 #include "game/bike/bike_setup.h"
 #include "game/bike/bike_speed.h"
 #include "game/bike/bike_terrain.h"
@@ -74,32 +75,6 @@ class CObjectDescription;
 class CRiderModel;
 struct RampPair;
 
-// First-order low-pass filter: one step with input x does lo0 += loCoefficient
-// x lo1, then lo1 = x - lo0, and gives lo0 (the input, one step late).
-class CFilter {
- public:
-  float step(float x) {
-    lo0 += loCoefficient * lo1;
-    lo1 = x - lo0;
-    return lo0;
-  }
-  void reset(float output, float error) {
-    lo0 = output;
-    lo1 = error;
-  }
-
-  float loCoefficient = 0.15581250f;  // the engine's table sine of pi/20
-  float fs = 0.0f;                    // not used
-  float lo0 = 0.0f;                   // the output
-  float lo1 = 0.0f;                   // the last error
-};
-
-// The engine's table sines the filters use.
-constexpr float kSinPiOver10 = 0.30784377f;
-constexpr float kSinPiOver20 = 0.15581250f;
-constexpr float kSinPiOver16 = 0.19506250f;
-constexpr float kSinPiOver30 = 0.10409375f;
-
 // The turn-speed curve: lean and push scaling in turns and power slides.
 float turnSpeedCurve(float v);
 
@@ -128,7 +103,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
     public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
     public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds, public BikeNitro,
-    public BikeRiderDisplacement, public BikeProgress, public BikeCrash, public BikeTerrain {
+    public BikeRiderDisplacement, public BikeProgress, public BikeCrash, public BikeTerrain, public BikeFilters {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -243,9 +218,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 12. Crash state: BikeCrash (crash_handling.h)
   // 13. Track bonus and nitro: BikeNitro (bike_speed.h)
   // 14. Wheels (0 front, 1 back): BikeWheels (bike_update.h)
-  // 15. Filters
-  CFilter filterSAV, leanFilter, frictionFilter[2], speedometerFilter, jumpConsistencyExtraGravityFilter,
-      maxSpeedFilter, particalFilterR, particalFilterG, particalFilterB;
+  // 15. Filters: BikeFilters (bike_filters.h)
   // 16. Rider displacement (bike frame, model units): BikeRiderDisplacement (bike_speed.h)
   // 17. Terrain: BikeTerrain (bike_terrain.h)
   // 18. Miscellaneous
