@@ -50,3 +50,16 @@ struct BikeEvents {
   uint32_t flags = 0, lastFlags = 0, viewFlags = 0;
 
 };
+
+// The rest of the update's records: the centre of mass the control shifts, riding on an object, the suspension
+// patch's count, whether the bike was measured once, and how long it has not been able to move.
+struct BikeMiscellaneous {
+  qmVector3d centerOfMass{0, 0, 0};
+  uint8_t drivingOnObject = 0;
+  int32_t drivingOnObjectCounter = 0;
+  float drivingOnObjectVelMag = 0.0f;
+  int32_t suspensionPatchCounter = 0;
+  uint8_t initialized = 0;
+  int32_t notAbleToMove = 0;
+  uint8_t notAbleToMoveEnabled = 1;
+};

@@ -103,7 +103,8 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
     public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
     public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
     public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds, public BikeNitro,
-    public BikeRiderDisplacement, public BikeProgress, public BikeCrash, public BikeTerrain, public BikeFilters {
+    public BikeRiderDisplacement, public BikeProgress, public BikeCrash, public BikeTerrain, public BikeFilters,
+    public BikeMiscellaneous {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -221,15 +222,7 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   // 15. Filters: BikeFilters (bike_filters.h)
   // 16. Rider displacement (bike frame, model units): BikeRiderDisplacement (bike_speed.h)
   // 17. Terrain: BikeTerrain (bike_terrain.h)
-  // 18. Miscellaneous
-  qmVector3d centerOfMass{0, 0, 0};
-  uint8_t drivingOnObject = 0;
-  int32_t drivingOnObjectCounter = 0;
-  float drivingOnObjectVelMag = 0.0f;
-  int32_t suspensionPatchCounter = 0;
-  uint8_t initialized = 0;
-  int32_t notAbleToMove = 0;
-  uint8_t notAbleToMoveEnabled = 1;
+  // 18. Miscellaneous: BikeMiscellaneous (bike_update.h)
   // 19. Collision groups (0 when the index is out of range: no groups): BikeCollisionGroups (bike_setup.h)
   // 20. Engine tables (the engine owns them): BikeEngineTables (bike_setup.h)
   // 21. Camera and reference points: BikeReferencePoints (bike_update.h)
