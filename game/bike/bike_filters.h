@@ -27,8 +27,8 @@ constexpr float kSinPiOver20 = 0.15581250f;
 constexpr float kSinPiOver16 = 0.19506250f;
 constexpr float kSinPiOver30 = 0.10409375f;
 
-// The low-pass filters the bike steps: the slide's yaw rate, lean, each wheel's grip, the speedometer, the jump help's extra
-// gravity, the maximum speed and the dirt's colour; setFilterCoefficients sets their coefficients.
+// The low-pass filters the bike steps: the slide's yaw rate, lean, each wheel's grip, the speedometer, the jump help's
+// extra gravity, the maximum speed and the dirt's colour; setFilterCoefficients sets their coefficients.
 struct BikeFilters {
   CFilter filterSAV, leanFilter, frictionFilter[2], speedometerFilter, jumpConsistencyExtraGravityFilter,
       maxSpeedFilter, particalFilterR, particalFilterG, particalFilterB;

@@ -48,7 +48,6 @@ struct BikeReferencePoints {
 // The events (BikeFlags bits) raised this update and last, and what the views are shown: both.
 struct BikeEvents {
   uint32_t flags = 0, lastFlags = 0, viewFlags = 0;
-
 };
 
 // The rest of the update's records: the centre of mass the control shifts, riding on an object, the suspension

@@ -25,7 +25,8 @@
 // (turning.cpp), power slides (power_slides.cpp), jumps (jumps.cpp) and
 // landings (landing.cpp); crash detection (crash_detection.cpp), the crash's
 // states and recovery (crash_handling.cpp) and the reset search
-// (crash_reset.cpp).
+// (crash_reset.cpp). The state is split the same way: each numbered section is
+// a struct in the header of the file that works on it, and a base of PhysBike.
 #pragma once
 
 #include <cstdint>
@@ -99,12 +100,31 @@ extern const uint32_t riderCollisionGroups[8];
 uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
-class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, public BikeIdentity,
-    public BikeComponents, public BikeBodies, public BikeCollisionGroups, public BikeEngineTables, public BikeRecords,
-    public BikeLean, public BikeInput, public BikeBasis, public BikeWheels, public BikeReferencePoints,
-    public BikeEvents, public BikeRiding, public BikeJumps, public BikeSpeeds, public BikeNitro,
-    public BikeRiderDisplacement, public BikeProgress, public BikeCrash, public BikeTerrain, public BikeFilters,
-    public BikeMiscellaneous {
+class PhysBike : public PhysVehicleObject,
+                 public IRacerBike,
+                 public BikeIdentity,
+                 public BikeComponents,
+                 public BikeBodies,
+                 public BikeLean,
+                 public BikeInput,
+                 public BikeBasis,
+                 public BikeRiding,
+                 public BikeJumps,
+                 public BikeSpeeds,
+                 public BikeProgress,
+                 public BikeDirt,
+                 public BikeCrash,
+                 public BikeNitro,
+                 public BikeWheels,
+                 public BikeFilters,
+                 public BikeRiderDisplacement,
+                 public BikeTerrain,
+                 public BikeMiscellaneous,
+                 public BikeCollisionGroups,
+                 public BikeEngineTables,
+                 public BikeReferencePoints,
+                 public BikeRecords,
+                 public BikeEvents {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -205,6 +225,8 @@ class PhysBike : public PhysVehicleObject, public IRacerBike, public BikeDirt, p
   Phys::CBikeEngine& engine() const { return *m_engine; }
   Phys::CBikeSuspension& suspension() const { return *m_suspension; }
 
+  // The state, a struct per section (the bases above), each in the header of the
+  // file that works on it; callers reach the members by their names as before.
   // 1. Identity: BikeIdentity (bike_setup.h)
   // 2. Components (the vehicle owns them): BikeComponents (bike_setup.h)
   // 3. Bodies and the roll constraint: BikeBodies (bike_setup.h)
