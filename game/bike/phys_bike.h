@@ -332,6 +332,17 @@ class PhysBike : public PhysVehicleObject,
   // The chassis velocity scaled to `speed` m/s (zero stays zero).
   void limitChassisSpeed(float speed);
   void restoreCentreOfMass();
+  // groundCrash's steps, in the order it runs them (crash_detection.cpp): each
+  // weighs one kind of factor against the stability.
+  struct GroundCrashCheck;
+  void changeOfVelocity(GroundCrashCheck& c);
+  void landingImpact(GroundCrashCheck& c);
+  void slidingIntoTurn(GroundCrashCheck& c) const;
+  void crashLanding(GroundCrashCheck& c) const;
+  void landingEvent(GroundCrashCheck& c) const;
+  void sunkIntoTheGround(GroundCrashCheck& c) const;
+  void onItsSide(GroundCrashCheck& c);
+  void stuck(GroundCrashCheck& c) const;
   // The crash's shared steps (crash_handling.cpp).
   void suspendInput();
   void setOtherRacerCollisions(bool on);
