@@ -266,6 +266,12 @@ class PhysBike : public PhysVehicleObject,
   void launchTurn(ControlFrame& f, TurnSide& s);
   void brakeInTurn(ControlFrame& f, TurnSide& s);
   void controlPowerSlide(ControlFrame& f);  // states 5 to 8 (power_slides.cpp)
+  // The power slide's steps, in the order controlPowerSlide runs them (power_slides.cpp).
+  struct PowerSlide;
+  void everyPowerSlideFrame(PowerSlide& s);
+  void powerSlideLeadIn(ControlFrame& f, const PowerSlide& s);
+  void theSlide(ControlFrame& f, const PowerSlide& s);
+  void powerSlideEnding(ControlFrame& f, const PowerSlide& s);
   // The control's steps, in the order control runs them (bike_control.cpp).
   void readGroundAndWheelieRequest(ControlFrame& f);
   void chooseRidingState(ControlFrame& f);
