@@ -8,9 +8,10 @@
 
 // The bike's speeds (m/s) and air time as the update measures them, with the last 30 updates' velocities, and the
 // maximum-speed filter's figures.
+// The vector leads so that the struct packs as the fields did in the class body.
 struct BikeSpeeds {
-  float linearVelocityMag = 0.0f, forwardVelocityMag = 0.0f;
   qmVector3d lastLinearVelocity{0, 0, 0};
+  float linearVelocityMag = 0.0f, forwardVelocityMag = 0.0f;
   float lastLinearVelocityMag = 0.0f, inAirLinearVelocityMag = 0.0f;
   float throttleZero = 1.0f, lastThrottleZero = 1.0f;
   uint32_t framesInAir = 0, lastFramesInAir = 0, crashFramesInAir = 0;

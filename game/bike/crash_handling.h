@@ -12,9 +12,10 @@ class CRiderModel;
 
 // The crash: detection's records (collisions, abrupt velocity changes, the world's edge), the crash's state and
 // counters, the last valid poses to reset to, the crash body's corners, and the rider's crash body.
+// The vector leads so that the struct packs as the fields did in the class body.
 struct BikeCrash {
-  uint32_t frameCountForMessage = 0;
   qmVector3d lastPos{0, 0, 0};
+  uint32_t frameCountForMessage = 0;
   uint8_t collided = 0;
   uint32_t collidedCounter = 40;
   uint8_t crashing = 0, recovering = 0, riderCrashing = 0;

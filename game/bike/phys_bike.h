@@ -100,6 +100,9 @@ extern const uint32_t riderCollisionGroups[8];
 uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
+// The state's bases follow the sections' order but for the collision groups,
+// which fill the gap the speeds' alignment leaves: the bike keeps the size it
+// had as one class body, and so the engine heap's figures.
 class PhysBike : public PhysVehicleObject,
                  public IRacerBike,
                  public BikeIdentity,
@@ -110,6 +113,7 @@ class PhysBike : public PhysVehicleObject,
                  public BikeBasis,
                  public BikeRiding,
                  public BikeJumps,
+                 public BikeCollisionGroups,
                  public BikeSpeeds,
                  public BikeProgress,
                  public BikeDirt,
@@ -120,7 +124,6 @@ class PhysBike : public PhysVehicleObject,
                  public BikeRiderDisplacement,
                  public BikeTerrain,
                  public BikeMiscellaneous,
-                 public BikeCollisionGroups,
                  public BikeEngineTables,
                  public BikeReferencePoints,
                  public BikeRecords,
