@@ -249,76 +249,117 @@ void PhysBike::checkForAbruptVelocityChange() {
   if (x >= attributes.objectDeltaSpeedTolerance * k / 2.16f) abruptVelocityChangeCounter = 0;
 }
 
-void PhysBike::groundCrash() {
-  const float t = attributes.stability * (isCPU ? cpuCrashScale : 1.0f);
-  const TrackType track = trackType();
-  const float g = track == TRACKTYPE_BAJA ? 0.8f : track == TRACKTYPE_FREESTYLE ? 0.725f : 1.0f;
-  const bool front = wheelDown(0), back = wheelDown(1);
-  qmVector3d n = wheelNormVec[0];
-  if (back && !front) {
-    n = wheelNormVec[1];
-  } else if (!(front && !back)) {
-    n = (wheelNormVec[0] + wheelNormVec[1]) * 0.5f;
-  }
-  const float h = flat(lastLinearVelocity) * flat(forwardDir);
-  const bool slidingAllowed = !held(BIKEACTION_LEFT_POWERSLIDE_BRAKE) && !held(BIKEACTION_RIGHT_POWERSLIDE_BRAKE) &&
-                              bikeStateCounter[7] < -30 && bikeStateCounter[8] < -30;
+// What groundCrash weighs each factor against, and the worst factor so far.
+struct PhysBike::GroundCrashCheck {
+  float t = 0.0f;  // the stability: a factor at or over it crashes
+  float g = 1.0f;  // the track's share of the landing impact
+  bool front = false, back = false;
+  qmVector3d n;    // the ground's normal under the wheels down
+  float h = 0.0f;  // how far the last velocity ran along the bike (level, unit)
+  bool slidingAllowed = false;
   float worst = 0.0f;
-  const auto factor = [&worst](float f) { worst = std::max(worst, f); };
+  void factor(float f) { worst = std::max(worst, f); }
+};
 
-  // A: change of velocity.
+void PhysBike::groundCrash() {
+  GroundCrashCheck c;
+  c.t = attributes.stability * (isCPU ? cpuCrashScale : 1.0f);
+  const TrackType track = trackType();
+  c.g = track == TRACKTYPE_BAJA ? 0.8f : track == TRACKTYPE_FREESTYLE ? 0.725f : 1.0f;
+  c.front = wheelDown(0);
+  c.back = wheelDown(1);
+  c.n = wheelNormVec[0];
+  if (c.back && !c.front) {
+    c.n = wheelNormVec[1];
+  } else if (!(c.front && !c.back)) {
+    c.n = (wheelNormVec[0] + wheelNormVec[1]) * 0.5f;
+  }
+  c.h = flat(lastLinearVelocity) * flat(forwardDir);
+  c.slidingAllowed = !held(BIKEACTION_LEFT_POWERSLIDE_BRAKE) && !held(BIKEACTION_RIGHT_POWERSLIDE_BRAKE) &&
+                     bikeStateCounter[7] < -30 && bikeStateCounter[8] < -30;
+
+  changeOfVelocity(c);
+  landingImpact(c);
+  slidingIntoTurn(c);
+  crashLanding(c);
+  landingEvent(c);
+  sunkIntoTheGround(c);
+  onItsSide(c);
+  stuck(c);
+
+  if (c.worst >= c.t) {
+    startCrash(0);
+  } else if (c.front && c.back && terrainType == 126) {
+    startCrash(0);
+  }
+}
+
+// A: change of velocity.
+void PhysBike::changeOfVelocity(GroundCrashCheck& c) {
   if (changeInVelCounter > 0) {
     --changeInVelCounter;
   } else {
-    factor(attributes.stabilityChangeInVel * (1.0f - unit(lastLinearVelocity) * unit(linearVelocity)) *
-           lastLinearVelocityMag * linearVelocityMag / 1157.40735f);
+    c.factor(attributes.stabilityChangeInVel * (1.0f - unit(lastLinearVelocity) * unit(linearVelocity)) *
+             lastLinearVelocityMag * linearVelocityMag / 1157.40735f);
   }
-  // B: landing impact.
+}
+
+// B: landing impact.
+void PhysBike::landingImpact(GroundCrashCheck& c) {
   landingImpactScale = 0.0f;
   if (!drivingOnObject && (distToGround[0] <= 0.0f || distToGround[1] <= 0.0f || (flags & bikeFlagBit(BIKE_LAND)))) {
     qmVector3d down;
-    qmMath::qmMathVectorNegate(&down, &n);
+    qmMath::qmMathVectorNegate(&down, &c.n);
     const float d = lastLinearVelocity * down;
-    factor(g * d / 32.4074059f);
+    c.factor(c.g * d / 32.4074059f);
     landingImpactScale = std::clamp(d / 32.4074059f, 0.0f, 1.0f);
   }
-  // C: sliding into a turn.
-  if (slidingAllowed && movingForward) factor(0.5f * (1.0f - h) * lastLinearVelocityMag / 23.1481476f);
-  // D-H: a crash landing.
-  if (crashLand && !drivingOnObject) {
-    factor(std::min(1.0f, std::fabs(lastBikeRelativeRoll[3]) /
+}
+
+// C: sliding into a turn.
+void PhysBike::slidingIntoTurn(GroundCrashCheck& c) const {
+  if (c.slidingAllowed && movingForward) c.factor(0.5f * (1.0f - c.h) * lastLinearVelocityMag / 23.1481476f);
+}
+
+// D-H: a crash landing.
+void PhysBike::crashLanding(GroundCrashCheck& c) const {
+  if (!crashLand || drivingOnObject) return;
+  c.factor(std::min(1.0f, std::fabs(lastBikeRelativeRoll[3]) /
                               (60.0f + 15.0f * std::min(1.0f, lastLinearVelocityMag / 20.8333321f))));
-    const float limit = terrainPitchAvg < 0.0f
-                            ? getSlopePoint(0.0f, 45.0f, 45.0f, 45.0f, 90.0f, 20.0f, -terrainPitchAvg)
-                            : getSlopePoint(0.0f, 45.0f, 20.0f, 40.0f, 45.0f, 20.0f, terrainPitchAvg);
-    factor(limit != 0.0f ? lastBikeRelativePitch[3] / limit : 0.0f);
-    if (lastBikePitch[3] < -75.0f) factor(t);
-    factor(-lastBikeRelativePitch[3] / 60.0f);
-    if (lastBikePitch[3] > 80.0f) factor(t);
-    if (slidingAllowed && movingForward) factor(0.5f * (1.0f - h) * lastLinearVelocityMag / 18.5185184f);
-    if (slidingAllowed && std::fabs(bikeRelativeRoll) > 50.0f) factor(t);
-  }
-  // I-K: a landing event.
-  if ((flags & bikeFlagBit(BIKE_LAND)) && !drivingOnObject) {
-    if (slidingAllowed && movingForward) factor((1.0f - h) * lastLinearVelocityMag / 13.8888884f);
-    factor(std::fabs(eventFromStartAngle) / 45.0f * linearVelocityMag / 27.7777767f);
-    if (stuntCrashFlag && lastFramesInAir >= 31) factor(t);
-  }
-  // L: sunk into the ground.
+  const float limit = terrainPitchAvg < 0.0f ? getSlopePoint(0.0f, 45.0f, 45.0f, 45.0f, 90.0f, 20.0f, -terrainPitchAvg)
+                                             : getSlopePoint(0.0f, 45.0f, 20.0f, 40.0f, 45.0f, 20.0f, terrainPitchAvg);
+  c.factor(limit != 0.0f ? lastBikeRelativePitch[3] / limit : 0.0f);
+  if (lastBikePitch[3] < -75.0f) c.factor(c.t);
+  c.factor(-lastBikeRelativePitch[3] / 60.0f);
+  if (lastBikePitch[3] > 80.0f) c.factor(c.t);
+  if (c.slidingAllowed && movingForward) c.factor(0.5f * (1.0f - c.h) * lastLinearVelocityMag / 18.5185184f);
+  if (c.slidingAllowed && std::fabs(bikeRelativeRoll) > 50.0f) c.factor(c.t);
+}
+
+// I-K: a landing event.
+void PhysBike::landingEvent(GroundCrashCheck& c) const {
+  if (!(flags & bikeFlagBit(BIKE_LAND)) || drivingOnObject) return;
+  if (c.slidingAllowed && movingForward) c.factor((1.0f - c.h) * lastLinearVelocityMag / 13.8888884f);
+  c.factor(std::fabs(eventFromStartAngle) / 45.0f * linearVelocityMag / 27.7777767f);
+  if (stuntCrashFlag && lastFramesInAir >= 31) c.factor(c.t);
+}
+
+// L: sunk into the ground.
+void PhysBike::sunkIntoTheGround(GroundCrashCheck& c) const {
   const float sunk = -150.0f * m_wheels->m_wheelsRadius[1];
-  if (distToGroundLevel[0] < sunk || distToGroundLevel[1] < sunk) factor(t);
-  // M: on its side.
+  if (distToGroundLevel[0] < sunk || distToGroundLevel[1] < sunk) c.factor(c.t);
+}
+
+// M: on its side.
+void PhysBike::onItsSide(GroundCrashCheck& c) {
   const float side = fRightDir * wheelNormVec[0];
   if (side > 0.9f || side < -0.9f) ++sideOfSteepHillCounter;
-  if (sideOfSteepHillCounter >= 11) factor(t);
-  // N: stuck.
-  if (notAbleToMove >= 181) factor(t);
+  if (sideOfSteepHillCounter >= 11) c.factor(c.t);
+}
 
-  if (worst >= t) {
-    startCrash(0);
-  } else if (front && back && terrainType == 126) {
-    startCrash(0);
-  }
+// N: stuck.
+void PhysBike::stuck(GroundCrashCheck& c) const {
+  if (notAbleToMove >= 181) c.factor(c.t);
 }
 
 void PhysBike::checkForWorldEdgeCrash() {

@@ -25,11 +25,23 @@
 // (turning.cpp), power slides (power_slides.cpp), jumps (jumps.cpp) and
 // landings (landing.cpp); crash detection (crash_detection.cpp), the crash's
 // states and recovery (crash_handling.cpp) and the reset search
-// (crash_reset.cpp).
+// (crash_reset.cpp). The state is split the same way: each numbered section is
+// a struct in the header of the file that works on it, and a base of PhysBike.
 #pragma once
 
 #include <cstdint>
 
+#include "game/bike/bike_control.h"
+#include "game/bike/bike_control_tail.h"
+#include "game/bike/bike_filters.h"
+#include "game/bike/bike_setup.h"
+#include "game/bike/bike_speed.h"
+#include "game/bike/bike_terrain.h"
+#include "game/bike/bike_update.h"
+#include "game/bike/crash_handling.h"
+#include "game/bike/dirt_effects.h"
+#include "game/bike/jumps.h"
+#include "game/bike/track_progress.h"
 #include "game/model/game_math.h"
 #include "game/model/phys_vehicle_object.h"
 #include "game/records/attributes.h"
@@ -64,94 +76,12 @@ class CObjectDescription;
 class CRiderModel;
 struct RampPair;
 
-// First-order low-pass filter: one step with input x does lo0 += loCoefficient
-// x lo1, then lo1 = x - lo0, and gives lo0 (the input, one step late).
-class CFilter {
- public:
-  float step(float x) {
-    lo0 += loCoefficient * lo1;
-    lo1 = x - lo0;
-    return lo0;
-  }
-  void reset(float output, float error) {
-    lo0 = output;
-    lo1 = error;
-  }
-
-  float loCoefficient = 0.15581250f;  // the engine's table sine of pi/20
-  float fs = 0.0f;                    // not used
-  float lo0 = 0.0f;                   // the output
-  float lo1 = 0.0f;                   // the last error
-};
-
-// The engine's table sines the filters use.
-constexpr float kSinPiOver10 = 0.30784377f;
-constexpr float kSinPiOver20 = 0.15581250f;
-constexpr float kSinPiOver16 = 0.19506250f;
-constexpr float kSinPiOver30 = 0.10409375f;
-
 // The turn-speed curve: lean and push scaling in turns and power slides.
 float turnSpeedCurve(float v);
 
 // The clamped two-segment curve through (x0, y0), (x1, y1), (x2, y2) at x.
 float getSlopePoint(float x0, float y0, float x1, float y1, float x2, float y2, float x);
 
-struct Attributes {
-  float maximumSpeed = 0.0f;  // display speed
-  float cpuMaximumSpeed = 0.0f;
-  float cpuMaximumSpeedInAir = 0.0f;
-  float nitroMaximumSpeed = 0.0f;
-  float corneringPercent = 0.0f;
-  float landingSpeedRecoveryJumps = 0.0f;
-  float landingSpeedRecoveryWhoops = 0.0f;
-  float jumpSpeedTolerance = 0.0f;
-  int32_t jumpSpeedPercent = 0;
-  int32_t traction = 0;
-  float stability = 0.0f;
-  float stabilityChangeInVel = 0.0f;
-  float objectDeltaSpeedTolerance = 0.0f;
-  float otherBikeDeltaSpeedTolerance = 0.0f;
-  float stuntAdvantageScale = 0.0f;
-};
-
-struct TurnFriction {
-  float normal, ang, force;
-};
-struct DriveFriction {
-  float accel, coast, brake, torque;
-};
-struct TerrainFriction {
-  TurnFriction turn, fromStop, slide, ps, psb, pse;
-  DriveFriction drive;
-};
-
-enum BikeRideState : uint32_t {
-  RIDE_COAST = 0,
-  RIDE_ACCEL = 1,
-  RIDE_BRAKE = 2,
-  RIDE_LEFT_TURN = 3,
-  RIDE_RIGHT_TURN = 4,
-  RIDE_LEFT_POWERSLIDE_ACCEL = 5,
-  RIDE_RIGHT_POWERSLIDE_ACCEL = 6,
-  RIDE_LEFT_POWERSLIDE_BRAKE = 7,
-  RIDE_RIGHT_POWERSLIDE_BRAKE = 8,
-  RIDE_RESERVED_9 = 9,
-  RIDE_AIR = 10,
-  RIDE_WHEELIE_LEFT = 11,
-  RIDE_WHEELIE_RIGHT = 12,
-  RIDE_WHEELIE = 13,
-  RIDE_RESERVED_14 = 14,
-  RIDE_RESERVED_15 = 15,
-  RIDE_STOPPIE = 16
-};
-constexpr int kRideStates = 17;
-
-enum PreLoadState : uint32_t {
-  PRELOAD_NO_ATTEMPT_PENDING = 0,
-  PRELOAD_PRE_WINDOW = 1,
-  PRELOAD_DURING_WINDOW = 2,
-  PRELOAD_POST_WINDOW = 3
-};
 // The kind of a turn (leftTurnType, rightTurnType).
 enum TurnType : uint32_t {
   TURN_FROM_STOP = 0,
@@ -161,7 +91,6 @@ enum TurnType : uint32_t {
   TURN_SHARP = 4,
   TURN_NORMAL = 5
 };
-enum NitroState : uint32_t { NO_NITRO = 0, RAMP_UP_NITRO = 1, MID_NITRO = 2, RAMP_DOWN_NITRO = 3 };
 
 // Collision groups by bike index.
 extern const uint32_t bikeCollisionGroups[8];
@@ -171,7 +100,34 @@ extern const uint32_t riderCollisionGroups[8];
 uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
 
-class PhysBike : public PhysVehicleObject, public IRacerBike {
+// The state's bases follow the sections' order but for the collision groups,
+// which fill the gap the speeds' alignment leaves: the bike keeps the size it
+// had as one class body, and so the engine heap's figures.
+class PhysBike : public PhysVehicleObject,
+                 public IRacerBike,
+                 public BikeIdentity,
+                 public BikeComponents,
+                 public BikeBodies,
+                 public BikeLean,
+                 public BikeInput,
+                 public BikeBasis,
+                 public BikeRiding,
+                 public BikeJumps,
+                 public BikeCollisionGroups,
+                 public BikeSpeeds,
+                 public BikeProgress,
+                 public BikeDirt,
+                 public BikeCrash,
+                 public BikeNitro,
+                 public BikeWheels,
+                 public BikeFilters,
+                 public BikeRiderDisplacement,
+                 public BikeTerrain,
+                 public BikeMiscellaneous,
+                 public BikeEngineTables,
+                 public BikeReferencePoints,
+                 public BikeRecords,
+                 public BikeEvents {
  public:
   // descriptionId names the bike's description (collision ids: 0 chassis,
   // 1 both wheels, 2 crash body); a camera id of -1 means no camera; rc is the
@@ -272,266 +228,31 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   Phys::CBikeEngine& engine() const { return *m_engine; }
   Phys::CBikeSuspension& suspension() const { return *m_suspension; }
 
-  // 1. Identity
-  uint8_t inStunt = 0;
-  char playerName[20] = {};
-  // 2. Components (the vehicle owns them)
-  Phys::DefaultWheels* m_wheels = nullptr;
-  Phys::DefaultChassis* m_chassis = nullptr;
-  Phys::CBikeSteering* m_steering = nullptr;
-  Phys::CBikeEngine* m_engine = nullptr;
-  Phys::CBikeTransmission* m_transmission = nullptr;
-  Phys::CBikeBrake* m_brakes = nullptr;
-  Phys::CBikeSuspension* m_suspension = nullptr;
-  Phys::CBikeAerodynamics* m_aerodynamics = nullptr;
-  Phys::CBikeDriverInput* m_input = nullptr;
-  // 3. Bodies and the roll constraint
-  Phys::RigidBody* frontWheel = nullptr;
-  Phys::RigidBody* backWheel = nullptr;
-  Phys::RigidBody* chassis = nullptr;
-  Phys::RigidBody* crashBike = nullptr;
-  Phys::AngularConstraint1D* constraint = nullptr;
-  Phys::FastConstraintSolver* csolver = nullptr;
-  Phys::RigidCollection* rc = nullptr;
-  Phys::Geometry* g = nullptr;  // never set
-  // 4. Lean
-  float leanRot = 0.0f;
-  uint8_t leanTargetEnabled = 0;
-  float leanTarget = 0.0f;
-  int32_t leanTargetSteps = 0;
-  float leanPercent = 0.0f;
-  qmQuaternion q;
-  // 5. Input
-  int32_t pressed[BIKEACTION_NUM_STATES] = {};
-  uint32_t bikePacket = 0;
-  uint32_t suspendedBikePacket = 0;
-  uint8_t suspendBikePacket = 0;
-  int32_t suspendedPressed[BIKEACTION_NUM_STATES] = {};
-  // 6. Basis vectors (world, unit)
-  qmVector3d forwardDir{0, 0, 1}, upDir{0, -1, 0}, rightDir{1, 0, 0};
-  qmVector3d lastForwardDir{0, 0, 1}, lastUpDir{0, -1, 0}, lastRightDir{1, 0, 0};
-  qmVector3d fForwardDir{0, 0, 1}, fUpDir{0, -1, 0}, fRightDir{1, 0, 0};
-  qmVector3d lastFForwardDir{0, 0, 1}, lastFUpDir{0, -1, 0}, lastFRightDir{1, 0, 0};
-  qmVector3d crashUpDir{0, -1, 0}, crashForwardDir{0, 0, 1}, crashRightDir{1, 0, 0};
-  // 7. Control-model state
-  float throttle = 0.0f;
-  float turnStep = 0.0f;
-  int32_t turnCounter = 0;
-  uint8_t powerSlideEnd = 0;
-  int32_t powerSlideBrakeTurnCounter = 0;
-  int32_t powerSlideAccelTurnCounter = 0;
-  float turnPressedPercent = 0.0f;
-  uint32_t lastFrameBikeState = RIDE_AIR;
-  uint32_t bikeState = RIDE_AIR;
-  uint32_t lastBikeState = RIDE_AIR;
-  int32_t bikeStateCounter[kRideStates] = {};
-  uint8_t bikeStateSuspended[kRideStates] = {};
-  int32_t bikeStateCounter2 = 0;
-  int32_t bikeStateCounter3 = 0;
-  int32_t lastBikeStateCounter = 0;
-  float brakingScale = 0.0f;
-  qmVector3d eventStartVelocity{0, 0, 0};
-  float eventStartVelocityMag = 0.0f;
-  qmVector3d eventStartFRightDir{1, 0, 0};
-  uint8_t powerSlideLeftGround = 0;
-  uint8_t powerSlideAccelBoostEligible = 0;
-  uint8_t powerSlideBrakeBoostEligible = 0;
-  float powerSlideAccelBoostVelocityMag = 0.0f;
-  float powerSlideBrakeBoostVelocityMag = 0.0f;
-  float eventStartAngle = 0.0f;
-  float eventDeltaAngle = 0.0f;
-  float eventFromStartAngle = 0.0f;
-  int32_t wheelieCounter = 0;
-  uint8_t throttleWheelie = 0;
-  int32_t throttleWheelieCounter = 0;
-  int32_t throttleWheelieOffCounter = 10;
-  float throttleUp = 0.0f;
-  uint8_t throttleUpActive = 0;
-  uint32_t leftTurnType = 0, rightTurnType = 0;
-  int32_t sharpTurnCounter = 0, lastLeftTurnPressed = 0, lastRightTurnPressed = 0;
-  int32_t sharpRightTurnPressedCounter = 0, sharpLeftTurnPressedCounter = 0;
-  int32_t leftTurnBrakeCounter = 0, rightTurnBrakeCounter = 0;
-  uint8_t wheelieCondition = 0, wheelieRequested = 0;
-  uint8_t frontWheelTurnLeft = 0, frontWheelTurnRight = 0;
-  uint8_t powerSlideBreakAway = 0;
-  int32_t brakeAppliedCounter = 0;
-  // The handlers' knobs that the airborne state leaves as they were: kept from
-  // the last update, set at construction and by resetVars to the coast row on
-  // the best ground.
-  float friction[2] = {2.0f, 2.0f};
-  float turnAnglePercent[2] = {1.0f, -0.5f};
-  float steeringPercent = 0.0f;
-  float downForceMag = 90000.0f;
-  float maxLeanRot = 40.0f;
-  float brakeStep = 0.0f;
-  // 8. Pre-load and jumps
-  uint32_t preLoadPressedCounter = 0, preLoadWaitDelay = 0;
-  PreLoadState preLoadJumpState = PRELOAD_NO_ATTEMPT_PENDING;
-  uint8_t preLoadJump = 0;
-  uint32_t preLoadJumpCounter = 0;
-  uint8_t preLoadJumpPending = 0;
-  uint32_t preLoadReportState = 0;
-  int32_t preLoadForceCounter = 0;
-  uint32_t comShiftState = 0, lastComShiftState = 0;
-  qmVector3d takeOffPos{0, 0, 0};
-  RampPair* rampPair = nullptr;
-  RampPair* crashRampPair = nullptr;
-  int32_t jumpConsistencyPendingCounter = 0;
-  uint8_t jumpConsistencyPending = 0, jumpConsistencyAssist = 0;
-  float jumpConsistencyExtraGravity = 0.0f;
-  uint8_t jumpConsistencyOverHalf = 0;
-  int32_t jumpConsistencyAngleCounter = 0;
-  float jumpConsistencyAngleDelta = 0.0f, jumpConsistencyTargetAngle = 0.0f;
-  int32_t jumpConsistencyAngleDeltaCounter = 0;
-  qmVector3d jumpConsistencyDir{0, 0, 0};
-  float crashExtraGravity = 0.0f, preLoadExtraGravity = 0.0f;
-  float timeToLand = 0.0f, landingImpactScale = 0.0f;
-  int32_t landingSpeedCounter = 5;
-  float landingSpeedMag = 0.0f, landingSpeedScale = 1.0f;
-  float jumpSpeedTarget = 0.0f;
-  int32_t jumpSpeedCounter = 0;
-  uint8_t jumpAssist = 0;
-  int32_t jumpAssistType = 0;
-  float jumpRange = 0.0f;
-  uint8_t jumpRangePassed = 0;
-  float inAirWhipPercent = 0.0f;
-  int32_t bikeLandCounter = 60;
-  float jumpSpeedRightWay = 0.0f;
-  qmVector3d preLoadSplineTangent{0, 0, 0};
-  uint8_t jumpAssistFailed = 0;
-  // 9. Speeds and air time (m/s)
-  float linearVelocityMag = 0.0f, forwardVelocityMag = 0.0f;
-  qmVector3d lastLinearVelocity{0, 0, 0};
-  float lastLinearVelocityMag = 0.0f, inAirLinearVelocityMag = 0.0f;
-  float throttleZero = 1.0f, lastThrottleZero = 1.0f;
-  uint32_t framesInAir = 0, lastFramesInAir = 0, crashFramesInAir = 0;
-  uint8_t inAir = 0, crashLand = 0;
-  uint32_t changeInVelCounter = 0;
-  uint8_t movingForward = 1;
-  float filteredMaxSpeed = 0.0f, downSpeedAdd = 0.0f;
-  qmVector3d lastVelocity[30];
-  float lastVelocityMag[30] = {};
-  int32_t lastVelocityMagIndex = 0;
-  float speedScale = 1.0f;
-  // 10. Track progress
-  float curWayTime = 0.0f;
-  int32_t curLap = 0;
-  uint32_t currentCheckPoint = 0;
-  uint32_t canBoost = 1, startRace = 0;
-  uint8_t isCPU = 0, flashWrong = 0, isOffTrack = 0;
-  int32_t startBoostCounter = 0;
-  qmVector3d startPosition{0, 0, 0};
-  qmQuaternion startOrientation;
-  qmVector3d startDir{0, 0, 1};
-  uint32_t trackToHudWrongWay = 0, trackToHudOffTrack = 0, trackToHudMissedCheckPoint = 0;
-  // 11. Dirt effects
-  int32_t dustCloudCounter = 0;
-  float numExhaustParticles = 0, numTrailParticles = 0, numMudParticles = 0;
-  float numFrontDustParticles = 0, numBackDustParticles = 0, numDirtParticles = 0;
-  int32_t dustTexID = -1, mudTexID = -1, TrailTexID = -1, dirtTexID = -1;
-  // 12. Crash state
-  uint32_t frameCountForMessage = 0;
-  qmVector3d lastPos{0, 0, 0};
-  uint8_t collided = 0;
-  uint32_t collidedCounter = 40;
-  uint8_t crashing = 0, recovering = 0, riderCrashing = 0;
-  qmVector3d crashPos{0, 0, 0}, crashDir{0, 0, 1}, crashResetPos{0, 0, 0}, crashResetDir{0, 0, 1};
-  float crashSpeed = 0.0f;
-  uint32_t crashState = 0, crashType = 0, collisionType = 0, crashStartCounter = 0;
-  uint8_t willCrashFlag = 0, lockSuspension = 0;
-  qmVector3d lastValidPos{0, 0, 0};
-  qmQuaternion lastValidQmOrient;
-  Phys::Quaternion lastValidPhysOrient;
-  qmVector3d lastValidCrashPos{0, 0, 0};
-  qmQuaternion lastValidCrashQmOrient;
-  Phys::Quaternion lastValidCrashPhysOrient;
-  uint8_t postCrashHitGround = 1;
-  uint32_t crashTerrainType = 0;
-  uint8_t stuntCrashFlag = 0;
-  uint32_t crashCounter = 0, postCrashCounter = 0;
-  int32_t invulnerabilityCounter = 0;
-  qmVector3d safeDir[30];
-  qmVector3d safePos[30];
-  uint8_t crashOnGround = 0, crashMoving = 0;
-  uint8_t validCrashRestPos = 0;
-  int32_t abruptVelocityChangeCounter = 300, sideOfSteepHillCounter = 0, collideCounterNoVelocity = 0;
-  CRiderModel* rider = nullptr;  // the rider's crash body (not owned; the model's table holds it)
-  qmVector3d lastValidCrashDir{0, 0, 1};
-  qmVector3d lastValidCrashLinearVel{0, 0, 0}, lastValidCrashAngularVel{0, 0, 0};
-  uint8_t crashEnabled = 1;
-  // The crash body's box corners (model units), lowest first, and which
-  // touched the ground; a crash sliding along the ground raises dust there.
-  uint8_t crashCornerOnGround[8] = {};
-  qmVector3d cornerNormal[8];
-  qmVector3d crashCorner[8];
-  float crashCornerDistToGround[8] = {};
-  uint8_t worldEdgeCrashEnable = 1, worldEdgeCrash = 0;
-  uint32_t worldEdgeCrashState = 0;
-  int32_t worldEdgeCrashCounter = 0;
-  float cpuCrashScale = 1.0f;
-  uint8_t bikeRiderCollisionOn = 0;
-  float crashDistToGround = 0.0f;
-  qmVector3d preCrashVelocity{0, 0, 0};
-  CModelObject* collisionObject = nullptr;  // the object last touched; compared, never followed
-  qmVector3d collisionObjectPos{0, 0, 0};
-  uint32_t collisionObjectCounter = 0;
-  qmVector3d collisionNormal{0, 0, 0};
-  float collisionStartTime = 0.0f;
-  // 13. Track bonus and nitro
-  CTrackBonus trackBonus;
-  NitroState nitroState = NO_NITRO;
-  int32_t nitrosAvailable = 0;
-  int32_t nitroCounter = 0;
-  // 14. Wheels (0 front, 1 back)
-  Phys::WheelInfo wheelInfo[2];
-  Phys::WheelInfo lastWheelInfo[2];
-  qmVector3d wheelPos[2];
-  qmVector3d wheelNormVec[2];
-  float heightAtWheel[2] = {};
-  float wheelBase = 0.0f, bikeLength = 0.0f;
-  // 15. Filters
-  CFilter filterSAV, leanFilter, frictionFilter[2], speedometerFilter, jumpConsistencyExtraGravityFilter,
-      maxSpeedFilter, particalFilterR, particalFilterG, particalFilterB;
-  // 16. Rider displacement (bike frame, model units)
-  qmVector3d riderRestPos{0, 0, 0}, riderLastPos{0, 0, 0}, riderCurrentPos{0, 0, 0}, riderDelta{0, 0, 0};
-  qmVector3d riderLastVelocity{0, 0, 0}, riderVelocity{0, 0, 0}, riderPos{0, 0, 0};
-  // 17. Terrain
-  uint32_t terrainType = 0, lastTerrainType = 0, lastValidTerrainType = 0;
-  float distToGround[2] = {}, distToGroundLevel[2] = {};
-  float minDistToGround = 0.0f, minDistToGroundLevel = 0.0f, maxDistToGroundLevel = 0.0f;
-  uint8_t levelGround = 1;
-  float terrainMaxSpeedPenalty = 0.0f, terrainMaxSpeedPenaltyTarget = 0.0f;
-  float terrainPitchAvg = 0.0f, terrainPitch[2] = {}, terrainRoll = 0.0f;
-  float bikePitch = 0.0f, bikeRoll = 0.0f, bikeRelativePitch = 0.0f, bikeRelativeRoll = 0.0f;
-  float lastBikePitch[5] = {}, lastBikeRoll[5] = {}, lastBikeRelativePitch[5] = {}, lastBikeRelativeRoll[5] = {};
-  int32_t lastBikePitchRollIndex = 0;
-  TerrainFriction tFriction{};
-  // 18. Miscellaneous
-  qmVector3d centerOfMass{0, 0, 0};
-  uint8_t drivingOnObject = 0;
-  int32_t drivingOnObjectCounter = 0;
-  float drivingOnObjectVelMag = 0.0f;
-  int32_t suspensionPatchCounter = 0;
-  uint8_t initialized = 0;
-  int32_t notAbleToMove = 0;
-  uint8_t notAbleToMoveEnabled = 1;
-  // 19. Collision groups (0 when the index is out of range: no groups)
-  uint32_t bikeCollisionGroup = 0, riderCollisionGroup = 0, bikeIndex = 0;
-  // 20. Engine tables (the engine owns them)
-  Phys::CPowerBands* bikePowerBand = nullptr;
-  Phys::CSpeedBands* bikeSpeedBand = nullptr;
-  // 21. Camera and reference points
-  qmVector3d bikePos{0, 0, 0};
-  int32_t cameraId = -1;
-  qmVector3d cameraLookAtPos{0, 0, 0}, bikeCenterOfMassPos{0, 0, 0}, comPosOff{0, 0, 0};
-  // 22. Records
-  CStats bikeStats;
-  CBikeAttributes bikeAttributes;
-  CRiderAttributes riderAttributes;
-  Attributes attributes;
-  // 23. Events (BikeFlags bits)
-  uint32_t flags = 0, lastFlags = 0, viewFlags = 0;
-
+  // The state, a struct per section (the bases above), each in the header of the
+  // file that works on it; callers reach the members by their names as before.
+  // 1. Identity: BikeIdentity (bike_setup.h)
+  // 2. Components (the vehicle owns them): BikeComponents (bike_setup.h)
+  // 3. Bodies and the roll constraint: BikeBodies (bike_setup.h)
+  // 4. Lean: BikeLean (bike_control_tail.h)
+  // 5. Input: BikeInput (bike_update.h)
+  // 6. Basis vectors (world, unit): BikeBasis (bike_update.h)
+  // 7. Control-model state: BikeRiding (bike_control.h)
+  // 8. Pre-load and jumps: BikeJumps (jumps.h)
+  // 9. Speeds and air time (m/s): BikeSpeeds (bike_speed.h)
+  // 10. Track progress: BikeProgress (track_progress.h)
+  // 11. Dirt effects: BikeDirt (dirt_effects.h)
+  // 12. Crash state: BikeCrash (crash_handling.h)
+  // 13. Track bonus and nitro: BikeNitro (bike_speed.h)
+  // 14. Wheels (0 front, 1 back): BikeWheels (bike_update.h)
+  // 15. Filters: BikeFilters (bike_filters.h)
+  // 16. Rider displacement (bike frame, model units): BikeRiderDisplacement (bike_speed.h)
+  // 17. Terrain: BikeTerrain (bike_terrain.h)
+  // 18. Miscellaneous: BikeMiscellaneous (bike_update.h)
+  // 19. Collision groups (0 when the index is out of range: no groups): BikeCollisionGroups (bike_setup.h)
+  // 20. Engine tables (the engine owns them): BikeEngineTables (bike_setup.h)
+  // 21. Camera and reference points: BikeReferencePoints (bike_update.h)
+  // 22. Records: BikeRecords (bike_setup.h)
+  // 23. Events (BikeFlags bits): BikeEvents (bike_update.h)
  private:
   // The riding control's per-call values (bike_control.cpp).
   struct ControlFrame;
@@ -548,6 +269,12 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   void launchTurn(ControlFrame& f, TurnSide& s);
   void brakeInTurn(ControlFrame& f, TurnSide& s);
   void controlPowerSlide(ControlFrame& f);  // states 5 to 8 (power_slides.cpp)
+  // The power slide's steps, in the order controlPowerSlide runs them (power_slides.cpp).
+  struct PowerSlide;
+  void everyPowerSlideFrame(PowerSlide& s);
+  void powerSlideLeadIn(ControlFrame& f, const PowerSlide& s);
+  void theSlide(ControlFrame& f, const PowerSlide& s);
+  void powerSlideEnding(ControlFrame& f, const PowerSlide& s);
   // The control's steps, in the order control runs them (bike_control.cpp).
   void readGroundAndWheelieRequest(ControlFrame& f);
   void chooseRidingState(ControlFrame& f);
@@ -614,6 +341,17 @@ class PhysBike : public PhysVehicleObject, public IRacerBike {
   // The chassis velocity scaled to `speed` m/s (zero stays zero).
   void limitChassisSpeed(float speed);
   void restoreCentreOfMass();
+  // groundCrash's steps, in the order it runs them (crash_detection.cpp): each
+  // weighs one kind of factor against the stability.
+  struct GroundCrashCheck;
+  void changeOfVelocity(GroundCrashCheck& c);
+  void landingImpact(GroundCrashCheck& c);
+  void slidingIntoTurn(GroundCrashCheck& c) const;
+  void crashLanding(GroundCrashCheck& c) const;
+  void landingEvent(GroundCrashCheck& c) const;
+  void sunkIntoTheGround(GroundCrashCheck& c) const;
+  void onItsSide(GroundCrashCheck& c);
+  void stuck(GroundCrashCheck& c) const;
   // The crash's shared steps (crash_handling.cpp).
   void suspendInput();
   void setOtherRacerCollisions(bool on);

@@ -30,6 +30,66 @@ qmVector3d flatUnit(qmVector3d v) {
   return v;
 }
 
+// The body's frame (world, unit), for the steps below.
+struct BodyAxes {
+  qmVector3d up, forward, right;
+};
+
+// 2. Attitude against world up.
+PoseGroup attitudeAgainstWorldUp(const BodyAxes& axes) {
+  const qmVector3d worldUp(0.0f, -1.0f, 0.0f);
+  const float u = axes.up * worldUp, f = axes.forward * worldUp, r = axes.right * worldUp;
+  const bool side = std::fabs(r) > 0.5f, back = f > 0.0f;
+  if (u > 0.5f) return GROUP_STANDING;
+  if (u < -0.5f) return GROUP_UPSIDEDOWN;
+  if (u > 0.0f && u < 0.5f) return side ? GROUP_ONSIDE_HEADUP : back ? GROUP_ONBACK_HEADUP : GROUP_ONFRONT_HEADUP;
+  return side ? GROUP_ONSIDE_HEADDOWN : back ? GROUP_ONBACK_HEADDOWN : GROUP_ONFRONT_HEADDOWN;
+}
+
+// 3. Travel along the body's axis of motion for that pose.
+Travel travelAlongPoseAxis(PoseGroup group, const BodyAxes& axes, const qmVector3d& v) {
+  qmVector3d axisA = axes.forward;
+  if (group == GROUP_ONBACK_HEADDOWN || group == GROUP_ONFRONT_HEADDOWN || group == GROUP_ONSIDE_HEADDOWN ||
+      group == GROUP_ONSIDE_HEADUP) {
+    axisA = axes.up;
+  } else if (group == GROUP_ONBACK_HEADUP || group == GROUP_ONFRONT_HEADUP) {
+    axisA = axes.up * -1.0f;
+  }
+  const float a = v * flatUnit(axisA), b = v * flatUnit(axes.right);
+  if (a > kTravel) return TRAVEL_FORWARD;
+  if (a < -kTravel) return TRAVEL_BACKWARD;
+  if (std::fabs(b) > kTravel) return TRAVEL_SIDEWAYS;
+  return TRAVEL_NONE;
+}
+
+// 4. Rolling: harder to enter than to keep. The spin about each axis; -1 none, 0 log, 1 somersault, 2 cartwheel.
+int rollingKind(float aU, float aF, float aR, bool wasRolling) {
+  const float t = wasRolling ? 5.0f / 2.16f : 15.0f / 2.16f;
+  if (std::fabs(aU) > std::fabs(aF) && std::fabs(aU) > std::fabs(aR) && std::fabs(aU) > t) return 0;
+  if (std::fabs(aR) > std::fabs(aU) && std::fabs(aR) > t) return 1;
+  if (std::fabs(aF) > t) return 2;
+  return -1;
+}
+
+// 5. The state.
+uint32_t crashStateOf(int rolling, PoseGroup group, Travel travel, bool onGround, bool moving) {
+  if (rolling >= 0) return static_cast<uint32_t>(rolling) + (onGround ? 0u : 3u);
+  // Each group: four ground states, then four air states.
+  static const uint32_t kGroupBase[8] = {ONGROUND_STANDING_FORWARD,        ONGROUND_UPSIDEDOWN_FORWARD,
+                                         ONGROUND_ONBACK_HEADDOWN_FORWARD, ONGROUND_ONBACK_HEADUP_FORWARD,
+                                         ONGROUND_ONFRONT_HEADUP_FORWARD,  ONGROUND_ONFRONT_HEADDOWN_FORWARD,
+                                         ONGROUND_ONSIDE_HEADDOWN_FORWARD, ONGROUND_ONSIDE_HEADUP_FORWARD};
+  const bool onBack = group == GROUP_ONBACK_HEADDOWN || group == GROUP_ONBACK_HEADUP;
+  const bool onFront = group == GROUP_ONFRONT_HEADUP || group == GROUP_ONFRONT_HEADDOWN;
+  const bool onSide = group == GROUP_ONSIDE_HEADDOWN || group == GROUP_ONSIDE_HEADUP;
+  const bool inAir = travel != TRAVEL_NONE ? !onGround : (!onGround && moving);
+  uint32_t base = kGroupBase[group];
+  // Standing and upside down: four air states after the four ground ones;
+  // the paired groups (on back, front, side) list both ground halves first.
+  if (inAir) base += (onBack || onFront || onSide) ? 8u : 4u;
+  return base + static_cast<uint32_t>(travel);
+}
+
 }  // namespace
 
 void CRiderModel::setRiderCrashState() {
@@ -37,78 +97,20 @@ void CRiderModel::setRiderCrashState() {
   const Phys::Vector3 w = rider->m_angularVelocity;
   const Phys::Vector3 lv = rider->m_linearVelocity;
   const qmVector3d av(w.x, w.y, w.z), v(lv.x, lv.y, lv.z);
-  const float aU = av * upDir, aF = av * forwardDir, aR = av * rightDir;
   const float s = std::sqrt(v * v);
   drawOffset = qmVector3d(0.0f, 15.0f, 0.0f);
   crashMoving = s >= 0.462962955f ? 1 : 0;
 
-  // 2. Attitude against world up.
-  const qmVector3d worldUp(0.0f, -1.0f, 0.0f);
-  const float u = upDir * worldUp, f = forwardDir * worldUp, r = rightDir * worldUp;
-  const bool side = std::fabs(r) > 0.5f, back = f > 0.0f;
-  PoseGroup group;
-  if (u > 0.5f) {
-    group = GROUP_STANDING;
-  } else if (u < -0.5f) {
-    group = GROUP_UPSIDEDOWN;
-  } else if (u > 0.0f && u < 0.5f) {
-    group = side ? GROUP_ONSIDE_HEADUP : back ? GROUP_ONBACK_HEADUP : GROUP_ONFRONT_HEADUP;
-  } else {
-    group = side ? GROUP_ONSIDE_HEADDOWN : back ? GROUP_ONBACK_HEADDOWN : GROUP_ONFRONT_HEADDOWN;
-  }
+  const BodyAxes axes{upDir, forwardDir, rightDir};
+  const PoseGroup group = attitudeAgainstWorldUp(axes);
+  const Travel travel = travelAlongPoseAxis(group, axes, v);
+  const int rolling = rollingKind(av * upDir, av * forwardDir, av * rightDir, lastRiderCrashRolling != 0);
+  const uint32_t state = crashStateOf(rolling, group, travel, crashOnGround != 0, crashMoving != 0);
+  publishWithHysteresis(state, rolling >= 0);
+}
 
-  // 3. Travel along the body's axis of motion for that pose.
-  qmVector3d axisA = forwardDir;
-  if (group == GROUP_ONBACK_HEADDOWN || group == GROUP_ONFRONT_HEADDOWN || group == GROUP_ONSIDE_HEADDOWN ||
-      group == GROUP_ONSIDE_HEADUP) {
-    axisA = upDir;
-  } else if (group == GROUP_ONBACK_HEADUP || group == GROUP_ONFRONT_HEADUP) {
-    axisA = upDir * -1.0f;
-  }
-  const float a = v * flatUnit(axisA), b = v * flatUnit(rightDir);
-  Travel travel = TRAVEL_NONE;
-  if (a > kTravel) {
-    travel = TRAVEL_FORWARD;
-  } else if (a < -kTravel) {
-    travel = TRAVEL_BACKWARD;
-  } else if (std::fabs(b) > kTravel) {
-    travel = TRAVEL_SIDEWAYS;
-  }
-
-  // 4. Rolling: harder to enter than to keep.
-  const float t = lastRiderCrashRolling ? 5.0f / 2.16f : 15.0f / 2.16f;
-  int rolling = -1;  // 0 log, 1 somersault, 2 cartwheel
-  if (std::fabs(aU) > std::fabs(aF) && std::fabs(aU) > std::fabs(aR) && std::fabs(aU) > t) {
-    rolling = 0;
-  } else if (std::fabs(aR) > std::fabs(aU) && std::fabs(aR) > t) {
-    rolling = 1;
-  } else if (std::fabs(aF) > t) {
-    rolling = 2;
-  }
-
-  // 5. The state.
-  uint32_t state;
-  if (rolling >= 0) {
-    state = static_cast<uint32_t>(rolling) + (crashOnGround ? 0u : 3u);
-  } else {
-    // Each group: four ground states, then four air states.
-    static const uint32_t kGroupBase[8] = {ONGROUND_STANDING_FORWARD,        ONGROUND_UPSIDEDOWN_FORWARD,
-                                           ONGROUND_ONBACK_HEADDOWN_FORWARD, ONGROUND_ONBACK_HEADUP_FORWARD,
-                                           ONGROUND_ONFRONT_HEADUP_FORWARD,  ONGROUND_ONFRONT_HEADDOWN_FORWARD,
-                                           ONGROUND_ONSIDE_HEADDOWN_FORWARD, ONGROUND_ONSIDE_HEADUP_FORWARD};
-    const bool onBack = group == GROUP_ONBACK_HEADDOWN || group == GROUP_ONBACK_HEADUP;
-    const bool onFront = group == GROUP_ONFRONT_HEADUP || group == GROUP_ONFRONT_HEADDOWN;
-    const bool onSide = group == GROUP_ONSIDE_HEADDOWN || group == GROUP_ONSIDE_HEADUP;
-    const bool inAir = travel != TRAVEL_NONE ? !crashOnGround : (!crashOnGround && crashMoving);
-    uint32_t base = kGroupBase[group];
-    // Standing and upside down: four air states after the four ground ones;
-    // the paired groups (on back, front, side) list both ground halves first.
-    if (inAir) base += (onBack || onFront || onSide) ? 8u : 4u;
-    state = base + static_cast<uint32_t>(travel);
-  }
-  const bool nowRolling = rolling >= 0;
-
-  // 6. Publishing with hysteresis.
+// 6. Publishing with hysteresis.
+void CRiderModel::publishWithHysteresis(uint32_t state, bool nowRolling) {
   const bool flagsChanged =
       (crashOnGround != 0) != (lastRiderCrashOnGround != 0) || nowRolling != (lastRiderCrashRolling != 0);
   if (crashCount == 0 || flagsChanged || (state != riderCrashState && riderCrashStateCounter >= 7)) {

@@ -158,6 +158,9 @@ class CRiderModel : public PhysRigidObject {
   qmVector3d riderCenterOfMassPos{0, 0, 0};
 
  private:
+  // setRiderCrashState's last step (rider_crash_state.cpp): the state found is published when the crash starts,
+  // when the ground or rolling flag changes, or when it has held for seven updates.
+  void publishWithHysteresis(uint32_t state, bool nowRolling);
   PhysBike* bike() const;
   void placeBody();
   void throwOff(PhysBike& b);

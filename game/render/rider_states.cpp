@@ -82,6 +82,15 @@ void CRiderView::enterState(int32_t state, uint32_t mirror, bool keepDirection) 
   }
 }
 
+// What one picture of UpdateFrame found, for the steps after the one that found it.
+struct CRiderView::RiderFrame {
+  float step = 0.0f;  // frames the motion moves this picture
+  bool freshPress = false;
+  bool inAir = false;
+  bool stuntAsked = false, whipping = false, wheelie = false, stopped = false, slideEnding = false, turning = false;
+  float pitch = 0.0f;
+};
+
 void CRiderView::UpdateFrame(C3DView*, unsigned int) {
   if (racePaused()) return;
   CRiderModel* rider = riderModel();
@@ -93,28 +102,14 @@ void CRiderView::UpdateFrame(C3DView*, unsigned int) {
     return;
   }
 
-  const float step = riderFrameStep(globalTime, lastUpdateTime);
+  RiderFrame f;
+  f.step = riderFrameStep(globalTime, lastUpdateTime);
   lastUpdateTime = globalTime;
 
   if (bike->startRace != 0) selectHeadTarget(bike);
-
-  // A fresh throttle press starts the accelerate pose, once per 120 pictures.
-  const uint32_t throttle = hasFlag(*bike, BIKE_THROTTLE_UP) ? 1u : 0u;
-  const bool freshPress = throttle != 0 && oldAccel == 0 && accelCount == 0;
-  oldAccel = throttle;
-  if (freshPress) accelCount = 1;
-  if (accelCount != 0) accelCount = accelCount < 120 ? accelCount + 1 : 0;
-
+  f.freshPress = countAcceleratePress(*bike);
   if (currentFrame < 0.0f) currentFrame = 0.0f;
-
-  if (((bike->flags | bike->lastFlags) & bikeFlagBit(BIKE_RECOVER)) != 0) {
-    currentFrame = 0.0f;
-    bikeView->setCurrentFrame(0.0f);
-    loadPair(MOTION_R_RIDING, MOTION_B_RIDING, 0, 0);
-    riderState = RIDER_RIDING;
-    direction = 1;
-  }
-
+  restartRidingAfterRecovery(*bike);
   if (anim != nullptr) ovAnimGetAngle(angleArray, anim, &skel, 0, currentFrame);
 
   if (doTransition != 0) {
@@ -122,77 +117,127 @@ void CRiderView::UpdateFrame(C3DView*, unsigned int) {
     return;
   }
 
-  const bool inAir = inTheAir(*bike);
-  bool stuntAsked = false, whipping = false, wheelie = false, stopped = false, slideEnding = false, turning = false;
-  float pitch = 0.0f;
+  f.inAir = inTheAir(*bike);
+  chooseMotion(rider, bike, f);
+  settleDirection(rider, bike, f);
+  if (doTransition == 0) followBike(*bike, f);
 
+  IKMotion(rider, bike);
+  bike->stuntCrashFlag = checkStuntLanding(bike) ? 1 : 0;
+  chainAndHoldStunts(*bike, f);
+  endPlayedMotion(bike, f);
+}
+
+// A fresh throttle press starts the accelerate pose, once per 120 pictures.
+bool CRiderView::countAcceleratePress(const PhysBike& bike) {
+  const uint32_t throttle = hasFlag(bike, BIKE_THROTTLE_UP) ? 1u : 0u;
+  const bool freshPress = throttle != 0 && oldAccel == 0 && accelCount == 0;
+  oldAccel = throttle;
+  if (freshPress) accelCount = 1;
+  if (accelCount != 0) accelCount = accelCount < 120 ? accelCount + 1 : 0;
+  return freshPress;
+}
+
+// A bike that recovers (this update or the last) starts riding from frame 0.
+void CRiderView::restartRidingAfterRecovery(const PhysBike& bike) {
+  if (((bike.flags | bike.lastFlags) & bikeFlagBit(BIKE_RECOVER)) == 0) return;
+  currentFrame = 0.0f;
+  bikeView->setCurrentFrame(0.0f);
+  loadPair(MOTION_R_RIDING, MOTION_B_RIDING, 0, 0);
+  riderState = RIDER_RIDING;
+  direction = 1;
+}
+
+// The motion for what the bike does: the crash, a stunt or whip in the air, or a ground pose.
+void CRiderView::chooseMotion(CRiderModel* rider, PhysBike* bike, RiderFrame& f) {
   if (rider->riderState != 0) {
     isCrashing = 1;
     bikeView->isCrashing = 1;
     getCrashMotion(rider);
   } else if (bike->postCrashHitGround != 0) {
-    if (inAir) {
-      int32_t stunt = 0;
-      int mirror = 0;
-      if (bike->checkMessage(BIKEACTION_STUNT) != 0) {
-        stuntAsked = true;
-        // The stunt's number, negative for the mirrored side (the most negative value has no mirror and names no
-        // stunt).
-        const int32_t asked = bike->pressed[BIKEACTION_STUNT];
-        stunt = asked == INT32_MIN ? -1 : (asked < 0 ? -asked : asked);
-        mirror = asked < 0 ? 1 : 0;
-      }
-      if (stuntAsked && holdStunt != 0) {
-        doStunt(bike, stunt, mirror);
-      } else if (isStuntState(riderState)) {
-        holdStunt = 0;
-        direction = 1;  // the stunt plays on to its end
-      } else if (bike->inAirWhipPercent != 0.0f) {
-        doInAirWhip(bike);
-        whipping = true;
-      } else {
-        bike->inStunt = 0;
-      }
-    } else if (checkWheelies(bike)) {
-      wheelie = true;
-      pitch = bike->bikePitch;
-    } else if (checkPreloads(bike) || checkPowerslides(bike, bike->bikeRoll)) {
-    } else if (checkStops(bike)) {
-      stopped = true;
-    } else if (freshPress || riderState == RIDER_ACCELERATE || gotoState == RIDER_ACCELERATE) {
-      doAccelerate(bike);
-    } else if (isStuntState(riderState)) {
-      const int row = stuntRowOfMotion(static_cast<int32_t>(currentMotion));
-      if (currentMotion != MOTION_R_PRELOAD && row >= 0 && stuntCanLand[row] != 0 &&
-          currentFrame > motionFrames / 2.0f) {
-        CStats& stats = bike->bikeStats;
-        if (stuntRecorded != 0 && stats.numStuntsThisJump >= 1 && stats.numStuntsThisJump <= kStuntsPerJump) {
-          stats.stuntLanded[stats.numStuntsThisJump - 1] = 1;
-        }
-        getRiderMotion(bike);
-      }
-      holdStunt = 0;
-      direction = 1;
-    } else if (riderState == RIDER_WHEELIE) {
-      holdStunt = 0;
-      direction = 1;
-    } else if (riderState == RIDER_WHIP) {
-      direction = 2;
-    } else if (riderState == RIDER_SLIDE_LEFT || riderState == RIDER_SLIDE_RIGHT) {
-      if (std::fabs(bike->bikeRoll) < 10.0f) {
-        slideEnding = true;
-        direction = 0;  // the slide pose plays back
-      }
+    if (f.inAir) {
+      chooseAirMotion(bike, f);
+    } else {
+      chooseGroundMotion(bike, f);
     }
   }
+}
 
+// In the air: an asked stunt (while stunts may start), a stunt playing on, the whip, or nothing.
+void CRiderView::chooseAirMotion(PhysBike* bike, RiderFrame& f) {
+  int32_t stunt = 0;
+  int mirror = 0;
+  if (bike->checkMessage(BIKEACTION_STUNT) != 0) {
+    f.stuntAsked = true;
+    // The stunt's number, negative for the mirrored side (the most negative value has no mirror and names no
+    // stunt).
+    const int32_t asked = bike->pressed[BIKEACTION_STUNT];
+    stunt = asked == INT32_MIN ? -1 : (asked < 0 ? -asked : asked);
+    mirror = asked < 0 ? 1 : 0;
+  }
+  if (f.stuntAsked && holdStunt != 0) {
+    doStunt(bike, stunt, mirror);
+  } else if (isStuntState(riderState)) {
+    holdStunt = 0;
+    direction = 1;  // the stunt plays on to its end
+  } else if (bike->inAirWhipPercent != 0.0f) {
+    doInAirWhip(bike);
+    f.whipping = true;
+  } else {
+    bike->inStunt = 0;
+  }
+}
+
+// On the ground: the first of wheelie, pre-load, power slide, stop and accelerate that holds, else the pose
+// playing on (a stunt landing, a wheelie, the whip, a slide ending).
+void CRiderView::chooseGroundMotion(PhysBike* bike, RiderFrame& f) {
+  if (checkWheelies(bike)) {
+    f.wheelie = true;
+    f.pitch = bike->bikePitch;
+  } else if (checkPreloads(bike) || checkPowerslides(bike, bike->bikeRoll)) {
+  } else if (checkStops(bike)) {
+    f.stopped = true;
+  } else if (f.freshPress || riderState == RIDER_ACCELERATE || gotoState == RIDER_ACCELERATE) {
+    doAccelerate(bike);
+  } else if (isStuntState(riderState)) {
+    landStunt(bike);
+  } else if (riderState == RIDER_WHEELIE) {
+    holdStunt = 0;
+    direction = 1;
+  } else if (riderState == RIDER_WHIP) {
+    direction = 2;
+  } else if (riderState == RIDER_SLIDE_LEFT || riderState == RIDER_SLIDE_RIGHT) {
+    if (std::fabs(bike->bikeRoll) < 10.0f) {
+      f.slideEnding = true;
+      direction = 0;  // the slide pose plays back
+    }
+  }
+}
+
+// A stunt still playing on the ground: past its middle, one that can land is marked landed and riding resumes.
+void CRiderView::landStunt(PhysBike* bike) {
+  const int row = stuntRowOfMotion(static_cast<int32_t>(currentMotion));
+  if (currentMotion != MOTION_R_PRELOAD && row >= 0 && stuntCanLand[row] != 0 && currentFrame > motionFrames / 2.0f) {
+    CStats& stats = bike->bikeStats;
+    if (stuntRecorded != 0 && stats.numStuntsThisJump >= 1 && stats.numStuntsThisJump <= kStuntsPerJump) {
+      stats.stuntLanded[stats.numStuntsThisJump - 1] = 1;
+    }
+    getRiderMotion(bike);
+  }
+  holdStunt = 0;
+  direction = 1;
+}
+
+// Which way the motion plays, the turns on the ground, the crash flags and the mirror.
+void CRiderView::settleDirection(CRiderModel* rider, PhysBike* bike, RiderFrame& f) {
   // Motions loaded with the reverse flag play back towards frame 0 once their situation ends.
-  if (!isStuntState(riderState) && !isStuntState(gotoState) && !stopped && reverse != 0 && riderState != RIDER_CRASH) {
+  if (!isStuntState(riderState) && !isStuntState(gotoState) && !f.stopped && reverse != 0 &&
+      riderState != RIDER_CRASH) {
     direction = 0;
   }
   if (!hasFlag(*bike, BIKE_INAIR)) {
     if (currentMotion == MOTION_R_WHIP) getRiderMotion(bike);
-    if (!stopped && checkTurns(bike) != 0) turning = true;
+    if (!f.stopped && checkTurns(bike) != 0) f.turning = true;
     bike->inStunt = 0;
     holdStunt = 1;
   }
@@ -203,40 +248,46 @@ void CRiderView::UpdateFrame(C3DView*, unsigned int) {
     bikeView->isCrashing = 0;
   }
   if (doMirror != 0) ovAnimMirrorAnglesFast(angleArray, &skel);
+}
 
-  if (doTransition == 0) {
-    if (direction == 1) currentFrame += step;
-    if (direction == 0) currentFrame -= step;
-    // The lean, slide, wheelie and whip poses follow the bike's roll, pitch and whip amount.
-    float t = 0.0f;
-    bool follows = true;
-    if (turning) {
-      t = riderFollowingFrame(motionFrames, bike->bikeRoll, 40.0f, 1.0f);
-    } else if (currentMotion == MOTION_R_SLIDE && !slideEnding) {
-      t = riderFollowingFrame(motionFrames, bike->bikeRoll, 50.0f, 1.36f);
-    } else if (wheelie) {
-      t = riderFollowingFrame(motionFrames, pitch, 55.0f, 2.0f);
-    } else if (whipping) {
-      t = (motionFrames / 2.0f) * std::fabs(bike->inAirWhipPercent);
-    } else {
-      follows = false;
-    }
-    if (follows) currentFrame = std::min(currentFrame, t);
+// The frame moves by the step; the lean, slide, wheelie and whip poses follow the bike's roll, pitch and whip
+// amount.
+void CRiderView::followBike(const PhysBike& bike, const RiderFrame& f) {
+  if (direction == 1) currentFrame += f.step;
+  if (direction == 0) currentFrame -= f.step;
+  float t = 0.0f;
+  bool follows = true;
+  if (f.turning) {
+    t = riderFollowingFrame(motionFrames, bike.bikeRoll, 40.0f, 1.0f);
+  } else if (currentMotion == MOTION_R_SLIDE && !f.slideEnding) {
+    t = riderFollowingFrame(motionFrames, bike.bikeRoll, 50.0f, 1.36f);
+  } else if (f.wheelie) {
+    t = riderFollowingFrame(motionFrames, f.pitch, 55.0f, 2.0f);
+  } else if (f.whipping) {
+    t = (motionFrames / 2.0f) * std::fabs(bike.inAirWhipPercent);
+  } else {
+    follows = false;
   }
+  if (follows) currentFrame = std::min(currentFrame, t);
+}
 
-  IKMotion(rider, bike);
-  bike->stuntCrashFlag = checkStuntLanding(bike) ? 1 : 0;
-
-  // Five frames before the end of a motion in the air a new stunt may start: stunts chain.
-  if (inAir && !stuntAsked && currentFrame >= motionFrames - kRiderFiveFrames) {
+// Stunts chain: five frames before the end of a motion in the air a new stunt may start. The stunt playing counts
+// its held frames into the jump's entry.
+void CRiderView::chainAndHoldStunts(PhysBike& bike, const RiderFrame& f) {
+  if (f.inAir && !f.stuntAsked && currentFrame >= motionFrames - kRiderFiveFrames) {
     holdStunt = 1;
-    bike->inStunt = 0;
+    bike.inStunt = 0;
   }
-  CStats& stats = bike->bikeStats;
-  if (bike->inStunt != 0 && stuntRecorded != 0 && stats.numStuntsThisJump >= 1 &&
+  CStats& stats = bike.bikeStats;
+  if (bike.inStunt != 0 && stuntRecorded != 0 && stats.numStuntsThisJump >= 1 &&
       stats.numStuntsThisJump <= kStuntsPerJump) {
     stats.stuntsHeldThisJump[stats.numStuntsThisJump - 1] = static_cast<float>(stuntFrames);
   }
+}
+
+// A motion at either end: a lean played back ends, frame 0 holds, and at the last frame a one-shot motion ends in
+// riding, the crash loops, and a wheel-turned stop goes back to the plain stop pose.
+void CRiderView::endPlayedMotion(PhysBike* bike, const RiderFrame& f) {
   if (currentFrame <= kRiderFrame && (riderState == RIDER_LEAN_LEFT || riderState == RIDER_LEAN_RIGHT)) {
     getRiderMotion(bike);  // a lean that played back ends
   }
@@ -249,7 +300,7 @@ void CRiderView::UpdateFrame(C3DView*, unsigned int) {
   if (currentFrame + kRiderFrame > motionFrames) {
     currentFrame = motionFrames - kRiderFrame;
     if (reverse == 0) {
-      if (!stuntAsked && riderState != RIDER_WHIP) getRiderMotion(bike);  // one-shot motions end in riding
+      if (!f.stuntAsked && riderState != RIDER_WHIP) getRiderMotion(bike);  // one-shot motions end in riding
     } else if (riderState == RIDER_CRASH && holdCrash == 0) {
       currentFrame = 0.0f;  // the crash motion loops
     } else if (riderState == RIDER_STAND_WHEEL_LEFT || riderState == RIDER_STAND_WHEEL_RIGHT) {

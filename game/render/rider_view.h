@@ -125,6 +125,18 @@ class CRiderView : public CMotionView {
   uint8_t stuntRecorded = 0;
 
  private:
+  // UpdateFrame's steps, in the order it runs them (rider_states.cpp).
+  struct RiderFrame;
+  bool countAcceleratePress(const PhysBike& bike);
+  void restartRidingAfterRecovery(const PhysBike& bike);
+  void chooseMotion(CRiderModel* rider, PhysBike* bike, RiderFrame& f);
+  void chooseAirMotion(PhysBike* bike, RiderFrame& f);
+  void chooseGroundMotion(PhysBike* bike, RiderFrame& f);
+  void landStunt(PhysBike* bike);
+  void settleDirection(CRiderModel* rider, PhysBike* bike, RiderFrame& f);
+  void followBike(const PhysBike& bike, const RiderFrame& f);
+  void chainAndHoldStunts(PhysBike& bike, const RiderFrame& f);
+  void endPlayedMotion(PhysBike* bike, const RiderFrame& f);
   // The bike and crash body this view presents, or null.
   CRiderModel* riderModel() const;
   PhysBike* bikeOf(const CRiderModel* rider) const;
