@@ -53,23 +53,7 @@
 #include "physics/vehicle/vehicle_types.h"
 
 namespace Phys {
-class AngularConstraint1D;
-class phRaycastVehicleBP;
-class CBikeAerodynamics;
-class CBikeBrake;
-class CBikeDriverInput;
-class CBikeEngine;
-class CBikeSteering;
-class CBikeSuspension;
-class CBikeTransmission;
-class CPowerBands;
-class CSpeedBands;
-class DefaultChassis;
-class DefaultWheels;
-class FastConstraintSolver;
-class Geometry;
-class RigidBody;
-class RigidCollection;
+class phRaycastVehicleBP;  // the others come with bike_setup.h
 }  // namespace Phys
 
 class CObjectDescription;
