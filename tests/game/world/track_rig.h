@@ -27,7 +27,7 @@
 #include "physics/dynamics/toolkit.h"
 #include "tests/game/world/track_fixture.h"
 #include "tests/game/world/world_rig.h"
-#include "tests/physics/vehicle/kit_rig.h"
+#include "rigs/physics/kit_rig.h"
 
 namespace track_test {
 

@@ -7,7 +7,7 @@
 
 #include "physics/vehicle/bike_drivetrain.h"
 #include "tests/game/world/world_rig.h"
-#include "tests/physics/vehicle/kit_rig.h"
+#include "rigs/physics/kit_rig.h"
 
 namespace {
 

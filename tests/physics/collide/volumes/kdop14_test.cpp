@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "heap_guard.h"
-#include "mesh_builders.h"
+#include "rigs/physics/mesh_builders.h"
 #include "physics/collide/volumes/obb.h"
 
 namespace {

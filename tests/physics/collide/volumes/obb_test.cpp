@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "heap_guard.h"
-#include "mesh_builders.h"
+#include "rigs/physics/mesh_builders.h"
 #include "phys_expect.h"
 
 namespace {
