@@ -17,7 +17,7 @@
 #include "bench/ratio_reporter.h"
 #include "engine/base/device_table.h"
 #include "game/model/random.h"
-#include "tests/game/ai/ai_race_rig.h"
+#include "rigs/game/ai_race_rig.h"
 
 namespace {
 

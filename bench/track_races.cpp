@@ -27,7 +27,7 @@
 #include "engine/base/device_table.h"
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
-#include "tests/game/ai/ai_race_rig.h"
+#include "rigs/game/ai_race_rig.h"
 
 namespace {
 

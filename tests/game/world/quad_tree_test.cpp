@@ -8,7 +8,7 @@
 
 #include "engine/frame/engine_state.h"
 #include "game/world/subtile_model.h"
-#include "world_rig.h"
+#include "rigs/game/world_rig.h"
 
 namespace {
 

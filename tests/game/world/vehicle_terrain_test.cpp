@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "physics/vehicle/bike_drivetrain.h"
-#include "tests/game/world/world_rig.h"
+#include "rigs/game/world_rig.h"
 #include "rigs/physics/kit_rig.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "tests/disc_fixture.h"
 #include "tests/engine/anim_fixture.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 #include "tools/qmbuild/font_writer.h"
 #include "tools/qmbuild/fuzz_seeds.h"

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "rigs/physics/mesh_builders.h"
 #include "phys_expect.h"
 #include "physics/collide/shapes/geometry_util.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "rigs/physics/mesh_builders.h"
 #include "phys_expect.h"
 
