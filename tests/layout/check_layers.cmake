@@ -87,7 +87,7 @@ foreach(top platform engine physics ui game tools rigs)
       endif()
     endif()
     foreach(line ${includes})
-      # The top folder, and the folder below it where the file sits in one (tests/heap_guard.h does not).
+      # The top folder, and the folder below it where the file sits in one (rigs/heap_guard.h does not).
       string(REGEX MATCH "^#include \"([a-z_]+)/(([a-z_0-9]+)/)?" _ "${line}")
       set(target_top ${CMAKE_MATCH_1})
       set(target_folder ${CMAKE_MATCH_3})
