@@ -1,6 +1,6 @@
 // The computer riders' cost against the physics they drive: eight riders 10 s
 // into a level-2 race on the generated indoor stadium (i04), on the AI race
-// rig of the tests (tests/game/ai/ai_race_rig.h), every rider deciding every
+// rig (rigs/game/ai_race_rig.h), every rider deciding every
 // picture (stride 1). The race runs on picture by picture; one benchmark
 // times only the AI step of each picture (processAI for all eight), the other
 // only the picture's two model half-steps (the physics step and every model
@@ -17,7 +17,7 @@
 #include "bench/ratio_reporter.h"
 #include "engine/base/device_table.h"
 #include "game/model/random.h"
-#include "tests/game/ai/ai_race_rig.h"
+#include "rigs/game/ai_race_rig.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "pair_cases.h"
-#include "scenes.h"
+#include "rigs/physics/pair_cases.h"
+#include "rigs/physics/scenes.h"
 
 #ifdef QM_HAVE_BULLET
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>

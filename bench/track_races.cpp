@@ -1,5 +1,5 @@
 // Races of eight computer riders on the generated worlds, on the AI race rig
-// of the tests (tests/game/ai/ai_race_rig.h): a 3-lap race on each world at
+// (rigs/game/ai_race_rig.h): a 3-lap race on each world at
 // each difficulty asked for. For each race it prints the lap, every rider's
 // finish time, the spread between the first and the last, each rider's
 // crashes (where along the line), the stunt picks and the stunts performed,
@@ -27,7 +27,7 @@
 #include "engine/base/device_table.h"
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
-#include "tests/game/ai/ai_race_rig.h"
+#include "rigs/game/ai_race_rig.h"
 
 namespace {
 

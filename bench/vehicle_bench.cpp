@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "tests/physics/dynamics/world_fixture.h"
-#include "tests/physics/vehicle/kit_rig.h"
+#include "rigs/physics/world_fixture.h"
+#include "rigs/physics/kit_rig.h"
 
 namespace {
 

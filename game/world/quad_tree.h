@@ -3,7 +3,9 @@
 // functor F. A node owns its object and its four children; quadrant q holds
 // objects whose minimum corner lies in that quarter of the node's box (bit 0
 // the upper x half, bit 1 the upper z half), and a node's box contains, in x
-// and z, the boxes of everything below it.
+// and z, the boxes of everything below it. The one exception: of two boxes
+// that overlap without either holding the other and whose corners share a
+// quadrant of their container, the later takes another free quadrant of it.
 //
 // The functor gives: IsContained(a, b) (b inside a), WhichChild(parent,
 // child), MakeContainer(a, b), IsIntersecting(obj), DoIt(obj) and
@@ -54,8 +56,20 @@ class CQuadTree {
       taken[q] = m_Children[q];
       m_Children[q] = nullptr;
     }
+    const int oldQuadrant = f.WhichChild(m_Data, old->m_Data);
     Add(old, f);
-    Add(node, f);
+    if (f.WhichChild(m_Data, node->m_Data) == oldQuadrant) {
+      // Two boxes that overlap without either holding the other, their minimum corners in one
+      // quadrant of the container: every container of both would part them no better, so
+      // passing the newcomer down would repeat this step without end. It takes the next free
+      // quadrant instead; the container still holds it, so culling stays right.
+      f.IsContained(m_Data, node->m_Data);
+      int q = (oldQuadrant + 1) % 4;
+      while (m_Children[q] != nullptr) q = (q + 1) % 4;
+      m_Children[q] = node;
+    } else {
+      Add(node, f);
+    }
     for (CQuadTree* subtree : taken) {
       if (subtree != nullptr) Add(subtree, f);
     }

@@ -1,7 +1,7 @@
 # Checks the #include lines against the layers of the code: a folder of
 # platform/, engine/ or game/ includes only folders of its own top folder that
 # rank below it, and no library includes a layer above its own
-# (platform < engine < physics, ui < game, tools). Within game/, only the
+# (platform < engine < physics, ui < game < tools < rigs < tests, bench). Within game/, only the
 # program's folder includes the host back end, the pads and the memory card
 # of platform/ directly.
 #
@@ -53,15 +53,19 @@ set(game_rank_frontend 6)
 set(game_rank_race 7)
 set(game_rank_program 8)
 
-# What each top-level library must never include.
-set(forbidden_platform "engine|physics|ui|game|tools")
-set(forbidden_engine "physics|ui|game|tools")
-set(forbidden_physics "engine|ui|game|tools")
-set(forbidden_ui "physics|game|tools")
-set(forbidden_game "tools")
+# What each top-level folder must never include. The rigs (scenes and worlds
+# that tests and benchmarks share) sit above every library and the tools and
+# below tests/ and bench/, which alone include them.
+set(forbidden_platform "engine|physics|ui|game|tools|rigs")
+set(forbidden_engine "physics|ui|game|tools|rigs")
+set(forbidden_physics "engine|ui|game|tools|rigs")
+set(forbidden_ui "physics|game|tools|rigs")
+set(forbidden_game "tools|rigs")
+set(forbidden_tools "rigs|tests|bench|fuzz")
+set(forbidden_rigs "tests|bench|fuzz")
 
 set(faults "")
-foreach(top platform engine physics ui game)
+foreach(top platform engine physics ui game tools rigs)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${top}/*.h ${ROOT}/${top}/*.cpp)
   foreach(source ${sources})
     file(STRINGS ${ROOT}/${source} includes REGEX "^#include \"[a-z_]+/")
@@ -83,9 +87,10 @@ foreach(top platform engine physics ui game)
       endif()
     endif()
     foreach(line ${includes})
-      string(REGEX MATCH "^#include \"([a-z_]+)/([a-z_0-9]+)/" _ "${line}")
+      # The top folder, and the folder below it where the file sits in one (rigs/heap_guard.h does not).
+      string(REGEX MATCH "^#include \"([a-z_]+)/(([a-z_0-9]+)/)?" _ "${line}")
       set(target_top ${CMAKE_MATCH_1})
-      set(target_folder ${CMAKE_MATCH_2})
+      set(target_folder ${CMAKE_MATCH_3})
       if(target_top MATCHES "^(${forbidden_${top}})$")
         list(APPEND faults "${source}: ${line} (${top} sits below ${target_top})")
       elseif(folder AND target_top STREQUAL top AND NOT target_folder STREQUAL folder)

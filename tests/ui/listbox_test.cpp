@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/ui/screen_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/pad/libpad.h"
 #include "platform/pad/pad_script.h"
 #include "tests/driver_disc.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/ui/screen_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/ui/screen_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/kernel/bus.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/ui/screen_fixture.h"
 
 namespace {

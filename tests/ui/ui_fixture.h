@@ -21,6 +21,7 @@
 #include "engine/base/heap.h"
 #include "engine/text/font.h"
 #include "tests/engine/engine_fixture.h"
+#include "tools/qmbuild/small_files.h"
 #include "tools/qmbuild/ui_resource_writer.h"
 #include "ui/display_list.h"
 #include "ui/draw2d.h"
@@ -29,15 +30,7 @@
 namespace uifix {
 
 inline UiNode node(uint16_t type, int parent, int16_t id, int16_t x, int16_t y, int16_t w, int16_t h) {
-  UiNode n;
-  n.type = type;
-  n.parent = parent;
-  n.id = id;
-  n.x = x;
-  n.y = y;
-  n.w = w;
-  n.h = h;
-  return n;
+  return uiNode(type, parent, id, x, y, w, h);
 }
 
 inline UiSprite sprite(int bits, int side, uint8_t seed) {
@@ -98,27 +91,7 @@ inline UiResourceBuilder standardBuilder() {
   b.addGlyphFont(glyphFont());
   b.addLanguage({"Hello", "World", "AB"});
 
-  UiNode s1 = node(kSmScreen, -1, 1, 0, 0, 640, 448);
-  b.addScreen(1, s1);
-  const int group = b.addNode(1, node(kSmGroup, 0, 10, 10, 10, 300, 200));
-  UiNode spr = node(kSmSprite, group, 11, 0, 0, 32, 32);
-  spr.sprite = 99;
-  b.addNode(1, spr);
-  UiNode text = node(kSmText, group, 12, 0, 40, 100, 20);
-  text.text.stringId = 2;
-  b.addNode(1, text);
-  UiNode rect = node(kSmShadedRect, group, 13, 0, 80, 50, 20);
-  for (uint32_t& c : rect.colours) c = 0x80FF0000u;
-  b.addNode(1, rect);
-  UiNode button = node(kSmButton, 0, 100, 20, 300, 100, 20);
-  button.flags = kSmVisible | kSmLinkable;
-  const int b100 = b.addNode(1, button);
-  button.id = 101;
-  button.y = 330;
-  const int b101 = b.addNode(1, button);
-  b.node(1, b100).down = b101;
-  b.node(1, b101).up = b100;
-  b.node(1, 0).savedFocus = b100;
+  addSmallMenuScreen(b, 99, 2);
 
   b.addScreen(3, node(kSmScreen, -1, 3, 0, 0, 640, 448));
   const int g30 = b.addNode(3, node(kSmGroup, 0, 30, 5, 5, 64, 64));

@@ -31,6 +31,7 @@
 #include "tools/qmbuild/sample_encoder.h"
 #include "tools/qmbuild/sample_file.h"
 #include "tools/qmbuild/sample_sounds.h"
+#include "tools/qmbuild/small_files.h"
 #include "tools/qmbuild/sound/audio_files.h"
 #include "tools/qmbuild/sound/envelope_map.h"
 #include "tools/qmbuild/tracks/track_kinds.h"
@@ -125,50 +126,11 @@ Bytes graphicsFile(int bits, uint32_t w, uint32_t h, std::string* error, bool* o
   return out;
 }
 
-_quaternion turn(float x, float y, float z) {
-  // A small rotation from three angles (first order is enough for seed data).
-  const float w = std::sqrt(std::max(0.0f, 1.0f - (x * x + y * y + z * z) / 4.0f));
-  _quaternion q{};
-  q.S = w;
-  q.Axis = {x / 2, y / 2, z / 2};
-  return q;
-}
-
-AnimHermiteKey key(float time, float x, float y = 0.0f, float z = 0.0f) {
-  AnimHermiteKey k;
-  k.time = time;
-  k.value[0] = x;
-  k.value[1] = y;
-  k.value[2] = z;
-  return k;
-}
-
 void motionSeeds(Seeds& seeds) {
-  AnimMotion frames;
-  frames.length = 0.1f;
-  frames.boneCount = 2;
-  for (int i = 0; i <= 6; ++i) {
-    AnimPoseKey k;
-    k.time = float(i) / 60.0f;
-    k.rootPosition = {float(i), 1.0f, 2.0f};
-    k.rotations = {turn(0.1f * float(i), 0, 0), turn(0, 0.2f * float(i), 0)};
-    frames.poseKeys.push_back(k);
-  }
-  AnimMotion curves;
-  curves.length = 1.0f;
-  curves.joints = {{key(0.0f, 0.0f), key(0.5f, 0.5f, 0.1f), key(1.0f, 1.0f)}, {key(0.0f, 0.2f), key(1.0f, -0.2f)}};
-  curves.rootTrack = {key(0.0f, 0.0f), key(1.0f, 1.0f, 2.0f, 3.0f)};
-  const struct {
-    AnimFormat format;
-    const AnimMotion* motion;
-    const char* name;
-  } kinds[] = {{AnimFormat::kQuaternionFrames, &frames, "frames.anm"}, {AnimFormat::kFixedFrames, &frames, "fixed.anm"},
-               {AnimFormat::kHermite, &curves, "hermite.anm"},         {AnimFormat::kCompact10, &curves, "ecw10.anm"},
-               {AnimFormat::kCompact11, &curves, "ecw11.anm"},         {AnimFormat::kCompact2, &curves, "ecw2.anm"}};
-  for (const auto& k : kinds) {
+  for (const SmallMotion& m : smallMotions()) {
     Bytes out;
     std::string error;
-    seeds.made(animWriteMotion(*k.motion, k.format, out, &error), "motion", k.name, out, error);
+    seeds.made(animWriteMotion(m.motion, m.format, out, &error), "motion", m.name, out, error);
   }
 }
 
@@ -195,37 +157,7 @@ void uiSeeds(Seeds& seeds) {
   font.pages[0][1] = 0x801F;
   b.addGlyphFont(font);
   b.addLanguage({"START", "A A"});
-  auto node = [](uint16_t type, int parent, int16_t id, int16_t x, int16_t y, int16_t w, int16_t h) {
-    UiNode n;
-    n.type = type;
-    n.parent = parent;
-    n.id = id;
-    n.x = x;
-    n.y = y;
-    n.w = w;
-    n.h = h;
-    return n;
-  };
-  b.addScreen(1, node(kSmScreen, -1, 1, 0, 0, 640, 448));
-  const int group = b.addNode(1, node(kSmGroup, 0, 10, 10, 10, 300, 200));
-  UiNode spr = node(kSmSprite, group, 11, 0, 0, 32, 32);
-  spr.sprite = 1;
-  b.addNode(1, spr);
-  UiNode text = node(kSmText, group, 12, 0, 40, 100, 20);
-  text.text.stringId = 1;
-  b.addNode(1, text);
-  UiNode rect = node(kSmShadedRect, group, 13, 0, 80, 50, 20);
-  for (uint32_t& c : rect.colours) c = 0x80FF0000u;
-  b.addNode(1, rect);
-  UiNode button = node(kSmButton, 0, 100, 20, 300, 100, 20);
-  button.flags = kSmVisible | kSmLinkable;
-  const int b100 = b.addNode(1, button);
-  button.id = 101;
-  button.y = 330;
-  const int b101 = b.addNode(1, button);
-  b.node(1, b100).down = b101;
-  b.node(1, b101).up = b100;
-  b.node(1, 0).savedFocus = b100;
+  addSmallMenuScreen(b, 1, 1);
   Bytes out;
   std::string error;
   seeds.made(b.write(out, &error), "screen_file", "menus.exp", out, error);

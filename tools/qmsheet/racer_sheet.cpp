@@ -9,16 +9,14 @@
 #include "engine/anim/anim_pose.h"
 #include "engine/base/device_table.h"
 #include "engine/base/vector_matrix.h"
-#include "engine/files/boot.h"
 #include "engine/frame/display_env.h"
 #include "engine/frame/draw_tag.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/frame.h"
-#include "engine/sound/sound.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/file_manager.h"
 #include "game/model/model.h"
-#include "game/program/main_loop.h"
+#include "game/program/headless_start.h"
 #include "game/race/race.h"
 #include "game/records/attributes.h"
 #include "game/records/game_options.h"
@@ -28,12 +26,8 @@
 #include "game/render/racer_views.h"
 #include "game/render/rider_bike_bones.h"
 #include "game/render/rider_states.h"
-#include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
 #include "platform/gs/writer_map.h"
-#include "platform/iop/iop_memory.h"
-#include "platform/spu/amm_module.h"
-#include "platform/spu/sdr_remote.h"
 
 namespace qmsheet {
 namespace {
@@ -45,20 +39,7 @@ constexpr uint32_t kRidingRider = MOTION_R_RIDING, kRidingBike = MOTION_B_RIDING
 
 void* startRacerConsole(const std::string& folder) {
   static void* common = [&]() -> void* {
-    cdvdSetHostFolder(folder.c_str());
-    sdrRegisterModule();
-    ammRegisterModule();
-    x_BuildHostPrefix();
-    x_HardwareBootSystem();
-    mainLoopSetDefaults();
-    mainLoopStartEngine(0, nullptr);
-    ovSoundSetMaxSamples(120);
-    ovSoundSetSpeakerConfig(3);
-    ovSoundInit();
-    x_HardwareLoadModule("VDRN_AMM.IRX");
-    sceSdRemoteInit();
-    sceSdRemote(1, kSdRequestInit, 0);
-    sceSifInitIopHeap();
+    startHeadlessConsole(folder.c_str());
     gsDisplaySetWatched(true);
     x_DeviceTable()->FnPrint = [](const char*) {};  // the race's console lines are not the sheet's
     return CFileManager::getFileManager()->loadFile("COMMON\\qm02dat.bin");

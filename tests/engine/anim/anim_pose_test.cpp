@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "anim_fixture.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/base/heap.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "platform/kernel/bus.h"
 
 namespace {

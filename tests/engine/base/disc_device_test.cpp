@@ -11,7 +11,7 @@
 #include "disc_fixture.h"
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "platform/kernel/bus.h"
 
 namespace {

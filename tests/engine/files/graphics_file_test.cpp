@@ -13,7 +13,7 @@
 #include "engine/base/device_table.h"
 #include "engine/base/disc_device.h"
 #include "engine/base/heap.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 
 namespace {

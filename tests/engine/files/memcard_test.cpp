@@ -10,7 +10,7 @@
 
 #include "card_test_folder.h"
 #include "driver_disc.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "platform/mc/libmc.h"
 #include "platform/pad/libmtap.h"
 

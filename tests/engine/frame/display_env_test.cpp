@@ -8,7 +8,7 @@
 #include "engine/base/heap.h"
 #include "engine/frame/dma_queue.h"
 #include "engine_fixture.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "platform/kernel/bus.h"
 #include "platform/kernel/perf_counter.h"
 

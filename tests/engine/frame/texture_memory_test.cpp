@@ -6,7 +6,7 @@
 #include "engine/frame/prim.h"
 #include "engine/frame/render_context.h"
 #include "tests/engine/draw_fixture.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 
 namespace {

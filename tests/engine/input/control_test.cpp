@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver_disc.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "platform/kernel/vblank.h"
 #include "platform/pad/libmtap.h"
 #include "platform/pad/libpad.h"

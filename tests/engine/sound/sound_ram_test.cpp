@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/sound/sound_hardware.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 
 namespace {
 

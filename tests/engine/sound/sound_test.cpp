@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "engine/sound/sound_ram.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "sound_layer_fixture.h"
 #include "tools/qmbuild/sample_encoder.h"
 #include "tools/qmbuild/sample_sounds.h"

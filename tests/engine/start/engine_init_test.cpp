@@ -5,7 +5,7 @@
 #include "engine/frame/microcode.h"
 #include "engine/frame/prim.h"
 #include "engine_fixture.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "platform/kernel/bus.h"
 #include "platform/kernel/scratchpad.h"
 

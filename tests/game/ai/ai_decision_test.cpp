@@ -12,7 +12,7 @@
 #include "game/ai/ai_precalc.h"
 #include "game/ai/ai_spline_dm.h"
 #include "game/world/terrain_type.h"
-#include "tests/game/ai/ai_race_rig.h"
+#include "rigs/game/ai_race_rig.h"
 #include "tests/game/model/console_capture.h"
 
 namespace {

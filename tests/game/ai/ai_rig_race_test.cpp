@@ -16,7 +16,7 @@
 
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
-#include "tests/game/ai/ai_race_rig.h"
+#include "rigs/game/ai_race_rig.h"
 #include "tests/game/model/console_capture.h"
 
 namespace {

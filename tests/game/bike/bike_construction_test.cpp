@@ -8,7 +8,7 @@
 #include "physics/dynamics/bike_roll_constraint.h"
 #include "physics/dynamics/constraint.h"
 #include "physics/vehicle/bike_bands.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "physics/vehicle/bike_suspension.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 
 namespace {
 

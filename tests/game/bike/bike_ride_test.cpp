@@ -8,7 +8,7 @@
 #include "physics/vehicle/bike_steering.h"
 #include "physics/vehicle/default_chassis.h"
 #include "physics/vehicle/default_wheels.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "physics/collide/detector/collision_detector.h"
 #include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/event.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 
 namespace {
 

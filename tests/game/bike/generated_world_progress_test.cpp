@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game/world/spline_manager.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 #include "tests/game/model/console_capture.h"
 #include "tools/qmbuild/tracks/centre_line.h"
 #include "tools/qmbuild/tracks/track_kinds.h"

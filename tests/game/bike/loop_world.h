@@ -13,7 +13,7 @@
 #include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
 #include "game/world/terrain_type.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 #include "tools/qmbuild/world/loop_world.h"
 
 namespace loop_world {

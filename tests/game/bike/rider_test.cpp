@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "physics/dynamics/rigid_body.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 
 namespace {
 

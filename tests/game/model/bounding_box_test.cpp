@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 
 namespace {
 

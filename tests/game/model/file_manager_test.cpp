@@ -10,7 +10,7 @@
 #include "disc_fixture.h"
 #include "engine/base/disc_device.h"
 #include "engine/base/heap.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "platform/kernel/bus.h"
 #include "tools/qmbuild/master_file_writer.h"
 

@@ -12,7 +12,7 @@
 #include "game/model/intersection.h"
 #include "game/model/resource_storage.h"
 #include "game/model/timer.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tools/qmbuild/geo_writer.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "game/model/phys_collide.h"
 #include "game/model/race_hooks.h"
 #include "game/model/timer.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "physics/collide/detector/collision_detector.h"
 #include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/events.h"

@@ -8,7 +8,7 @@
 
 #include "console_capture.h"
 #include "engine/base/heap.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "physics/collide/shapes/geometric_primitive.h"
 #include "physics/collide/shapes/geometry.h"
 #include "physics/dynamics/rigid_body.h"

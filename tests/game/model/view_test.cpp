@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console_capture.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/model/timer.h"
 #include "game/records/race_state.h"
 #include "game/render/camera.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 
 namespace {
 

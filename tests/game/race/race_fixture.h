@@ -14,18 +14,12 @@
 
 #include "engine/base/device_table.h"
 #include "engine/base/heap.h"
-#include "engine/files/boot.h"
 #include "engine/frame/frame.h"
-#include "engine/sound/sound.h"
-#include "engine/start/engine_init.h"
 #include "game/model/file_manager.h"
-#include "game/program/main_loop.h"
+#include "game/program/headless_start.h"
 #include "game/race/pause.h"
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
-#include "platform/cdvd/cdvd.h"
-#include "platform/iop/iop_memory.h"
-#include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
 
 namespace race_test {
@@ -93,22 +87,9 @@ class RaceTest : public ::testing::Test {
 
   static void* commonMaster() {
     static void* image = [] {
-      cdvdSetHostFolder(QM_TEST_DATA_DIR);
-      // The sound drivers' start functions, as qmrace installs them before its boot.
-      sdrRegisterModule();
-      ammRegisterModule();
-      x_BuildHostPrefix();
-      x_HardwareBootSystem();
-      mainLoopStartEngine(0, nullptr);
-      ovSoundSetMaxSamples(120);
-      ovSoundSetSpeakerConfig(3);
-      ovSoundInit();
-      x_HardwareLoadModule("VDRN_AMM.IRX");
-      sceSdRemoteInit();
-      sceSdRemote(1, kSdRequestInit, 0);
+      startHeadlessConsole(QM_TEST_DATA_DIR);
       // Both cores' master volumes full, as the front end leaves them for a race.
       for (uint32_t parameter : {0x980u, 0xA80u, 0x981u, 0xA81u}) sceSdRemote(1, kSdRequestSetParam, parameter, 0x3FFF);
-      sceSifInitIopHeap();
       return CFileManager::getFileManager()->loadFile("COMMON\\qm02dat.bin");
     }();
     return image;

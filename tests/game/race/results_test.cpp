@@ -15,7 +15,7 @@
 #include "game/records/race_state.h"
 #include "game/records/race_stats.h"
 #include "physics/dynamics/rigid_body.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 
 namespace {
 

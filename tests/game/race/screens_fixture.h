@@ -18,7 +18,7 @@
 #include "game/records/race_state.h"
 #include "platform/pad/libpad.h"
 #include "platform/pad/pad_source.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 #include "tools/qmbuild/common_master.h"
 
 // The engine started once for the whole program (a second start-up is not

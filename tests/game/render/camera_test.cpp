@@ -21,7 +21,7 @@
 #include "game/render/camera_util.h"
 #include "game/render/hud_pointer.h"
 #include "game/render/view_3d.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 #include "tests/game/model/console_capture.h"
 #include "tests/game/render/render_fixture.h"
 #include "platform/gs/writer_map.h"

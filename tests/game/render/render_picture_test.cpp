@@ -39,7 +39,7 @@
 #include "platform/gs/draw_log.h"
 #include "platform/gs/writer_map.h"
 #include "tests/game/model/console_capture.h"
-#include "tests/physics/collide/mesh_builders.h"
+#include "rigs/physics/mesh_builders.h"
 #include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 #include "tools/qmbuild/tracks/sky_arena.h"

@@ -24,7 +24,7 @@
 #include "game/render/racer_views.h"
 #include "game/render/rider_states.h"
 #include "game/render/rider_view.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 #include "tests/game/render/fixtures/racer_model_fixtures.h"
 #include "tests/game/render/render_fixture.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 #include "tests/game/model/console_capture.h"
 #include "tests/game/render/render_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "game/render/camera.h"
 #include "tests/game/model/console_capture.h"
 #include "tests/game/render/render_fixture.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 
 namespace {
 

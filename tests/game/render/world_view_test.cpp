@@ -23,8 +23,8 @@
 #include "game/world/world_model.h"
 #include "tests/game/model/console_capture.h"
 #include "tests/game/render/render_fixture.h"
-#include "tests/game/world/world_rig.h"
-#include "tests/heap_guard.h"
+#include "rigs/game/world_rig.h"
+#include "rigs/heap_guard.h"
 #include "tools/qmbuild/data_folder.h"
 
 namespace {

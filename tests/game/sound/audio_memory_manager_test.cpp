@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game_sound_fixture.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/kernel/bus.h"
 #include "platform/spu/mix_clock.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game_sound_fixture.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tools/qmbuild/sound/envelope_map.h"
 
 namespace {

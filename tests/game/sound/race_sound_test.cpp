@@ -31,6 +31,7 @@
 #include "game/sound/ovra_sound_reader.h"
 #include "game/sound/sound_view.h"
 #include "game/sound/stereo_sound_reader.h"
+#include "platform/cdvd/cdvd.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/kernel/vblank.h"
 #include "platform/pad/libpad.h"

@@ -12,7 +12,7 @@
 #include "game/sound/ovra_sound_reader.h"
 #include "game/sound/sound_loading.h"
 #include "game_sound_fixture.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/kernel/bus.h"
 #include "tools/qmbuild/sound/audio_files.h"

@@ -14,7 +14,7 @@
 #include "physics/dynamics/rigid_body.h"
 #include "physics/dynamics/toolkit.h"
 #include "tools/qmbuild/collision_writer.h"
-#include "world_rig.h"
+#include "rigs/game/world_rig.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "engine/frame/engine_state.h"
 #include "game/world/subtile_model.h"
-#include "world_rig.h"
+#include "rigs/game/world_rig.h"
 
 namespace {
 
@@ -151,6 +151,43 @@ TEST(WorldQuadTree, InsertionMakesAlignedContainersAndRaisesALargerBox) {
   expectBox(below->m_Data, 0, 0, 7168, 7168);
   EXPECT_EQ(below->m_Children[0]->m_Data, first);
   EXPECT_EQ(below->m_Children[3]->m_Data, third);
+  CWorldTree::DelTree(root, f);
+}
+
+// Counts the objects below `node` (itself included) and checks that each node's box holds its children's.
+int holdsEverythingBelow(CWorldTree* node, std::map<CModelObject*, int>& seen) {
+  ++seen[node->m_Data];
+  const CBoundingBox* b = node->m_Data->getBounds();
+  int count = 1;
+  for (CWorldTree* child : node->m_Children) {
+    if (child == nullptr) continue;
+    const CBoundingBox* c = child->m_Data->getBounds();
+    EXPECT_TRUE(c->minX >= b->minX - 0.5f && c->maxX <= b->maxX + 0.5f && c->minZ >= b->minZ - 0.5f &&
+                c->maxZ <= b->maxZ + 0.5f);
+    count += holdsEverythingBelow(child, seen);
+  }
+  return count;
+}
+
+// Boxes placed by hand that overlap without one holding the other share their minimum corner's
+// quadrant in every container of both: each is kept once, under a box that holds it.
+TEST(WorldQuadTree, OverlappingBoxesThatNoContainerPartsAreEachKeptOnce) {
+  HeapGuard guard;
+  CWorldQuadTree f;
+  CModelObject* first = square(0, 0, 3584);
+  CModelObject* second = square(1000, 1000, 3584);
+  CModelObject* third = square(2000, 2000, 3584);
+  auto* root = new CWorldTree(first);
+  root->Add(second, f);
+  expectBox(root->m_Data, 0, 0, 7168, 7168);
+  EXPECT_EQ(root->m_Children[0]->m_Data, first);
+  EXPECT_EQ(root->m_Children[1]->m_Data, second);
+  root->Add(third, f);
+  std::map<CModelObject*, int> seen;
+  EXPECT_EQ(holdsEverythingBelow(root, seen), 5);  // the three boxes and two containers
+  EXPECT_EQ(seen[first], 1);
+  EXPECT_EQ(seen[second], 1);
+  EXPECT_EQ(seen[third], 1);
   CWorldTree::DelTree(root, f);
 }
 

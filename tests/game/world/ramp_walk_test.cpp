@@ -8,7 +8,7 @@
 #include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
 #include "tools/qmbuild/world/spline_block.h"
-#include "world_rig.h"
+#include "rigs/game/world_rig.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/model/texture.h"
 #include "game/world/subtile_model.h"
 #include "tools/qmbuild/master_file_writer.h"
-#include "world_rig.h"
+#include "rigs/game/world_rig.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "game/world/subtile_model.h"
 #include "tools/qmbuild/world/type_map_writer.h"
-#include "world_rig.h"
+#include "rigs/game/world_rig.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "physics/dynamics/rigid_body.h"
 #include "physics/dynamics/toolkit.h"
 #include "tests/game/world/track_fixture.h"
-#include "tests/game/world/world_rig.h"
-#include "tests/physics/vehicle/kit_rig.h"
+#include "rigs/game/world_rig.h"
+#include "rigs/physics/kit_rig.h"
 
 namespace track_test {
 

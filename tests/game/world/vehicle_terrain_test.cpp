@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "physics/vehicle/bike_drivetrain.h"
-#include "tests/game/world/world_rig.h"
-#include "tests/physics/vehicle/kit_rig.h"
+#include "rigs/game/world_rig.h"
+#include "rigs/physics/kit_rig.h"
 
 namespace {
 

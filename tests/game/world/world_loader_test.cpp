@@ -16,7 +16,7 @@
 #include "game/world/trigger_objects.h"
 #include "tests/game/world/track_fixture.h"
 #include "tools/qmbuild/world/oval_track.h"
-#include "world_rig.h"
+#include "rigs/game/world_rig.h"
 
 namespace {
 

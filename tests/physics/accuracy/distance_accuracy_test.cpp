@@ -16,7 +16,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "pair_cases.h"
+#include "rigs/physics/pair_cases.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "scenes.h"
+#include "rigs/physics/scenes.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "mesh_builders.h"
+#include "rigs/physics/mesh_builders.h"
 #include "physics/collide/queries/segment_test.h"
 
 namespace phys_test {

@@ -8,13 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "collide/collide_shapes.h"
-#include "collide/mesh_builders.h"
+#include "rigs/physics/collide_shapes.h"
+#include "rigs/physics/mesh_builders.h"
 #include "physics/collide/detector/collision_detector.h"
 #include "physics/collide/detector/internal_collide.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/math/quaternion.h"
-#include "world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "contact_fixture.h"
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "phys_expect.h"
 #include "physics/dynamics/bike_roll_constraint.h"
 #include "watched_object.h"

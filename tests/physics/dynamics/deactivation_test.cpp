@@ -10,7 +10,7 @@
 #include "physics/dynamics/rigid_body.h"
 #include "physics/dynamics/rigid_collection.h"
 #include "physics/dynamics/subspace.h"
-#include "world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "phys_expect.h"
 #include "physics/dynamics/action.h"
 #include "physics/dynamics/rigid_body.h"

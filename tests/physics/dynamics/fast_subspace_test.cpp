@@ -7,7 +7,7 @@
 #include "phys_expect.h"
 #include "physics/dynamics/rigid_collection.h"
 #include "scripted_detector.h"
-#include "world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 
 namespace {
 

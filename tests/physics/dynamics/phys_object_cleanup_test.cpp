@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "physics/dynamics/action.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/dynamics/rigid_body_monitor.h"

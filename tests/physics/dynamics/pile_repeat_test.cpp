@@ -13,12 +13,12 @@
 #include <memory>
 #include <vector>
 
-#include "collide/mesh_builders.h"
+#include "rigs/physics/mesh_builders.h"
 #include "physics/collide/detector/collision_detector.h"
 #include "physics/collide/shapes/geometry_util.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"
-#include "world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "analytic_detector.h"
 #include "physics/dynamics/subspace.h"
-#include "world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/dynamics/subspace.h"
 #include "recording_event_pipe.h"

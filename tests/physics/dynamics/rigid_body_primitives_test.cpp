@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "phys_expect.h"
 #include "physics/collide/shapes/planar_primitive.h"
 #include "physics/collide/shapes/spherical_primitive.h"

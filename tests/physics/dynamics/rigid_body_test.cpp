@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "phys_expect.h"
 #include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/primitive_blueprint.h"

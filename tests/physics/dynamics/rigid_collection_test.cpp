@@ -9,7 +9,7 @@
 #include "physics/dynamics/fast_subspace.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/dynamics/subspace.h"
-#include "world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 
 namespace {
 

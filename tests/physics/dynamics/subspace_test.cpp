@@ -17,7 +17,7 @@
 #include "physics/dynamics/step_action.h"
 #include "recording_event_pipe.h"
 #include "scripted_detector.h"
-#include "world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "phys_expect.h"
 #include "physics/collide/detector/collision_detector.h"
 #include "physics/dynamics/fast_subspace.h"

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "vehicle/bike_parts.h"
+#include "rigs/physics/bike_parts.h"
 
 namespace {
 

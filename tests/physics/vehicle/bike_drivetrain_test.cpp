@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "vehicle/bike_parts.h"
+#include "rigs/physics/bike_parts.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "dynamics/world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 #include "physics/vehicle/bike_drivetrain.h"
-#include "tests/physics/vehicle/kit_rig.h"
+#include "rigs/physics/kit_rig.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "physics/collide/queries/intersection_solver.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/vehicle/raycast_vehicle.h"
-#include "tests/physics/vehicle/bike_parts.h"
+#include "rigs/physics/bike_parts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <memory>
 
-#include "dynamics/world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 #include "physics/vehicle/raycast_friction_solver.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "physics/dynamics/subspace.h"
 #include "physics/vehicle/phys_vehicle.h"
 #include "physics/vehicle/vehicle_blueprints.h"
-#include "vehicle/bike_parts.h"
+#include "rigs/physics/bike_parts.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "tests/disc_fixture.h"
 #include "tests/engine/anim_fixture.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 #include "tools/qmbuild/font_writer.h"
 #include "tools/qmbuild/fuzz_seeds.h"
@@ -33,6 +33,7 @@
 #include "tools/qmbuild/sample_encoder.h"
 #include "tools/qmbuild/sample_file.h"
 #include "tools/qmbuild/sample_sounds.h"
+#include "tools/qmbuild/small_files.h"
 
 namespace {
 
@@ -172,32 +173,12 @@ TEST_F(DamagedFileTest, FontFilesLoadOrAreRefused) {
 // Motions of every format; an accepted copy is played on a pose with guard bytes behind it.
 TEST(DamagedMotion, MotionsAreRefusedOrPlayWithinTheirBytes) {
   using namespace animtest;
-  AnimMotion frames;
-  frames.length = 0.1f;
-  frames.boneCount = 2;
-  for (int i = 0; i <= 6; ++i) {
-    AnimPoseKey k;
-    k.time = float(i) / 60.0f;
-    k.rootPosition = {float(i), 1.0f, 2.0f};
-    k.rotations = {angles(0.1f * float(i), 0, 0), angles(0, 0.2f * float(i), 0)};
-    frames.poseKeys.push_back(k);
-  }
-  AnimMotion curves;
-  curves.length = 1.0f;
-  curves.joints = {{key(0.0f, 0.0f), key(0.5f, 0.5f, 0.1f), key(1.0f, 1.0f)}, {key(0.0f, 0.2f), key(1.0f, -0.2f)}};
-  curves.rootTrack = {key(0.0f, 0.0f), key(1.0f, 1.0f, 2.0f, 3.0f)};
-  struct Kind {
-    AnimFormat format;
-    const AnimMotion* motion;
-  } const kinds[] = {{AnimFormat::kQuaternionFrames, &frames}, {AnimFormat::kFixedFrames, &frames},
-                     {AnimFormat::kHermite, &curves},          {AnimFormat::kCompact10, &curves},
-                     {AnimFormat::kCompact11, &curves},        {AnimFormat::kCompact2, &curves}};
   const uint32_t bones = 2;
   Skeleton skeleton(bones);
   Console console;
   uint32_t seed = 21;
-  for (const Kind& k : kinds) {
-    const std::vector<uint8_t> good = write(*k.motion, k.format);
+  for (const SmallMotion& k : smallMotions()) {
+    const std::vector<uint8_t> good = write(k.motion, k.format);
     ASSERT_FALSE(good.empty());
     for (const damage::Copy& c : damage::damagedCopies(good, seed++, 32)) {
       SCOPED_TRACE("format " + std::to_string(int(k.format)) + ", " + c.name);

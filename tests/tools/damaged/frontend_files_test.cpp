@@ -13,7 +13,7 @@
 
 #include "engine/base/heap.h"
 #include "platform/spu/adpcm.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 #include "tests/ui/ui_fixture.h"
 #include "tools/qmbuild/frontend/content_rules.h"

@@ -12,7 +12,7 @@
 #include "engine/base/heap.h"
 #include "game/frontend/save_files.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 
 namespace {

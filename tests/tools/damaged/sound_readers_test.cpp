@@ -17,7 +17,7 @@
 #include "game/sound/envelope.h"
 #include "platform/iop/iop_memory.h"
 #include "tests/game/sound/game_sound_fixture.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 #include "tools/qmbuild/sound/audio_files.h"
 #include "tools/qmbuild/sound/envelope_map.h"

@@ -21,7 +21,7 @@
 #include "game/world/world_model.h"
 #include "game/world/world_sub_file.h"
 #include "tests/game/render/render_fixture.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 #include "tools/qmbuild/tracks/track_kinds.h"
 #include "tools/qmbuild/tracks/world_writer.h"

@@ -20,7 +20,7 @@
 #include "game/world/world_model.h"
 #include "platform/kernel/host_allocator.h"
 #include "tests/game/world/track_fixture.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 
 namespace {

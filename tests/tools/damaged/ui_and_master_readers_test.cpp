@@ -20,7 +20,7 @@
 #include "game/model/phys_collide.h"
 #include "game/model/texture.h"
 #include "tests/disc_fixture.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 #include "tests/ui/ui_fixture.h"
 #include "tools/qmbuild/collision_writer.h"

@@ -22,7 +22,7 @@
 #include "game/world/world_loader.h"
 #include "game/world/world_model.h"
 #include "platform/kernel/host_allocator.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 #include "tools/qmbuild/tracks/track_kinds.h"
 #include "tools/qmbuild/tracks/world_writer.h"

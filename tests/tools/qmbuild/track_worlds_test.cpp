@@ -36,7 +36,7 @@
 #include "game/world/world_model.h"
 #include "physics/collide/queries/segment_test.h"
 #include "platform/gs/png_file.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tools/qmbuild/data_folder.h"
 #include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/tracks/cameras.h"

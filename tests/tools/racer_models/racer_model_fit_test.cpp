@@ -14,7 +14,7 @@
 #include "game/render/rider_bike_bones.h"
 #include "physics/vehicle/bike_suspension.h"
 #include "physics/vehicle/default_wheels.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 #include "tools/qmbuild/common/motions.h"
 #include "tools/qmbuild/common/rider_bike_models.h"
 

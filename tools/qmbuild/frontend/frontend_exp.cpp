@@ -8,6 +8,7 @@
 #include "tools/qmbuild/frontend/content_rules.h"
 #include "tools/qmbuild/frontend/pictures.h"
 #include "tools/qmbuild/frontend/screen_ids.h"
+#include "tools/qmbuild/small_files.h"
 #include "tools/qmbuild/ui_resource_writer.h"
 
 namespace fedata {
@@ -160,14 +161,7 @@ class Screen {
 
  private:
   UiNode base(uint16_t type, int parent, int16_t id, int16_t x, int16_t y, int16_t w, int16_t h, uint8_t alpha) {
-    UiNode n;
-    n.type = type;
-    n.parent = parent;
-    n.id = id;
-    n.x = x;
-    n.y = y;
-    n.w = w;
-    n.h = h;
+    UiNode n = uiNode(type, parent, id, x, y, w, h);
     n.alpha = alpha;
     return n;
   }

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "collide_bodies.h"
+#include "rigs/physics/collide_bodies.h"
 #include "physics/collide/broad_phase/broad_phase.h"
 #include "physics/collide/detector/internal_collide.h"
 #include "physics/collide/shapes/geometry_util.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "collide_bodies.h"
+#include "rigs/physics/collide_bodies.h"
 #include "physics/collide/detector/internal_collide.h"
 #include "physics/dynamics/event.h"
 #include "recording_event_pipe.h"

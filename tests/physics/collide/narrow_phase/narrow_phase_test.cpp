@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "collide_bodies.h"
+#include "rigs/physics/collide_bodies.h"
 #include "phys_expect.h"
 #include "physics/collide/detector/internal_collide.h"
 #include "physics/collide/narrow_phase/gjk.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "collide_bodies.h"
+#include "rigs/physics/collide_bodies.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "collide_bodies.h"
+#include "rigs/physics/collide_bodies.h"
 #include "physics/collide/shapes/cx_implicit_primitive.h"
 #include "physics/collide/shapes/geometric_primitive.h"
 #include "physics/collide/shapes/planar_primitive.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "mesh_builders.h"
+#include "rigs/physics/mesh_builders.h"
 #include "phys_expect.h"
 #include "physics/collide/narrow_phase/triangle_routines.h"
 #include "physics/collide/shapes/geometric_primitive.h"

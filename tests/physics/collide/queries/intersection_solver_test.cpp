@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "dynamics/world_fixture.h"
-#include "mesh_builders.h"
+#include "rigs/physics/world_fixture.h"
+#include "rigs/physics/mesh_builders.h"
 #include "phys_expect.h"
 #include "physics/collide/shapes/geometric_primitive.h"
 #include "physics/collide/shapes/primitive.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "mesh_builders.h"
+#include "rigs/physics/mesh_builders.h"
 #include "phys_expect.h"
 #include "physics/collide/detector/collision_detector.h"
 #include "physics/collide/queries/segment_slabs.h"

@@ -6,8 +6,8 @@
 #include <limits>
 #include <memory>
 
-#include "heap_guard.h"
-#include "mesh_builders.h"
+#include "rigs/heap_guard.h"
+#include "rigs/physics/mesh_builders.h"
 #include "phys_expect.h"
 #include "physics/collide/shapes/geometry_util.h"
 #include "physics/dynamics/primitive_blueprint.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "mesh_builders.h"
+#include "rigs/physics/mesh_builders.h"
 #include "phys_expect.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "mesh_builders.h"
+#include "rigs/physics/mesh_builders.h"
 #include "phys_expect.h"
 #include "physics/collide/shapes/geometric_primitive.h"
 #include "physics/dynamics/primitive_blueprint.h"

@@ -4,7 +4,7 @@
 
 #include <cfloat>
 
-#include "heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "phys_expect.h"
 #include "physics/dynamics/rigid_body.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/base/heap.h"
-#include "heap_guard.h"
-#include "mesh_builders.h"
+#include "rigs/heap_guard.h"
+#include "rigs/physics/mesh_builders.h"
 #include "physics/collide/shapes/geometric_primitive.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "heap_guard.h"
-#include "mesh_builders.h"
+#include "rigs/heap_guard.h"
+#include "rigs/physics/mesh_builders.h"
 #include "physics/collide/volumes/obb.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "physics/dynamics/subspace.h"
 #include "physics/dynamics/toolkit.h"
 #include "physics/vehicle/raycast_vehicle.h"
-#include "tests/physics/collide/mesh_builders.h"
-#include "tests/physics/vehicle/bike_parts.h"
+#include "rigs/physics/mesh_builders.h"
+#include "rigs/physics/bike_parts.h"
 
 namespace vehicle_test {
 

@@ -50,7 +50,7 @@
 #include "physics/vehicle/bike_transmission.h"
 #include "physics/vehicle/phys_vehicle.h"
 #include "physics/vehicle/raycast_vehicle.h"
-#include "tests/game/world/world_rig.h"
+#include "rigs/game/world_rig.h"
 #include "tools/qmbuild/common_master.h"
 
 namespace bike_test {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "collide_shapes.h"
-#include "mesh_builders.h"
+#include "rigs/physics/collide_shapes.h"
+#include "rigs/physics/mesh_builders.h"
 #include "physics/collide/detector/collision_detector.h"
 #include "physics/collide/shapes/primitive.h"
 #include "physics/dynamics/primitive_blueprint.h"

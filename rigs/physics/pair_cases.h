@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "collide_bodies.h"
-#include "oracles.h"
+#include "rigs/physics/collide_bodies.h"
+#include "rigs/physics/oracles.h"
 #include "physics/collide/detector/internal_collide.h"
 #include "physics/collide/shapes/geometric_primitive.h"
 #include "physics/collide/shapes/geometry_util.h"

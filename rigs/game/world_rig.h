@@ -23,7 +23,7 @@
 #include "game/world/terrain_loader.h"
 #include "game/world/terrain_type.h"
 #include "game/world/world_model.h"
-#include "tests/heap_guard.h"
+#include "rigs/heap_guard.h"
 #include "tools/qmbuild/world/world_builder.h"
 
 // The file's bytes in a 64-aligned block of the engine heap, as the game's loader leaves a file.

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "mesh_builders.h"
+#include "rigs/physics/mesh_builders.h"
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"
-#include "world_fixture.h"
+#include "rigs/physics/world_fixture.h"
 
 namespace accuracy {
 

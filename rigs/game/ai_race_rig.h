@@ -22,7 +22,7 @@
 #include "game/records/race_state.h"
 #include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
-#include "tests/game/bike/bike_rig.h"
+#include "rigs/game/bike_rig.h"
 #include "tools/qmbuild/records/stunt_tree_writer.h"
 #include "tools/qmbuild/tracks/centre_line.h"
 #include "tools/qmbuild/tracks/track_kinds.h"
