@@ -284,8 +284,8 @@ void SdlBackend::presentConverted(const HostPicture& picture, void* screenSurfac
   if (wrapped == nullptr || wrapped->pixels != picture.rgba || wrapped->w != picture.width ||
       wrapped->h != picture.height) {
     if (wrapped != nullptr) SDL_FreeSurface(wrapped);
-    wrapped = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(picture.rgba), picture.width, picture.height,
-                                                 32, picture.width * 4, SDL_PIXELFORMAT_RGBA32);
+    wrapped = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(picture.rgba), picture.width, picture.height, 32,
+                                                 picture.width * 4, SDL_PIXELFORMAT_RGBA32);
     wrapped_ = wrapped;
     if (wrapped == nullptr) return;
     SDL_SetSurfaceBlendMode(wrapped, SDL_BLENDMODE_NONE);
