@@ -2,8 +2,10 @@
 // names (run it under xvfb-run for the virtual X display): a race picture
 // stays on show for three blanks, and at every blank the window reads its
 // events; the picture goes to the window at every blank (what the window did
-// before) or only when it is new (PresentGate, what it does now). The time is
-// the process's CPU time, the renderer's own threads included. Without a
+// before) or only when it is new (PresentGate, what it does now). A present
+// scales the picture into the window's own surface and hands that to the
+// window system (no GL). The time is the process's CPU time, SDL's own
+// threads included (the X server's copy is its own process). Without a
 // display the benchmarks say so and skip.
 #include <benchmark/benchmark.h>
 
@@ -65,7 +67,7 @@ void runPictures(benchmark::State& state, bool gated) {
 void BM_WindowEveryBlank(benchmark::State& state) { runPictures(state, false); }
 void BM_WindowNewPicturesOnly(benchmark::State& state) { runPictures(state, true); }
 
-// One present on its own: the upload, the scaling to the window and the swap.
+// One present on its own: the scaling into the window's surface and its update.
 void BM_Present(benchmark::State& state) {
   SdlBackend* backend = window(state);
   if (backend == nullptr) return;

@@ -49,8 +49,7 @@ int keyOf(SDL_Scancode scancode) {
 }
 
 SDL_Window* win(void* p) { return static_cast<SDL_Window*>(p); }
-SDL_Renderer* ren(void* p) { return static_cast<SDL_Renderer*>(p); }
-SDL_Texture* tex(void* p) { return static_cast<SDL_Texture*>(p); }
+SDL_Surface* surf(void* p) { return static_cast<SDL_Surface*>(p); }
 
 // SDL's own queue of a device, drained by SDL's audio thread.
 class SdlQueue final : public AudioQueue {
@@ -100,9 +99,12 @@ bool SdlBackend::open(char* reason, size_t reasonSize) {
   window_ = SDL_CreateWindow("qmrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kSdlWindowWidth,
                              kSdlWindowHeight, SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) return fail("SDL_CreateWindow");
-  renderer_ = SDL_CreateRenderer(win(window_), -1, SDL_RENDERER_ACCELERATED);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(win(window_), -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) return fail("SDL_CreateRenderer");
+  // SDL would back the surface with a GL texture wherever GL exists; on a software GL that
+  // upload, draw and swap cost several times the picture itself. The window system's own
+  // image (shared memory on X11) takes the pixels as they are. SDL_FRAMEBUFFER_ACCELERATION
+  // in the environment still decides.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_GetWindowSurface(win(window_)) == nullptr) return fail("SDL_GetWindowSurface");
   quit_ = false;
   input_ = HostInput{};
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
@@ -155,11 +157,8 @@ void SdlBackend::close() {
   controllersUp_ = false;
   if (audioDevice_ != 0) SDL_CloseAudioDevice(audioDevice_);
   audioDevice_ = 0;
-  if (texture_ != nullptr) SDL_DestroyTexture(tex(texture_));
-  texture_ = nullptr;
-  textureWidth_ = textureHeight_ = 0;
-  if (renderer_ != nullptr) SDL_DestroyRenderer(ren(renderer_));
-  renderer_ = nullptr;
+  if (wrapped_ != nullptr) SDL_FreeSurface(surf(wrapped_));
+  wrapped_ = nullptr;
   if (window_ != nullptr) SDL_DestroyWindow(win(window_));
   window_ = nullptr;
   input_ = HostInput{};
@@ -256,29 +255,45 @@ void SdlBackend::pumpEvents() {
 }
 
 void SdlBackend::present(const HostPicture& picture) {
-  if (renderer_ == nullptr || picture.rgba == nullptr || picture.width <= 0 || picture.height <= 0) return;
-  if (texture_ == nullptr || textureWidth_ != picture.width || textureHeight_ != picture.height) {
-    if (texture_ != nullptr) SDL_DestroyTexture(tex(texture_));
-    texture_ = SDL_CreateTexture(ren(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, picture.width,
-                                 picture.height);
-    if (texture_ == nullptr) {
-      textureWidth_ = textureHeight_ = 0;
-      return;
-    }
-    // The picture's alpha is the GS's stored alpha (0x80 or 0), not a coverage: shown as is.
-    SDL_SetTextureBlendMode(tex(texture_), SDL_BLENDMODE_NONE);
-    textureWidth_ = picture.width;
-    textureHeight_ = picture.height;
+  if (window_ == nullptr || picture.rgba == nullptr || picture.width <= 0 || picture.height <= 0) return;
+  // The window's own surface: valid until the window's size changes, when SDL makes a new one.
+  SDL_Surface* screen = SDL_GetWindowSurface(win(window_));
+  if (screen == nullptr) return;
+  if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
+  WindowBuffer buffer;
+  buffer.pixels = static_cast<uint8_t*>(screen->pixels);
+  buffer.width = screen->w;
+  buffer.height = screen->h;
+  buffer.pitch = screen->pitch;
+  if (screen->format->BytesPerPixel == 4) {
+    buffer.redMask = screen->format->Rmask;
+    buffer.greenMask = screen->format->Gmask;
+    buffer.blueMask = screen->format->Bmask;
+    buffer.alphaMask = screen->format->Amask;
   }
-  SDL_UpdateTexture(tex(texture_), nullptr, picture.rgba, picture.width * 4);
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(ren(renderer_), &w, &h);
-  const HostRect fit = hostLetterbox(w, h);
-  const SDL_Rect dst{fit.x, fit.y, fit.width, fit.height};
-  SDL_SetRenderDrawColor(ren(renderer_), 0, 0, 0, 255);
-  SDL_RenderClear(ren(renderer_));
-  SDL_RenderCopy(ren(renderer_), tex(texture_), nullptr, &dst);
-  SDL_RenderPresent(ren(renderer_));
+  const bool scaled = scaler_.scale(picture.rgba, picture.width, picture.height, buffer);
+  if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+  if (!scaled) presentConverted(picture, screen);
+  SDL_UpdateWindowSurface(win(window_));
+}
+
+void SdlBackend::presentConverted(const HostPicture& picture, void* screenSurface) {
+  // A window surface of some other layout (16 or 24 bits): SDL converts and scales, slower but rare.
+  SDL_Surface* screen = surf(screenSurface);
+  SDL_Surface* wrapped = surf(wrapped_);
+  if (wrapped == nullptr || wrapped->pixels != picture.rgba || wrapped->w != picture.width ||
+      wrapped->h != picture.height) {
+    if (wrapped != nullptr) SDL_FreeSurface(wrapped);
+    wrapped = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(picture.rgba), picture.width, picture.height, 32,
+                                                 picture.width * 4, SDL_PIXELFORMAT_RGBA32);
+    wrapped_ = wrapped;
+    if (wrapped == nullptr) return;
+    SDL_SetSurfaceBlendMode(wrapped, SDL_BLENDMODE_NONE);
+  }
+  const HostRect fit = hostLetterbox(screen->w, screen->h);
+  SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+  SDL_Rect dst{fit.x, fit.y, fit.width, fit.height};
+  SDL_BlitScaled(wrapped, nullptr, screen, &dst);
 }
 
 HostPadFrame SdlBackend::padFrame(int pad) { return hostInputPadFrame(input_, pad); }
@@ -292,23 +307,41 @@ void SdlBackend::queueAudio(const int16_t* samples, int frames) {
 uint32_t SdlBackend::audioQueuedBytes() const { return audioDevice_ != 0 ? SDL_GetQueuedAudioSize(audioDevice_) : 0; }
 
 bool SdlBackend::readWindowPixel(int x, int y, uint8_t rgb[3]) const {
-  if (renderer_ == nullptr) return false;
-  uint8_t rgba[4] = {};
-  const SDL_Rect r{x, y, 1, 1};
-  if (SDL_RenderReadPixels(ren(renderer_), &r, SDL_PIXELFORMAT_RGBA32, rgba, 4) != 0) return false;
-  rgb[0] = rgba[0];
-  rgb[1] = rgba[1];
-  rgb[2] = rgba[2];
+  if (window_ == nullptr) return false;
+  SDL_Surface* screen = SDL_GetWindowSurface(win(window_));
+  if (screen == nullptr || x < 0 || y < 0 || x >= screen->w || y >= screen->h) return false;
+  if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return false;
+  const int bytes = screen->format->BytesPerPixel;
+  const uint8_t* p = static_cast<const uint8_t*>(screen->pixels) + static_cast<size_t>(y) * screen->pitch +
+                     static_cast<size_t>(x) * bytes;
+  uint32_t pixel = 0;
+  if (bytes == 4) {
+    std::memcpy(&pixel, p, 4);
+  } else if (bytes == 2) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    pixel = v;
+  } else if (bytes == 3) {
+    pixel = SDL_BYTEORDER == SDL_LIL_ENDIAN ? (uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16)
+                                            : (uint32_t{p[2]} | uint32_t{p[1]} << 8 | uint32_t{p[0]} << 16);
+  } else {
+    pixel = p[0];
+  }
+  if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+  SDL_GetRGB(pixel, screen->format, &rgb[0], &rgb[1], &rgb[2]);
   return true;
 }
 
 void SdlBackend::windowSize(int* width, int* height) const {
   *width = *height = 0;
-  if (renderer_ != nullptr) SDL_GetRendererOutputSize(ren(renderer_), width, height);
+  if (window_ == nullptr) return;
+  SDL_Surface* screen = SDL_GetWindowSurface(win(window_));
+  if (screen == nullptr) return;
+  *width = screen->w;
+  *height = screen->h;
 }
 
-const char* SdlBackend::rendererName() const {
-  SDL_RendererInfo info;
-  if (renderer_ == nullptr || SDL_GetRendererInfo(ren(renderer_), &info) != 0) return "";
-  return info.name;
+const char* SdlBackend::videoDriver() const {
+  const char* name = window_ != nullptr ? SDL_GetCurrentVideoDriver() : nullptr;
+  return name != nullptr ? name : "";
 }

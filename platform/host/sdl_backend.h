@@ -3,7 +3,8 @@
 // includes SDL; its header keeps SDL's types out.
 //
 // open() brings SDL up and opens the window "qmrace" (960 x 720, resizable;
-// an accelerated renderer, else the software one; no vsync). A failure there
+// no vsync) and its own pixel surface, with no renderer: a software GL's
+// upload, draw and swap cost more than the picture itself. A failure there
 // is "no display": open() returns false with SDL's reason and nothing stays
 // up; so is SDL's falling back on its invisible offscreen or dummy driver,
 // unless SDL_VIDEODRIVER asked for it. The audio device (48,000 Hz, signed 16-bit stereo, 512-frame buffer,
@@ -18,9 +19,11 @@
 // pumpEvents() reads SDL's events into the input state (host_input.h), sets
 // the quit request on a window close or SDL's quit event (Ctrl+C), releases
 // every key when the window loses focus, and turns F12 into
-// hostRequestScreenshot() (F12 never reaches a pad). present() copies the
-// picture into a streaming texture drawn in the largest centred 4:3
-// rectangle (letterbox.h). No project code runs on SDL's threads.
+// hostRequestScreenshot() (F12 never reaches a pad). present() writes the
+// picture into the window's surface in one pass, scaled by the nearest
+// pixel into the largest centred 4:3 rectangle with black bars
+// (window_scaler.h, letterbox.h), and hands the surface to the window
+// system. No project code runs on SDL's threads.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +32,7 @@
 #include "platform/host/audio_queue.h"
 #include "platform/host/host_backend.h"
 #include "platform/host/host_input.h"
+#include "platform/host/window_scaler.h"
 
 constexpr int kSdlWindowWidth = 960;
 constexpr int kSdlWindowHeight = 720;
@@ -60,21 +64,22 @@ class SdlBackend final : public HostBackend {
   const HostInput& input() const { return input_; }
   const AudioQueueCounters& audioCounters() const { return audioCounters_; }
   uint32_t audioQueuedBytes() const;
-  // One pixel of what the renderer last drew (R, G, B); false when it cannot be read.
+  // One pixel of what the window was last given (R, G, B); false when it cannot be read.
   bool readWindowPixel(int x, int y, uint8_t rgb[3]) const;
   // The window's drawable size.
   void windowSize(int* width, int* height) const;
-  const char* rendererName() const;
+  // SDL's video driver ("x11", "wayland", "dummy"); "" without a window.
+  const char* videoDriver() const;
 
  private:
   void openAudio();
   void openController(int deviceIndex);
   void closeController(int32_t instanceId);
+  void presentConverted(const HostPicture& picture, void* screenSurface);
 
   void* window_ = nullptr;    // SDL_Window
-  void* renderer_ = nullptr;  // SDL_Renderer
-  void* texture_ = nullptr;   // SDL_Texture
-  int textureWidth_ = 0, textureHeight_ = 0;
+  void* wrapped_ = nullptr;    // SDL_Surface over the last picture, for windows WindowScaler cannot write
+  WindowScaler scaler_;
   uint32_t audioDevice_ = 0;  // SDL_AudioDeviceID
   char audioError_[512] = {};
   AudioQueueCounters audioCounters_;

@@ -1,9 +1,11 @@
-// tag_map_check MAP PLAYERS [--print]: checks the race picture in a qmrace
-// --tag-map file (640 x 448; docs/formats.md): with two players, every pixel
-// a view object of player p wrote lies in p's band (rows 0-223 for player 0,
-// 224-447 for player 1); in player 0's band the terrain (the terrain VU1
-// programs), player 0's own bike and own rider each wrote over 500 pixels;
-// in player 1's band, player 1's own bike did.
+// tag_map_check MAP PLAYERS [--print | --together]: checks the race picture
+// in a qmrace --tag-map file (640 x 448; docs/formats.md): with two players,
+// every pixel a view object of player p wrote lies in p's band (rows 0-223
+// for player 0, 224-447 for player 1); in player 0's band the terrain (the
+// terrain VU1 programs), player 0's own bike and own rider each wrote over
+// 500 pixels; in player 1's band, player 1's own bike did. --together (for
+// a camera farther off, as the demo's trackside ones) asks only that player
+// 0's bike and rider be in the picture: over 200 pixels between them.
 //
 // A view object's tag is 1 + its index in the player's view + 0x1000 x the
 // player. The race inserts each racer's bike, rider and shadow views in that
@@ -29,6 +31,7 @@ constexpr uint32_t kWidth = 640, kHeight = 448;
 constexpr uint32_t kPrimitiveProgram = 4;
 constexpr uint32_t kTerrainFirst = 32, kTerrainLast = 38;
 constexpr uint64_t kEnough = 500;
+constexpr uint64_t kInPicture = 200;
 
 uint32_t u32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -41,8 +44,10 @@ struct Writer {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--print") != 0)) {
-    std::fprintf(stderr, "usage: tag_map_check MAP PLAYERS [--print]\n");
+  const bool print = argc == 4 && std::strcmp(argv[3], "--print") == 0;
+  const bool together = argc == 4 && std::strcmp(argv[3], "--together") == 0;
+  if (argc < 3 || argc > 4 || (argc == 4 && !print && !together)) {
+    std::fprintf(stderr, "usage: tag_map_check MAP PLAYERS [--print | --together]\n");
     return 2;
   }
   const int players = std::atoi(argv[2]);
@@ -87,7 +92,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%llu pixels written outside their view's band\n", static_cast<unsigned long long>(strays));
     ++failures;
   }
-  if (argc == 4) {
+  if (print) {
     for (int band = 0; band < players; ++band)
       for (const auto& [key, pixels] : counts[band])
         std::printf("band %d tag 0x%x program %u: %llu\n", band, key.first, key.second,
@@ -114,6 +119,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   const uint32_t ownBike = ownShadow - 2, ownRider = ownShadow - 1;
+  if (together) {
+    const uint64_t n = pixelsOf(0, ownBike) + pixelsOf(0, ownRider);
+    if (n <= kInPicture) {
+      std::fprintf(stderr, "player 0's bike and rider (tags 0x%x, 0x%x) wrote %llu pixels of its band\n", ownBike,
+                   ownRider, static_cast<unsigned long long>(n));
+      ++failures;
+    }
+    return failures == 0 ? 0 : 1;
+  }
   const struct {
     const char* what;
     int band;

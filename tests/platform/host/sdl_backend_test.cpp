@@ -78,7 +78,7 @@ TEST_F(SdlBackendTest, ThePictureFillsA4By3WindowQuadrantByQuadrant) {
   for (int q = 0; q < 4; ++q) {
     uint8_t rgb[3] = {};
     ASSERT_TRUE(backend_.readWindowPixel(points[q][0], points[q][1], rgb)) << SDL_GetError();
-    EXPECT_EQ(rgb[0], colours[q][0]) << "quadrant " << q << " on renderer " << backend_.rendererName();
+    EXPECT_EQ(rgb[0], colours[q][0]) << "quadrant " << q << " on video driver " << backend_.videoDriver();
     EXPECT_EQ(rgb[1], colours[q][1]) << "quadrant " << q;
     EXPECT_EQ(rgb[2], colours[q][2]) << "quadrant " << q;
   }

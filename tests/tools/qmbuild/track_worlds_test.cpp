@@ -313,6 +313,61 @@ TEST_P(TrackWorld, CamerasFollowTheLap) {
   }
 }
 
+// The race cuts to a trackside camera when the bike's point on line 0 comes strictly
+// nearer to it than to the camera before, and a fixed camera never turns. Each fixed
+// camera must then frame the bike (a bike's middle, 1 m over the ground) at the cut and
+// over the next 8 m: inside the picture of the trackside view (1400 to the view plane,
+// 640 x 448, 0.9 vertical aspect).
+TEST_P(TrackWorld, FixedCamerasFrameTheBikeTheRaceCutsTo) {
+  const uint32_t n = session_->world.numCameras;
+  ASSERT_GE(n, 2u);
+  std::vector<CAM_INFO> cams(n);
+  std::memcpy(cams.data(), session_->world.cameras, n * sizeof(CAM_INFO));
+  const int points = line0().m_curNumPoints;
+  auto where = [&](int i) {
+    const V4D& p = line0().m_pPointArray[((i % points) + points) % points];
+    return std::array<double, 3>{p.v[0], session_->worldModel->getHeightAt(p.v[0], p.v[2]) - 100.0, p.v[2]};
+  };
+  auto distance = [](const std::array<double, 3>& p, const CAM_INFO& c) {
+    return std::hypot(std::hypot(p[0] - c.camPos[0], p[1] - c.camPos[1]), p[2] - c.camPos[2]);
+  };
+  auto nearestPoint = [&](const CAM_INFO& c) {
+    int best = 0;
+    for (int i = 1; i < points; ++i)
+      if (distance(where(i), c) < distance(where(best), c)) best = i;
+    return best;
+  };
+  for (uint32_t k = 0; k < n; ++k) {
+    const CAM_INFO& cam = cams[k];
+    if (cam.camType != 1) continue;
+    const CAM_INFO& before = cams[(k + n - 1) % n];
+    // Forward along line 0 from the point nearest the camera before to the first point nearer this one.
+    int cut = nearestPoint(before);
+    const int end = cut + points;
+    while (cut < end && distance(where(cut), cam) >= distance(where(cut), before)) ++cut;
+    ASSERT_LT(cut, end) << "camera " << k << " is never the nearer";
+    const double fx = cam.camDir[0], fy = cam.camDir[1], fz = cam.camDir[2];
+    // The view's right and up as the camera builds them: up (0, 1, 0) crossed with forward.
+    double rx = fz, ry = 0.0, rz = -fx;
+    const double rl = std::hypot(rx, rz);
+    rx /= rl, rz /= rl;
+    const double ux = fy * rz - fz * ry, uy = fz * rx - fx * rz, uz = fx * ry - fy * rx;
+    double along = 0.0;
+    for (int i = cut; along <= 800.0; ++i) {
+      const std::array<double, 3> p = where(i);
+      const double dx = p[0] - cam.camPos[0], dy = p[1] - cam.camPos[1], dz = p[2] - cam.camPos[2];
+      const double depth = dx * fx + dy * fy + dz * fz;
+      ASSERT_GT(depth, 0.0) << "camera " << k << ": the bike is behind it " << along / 100.0 << " m after the cut";
+      const double sx = 1400.0 * (dx * rx + dy * ry + dz * rz) / depth;
+      const double sy = 0.9 * 1400.0 * (dx * ux + dy * uy + dz * uz) / depth;
+      EXPECT_LE(std::fabs(sx), 320.0) << "camera " << k << ", " << along / 100.0 << " m after the cut: x " << sx;
+      EXPECT_LE(std::fabs(sy), 224.0) << "camera " << k << ", " << along / 100.0 << " m after the cut: y " << sy;
+      const std::array<double, 3> q = where(i + 1);
+      along += std::hypot(q[0] - p[0], q[2] - p[2]);
+    }
+  }
+}
+
 TEST_P(TrackWorld, GeometryAndLowDetailBlocksPassTheirChecks) {
   const WorldSession& s = *session_;
   for (auto [label, index] : {std::pair<unsigned, int>{world_file::kLabelShared, 1}, {world_file::kLabelArena, 0}}) {

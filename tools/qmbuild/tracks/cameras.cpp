@@ -50,26 +50,52 @@ std::vector<double> trackCameraPlaces(const TrackPlan& plan) {
 }
 
 std::vector<CAM_INFO> trackCameras(const TrackPlan& plan) {
+  const std::vector<double> places = trackCameraPlaces(plan);
+  struct Spot {
+    double x, y, z;
+  };
+  std::vector<Spot> spots;
+  for (double s : places) {
+    Spot c{};
+    cameraSpot(plan, s, c.x, c.z);
+    c.y = -(groundHeight(plan, c.x, c.z) + kCameraHeight);
+    spots.push_back(c);
+  }
+  // A bike's middle over the line at s.
+  auto bikeAt = [&](double s) {
+    Spot b{};
+    plan.line.at(plan.wrap(s), 0.0, b.x, b.z);
+    b.y = -(groundHeight(plan, b.x, b.z) + kCameraLookHeight);
+    return b;
+  };
+  auto distance = [](const Spot& a, const Spot& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+  };
   std::vector<CAM_INFO> cameras;
-  int i = 0;
-  for (double s : trackCameraPlaces(plan)) {
-    double x = 0, z = 0, lx, lz;
-    cameraSpot(plan, s, x, z);
-    plan.line.at(s + 1000.0, 0.0, lx, lz);  // looks at the line 10 m on
-    const double y = -(groundHeight(plan, x, z) + kCameraHeight);
-    const double ly = -groundHeight(plan, lx, lz);
-    const double dx = lx - x, dy = ly - y, dz = lz - z, d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    CAM_INFO c{};
-    c.camPos[0] = float(x);
-    c.camPos[1] = float(y);
-    c.camPos[2] = float(z);
-    c.camPos[3] = 1.0f;
-    c.camDir[0] = float(dx / d);
-    c.camDir[1] = float(dy / d);
-    c.camDir[2] = float(dz / d);
-    c.camType = i % 2 == 0 ? 1 : 2;
-    cameras.push_back(c);
-    ++i;
+  const size_t n = places.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Spot& c = spots[i];
+    const Spot& before = spots[(i + n - 1) % n];
+    // The race cuts to this camera where the bike's point on the line first comes nearer to
+    // it than to the camera before; a fixed camera never turns, so each looks back up the
+    // line halfway (in angle) between the bike's middle at that point and 10 m on, and frames
+    // the bike coming over those 10 m.
+    double cut = i == 0 ? places.back() - plan.length : places[i - 1];
+    while (cut < places[i] && distance(bikeAt(cut), c) >= distance(bikeAt(cut), before)) cut += 100.0;
+    const Spot first = bikeAt(cut), last = bikeAt(cut + kCameraFramedPastCut);
+    const double d0 = distance(first, c), d1 = distance(last, c);
+    const double dx = (first.x - c.x) / d0 + (last.x - c.x) / d1, dy = (first.y - c.y) / d0 + (last.y - c.y) / d1,
+                 dz = (first.z - c.z) / d0 + (last.z - c.z) / d1, d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    CAM_INFO cam{};
+    cam.camPos[0] = float(c.x);
+    cam.camPos[1] = float(c.y);
+    cam.camPos[2] = float(c.z);
+    cam.camPos[3] = 1.0f;
+    cam.camDir[0] = float(dx / d);
+    cam.camDir[1] = float(dy / d);
+    cam.camDir[2] = float(dz / d);
+    cam.camType = i % 2 == 0 ? 1 : 2;
+    cameras.push_back(cam);
   }
   return cameras;
 }

@@ -3,7 +3,11 @@
 // zone, in lap order; each 7 m above the ground, 9 m beyond the track's left
 // edge (inside the loop's left-hand bends, where a camera sees most of the
 // line), or its right edge where another stretch of track comes nearer on the
-// left; types 1 (fixed, looking at the line 10 m on) and 2 (panning) in turn.
+// left; types 1 (fixed) and 2 (panning) in turn. The race cuts to a camera
+// when the bike's point on the line comes nearer to it than to the camera
+// before, while the bike is still coming; each camera looks back up the line,
+// halfway in angle between a bike's middle (1 m up) at that point and 10 m
+// on, so that a fixed camera, which never turns, frames the bike coming.
 // Where that spot is not 8-15 m from the track (inside a tight arc), the
 // camera moves along the line to the nearest spot that is, 3 m at a time.
 #pragma once
@@ -17,8 +21,10 @@ namespace tracks {
 
 constexpr double kCameraHeight = 700;
 constexpr double kCameraSpacing = 11500;
-constexpr double kCameraOffTrack = 900;  // from the track's edge
-constexpr double kCameraReach = 5900;    // every point of line 0 lies this near a camera (the rule: 60 m)
+constexpr double kCameraOffTrack = 900;        // from the track's edge
+constexpr double kCameraFramedPastCut = 1000;  // along the line from where the race cuts to the camera
+constexpr double kCameraLookHeight = 100;      // above the ground: a bike's middle
+constexpr double kCameraReach = 5900;          // every point of line 0 lies this near a camera (the rule: 60 m)
 constexpr double kLongestCameraLap = 12 * kCameraSpacing;  // the longest lap twelve cameras are sure to cover
 
 std::vector<CAM_INFO> trackCameras(const TrackPlan& plan);
