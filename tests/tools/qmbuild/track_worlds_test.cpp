@@ -770,42 +770,67 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
 }
 
 // A grown track's jumps as a rider thrown off each face flies them: from the
-// lip at the face's angle and the speed a computer rider takes off at (25.5
-// m/s on Baja, 26 outdoor), the point where the throw comes back down to the
-// table's height. A jump whose table got its full length is cleared onto the
-// landing's down slope, not short on the table nor past the landing's foot;
-// every Baja and outdoor track has such a jump and one whose throw stays up
-// 1.2 s; faces are no steeper than 36 degrees, on Baja no steeper than the
-// 5 m face.
+// lip at the face's angle and the speed a computer rider takes off at (26.5
+// m/s in the stadium, 26 outdoor, 25.5 on Baja, 23.5 in the freestyle park),
+// the point where the throw comes back down to the table's height. A jump
+// whose landing reaches its throw (where its straight has room; on every
+// track but the stadium's one at least), a short straight's cut table too,
+// is cleared onto its landing, never past its foot; a jump whose table got
+// its full length is not short on the table either (on every track but the
+// stadium's one at least). Every track has a jump whose throw stays up
+// 1.2 s; faces curve up from their foot and leave the lip no steeper than 36
+// degrees in the stadium and 30 outdoor and in the park, on Baja no steeper
+// than the 5 m face; landings no steeper than 19 in 100.
 TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
-  constexpr double kG = 1510.74;
+  constexpr double kG = 1510.74, kDegree = 3.14159265358979 / 180.0;
   for (const TrackKind& track : trackKinds()) {
-    if (track.seed == 0 || track.type == TRACKTYPE_FREESTYLE || track.type == TRACKTYPE_INDOOR) continue;
+    if (track.seed == 0) continue;
     SCOPED_TRACE(track.code);
-    const double kSpeed = track.type == TRACKTYPE_BAJA ? 2550.0 : 2600.0;
+    const double kSpeed = track.type == TRACKTYPE_INDOOR    ? 2650.0
+                          : track.type == TRACKTYPE_OUTDOOR ? 2600.0
+                          : track.type == TRACKTYPE_BAJA    ? 2550.0
+                                                            : 2350.0;
+    const double steepest = track.type == TRACKTYPE_INDOOR ? 36.0 : 30.0;
     const TrackPlan& plan = trackPlan(track);
     ASSERT_FALSE(plan.jumps.empty());
     double longestAir = 0;
-    int full = 0;
+    int full = 0, reachingLandings = 0;
     for (const JumpPlan& j : plan.jumps) {
-      const double face = j.table0 - j.face0, angle = std::atan(j.height / face);
-      EXPECT_LE(angle, 36.0 * 3.14159265358979 / 180.0 + 1e-9);
+      // The lip's angle: the face curves up from its foot over its first kFaceCurve.
+      const double face = j.table0 - j.face0, angle = std::atan(j.height / (face * (1.0 - kFaceCurve / 2.0)));
+      EXPECT_NEAR(faceRaise(track, j.height, 1.0), j.height, 1e-9);
+      EXPECT_NEAR(faceRaise(track, j.height, 1.0) - faceRaise(track, j.height, 0.99), std::tan(angle) * face * 0.01,
+                  1e-6) << "the lip's slope";
+      EXPECT_NEAR(faceRaise(track, j.height, 0.01), 0.0, 0.001 * j.height) << "the face's foot";
       if (track.type == TRACKTYPE_BAJA) {
-        EXPECT_NEAR(face, kFaceLength, 1e-6);
+        EXPECT_NEAR(face * (1.0 - kFaceCurve / 2.0), kFaceLength, 1e-6);
+      } else {
+        EXPECT_LE(angle, steepest * kDegree + 1e-9);
       }
       EXPECT_GE(j.landing0 - j.table0, kTableLength - 1e-6);
-      EXPECT_NEAR(j.landing1 - j.preload0, jumpLength(j.skill, j.landing0 - j.table0), 1e-6) << "the jump's length";
+      EXPECT_LE(j.height / (j.landing1 - j.landing0), 0.19 + 1e-9) << "a landing steeper than 19 in 100";
+      const double table = j.landing0 - j.table0, length = j.landing1 - j.preload0;
+      const bool reaching = std::fabs(length - jumpLength(track, j.skill, table, true)) < 1e-6;
+      if (!reaching) {
+        EXPECT_NEAR(length, jumpLength(track, j.skill, table, false), 1e-6) << "the jump's length";
+      }
       const double air = 2 * kSpeed * std::sin(angle) / kG;
       const double reach = j.table0 + kSpeed * std::cos(angle) * air;
       longestAir = std::max(longestAir, air);
+      reachingLandings += reaching ? 1 : 0;
+      if (reaching) {
+        EXPECT_LT(reach, j.landing1) << "past the landing's foot, jump at " << j.face0;
+      }
       if (j.landing0 - j.table0 >= wantedTable(track, j.skill) - 1.0) {
         ++full;
         EXPECT_GT(reach, j.landing0 - 100.0) << "short of the landing, jump at " << j.face0;
-        EXPECT_LT(reach, j.landing1) << "past the landing's foot, jump at " << j.face0;
       }
     }
-    EXPECT_GE(longestAir, 1.2);
-    EXPECT_GE(full, 1) << "no jump has its full table";
+    EXPECT_GE(longestAir, 1.2 - 1e-9);
+    if (track.type != TRACKTYPE_INDOOR) {  // a dented stadium's short straights may hold neither
+      EXPECT_GE(full, 1) << "no jump has its full table";
+      EXPECT_GE(reachingLandings, 1) << "no landing reaches its throw";
+    }
   }
 }
 

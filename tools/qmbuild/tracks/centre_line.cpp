@@ -73,49 +73,66 @@ uint8_t landingCode(int skill) { return skill == 4 ? landing4 : skill == 3 ? lan
 // Where jumps may lie: the stretch of each straight that keeps the margins,
 // in lap order, with the jumps given to it (their skills and table lengths).
 struct Room {
+  const TrackKind* kind;
   double s0, s1;
   std::vector<int> skills;
   std::vector<double> tables;
+  std::vector<bool> reaching;  // whether the jump's landing reaches its throw (jumpLength)
   double used() const {
     double u = 0;
-    for (size_t k = 0; k < skills.size(); ++k) u += jumpLength(skills[k], tables[k]);
+    for (size_t k = 0; k < skills.size(); ++k) u += jumpLength(*kind, skills[k], tables[k], reaching[k]);
     return u + kJumpMargin * double(skills.empty() ? 0 : skills.size() - 1);
   }
   // The longest table (up to `wanted`, at least kTableLength) a further jump of `skill` fits with; < 0 for none.
-  double fits(int skill, double wanted) const {
-    const double spare = s1 - s0 - used() - (skills.empty() ? 0.0 : kJumpMargin) - jumpLength(skill, 0.0);
-    return spare < kTableLength ? -1.0 : std::min(wanted, spare);
+  // A jump's length never shrinks as its table grows, so the longest is found by halving.
+  double fits(int skill, double wanted, bool reach) const {
+    const double spare = s1 - s0 - used() - (skills.empty() ? 0.0 : kJumpMargin);
+    if (jumpLength(*kind, skill, kTableLength, reach) > spare) return -1.0;
+    if (jumpLength(*kind, skill, wanted, reach) <= spare) return wanted;
+    double low = kTableLength, high = wanted;
+    for (int k = 0; k < 40; ++k) {
+      const double mid = (low + high) / 2;
+      (jumpLength(*kind, skill, mid, reach) <= spare ? low : high) = mid;
+    }
+    return low;
   }
 };
 
-bool placeJumps(const TrackKind& kind, double tableShare, TrackPlan& plan, std::string* error) {
+bool placeJumps(const TrackKind& kind, double tableShare, bool reach, TrackPlan& plan, std::string* error) {
   std::vector<Room> rooms;
   for (const TrackLine::Span& span : plan.line.spans()) {
     if (!span.straight) continue;
     if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail
     double s0 = span.s0 + kJumpMargin, s1 = span.s0 + span.length - kJumpMargin;
     if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing;  // after the start zone
-    if (s1 > s0) rooms.push_back({s0, s1, {}, {}});
+    if (s1 > s0) rooms.push_back({&kind, s0, s1, {}, {}, {}});
   }
   size_t cursor = 0;
   for (int j = 0; j < kind.jumps; ++j) {
     const int skill = kind.jumpSkills[size_t(j) % kind.jumpSkills.size()];
     const double wanted = std::max(kTableLength, wantedTable(kind, skill) * tableShare);
     // The room that gives the jump its wanted table, else the one that gives the longest, from the cursor on.
+    // A landing that reaches the jump's throw where a straight has room for one, else the steepest landing.
     size_t pick = rooms.size();
     double table = -1.0;
-    for (size_t tried = 0; tried < rooms.size(); ++tried) {
-      const size_t r = (cursor + tried) % rooms.size();
-      const double t = rooms[r].fits(skill, wanted);
-      if (t > table + 1.0) {
-        table = t;
-        pick = r;
+    bool reaching = reach;
+    for (const bool tryReaching : {reach, false}) {
+      for (size_t tried = 0; tried < rooms.size(); ++tried) {
+        const size_t r = (cursor + tried) % rooms.size();
+        const double t = rooms[r].fits(skill, wanted, tryReaching);
+        if (t > table + 1.0) {
+          table = t;
+          pick = r;
+        }
+        if (table >= wanted) break;
       }
-      if (table >= wanted) break;
+      reaching = tryReaching;
+      if (pick != rooms.size()) break;
     }
     if (pick == rooms.size()) return qmbuild::fail(error, "no straight has room for jump " + std::to_string(j));
     rooms[pick].skills.push_back(skill);
     rooms[pick].tables.push_back(table);
+    rooms[pick].reaching.push_back(reaching);
     cursor = (pick + 1) % rooms.size();
   }
   for (const Room& room : rooms) {
@@ -133,7 +150,7 @@ bool placeJumps(const TrackKind& kind, double tableShare, TrackPlan& plan, std::
       jp.face0 = s + kPreloadLength + kFaceLength - face;
       jp.table0 = jp.face0 + face;
       jp.landing0 = jp.table0 + room.tables[k];
-      jp.landing1 = s + jumpLength(skill, room.tables[k]);
+      jp.landing1 = s + jumpLength(kind, skill, room.tables[k], room.reaching[k]);
       jp.preloadCode = preloadCode(skill);
       jp.faceCode = faceCode(skill);
       jp.landingCode = landingCode(skill);
@@ -220,8 +237,6 @@ bool placeNitro(TrackPlan& plan, std::string* error) {
 }  // namespace
 
 double jumpHeight(int skill) { return skill == 4 ? 250.0 : skill == 3 ? 200.0 : 150.0; }
-// Landings fall at 19 in 100.
-double jumpLength(int skill, double table) { return kPreloadLength + kFaceLength + table + jumpHeight(skill) / 0.19; }
 
 namespace {
 
@@ -259,16 +274,44 @@ double wantedAir(TrackType type, int skill) {
   }
 }
 
-constexpr double kSteepest = 36.0;  // degrees: the steepest face
+constexpr double kSteepest = 36.0;         // degrees: the steepest face
+constexpr double kSteepestOpen = 30.0;     // outdoor and freestyle: riders lose less speed up it
+constexpr double kLandingSlope = 0.19;     // the steepest landing: 19 in 100
+constexpr double kReachMargin = 1.25;      // a grown landing runs this far past the kind's throw
 
 // How far past the landing's top a rider clearing the table comes down.
-double intoLanding(int skill) { return jumpHeight(skill) / 0.19 / 3.0; }
+double intoLanding(int skill) { return jumpHeight(skill) / kLandingSlope / 3.0; }
 
-// The steepest face a grown track of the kind takes: kSteepest where the
-// take-off help holds the rider's speed up the face; on Baja, where nothing
-// does and a steeper face only slows the rider, the 5 m face.
+// The steepest face a grown track of the kind takes: where the take-off help
+// holds the rider's speed up the face, kSteepest in the stadium and
+// kSteepestOpen outdoor and in the freestyle park (a 36 degree face there
+// slowed riders to 17-19 m/s at the lip, and many cased the table); on Baja,
+// where nothing does and a steeper face only slows the rider, the 5 m face.
 double steepest(TrackType type, int skill) {
-  return type == TRACKTYPE_BAJA ? std::atan(jumpHeight(skill) / kFaceLength) : kSteepest * kRadPerDeg;
+  if (type == TRACKTYPE_BAJA) return std::atan(jumpHeight(skill) / kFaceLength);
+  return (type == TRACKTYPE_OUTDOOR || type == TRACKTYPE_FREESTYLE ? kSteepestOpen : kSteepest) * kRadPerDeg;
+}
+
+// The face angle whose throw at the kind's take-off speed carries the rider
+// over the table and a third down the landing: no shallower than the
+// hand-laid 5 m face, no steeper than the kind's steepest.
+double faceAngle(const TrackKind& kind, int skill, double table) {
+  const double v = takeOffSpeed(kind.type);
+  const double twice = std::min(1.0, kGravity * (table + intoLanding(skill)) / (v * v));
+  return std::clamp(std::asin(twice) / 2.0, std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
+}
+
+// A landing's length: on the hand-laid tracks falling at kLandingSlope; on a
+// grown one, where `reaching`, at most that steep and reaching kReachMargin
+// times the throw past the lip, so that a rider who clears a short table (a
+// short straight's) or takes off faster than the kind's speed still comes
+// down on its slope.
+double landingLength(const TrackKind& kind, int skill, double table, bool reaching) {
+  const double steep = jumpHeight(skill) / kLandingSlope;
+  if (kind.seed == 0 || !reaching) return steep;
+  const double v = takeOffSpeed(kind.type);
+  const double reach = v * v * std::sin(2.0 * faceAngle(kind, skill, table)) / kGravity;
+  return std::max(steep, kReachMargin * reach - table);
 }
 
 }  // namespace
@@ -284,14 +327,20 @@ double wantedTable(const TrackKind& kind, int skill) {
 
 double faceLength(const TrackKind& kind, int skill, double table) {
   if (kind.seed == 0) return kFaceLength;
-  // The face angle whose throw at the kind's take-off speed carries the rider
-  // over the table and a third down the landing: no shallower than the
-  // hand-laid 5 m face, no steeper than the kind's steepest.
-  const double v = takeOffSpeed(kind.type);
-  const double twice = std::min(1.0, kGravity * (table + intoLanding(skill)) / (v * v));
-  const double angle =
-      std::clamp(std::asin(twice) / 2.0, std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
-  return jumpHeight(skill) / std::tan(angle);
+  // The lip rises at the face angle, the curved foot (faceRaise) below it.
+  return jumpHeight(skill) / std::tan(faceAngle(kind, skill, table)) / (1.0 - kFaceCurve / 2.0);
+}
+
+double faceRaise(const TrackKind& kind, double height, double u) {
+  if (kind.seed == 0) return height * u;
+  // The slope grows evenly from nothing over the first kFaceCurve of the
+  // face, then holds to the lip: height = k (1 - kFaceCurve / 2).
+  const double k = height / (1.0 - kFaceCurve / 2.0);
+  return u < kFaceCurve ? k * u * u / (2.0 * kFaceCurve) : k * (u - kFaceCurve / 2.0);
+}
+
+double jumpLength(const TrackKind& kind, int skill, double table, bool reaching) {
+  return kPreloadLength + kFaceLength + table + landingLength(kind, skill, table, reaching);
 }
 
 double TrackPlan::wrap(double s) const {
@@ -409,16 +458,23 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
 
 // The jumps, checkpoints and nitro stretch; where long tables leave no room
 // for a strip or the nitro stretch, or bring a jump too near another part of
-// the line, shorter ones, down to the shortest.
+// the line, shorter ones, down to the shortest; then, in the stadium, where
+// even those do, the steepest landings in place of the ones that reach their
+// throws (so that a dented stadium's short straights still hold its jumps;
+// elsewhere the next attempt's layout has room for them).
 bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
-  for (double share : {1.0, 0.85, 0.7, 0.55, 0.4, 0.25, 0.0}) {
-    plan.jumps.clear();
-    plan.checkpoints.clear();
-    if (!placeJumps(kind, share, plan, error) || !placeCheckpoints(kind, plan, error) || !placeNitro(plan, error))
-      continue;
-    if (kind.seed == 0 || layoutClear(plan, true, error)) {
-      markNear(plan);
-      return true;
+  for (const bool reach : {true, false}) {
+    if (!reach && (kind.seed == 0 || kind.type != TRACKTYPE_INDOOR)) break;
+    for (double share : {1.0, 0.85, 0.7, 0.55, 0.4, 0.25, 0.0}) {
+      plan.jumps.clear();
+      plan.checkpoints.clear();
+      if (!placeJumps(kind, share, reach, plan, error) || !placeCheckpoints(kind, plan, error) ||
+          !placeNitro(plan, error))
+        continue;
+      if (kind.seed == 0 || layoutClear(plan, true, error)) {
+        markNear(plan);
+        return true;
+      }
     }
   }
   return false;

@@ -84,16 +84,24 @@ struct TrackPlan {
   const JumpPlan* jumpAt(double s) const;
 };
 
-// A jump of a skill: its height, and its length from the pre-load zone's
-// start to the landing's end with a table top `table` long.
+// A jump of a skill: its height, and on the kind's track its length from the
+// pre-load zone's start to the landing's end with a table top `table` long.
+// A grown track's landing, where `reaching`, runs on past where the face's
+// throw comes down; else (and on the hand-laid tracks) it falls at 19 in 100.
 double jumpHeight(int skill);
-double jumpLength(int skill, double table);
+double jumpLength(const TrackKind& kind, int skill, double table, bool reaching);
 // The table top a jump of the kind's track is given where its straight has
 // room (kTableLength on the hand-laid tracks; a shorter one, down to
 // kTableLength, where the straight is short).
 double wantedTable(const TrackKind& kind, int skill);
 // The face's length (its run to the lip) for a jump with a table `table` long.
 double faceLength(const TrackKind& kind, int skill, double table);
+// A grown track's face curves up from the ground over its first kFaceCurve
+// (a sharp foot threw riders off at speed) and rises straight at the face
+// angle from there to the lip; a hand-laid face is straight.
+constexpr double kFaceCurve = 0.5;
+// The face's raise `u` of the way (0-1) from its foot to its lip, of a jump `height` high.
+double faceRaise(const TrackKind& kind, double height, double u);
 
 bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error);
 // The kind's plan, made once (an empty plan, after printing why, should it fail).

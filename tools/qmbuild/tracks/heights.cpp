@@ -29,7 +29,7 @@ double jumpRaise(const TrackPlan& plan, const JumpPlan& j, double x, double z) {
   if (s >= j.landing0) {
     along = j.height * (j.landing1 - s) / (j.landing1 - j.landing0);
   } else if (s < j.table0) {
-    along = j.height * (s - j.face0) / (j.table0 - j.face0);
+    along = faceRaise(*plan.kind, j.height, (s - j.face0) / (j.table0 - j.face0));
   }
   if (across > 0.0) {
     const double f = across / shoulder;
