@@ -98,7 +98,9 @@ struct Room {
   }
 };
 
-bool placeJumps(const TrackKind& kind, double tableShare, bool reach, TrackPlan& plan, std::string* error) {
+// `reach`: bit j set where jump j (in the order they are placed) may have a
+// landing that reaches its throw.
+bool placeJumps(const TrackKind& kind, double tableShare, uint32_t reach, TrackPlan& plan, std::string* error) {
   std::vector<Room> rooms;
   for (const TrackLine::Span& span : plan.line.spans()) {
     if (!span.straight) continue;
@@ -115,8 +117,9 @@ bool placeJumps(const TrackKind& kind, double tableShare, bool reach, TrackPlan&
     // A landing that reaches the jump's throw where a straight has room for one, else the steepest landing.
     size_t pick = rooms.size();
     double table = -1.0;
-    bool reaching = reach;
-    for (const bool tryReaching : {reach, false}) {
+    const bool mayReach = ((reach >> j) & 1u) != 0;
+    bool reaching = mayReach;
+    for (const bool tryReaching : {mayReach, false}) {
       for (size_t tried = 0; tried < rooms.size(); ++tried) {
         const size_t r = (cursor + tried) % rooms.size();
         const double t = rooms[r].fits(skill, wanted, tryReaching);
@@ -456,26 +459,40 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
   return true;
 }
 
+// The jumps (those in `reach` with landings that may reach their throws),
+// checkpoints and nitro stretch, kept where the plan keeps the rules.
+bool tryJumps(const TrackKind& kind, double share, uint32_t reach, TrackPlan& plan, std::string* error) {
+  plan.jumps.clear();
+  plan.checkpoints.clear();
+  return placeJumps(kind, share, reach, plan, error) && placeCheckpoints(kind, plan, error) &&
+         placeNitro(plan, error) && (kind.seed == 0 || layoutClear(plan, true, error));
+}
+
 // The jumps, checkpoints and nitro stretch; where long tables leave no room
 // for a strip or the nitro stretch, or bring a jump too near another part of
-// the line, shorter ones, down to the shortest; then, in the stadium, where
-// even those do, the steepest landings in place of the ones that reach their
-// throws (so that a dented stadium's short straights still hold its jumps;
-// elsewhere the next attempt's layout has room for them).
+// the line, shorter ones, down to the shortest. In the stadium, where even
+// those do, the steepest landings, then a landing that reaches its throw
+// again for each jump in turn that keeps the rules with one (so that a
+// dented stadium's short straights still hold its jumps; elsewhere the next
+// attempt's layout has room for them).
 bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
-  for (const bool reach : {true, false}) {
-    if (!reach && (kind.seed == 0 || kind.type != TRACKTYPE_INDOOR)) break;
-    for (double share : {1.0, 0.85, 0.7, 0.55, 0.4, 0.25, 0.0}) {
-      plan.jumps.clear();
-      plan.checkpoints.clear();
-      if (!placeJumps(kind, share, reach, plan, error) || !placeCheckpoints(kind, plan, error) ||
-          !placeNitro(plan, error))
-        continue;
-      if (kind.seed == 0 || layoutClear(plan, true, error)) {
-        markNear(plan);
-        return true;
-      }
+  constexpr double kShares[] = {1.0, 0.85, 0.7, 0.55, 0.4, 0.25, 0.0};
+  const uint32_t all = ~0u;
+  for (double share : kShares) {
+    if (tryJumps(kind, share, all, plan, error)) {
+      markNear(plan);
+      return true;
     }
+  }
+  if (kind.seed == 0 || kind.type != TRACKTYPE_INDOOR) return false;
+  for (double share : kShares) {
+    if (!tryJumps(kind, share, 0, plan, error)) continue;
+    uint32_t reach = 0;
+    for (int j = 0; j < kind.jumps && j < 32; ++j)
+      if (tryJumps(kind, share, reach | (1u << j), plan, nullptr)) reach |= 1u << j;
+    if (!tryJumps(kind, share, reach, plan, error)) return false;  // kept a moment ago: never happens
+    markNear(plan);
+    return true;
   }
   return false;
 }
