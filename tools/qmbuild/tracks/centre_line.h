@@ -45,6 +45,9 @@ struct JumpPlan {
   int skill;                                           // 2, 3 or 4
   double height;                                       // of the face's lip and the table top above the ground
   double preload0, face0, table0, landing0, landing1;  // s of each stretch's start, and the landing's end
+  // A drop: the landing falls on past the ground, `drop` below it at landing1,
+  // and the plain track climbs back to the ground by `end` (landing1 without one).
+  double drop = 0, end = 0;
   uint8_t preloadCode, faceCode, landingCode;
   bool aiMarked = false;  // one of the kind's aiJumps: its codes are the computer riders' marks
 };
@@ -80,7 +83,7 @@ struct TrackPlan {
   bool within(double s, double a, double b) const;
   // Whether (x, z) may lie within kReach of the line: false only where it surely does not.
   bool nearLine(double x, double z) const;
-  // The jump whose stretches (pre-load to landing end) hold s; null for none.
+  // The jump whose stretches (pre-load to its end) hold s; null for none.
   const JumpPlan* jumpAt(double s) const;
 };
 
@@ -89,7 +92,12 @@ struct TrackPlan {
 // A grown track's landing, where `reaching`, runs on past where the face's
 // throw comes down; else (and on the hand-laid tracks) it falls at 19 in 100.
 double jumpHeight(int skill);
-double jumpLength(const TrackKind& kind, int skill, double table, bool reaching);
+double jumpLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop = false);
+// How far below the ground a grown track's drop lands its riders: 4 m on
+// Baja and outdoor (their wide jump sides keep the pit's sides gentle), none
+// elsewhere; and the grade the track climbs back out at.
+double dropDepth(const TrackKind& kind);
+constexpr double kClimbGrade = 0.15;
 // The table top a jump of the kind's track is given where its straight has
 // room (kTableLength on the hand-laid tracks; a shorter one, down to
 // kTableLength, where the straight is short).
