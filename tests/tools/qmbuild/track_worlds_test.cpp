@@ -46,6 +46,7 @@
 #include "tools/qmbuild/tracks/sky_arena.h"
 #include "tools/qmbuild/tracks/terrain_lod.h"
 #include "tools/qmbuild/tracks/track_map.h"
+#include "tools/qmbuild/tracks/type_paint.h"
 #include "tools/qmbuild/tracks/world_writer.h"
 #include "tools/qmbuild/validate.h"
 
@@ -794,11 +795,12 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
     }
     std::string skills;
     for (const JumpPlan& j : plan.jumps) skills += std::to_string(j.skill);
-    std::printf("%s: lap %.0f m, %zu corners (%ld right-handers, %ld of 120 degrees or more), jumps %s, %zu leaning turns\n",
-                track.code, plan.length / 100, turns.size(),
-                long(std::count_if(turns.begin(), turns.end(), [](double t) { return t < -10; })),
-                long(std::count_if(turns.begin(), turns.end(), [](double t) { return std::fabs(t) >= 120; })),
-                skills.c_str(), plan.turns.size());
+    std::printf(
+        "%s: lap %.0f m, %zu corners (%ld right-handers, %ld of 120 degrees or more), jumps %s, %zu leaning turns\n",
+        track.code, plan.length / 100, turns.size(),
+        long(std::count_if(turns.begin(), turns.end(), [](double t) { return t < -10; })),
+        long(std::count_if(turns.begin(), turns.end(), [](double t) { return std::fabs(t) >= 120; })), skills.c_str(),
+        plan.turns.size());
     EXPECT_EQ(track.type == TRACKTYPE_INDOOR, plan.hills.empty()) << "rolling ground outside the stadium";
     TrackPlan again;
     std::string error;
@@ -825,43 +827,147 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
 }
 
 // A grown track's jumps as a rider thrown off each face flies them: from the
-// lip at the face's angle and the speed a computer rider takes off at (25.5
-// m/s on Baja, 26 outdoor), the point where the throw comes back down to the
-// table's height. A jump whose table got its full length is cleared onto the
-// landing's down slope, not short on the table nor past the landing's foot;
-// every Baja and outdoor track has such a jump and one whose throw stays up
-// 1.2 s; faces are no steeper than 36 degrees, on Baja no steeper than the
-// 5 m face.
+// lip at the face's angle and the speed a computer rider takes off at (26.5
+// m/s in the stadium, 26 outdoor, 25.5 on Baja, 23.5 in the freestyle park),
+// the point where the throw comes back down to the table's height. A jump
+// whose landing reaches its throw (where its straight has room; on every
+// track but the stadium's one at least), a short straight's cut table too,
+// is cleared onto its landing, never past its foot; a jump whose table got
+// its full length is not short on the table either (on every track but the
+// stadium's one at least). Every track has a jump whose throw stays up
+// 1.2 s; faces curve up from their foot and leave the lip no steeper than 36
+// degrees in the stadium and 30 outdoor and in the park, on Baja no steeper
+// than the 5 m face; landings no steeper than 19 in 100.
 TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
-  constexpr double kG = 1510.74;
+  constexpr double kG = 1510.74, kDegree = 3.14159265358979 / 180.0;
   for (const TrackKind& track : trackKinds()) {
-    if (track.seed == 0 || track.type == TRACKTYPE_FREESTYLE || track.type == TRACKTYPE_INDOOR) continue;
+    if (track.seed == 0) continue;
     SCOPED_TRACE(track.code);
-    const double kSpeed = track.type == TRACKTYPE_BAJA ? 2550.0 : 2600.0;
+    const double kSpeed = track.type == TRACKTYPE_INDOOR    ? 2650.0
+                          : track.type == TRACKTYPE_OUTDOOR ? 2600.0
+                          : track.type == TRACKTYPE_BAJA    ? 2550.0
+                                                            : 2350.0;
+    const double steepest = track.type == TRACKTYPE_INDOOR ? 36.0 : 30.0;
     const TrackPlan& plan = trackPlan(track);
     ASSERT_FALSE(plan.jumps.empty());
     double longestAir = 0;
-    int full = 0;
+    int full = 0, reachingLandings = 0;
     for (const JumpPlan& j : plan.jumps) {
-      const double face = j.table0 - j.face0, angle = std::atan(j.height / face);
-      EXPECT_LE(angle, 36.0 * 3.14159265358979 / 180.0 + 1e-9);
+      // The lip's angle: the face curves up from its foot over its first kFaceCurve.
+      const double face = j.table0 - j.face0, angle = std::atan(j.height / (face * (1.0 - kFaceCurve / 2.0)));
+      EXPECT_NEAR(faceRaise(track, j.height, 1.0), j.height, 1e-9);
+      EXPECT_NEAR(faceRaise(track, j.height, 1.0) - faceRaise(track, j.height, 0.99), std::tan(angle) * face * 0.01,
+                  1e-6)
+          << "the lip's slope";
+      EXPECT_NEAR(faceRaise(track, j.height, 0.01), 0.0, 0.001 * j.height) << "the face's foot";
       if (track.type == TRACKTYPE_BAJA) {
-        EXPECT_NEAR(face, kFaceLength, 1e-6);
+        EXPECT_NEAR(face * (1.0 - kFaceCurve / 2.0), kFaceLength, 1e-6);
+      } else {
+        EXPECT_LE(angle, steepest * kDegree + 1e-9);
       }
       EXPECT_GE(j.landing0 - j.table0, kTableLength - 1e-6);
-      EXPECT_NEAR(j.landing1 - j.preload0, jumpLength(j.skill, j.landing0 - j.table0), 1e-6) << "the jump's length";
+      EXPECT_LE((j.height + j.drop) / (j.landing1 - j.landing0), 0.19 + 1e-9) << "a landing steeper than 19 in 100";
+      const double table = j.landing0 - j.table0, length = j.end - j.preload0;
+      const bool drop = j.drop > 0.0;
+      const bool reaching = std::fabs(length - jumpLength(track, j.skill, table, true, drop)) < 1e-6;
+      if (!reaching) {
+        EXPECT_NEAR(length, jumpLength(track, j.skill, table, false, drop), 1e-6) << "the jump's length";
+      }
       const double air = 2 * kSpeed * std::sin(angle) / kG;
       const double reach = j.table0 + kSpeed * std::cos(angle) * air;
       longestAir = std::max(longestAir, air);
+      reachingLandings += reaching ? 1 : 0;
+      if (reaching) {
+        EXPECT_LT(reach, j.landing1) << "past the landing's foot, jump at " << j.face0;
+      }
       if (j.landing0 - j.table0 >= wantedTable(track, j.skill) - 1.0) {
         ++full;
         EXPECT_GT(reach, j.landing0 - 100.0) << "short of the landing, jump at " << j.face0;
-        EXPECT_LT(reach, j.landing1) << "past the landing's foot, jump at " << j.face0;
       }
     }
-    EXPECT_GE(longestAir, 1.2);
-    EXPECT_GE(full, 1) << "no jump has its full table";
+    EXPECT_GE(longestAir, 1.2 - 1e-9);
+    if (track.type != TRACKTYPE_INDOOR) {  // a dented stadium's short straights may hold neither
+      EXPECT_GE(full, 1) << "no jump has its full table";
+      EXPECT_GE(reachingLandings, 1) << "no landing reaches its throw";
+    }
   }
+}
+
+// A drop: on every grown Baja world and half the outdoor ones at least, one
+// jump's landing (the highest skill's that fits) falls on below the ground,
+// 19 in 100 at most, and the plain track climbs back to it at kClimbGrade.
+// A rider thrown off the face over the ground the plan lays (sampled along
+// the line) comes down on the drop's landing at the kind's take-off speed,
+// and 15% faster (as computer riders leave many faces) on it or its foot; that
+// stays up 0.1 s longer than over the plain landing, and 2 s off a skill-4 face.
+TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
+  constexpr double kG = 1510.74;
+  std::map<TrackType, int> grown, dropping;
+  for (const TrackKind& track : trackKinds()) {
+    if (track.seed == 0) continue;
+    SCOPED_TRACE(track.code);
+    ++grown[track.type];
+    const TrackPlan& plan = trackPlan(track);
+    const double speed = track.type == TRACKTYPE_OUTDOOR ? 2600.0 : 2550.0;
+    int drops = 0;
+    for (const JumpPlan& j : plan.jumps) {
+      EXPECT_GE(j.end, j.landing1);
+      if (j.drop <= 0.0) {
+        EXPECT_EQ(j.end, j.landing1);
+        continue;
+      }
+      ++drops;
+      EXPECT_EQ(j.drop, dropDepth(track));
+      EXPECT_NEAR(j.drop / (j.end - j.landing1), kClimbGrade, 1e-9);
+      const auto groundAt = [&](double s) {
+        double x, z;
+        plan.line.at(s, 0.0, x, z);
+        return groundHeight(plan, x, z);
+      };
+      const double base = baseHeight(track);
+      EXPECT_NEAR(groundAt(j.table0 + 1.0), base + j.height, 1.0);
+      EXPECT_NEAR(groundAt(j.landing1), base - j.drop, 1.0) << "the pit's foot";
+      EXPECT_NEAR(groundAt((j.landing1 + j.end) / 2), base - j.drop / 2, 1.0) << "the climb out";
+      EXPECT_NEAR(groundAt(j.end + 100.0), base, 1.0);
+      double mid = (j.landing1 + j.end) / 2, x, z;
+      plan.line.at(mid, 0.0, x, z);
+      const uint8_t code = trackCodeAt(plan, x, z);
+      EXPECT_TRUE(code == track.surface || code == track.startSurface) << "the climb out is plain track: " << int(code);
+      // The throw, in steps of a sixtieth of a second.
+      const double face = j.table0 - j.face0, angle = std::atan(j.height / (face * (1.0 - kFaceCurve / 2.0)));
+      for (const double faster : {1.0, 1.15}) {
+        SCOPED_TRACE(faster);
+        const double vx = faster * speed * std::cos(angle), vy = faster * speed * std::sin(angle),
+                     lip = base + j.height;
+        // Against the same jump's landing of the plain height onto level ground.
+        const auto airOver = [&](const auto& ground) {
+          for (int tick = 1; tick < 600; ++tick) {
+            const double t = tick / 60.0;
+            if (lip + vy * t - kG * t * t / 2 <= ground(j.table0 + vx * t)) return t;
+          }
+          return 10.0;
+        };
+        const double t = airOver(groundAt),
+                     plain = airOver([&](double s) {
+                       return s < j.landing0 ? lip : base + std::max(0.0, j.height - 0.19 * (s - j.landing0));
+                     });
+        EXPECT_GE(t, faster > 1.0 ? plain + 0.1 : plain - 1e-9) << "the drop's air";
+        if (faster > 1.0 && j.skill == 4) {
+          EXPECT_GE(t, 2.0) << "the drop's air";
+        }
+        EXPECT_GE(j.table0 + vx * t, j.landing0) << "short of the landing";
+        // The faster throw may reach the pit's foot, no farther.
+        EXPECT_LT(j.table0 + vx * t, j.landing1 + (faster > 1.0 ? 300.0 : 0.0)) << "comes down past the landing";
+      }
+    }
+    EXPECT_LE(drops, 1);
+    if (track.type != TRACKTYPE_BAJA && track.type != TRACKTYPE_OUTDOOR) {
+      EXPECT_EQ(drops, 0);
+    }
+    dropping[track.type] += drops;
+  }
+  EXPECT_EQ(dropping[TRACKTYPE_BAJA], grown[TRACKTYPE_BAJA]) << "a drop on every Baja world";
+  EXPECT_GE(2 * dropping[TRACKTYPE_OUTDOOR], grown[TRACKTYPE_OUTDOOR]) << "a drop on half the outdoor worlds";
 }
 
 // The map: one pixel per grid cell, x right and z up; line 0 white,

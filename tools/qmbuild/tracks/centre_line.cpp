@@ -73,49 +73,73 @@ uint8_t landingCode(int skill) { return skill == 4 ? landing4 : skill == 3 ? lan
 // Where jumps may lie: the stretch of each straight that keeps the margins,
 // in lap order, with the jumps given to it (their skills and table lengths).
 struct Room {
+  const TrackKind* kind;
   double s0, s1;
   std::vector<int> skills;
   std::vector<double> tables;
+  std::vector<bool> reaching;  // whether the jump's landing reaches its throw (jumpLength)
+  std::vector<bool> drops;     // whether the jump is a drop
   double used() const {
     double u = 0;
-    for (size_t k = 0; k < skills.size(); ++k) u += jumpLength(skills[k], tables[k]);
+    for (size_t k = 0; k < skills.size(); ++k) u += jumpLength(*kind, skills[k], tables[k], reaching[k], drops[k]);
     return u + kJumpMargin * double(skills.empty() ? 0 : skills.size() - 1);
   }
   // The longest table (up to `wanted`, at least kTableLength) a further jump of `skill` fits with; < 0 for none.
-  double fits(int skill, double wanted) const {
-    const double spare = s1 - s0 - used() - (skills.empty() ? 0.0 : kJumpMargin) - jumpLength(skill, 0.0);
-    return spare < kTableLength ? -1.0 : std::min(wanted, spare);
+  // A jump's length never shrinks as its table grows, so the longest is found by halving.
+  double fits(int skill, double wanted, bool reach, bool drop) const {
+    const double spare = s1 - s0 - used() - (skills.empty() ? 0.0 : kJumpMargin);
+    if (jumpLength(*kind, skill, kTableLength, reach, drop) > spare) return -1.0;
+    if (jumpLength(*kind, skill, wanted, reach, drop) <= spare) return wanted;
+    double low = kTableLength, high = wanted;
+    for (int k = 0; k < 40; ++k) {
+      const double mid = (low + high) / 2;
+      (jumpLength(*kind, skill, mid, reach, drop) <= spare ? low : high) = mid;
+    }
+    return low;
   }
 };
 
-bool placeJumps(const TrackKind& kind, double tableShare, TrackPlan& plan, std::string* error) {
+// `reach`: bit j set where jump j (in the order they are placed) may have a
+// landing that reaches its throw; jump `dropJump` (none for -1) is a drop.
+bool placeJumps(const TrackKind& kind, double tableShare, uint32_t reach, int dropJump, TrackPlan& plan,
+                std::string* error) {
   std::vector<Room> rooms;
   for (const TrackLine::Span& span : plan.line.spans()) {
     if (!span.straight) continue;
     if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail
     double s0 = span.s0 + kJumpMargin, s1 = span.s0 + span.length - kJumpMargin;
     if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing;  // after the start zone
-    if (s1 > s0) rooms.push_back({s0, s1, {}, {}});
+    if (s1 > s0) rooms.push_back({&kind, s0, s1, {}, {}, {}, {}});
   }
   size_t cursor = 0;
   for (int j = 0; j < kind.jumps; ++j) {
     const int skill = kind.jumpSkills[size_t(j) % kind.jumpSkills.size()];
     const double wanted = std::max(kTableLength, wantedTable(kind, skill) * tableShare);
     // The room that gives the jump its wanted table, else the one that gives the longest, from the cursor on.
+    // A landing that reaches the jump's throw where a straight has room for one, else the steepest landing.
     size_t pick = rooms.size();
     double table = -1.0;
-    for (size_t tried = 0; tried < rooms.size(); ++tried) {
-      const size_t r = (cursor + tried) % rooms.size();
-      const double t = rooms[r].fits(skill, wanted);
-      if (t > table + 1.0) {
-        table = t;
-        pick = r;
+    const bool mayReach = ((reach >> j) & 1u) != 0, drop = j == dropJump;
+    bool reaching = mayReach;
+    for (const bool tryReaching : {mayReach, false}) {
+      if (drop && !tryReaching) break;  // a drop's landing always reaches its throw: past it the pit climbs out
+      for (size_t tried = 0; tried < rooms.size(); ++tried) {
+        const size_t r = (cursor + tried) % rooms.size();
+        const double t = rooms[r].fits(skill, wanted, tryReaching, drop);
+        if (t > table + 1.0) {
+          table = t;
+          pick = r;
+        }
+        if (table >= wanted) break;
       }
-      if (table >= wanted) break;
+      reaching = tryReaching;
+      if (pick != rooms.size()) break;
     }
     if (pick == rooms.size()) return qmbuild::fail(error, "no straight has room for jump " + std::to_string(j));
     rooms[pick].skills.push_back(skill);
     rooms[pick].tables.push_back(table);
+    rooms[pick].reaching.push_back(reaching);
+    rooms[pick].drops.push_back(drop);
     cursor = (pick + 1) % rooms.size();
   }
   for (const Room& room : rooms) {
@@ -133,12 +157,14 @@ bool placeJumps(const TrackKind& kind, double tableShare, TrackPlan& plan, std::
       jp.face0 = s + kPreloadLength + kFaceLength - face;
       jp.table0 = jp.face0 + face;
       jp.landing0 = jp.table0 + room.tables[k];
-      jp.landing1 = s + jumpLength(skill, room.tables[k]);
+      jp.end = s + jumpLength(kind, skill, room.tables[k], room.reaching[k], room.drops[k]);
+      jp.drop = room.drops[k] ? dropDepth(kind) : 0.0;
+      jp.landing1 = jp.end - jp.drop / kClimbGrade;
       jp.preloadCode = preloadCode(skill);
       jp.faceCode = faceCode(skill);
       jp.landingCode = landingCode(skill);
       plan.jumps.push_back(jp);
-      s = jp.landing1 + kJumpMargin + spare;
+      s = jp.end + kJumpMargin + spare;
     }
   }
   std::sort(plan.jumps.begin(), plan.jumps.end(),
@@ -160,7 +186,7 @@ bool stripBlocked(const TrackPlan& plan, double s) {
   const double s1 = s + kStripThickness;
   if (s < kWideAhead + kNarrowing || s1 > plan.length - kWideBehind - kNarrowing) return true;
   for (const JumpPlan& j : plan.jumps)
-    if (s1 > j.preload0 - 200.0 && s < j.landing1 + kLandingClear) return true;
+    if (s1 > j.preload0 - 200.0 && s < j.end + kLandingClear) return true;
   if (s1 > plan.holeShot0 - 200.0 && s < plan.holeShot1 + 200.0) return true;
   return false;
 }
@@ -201,7 +227,7 @@ bool placeNitro(TrackPlan& plan, std::string* error) {
       straights.push_back({kWideAhead + kNarrowing - 500.0, span.length - (kWideAhead + kNarrowing - 500.0), true});
   const auto clear = [&](double s0, double s1) {
     for (const JumpPlan& j : plan.jumps)
-      if (s1 > j.preload0 - 200.0 && s0 < j.landing1 + 200.0) return false;
+      if (s1 > j.preload0 - 200.0 && s0 < j.end + 200.0) return false;
     for (double c : plan.checkpoints)
       if (s1 > c - 200.0 && s0 < c + kStripThickness + 200.0) return false;
     return !(s1 > plan.holeShot0 - 200.0 && s0 < plan.holeShot1 + 200.0);
@@ -220,8 +246,6 @@ bool placeNitro(TrackPlan& plan, std::string* error) {
 }  // namespace
 
 double jumpHeight(int skill) { return skill == 4 ? 250.0 : skill == 3 ? 200.0 : 150.0; }
-// Landings fall at 19 in 100.
-double jumpLength(int skill, double table) { return kPreloadLength + kFaceLength + table + jumpHeight(skill) / 0.19; }
 
 namespace {
 
@@ -259,16 +283,44 @@ double wantedAir(TrackType type, int skill) {
   }
 }
 
-constexpr double kSteepest = 36.0;  // degrees: the steepest face
+constexpr double kSteepest = 36.0;      // degrees: the steepest face
+constexpr double kSteepestOpen = 30.0;  // outdoor and freestyle: riders lose less speed up it
+constexpr double kLandingSlope = 0.19;  // the steepest landing: 19 in 100
+constexpr double kReachMargin = 1.25;   // a grown landing runs this far past the kind's throw
 
 // How far past the landing's top a rider clearing the table comes down.
-double intoLanding(int skill) { return jumpHeight(skill) / 0.19 / 3.0; }
+double intoLanding(int skill) { return jumpHeight(skill) / kLandingSlope / 3.0; }
 
-// The steepest face a grown track of the kind takes: kSteepest where the
-// take-off help holds the rider's speed up the face; on Baja, where nothing
-// does and a steeper face only slows the rider, the 5 m face.
+// The steepest face a grown track of the kind takes: where the take-off help
+// holds the rider's speed up the face, kSteepest in the stadium and
+// kSteepestOpen outdoor and in the freestyle park (a 36 degree face there
+// slowed riders to 17-19 m/s at the lip, and many cased the table); on Baja,
+// where nothing does and a steeper face only slows the rider, the 5 m face.
 double steepest(TrackType type, int skill) {
-  return type == TRACKTYPE_BAJA ? std::atan(jumpHeight(skill) / kFaceLength) : kSteepest * kRadPerDeg;
+  if (type == TRACKTYPE_BAJA) return std::atan(jumpHeight(skill) / kFaceLength);
+  return (type == TRACKTYPE_OUTDOOR || type == TRACKTYPE_FREESTYLE ? kSteepestOpen : kSteepest) * kRadPerDeg;
+}
+
+// The face angle whose throw at the kind's take-off speed carries the rider
+// over the table and a third down the landing: no shallower than the
+// hand-laid 5 m face, no steeper than the kind's steepest.
+double faceAngle(const TrackKind& kind, int skill, double table) {
+  const double v = takeOffSpeed(kind.type);
+  const double twice = std::min(1.0, kGravity * (table + intoLanding(skill)) / (v * v));
+  return std::clamp(std::asin(twice) / 2.0, std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
+}
+
+// A landing's length: on the hand-laid tracks falling at kLandingSlope; on a
+// grown one, where `reaching`, at most that steep and reaching kReachMargin
+// times the throw past the lip, so that a rider who clears a short table (a
+// short straight's) or takes off faster than the kind's speed still comes
+// down on its slope.
+double landingLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop) {
+  const double steep = (jumpHeight(skill) + (drop ? dropDepth(kind) : 0.0)) / kLandingSlope;
+  if (kind.seed == 0 || !reaching) return steep;
+  const double v = takeOffSpeed(kind.type);
+  const double reach = v * v * std::sin(2.0 * faceAngle(kind, skill, table)) / kGravity;
+  return std::max(steep, kReachMargin * reach - table);
 }
 
 }  // namespace
@@ -284,14 +336,26 @@ double wantedTable(const TrackKind& kind, int skill) {
 
 double faceLength(const TrackKind& kind, int skill, double table) {
   if (kind.seed == 0) return kFaceLength;
-  // The face angle whose throw at the kind's take-off speed carries the rider
-  // over the table and a third down the landing: no shallower than the
-  // hand-laid 5 m face, no steeper than the kind's steepest.
-  const double v = takeOffSpeed(kind.type);
-  const double twice = std::min(1.0, kGravity * (table + intoLanding(skill)) / (v * v));
-  const double angle =
-      std::clamp(std::asin(twice) / 2.0, std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
-  return jumpHeight(skill) / std::tan(angle);
+  // The lip rises at the face angle, the curved foot (faceRaise) below it.
+  return jumpHeight(skill) / std::tan(faceAngle(kind, skill, table)) / (1.0 - kFaceCurve / 2.0);
+}
+
+double faceRaise(const TrackKind& kind, double height, double u) {
+  if (kind.seed == 0) return height * u;
+  // The slope grows evenly from nothing over the first kFaceCurve of the
+  // face, then holds to the lip: height = k (1 - kFaceCurve / 2).
+  const double k = height / (1.0 - kFaceCurve / 2.0);
+  return u < kFaceCurve ? k * u * u / (2.0 * kFaceCurve) : k * (u - kFaceCurve / 2.0);
+}
+
+double dropDepth(const TrackKind& kind) {
+  const bool pit = kind.seed != 0 && (kind.type == TRACKTYPE_BAJA || kind.type == TRACKTYPE_OUTDOOR);
+  return pit ? 400.0 : 0.0;
+}
+
+double jumpLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop) {
+  const double climb = drop ? dropDepth(kind) / kClimbGrade : 0.0;
+  return kPreloadLength + kFaceLength + table + landingLength(kind, skill, table, reaching, drop) + climb;
 }
 
 double TrackPlan::wrap(double s) const {
@@ -326,7 +390,7 @@ bool TrackPlan::nearLine(double x, double z) const {
 const JumpPlan* TrackPlan::jumpAt(double s) const {
   s = wrap(s);
   for (const JumpPlan& j : jumps)
-    if (s >= j.preload0 && s < j.landing1) return &j;
+    if (s >= j.preload0 && s < j.end) return &j;
   return nullptr;
 }
 
@@ -391,7 +455,7 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
       return qmbuild::fail(error, "the line leaves the world");
     if (jumps)
       for (const JumpPlan& j : plan.jumps)
-        if (plan.within(s, j.face0 - shoulderOf(kind), j.landing1 + shoulderOf(kind))) p.jump = true;
+        if (plan.within(s, j.face0 - shoulderOf(kind), j.end + shoulderOf(kind))) p.jump = true;
     samples.push_back(p);
   }
   const double apart = trackClearance(kind) - 2 * kind.halfWidth, beside = jumpClearance(kind) - 2 * kind.halfWidth;
@@ -407,19 +471,51 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
   return true;
 }
 
+// The jumps (those in `reach` with landings that may reach their throws),
+// checkpoints and nitro stretch, kept where the plan keeps the rules.
+bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump, TrackPlan& plan, std::string* error) {
+  plan.jumps.clear();
+  plan.checkpoints.clear();
+  return placeJumps(kind, share, reach, dropJump, plan, error) && placeCheckpoints(kind, plan, error) &&
+         placeNitro(plan, error) && (kind.seed == 0 || layoutClear(plan, true, error));
+}
+
 // The jumps, checkpoints and nitro stretch; where long tables leave no room
 // for a strip or the nitro stretch, or bring a jump too near another part of
-// the line, shorter ones, down to the shortest.
+// the line, shorter ones, down to the shortest. In the stadium, where even
+// those do, the steepest landings, then a landing that reaches its throw
+// again for each jump in turn that keeps the rules with one (so that a
+// dented stadium's short straights still hold its jumps; elsewhere the next
+// attempt's layout has room for them).
 bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
-  for (double share : {1.0, 0.85, 0.7, 0.55, 0.4, 0.25, 0.0}) {
-    plan.jumps.clear();
-    plan.checkpoints.clear();
-    if (!placeJumps(kind, share, plan, error) || !placeCheckpoints(kind, plan, error) || !placeNitro(plan, error))
-      continue;
-    if (kind.seed == 0 || layoutClear(plan, true, error)) {
-      markNear(plan);
-      return true;
+  constexpr double kShares[] = {1.0, 0.85, 0.7, 0.55, 0.4, 0.25, 0.0};
+  const uint32_t all = ~0u;
+  // The drop, where the kind has one: at the longest tables that keep the
+  // rules, the first jump of the highest skill whose drop keeps them too,
+  // else of the next skill down; else none (a drop never costs table).
+  std::vector<int> drops;
+  if (dropDepth(kind) > 0.0)
+    for (int skill = 4; skill >= 2; --skill)
+      for (int j = 0; j < kind.jumps; ++j)
+        if (kind.jumpSkills[size_t(j) % kind.jumpSkills.size()] == skill) drops.push_back(j);
+  drops.push_back(-1);
+  for (double share : kShares) {
+    for (const int drop : drops) {
+      if (tryJumps(kind, share, all, drop, plan, error)) {
+        markNear(plan);
+        return true;
+      }
     }
+  }
+  if (kind.seed == 0 || kind.type != TRACKTYPE_INDOOR) return false;
+  for (double share : kShares) {
+    if (!tryJumps(kind, share, 0, -1, plan, error)) continue;
+    uint32_t reach = 0;
+    for (int j = 0; j < kind.jumps && j < 32; ++j)
+      if (tryJumps(kind, share, reach | (1u << j), -1, plan, nullptr)) reach |= 1u << j;
+    if (!tryJumps(kind, share, reach, -1, plan, error)) return false;  // kept a moment ago: never happens
+    markNear(plan);
+    return true;
   }
   return false;
 }

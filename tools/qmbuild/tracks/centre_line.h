@@ -45,6 +45,9 @@ struct JumpPlan {
   int skill;                                           // 2, 3 or 4
   double height;                                       // of the face's lip and the table top above the ground
   double preload0, face0, table0, landing0, landing1;  // s of each stretch's start, and the landing's end
+  // A drop: the landing falls on past the ground, `drop` below it at landing1,
+  // and the plain track climbs back to the ground by `end` (landing1 without one).
+  double drop = 0, end = 0;
   uint8_t preloadCode, faceCode, landingCode;
   bool aiMarked = false;  // one of the kind's aiJumps: its codes are the computer riders' marks
 };
@@ -80,20 +83,33 @@ struct TrackPlan {
   bool within(double s, double a, double b) const;
   // Whether (x, z) may lie within kReach of the line: false only where it surely does not.
   bool nearLine(double x, double z) const;
-  // The jump whose stretches (pre-load to landing end) hold s; null for none.
+  // The jump whose stretches (pre-load to its end) hold s; null for none.
   const JumpPlan* jumpAt(double s) const;
 };
 
-// A jump of a skill: its height, and its length from the pre-load zone's
-// start to the landing's end with a table top `table` long.
+// A jump of a skill: its height, and on the kind's track its length from the
+// pre-load zone's start to the landing's end with a table top `table` long.
+// A grown track's landing, where `reaching`, runs on past where the face's
+// throw comes down; else (and on the hand-laid tracks) it falls at 19 in 100.
 double jumpHeight(int skill);
-double jumpLength(int skill, double table);
+double jumpLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop = false);
+// How far below the ground a grown track's drop lands its riders: 4 m on
+// Baja and outdoor (their wide jump sides keep the pit's sides gentle), none
+// elsewhere; and the grade the track climbs back out at.
+double dropDepth(const TrackKind& kind);
+constexpr double kClimbGrade = 0.15;
 // The table top a jump of the kind's track is given where its straight has
 // room (kTableLength on the hand-laid tracks; a shorter one, down to
 // kTableLength, where the straight is short).
 double wantedTable(const TrackKind& kind, int skill);
 // The face's length (its run to the lip) for a jump with a table `table` long.
 double faceLength(const TrackKind& kind, int skill, double table);
+// A grown track's face curves up from the ground over its first kFaceCurve
+// (a sharp foot threw riders off at speed) and rises straight at the face
+// angle from there to the lip; a hand-laid face is straight.
+constexpr double kFaceCurve = 0.5;
+// The face's raise `u` of the way (0-1) from its foot to its lip, of a jump `height` high.
+double faceRaise(const TrackKind& kind, double height, double u);
 
 bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error);
 // The kind's plan, made once (an empty plan, after printing why, should it fail).

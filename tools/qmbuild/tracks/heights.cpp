@@ -18,18 +18,20 @@ namespace {
 double jumpRaise(const TrackPlan& plan, const JumpPlan& j, double x, double z) {
   double px, pz, qx, qz;
   plan.line.at(j.preload0, 0.0, px, pz);
-  plan.line.at(j.landing1, 0.0, qx, qz);
+  plan.line.at(j.end, 0.0, qx, qz);
   const double length = std::hypot(qx - px, qz - pz);
   const double hx = (qx - px) / length, hz = (qz - pz) / length;
   const double s = j.preload0 + (x - px) * hx + (z - pz) * hz;
   const double across = std::fabs((x - px) * -hz + (z - pz) * hx) - plan.kind->halfWidth;
   const double shoulder = shoulderOf(*plan.kind);
-  if (s < j.face0 || s >= j.landing1 || across >= shoulder) return 0.0;
+  if (s < j.face0 || s >= j.end || across >= shoulder) return 0.0;
   double along = j.height;
-  if (s >= j.landing0) {
-    along = j.height * (j.landing1 - s) / (j.landing1 - j.landing0);
+  if (s >= j.landing1) {
+    along = -j.drop * (j.end - s) / (j.end - j.landing1);  // a drop's climb back to the ground
+  } else if (s >= j.landing0) {
+    along = j.height - (j.height + j.drop) * (s - j.landing0) / (j.landing1 - j.landing0);
   } else if (s < j.table0) {
-    along = j.height * (s - j.face0) / (j.table0 - j.face0);
+    along = faceRaise(*plan.kind, j.height, (s - j.face0) / (j.table0 - j.face0));
   }
   if (across > 0.0) {
     const double f = across / shoulder;
@@ -55,7 +57,7 @@ double hillsAt(const TrackPlan& plan, double x, double z) {
     // The distance from the jump's stretch of line, beyond its shoulders.
     double px, pz, qx, qz;
     plan.line.at(j.preload0, 0.0, px, pz);
-    plan.line.at(j.landing1, 0.0, qx, qz);
+    plan.line.at(j.end, 0.0, qx, qz);
     const double lx = qx - px, lz = qz - pz, l2 = lx * lx + lz * lz;
     const double u = std::clamp(((x - px) * lx + (z - pz) * lz) / l2, 0.0, 1.0);
     const double d = std::hypot(x - px - u * lx, z - pz - u * lz) - plan.kind->halfWidth - shoulderOf(*plan.kind);
@@ -87,9 +89,14 @@ double leanAt(const TrackPlan& plan, double x, double z) {
 double groundHeight(const TrackPlan& plan, double x, double z) {
   const double base = baseHeight(*plan.kind) + hillsAt(plan, x, z);
   if (!plan.nearLine(x, z)) return base;
-  double raise = 0.0;
-  for (const JumpPlan& j : plan.jumps) raise = std::max(raise, jumpRaise(plan, j, x, z));
-  return base + raise + leanAt(plan, x, z);
+  // Where two jumps' sides meet, the higher raise and the deeper drop hold.
+  double raise = 0.0, sink = 0.0;
+  for (const JumpPlan& j : plan.jumps) {
+    const double r = jumpRaise(plan, j, x, z);
+    raise = std::max(raise, r);
+    sink = std::min(sink, r);
+  }
+  return base + raise + sink + leanAt(plan, x, z);
 }
 
 }  // namespace tracks

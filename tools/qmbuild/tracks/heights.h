@@ -4,8 +4,10 @@
 // eased in over kHillJumpEase beyond), leaning through the banked and
 // off-camber turns, with each jump's face, table top and landing raised
 // across the track and eased back to the ground over 22 m beyond its edges
-// (a smoothstep, so its sides stay under 20 in 100 for the highest table).
-// Where two jumps' sides meet, the higher ground holds. Line 0's points and
+// (a smoothstep, so its sides stay under 20 in 100 for the highest table);
+// a drop's landing falls on below the ground and the track climbs back out
+// at kClimbGrade, its pit's sides easing the same way. Where two jumps'
+// sides meet, the higher raise and the deeper pit hold. Line 0's points and
 // the grid stand on this ground.
 #pragma once
 

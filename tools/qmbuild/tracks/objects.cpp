@@ -149,7 +149,7 @@ std::vector<Corner> corners(const TrackPlan& plan) {
 // Whether s lies on a jump's stretches or within `margin` of them.
 bool nearJump(const TrackPlan& plan, double s, double margin) {
   for (const JumpPlan& j : plan.jumps)
-    if (plan.within(s, j.preload0 - margin, j.landing1 + margin)) return true;
+    if (plan.within(s, j.preload0 - margin, j.end + margin)) return true;
   return false;
 }
 

@@ -42,7 +42,7 @@ TrackKind furtherTrack(const TrackKind& first, const char* code) {
     case TRACKTYPE_BAJA: fewest = 2, most = 4, skills = {3, 4, 4}; break;
     case TRACKTYPE_INDOOR: fewest = 3, most = 3, skills = {2, 2, 3}; break;
     case TRACKTYPE_OUTDOOR: fewest = 3, most = 5, skills = {2, 3, 4}; break;
-    default: fewest = 3, most = 4, skills = {2, 3, 4, 4}; break;
+    default: fewest = 3, most = 3, skills = {2, 3, 4, 4}; break;  // a park's long landings leave room for three
   }
   t.jumps = random.between(fewest, most);
   t.jumpSkills.clear();

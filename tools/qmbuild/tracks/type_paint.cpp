@@ -20,7 +20,7 @@ uint8_t trackCodeAt(const TrackPlan& plan, double x, double z) {
   if (const JumpPlan* j = plan.jumpAt(s)) {
     if (s < j->face0) return j->preloadCode;
     if (s < j->table0) return j->faceCode;
-    if (s >= j->landing0) return j->landingCode;
+    if (s >= j->landing0 && s < j->landing1) return j->landingCode;  // a drop's climb out is plain track
   }
   if (s >= plan.holeShot0 && s < plan.holeShot1) return holeShot;
   if (s >= plan.nitro0 && s < plan.nitro1) return nitroOK;
