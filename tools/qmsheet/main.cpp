@@ -13,13 +13,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: qmsheet [--data DIR] [--racers N] [--stunts all|none|S,S,...] OUT.png\n"
+    "usage: qmsheet [--data DIR] [--racers N] [--stunts all|none|S,S,...] [--motions] OUT.png\n"
     "  Draws every bike and rider (racer i rides bike i % 12 and is rider i % 9), each from the\n"
     "  left side and a three-quarter front, then each stunt at the middle of its motion, through\n"
     "  the race's own views, and saves the sheet as OUT.png.\n"
     "  --data DIR     the disc: qmbuild's output folder (default: the build's data folder)\n"
     "  --racers N     the first N racers (0-12, default 12)\n"
-    "  --stunts LIST  the stunts shown, by number 0-25 (default all)\n"
+    "  --stunts LIST  the stunts shown, by number 0-25 (default all)\n"    "  --motions      add a strip of the riding-state motions (riding, leans, pre-load, accelerate,\n"
+    "                 stop, slide, wheelie, whip, the crashes), each a row at four times over its length\n"
     "  --help         show this text\n";
 
 bool parseNumber(const char* text, unsigned long limit, uint32_t& out) {
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qmsheet: --stunts takes all, none or numbers 0-25 with commas, not '%s'\n", argv[i]);
         return 2;
       }
+    } else if (std::strcmp(argv[i], "--motions") == 0) {
+      options.motions = true;
     } else if (argv[i][0] != '-' && outPath == nullptr) {
       outPath = argv[i];
     } else {
@@ -84,8 +87,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (options.racers == 0 && options.stunts.empty()) {
-    std::fputs("qmsheet: nothing to draw (--racers 0 and --stunts none)\n", stderr);
+  if (options.racers == 0 && options.stunts.empty() && !options.motions) {
+    std::fputs("qmsheet: nothing to draw (--racers 0, --stunts none and no --motions)\n", stderr);
     return 2;
   }
   // The console's boot ends the process on a disc it cannot start from; say why first.

@@ -137,6 +137,24 @@ class Studio {
     camera_->lookPos = centre_;
   }
 
+  // The rider and bike motions at `share` of the rider motion's length (at most the last frame the
+  // views show), the bike's motion at the same frame, mirrored or not; the bike left out for a crash.
+  bool poseMotion(const SheetMotion& m, float share) {
+    view_->_objects = m.crash ? std::vector<CViewObject<C3DView>*>{riderView_}
+                              : std::vector<CViewObject<C3DView>*>{bikeView_, riderView_};
+    riderView_->LoadMotion(static_cast<int>(m.rider), 0, false, false);
+    bikeView_->LoadMotion(static_cast<int>(m.bike), 0, false, false);
+    if (!riderView_->valid() || !bikeView_->valid()) return false;
+    riderView_->doMirror = bikeView_->doMirror = m.mirrored ? 1 : 0;
+    const float frame = std::min(riderView_->motionFrames * share, riderView_->motionFrames - kRiderFrame);
+    riderView_->setCurrentFrame(frame);
+    bikeView_->setCurrentFrame(std::min(frame, bikeView_->motionFrames - kRiderFrame));
+    bikeView_->sampleCurrent();
+    riderView_->sampleCurrent();
+    riderView_->IKMotion(CModel::modelPtr->getObject(riderView_->modelObjectId), bike_);
+    return true;
+  }
+
   // The rider (and the bike, when the stunt moves it) at the middle of stunt `s`; the riding
   // motions at their start for a negative `s`.
   bool pose(int32_t s) {
@@ -214,8 +232,31 @@ class Studio {
 constexpr uint32_t kRacersPerRow = 2, kStuntsPerRow = 4;
 
 uint32_t racerRows(uint32_t racers) { return (racers + kRacersPerRow - 1) / kRacersPerRow; }
+uint32_t stuntRows(const SheetOptions& options) {
+  return static_cast<uint32_t>((options.stunts.size() + kStuntsPerRow - 1) / kStuntsPerRow);
+}
 
 }  // namespace
+
+const std::vector<SheetMotion>& sheetMotions() {
+  static const std::vector<SheetMotion> rows = {
+      {"riding", MOTION_R_RIDING, MOTION_B_RIDING, false, false},
+      {"lean left", MOTION_R_LEAN, MOTION_B_RIDING, false, false},
+      {"lean right", MOTION_R_LEAN, MOTION_B_RIDING, true, false},
+      {"pre-load", MOTION_R_PRELOAD, MOTION_B_PRELOAD, false, false},
+      {"accelerate", MOTION_R_ACCELERATE, MOTION_B_RIDING, false, false},
+      {"stop", MOTION_R_STOP, MOTION_B_STOP, false, false},
+      {"power slide", MOTION_R_SLIDE, MOTION_B_SLIDE, false, false},
+      {"wheelie", MOTION_R_WHEELIE, MOTION_B_WHEELIE, false, false},
+      {"in-air whip", MOTION_R_WHIP, MOTION_B_WHIP, false, false},
+      {"crash in the air", MOTION_R_CRASH_AIR, MOTION_B_RIDING, false, true},
+      {"crash on the back", MOTION_R_CRASH_DOWN, MOTION_B_RIDING, false, true},
+      {"crash on the front", MOTION_R_CRASH_BACK, MOTION_B_RIDING, false, true},
+      {"crash rolling", MOTION_R_CRASH_ROLL, MOTION_B_RIDING, false, true},
+      {"crash standing, walking back", MOTION_R_CRASH_STAND, MOTION_B_RIDING, false, true},
+  };
+  return rows;
+}
 
 void racerShotOrigin(uint32_t racer, uint32_t column, uint32_t& x, uint32_t& y) {
   x = kGutter + (2 * (racer % kRacersPerRow) + column) * (kShotWidth + kGutter);
@@ -225,6 +266,11 @@ void racerShotOrigin(uint32_t racer, uint32_t column, uint32_t& x, uint32_t& y) 
 void stuntShotOrigin(const SheetOptions& options, uint32_t k, uint32_t& x, uint32_t& y) {
   x = kGutter + k % kStuntsPerRow * (kShotWidth + kGutter);
   y = kGutter + (racerRows(options.racers) + k / kStuntsPerRow) * (kShotHeight + kGutter);
+}
+
+void motionShotOrigin(const SheetOptions& options, uint32_t row, uint32_t column, uint32_t& x, uint32_t& y) {
+  x = kGutter + column * (kShotWidth + kGutter);
+  y = kGutter + (racerRows(options.racers) + stuntRows(options) + row) * (kShotHeight + kGutter);
 }
 
 bool drawRacerSheet(const SheetOptions& options, SheetPicture& out, std::string* error) {
@@ -237,10 +283,12 @@ bool drawRacerSheet(const SheetOptions& options, SheetPicture& out, std::string*
   void* common = startRacerConsole(options.dataFolder);
   if (common == nullptr) return fail("cannot read COMMON\\qm02dat.bin from " + options.dataFolder);
 
-  const uint32_t columns = std::max(2 * std::min(options.racers, kRacersPerRow),
-                                    std::min(static_cast<uint32_t>(options.stunts.size()), kStuntsPerRow));
-  const uint32_t rows = racerRows(options.racers) +
-                        static_cast<uint32_t>((options.stunts.size() + kStuntsPerRow - 1) / kStuntsPerRow);
+  const uint32_t racerColumns = 2 * std::min(options.racers, kRacersPerRow);
+  const uint32_t stuntColumns = std::min(static_cast<uint32_t>(options.stunts.size()), kStuntsPerRow);
+  const uint32_t motionColumns = options.motions ? kMotionShots : 0;
+  const uint32_t columns = std::max(racerColumns, std::max(stuntColumns, motionColumns));
+  const uint32_t rows = racerRows(options.racers) + stuntRows(options) +
+                        (options.motions ? static_cast<uint32_t>(sheetMotions().size()) : 0);
   out.width = kGutter + columns * (kShotWidth + kGutter);
   out.height = kGutter + rows * (kShotHeight + kGutter);
   out.rgba.assign(size_t{out.width} * out.height * 4, 255);
@@ -267,6 +315,21 @@ bool drawRacerSheet(const SheetOptions& options, SheetPicture& out, std::string*
       stuntShotOrigin(options, static_cast<uint32_t>(k), x, y);
       studio.look(-0.8f, 0.55f, 0.4f, 2.4f);
       studio.shoot(out, x, y);
+    }
+  }
+  if (options.motions) {
+    Studio studio(common, 0);
+    if (!studio.ready()) return fail("racer 0's views are missing");
+    const std::vector<SheetMotion>& motions = sheetMotions();
+    for (uint32_t row = 0; row < motions.size(); ++row) {
+      for (uint32_t column = 0; column < kMotionShots; ++column) {
+        const float share = static_cast<float>(column + 1) / kMotionShots;
+        if (!studio.poseMotion(motions[row], share)) return fail(std::string(motions[row].name) + " has no motion");
+        uint32_t x = 0, y = 0;
+        motionShotOrigin(options, row, column, x, y);
+        studio.look(-0.8f, 0.55f, 0.4f, 2.4f);
+        studio.shoot(out, x, y);
+      }
     }
   }
   return true;

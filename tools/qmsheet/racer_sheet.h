@@ -10,9 +10,16 @@
 // side and a three-quarter front; a stunt shot looks at rider 0 on bike 0
 // from a three-quarter rear, the chase camera's side of the bike.
 //
+// The riding-state motions (with --motions) are rider 0 on bike 0 from the
+// same three-quarter rear, each motion a row of four shots over its time (a
+// quarter, half and three quarters of its length, and its last frame the views
+// show); the crash motions, which the race plays on the thrown rider, without
+// the bike.
+//
 // Layout: shots of kShotWidth x kShotHeight (the screen halved) with a gutter
 // of kGutter between them; the racers two a row (side, front, side, front),
-// then the stunts four a row in the stunt table's order.
+// then the stunts four a row in the stunt table's order, then the motions a
+// row each.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +35,18 @@ struct SheetOptions {
   std::string dataFolder;  // the disc (qmbuild's output folder)
   uint32_t racers = 12;    // racer i rides bike i % 12 and is rider i % 9
   std::vector<uint32_t> stunts;  // stunt numbers (0-25) to show
+  bool motions = false;          // the strip of riding-state motions
 };
+
+// A row of the motion strip: the rider and bike motions the race plays together in that state.
+struct SheetMotion {
+  const char* name;
+  uint32_t rider, bike;
+  bool mirrored;  // played mirrored (the right-hand lean)
+  bool crash;     // the thrown rider alone
+};
+const std::vector<SheetMotion>& sheetMotions();
+constexpr uint32_t kMotionShots = 4;  // shots a motion row
 
 struct SheetPicture {
   uint32_t width = 0, height = 0;
@@ -39,6 +57,8 @@ struct SheetPicture {
 // options' list), sits in the sheet: its top-left corner.
 void racerShotOrigin(uint32_t racer, uint32_t column, uint32_t& x, uint32_t& y);
 void stuntShotOrigin(const SheetOptions& options, uint32_t k, uint32_t& x, uint32_t& y);
+// Shot `column` (0-3) of motion row `row` (its place in sheetMotions()).
+void motionShotOrigin(const SheetOptions& options, uint32_t row, uint32_t column, uint32_t& x, uint32_t& y);
 
 // The console as qmrace starts it, on the disc `folder` (once a process: a later call's folder is
 // not read), and the common master file it loaded, or null when the disc has none.

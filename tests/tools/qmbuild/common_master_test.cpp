@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -208,16 +209,22 @@ TEST_F(CommonMasterTest, MotionsPlayOnTheSkeletonOfTheirView) {
     EXPECT_EQ(length, 8 + frames * (12 + 16 * skeleton.boneCount)) << "floor(60 length) + 2 frames";
     ovAnimInitAnimation(anim);
     ovAnimAllocWorkingAnimation(anim);
-    // The first frame is the rest pose: the root on bone 0, every bone unturned. The crash on the
-    // front (14), looped and held at its end, starts where it ends instead: on its pose.
+    // The first frame is the rest pose: the root on bone 0, every bone unturned. The crashes on the
+    // front (14), rolling (15) and standing (17), looped and held where the body stops, start where they
+    // end instead: on their pose.
     ovAnimGetAngle(pose, anim, &skeleton, 0, 0.0f);
-    if (index == 14) {
+    if (index == 14 || index == 15 || index == 17) {
       std::vector<uint8_t> lastBytes(poseBytes.size());
       auto* last = reinterpret_cast<_angle_array*>(lastBytes.data());
       ovAnimGetAngle(last, anim, &skeleton, 0, static_cast<float>(frames - 2) / 60.0f);
-      EXPECT_LT(pose->angles[1].S, 0.99f) << "the waist is turned";
+      float least = 1.0f;
+      for (uint32_t b = 0; b < skeleton.boneCount; ++b) least = std::min(least, std::fabs(pose->angles[b].S));
+      EXPECT_LT(least, 0.95f) << "a bone of the pose is turned";
+      // 15 and 17 swing about their pose (the rock, the stride): their last shown frame is a step of the
+      // swing short of the first (how close the loop closes is RacerMotionRules' to check).
+      const float within = index == 14 ? 1e-3f : 0.02f;
       for (uint32_t b = 0; b < skeleton.boneCount; ++b)
-        EXPECT_NEAR(pose->angles[b].S, last->angles[b].S, 1e-3f) << "bone " << b;
+        EXPECT_NEAR(pose->angles[b].S, last->angles[b].S, within) << "bone " << b;
     } else {
       EXPECT_NEAR(pose->rootPosition.y, skeleton.boneArray[0].globalPos.y, 0.01f);
       for (uint32_t b = 0; b < skeleton.boneCount; ++b) EXPECT_NEAR(pose->angles[b].S, 1.0f, 1e-4f) << "bone " << b;

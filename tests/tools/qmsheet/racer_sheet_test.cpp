@@ -1,13 +1,16 @@
 // The racers' contact sheet drawn from the build's data folder: a small sheet
 // (one racer, one stunt) has its shots where the layout says, each showing a
 // racer in the middle of its shot, long from the side and narrower from the
-// front; and the rider models the race loads bind the hands on the bike's grips.
+// front; the strip of riding and crash motions; and the rider models the race loads bind the hands on
+// the bike's grips.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "engine/base/skeleton.h"
 #include "engine/geometry/geo_block.h"
@@ -85,6 +88,53 @@ TEST(RacerSheet, ASmallSheetShowsTheRacerFromTheSideAndFrontAndTheStunt) {
   // The gutters stay as laid.
   const uint8_t* corner = &sheet.rgba[0];
   EXPECT_NE(corner[0], qmsheet::kGround[0]);
+}
+
+// The strip of riding and crash motions alone: a row of four shots a motion, each showing the racer, the
+// pose moving between a quarter and half of the motion, the right lean the left one mirrored, and the
+// crashes the thrown rider without his bike.
+TEST(RacerSheet, TheMotionStripShowsEachMotionMovingOverItsTime) {
+  qmsheet::SheetOptions options;
+  options.dataFolder = QM_TEST_DATA_DIR;
+  options.racers = 0;
+  options.motions = true;
+  qmsheet::SheetPicture sheet;
+  std::string error;
+  ASSERT_TRUE(qmsheet::drawRacerSheet(options, sheet, &error)) << error;
+  const auto& motions = qmsheet::sheetMotions();
+  const auto rows = static_cast<uint32_t>(motions.size());
+  EXPECT_EQ(sheet.width, qmsheet::kGutter + qmsheet::kMotionShots * (qmsheet::kShotWidth + qmsheet::kGutter));
+  ASSERT_EQ(sheet.height, qmsheet::kGutter + rows * (qmsheet::kShotHeight + qmsheet::kGutter));
+
+  // Pixels that differ between two shots.
+  const auto apart = [&](uint32_t rowA, uint32_t colA, uint32_t rowB, uint32_t colB) {
+    uint32_t ax = 0, ay = 0, bx = 0, by = 0;
+    qmsheet::motionShotOrigin(options, rowA, colA, ax, ay);
+    qmsheet::motionShotOrigin(options, rowB, colB, bx, by);
+    uint64_t n = 0;
+    for (uint32_t y = 0; y < qmsheet::kShotHeight; ++y)
+      for (uint32_t x = 0; x < qmsheet::kShotWidth; ++x)
+        n += std::memcmp(&sheet.rgba[4 * (size_t{ay + y} * sheet.width + ax + x)],
+                         &sheet.rgba[4 * (size_t{by + y} * sheet.width + bx + x)], 3) != 0;
+    return n;
+  };
+  const double shot = double{qmsheet::kShotWidth} * qmsheet::kShotHeight;
+  uint32_t x = 0, y = 0;
+  qmsheet::motionShotOrigin(options, 0, 0, x, y);
+  const Drawn riding = drawnIn(sheet, x, y);
+  for (uint32_t row = 0; row < rows; ++row) {
+    SCOPED_TRACE(motions[row].name);
+    for (uint32_t column = 0; column < qmsheet::kMotionShots; ++column) {
+      qmsheet::motionShotOrigin(options, row, column, x, y);
+      const Drawn d = drawnIn(sheet, x, y);
+      EXPECT_GT(d.pixels, 0.01 * shot) << "shot " << column;
+      if (motions[row].crash) {
+        EXPECT_LT(d.pixels, 0.8 * riding.pixels) << "the rider alone, shot " << column;
+      }
+    }
+    EXPECT_GT(apart(row, 0, row, 1), 100u) << "the pose moves";
+  }
+  EXPECT_GT(apart(1, 3, 2, 3), 100u) << "the leans lean each their own way";
 }
 
 TEST(RacerSheet, TheRiderModelsTheRaceLoadsHoldTheGripsAndPegsAsBound) {

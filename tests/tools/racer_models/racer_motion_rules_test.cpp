@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/anim/anim.h"
@@ -217,4 +218,55 @@ TEST(RacerMotionRules, EveryPoseBetweenFramesIsMadeOfWholeTurns) {
     }
     EXPECT_LT(worst, 0.1f);
   }
+}
+
+// The motion writer's checks: each common motion passes them, and a copy broken in one way is refused
+// with a reason (and writes nothing).
+TEST(RacerMotionRules, TheWritersChecksPassEveryMotionAndRefuseEachBrokenCopy) {
+  for (uint32_t index = 0; index < qmbuild::kCommonMotions; ++index) {
+    std::string error;
+    EXPECT_TRUE(qmbuild::checkCommonMotion(qmbuild::commonMotion(index), qmbuild::motionSkeleton(index), &error))
+        << index << ": " << error;
+  }
+  using Break = void (*)(AnimMotion&);
+  const struct {
+    const char* what;
+    Break change;
+  } cases[] = {
+      {"a bone short", [](AnimMotion& m) { m.boneCount -= 1; }},
+      {"a length off the half frame", [](AnimMotion& m) { m.length += 0.25f / 60.0f; }},
+      {"a length past 3 s", [](AnimMotion& m) { m.length = 180.5f / 60.0f; }},
+      {"a length not a number", [](AnimMotion& m) { m.length = std::nanf(""); }},
+      {"the last frame's key missing", [](AnimMotion& m) { m.poseKeys.pop_back(); }},
+      {"a key off its frame", [](AnimMotion& m) { m.poseKeys[5].time += 0.5f / 60.0f; }},
+      {"a key turning a bone too few", [](AnimMotion& m) { m.poseKeys[3].rotations.pop_back(); }},
+      {"a root off to infinity", [](AnimMotion& m) { m.poseKeys[7].rootPosition.y = INFINITY; }},
+      {"a turn of length 2", [](AnimMotion& m) { m.poseKeys[9].rotations[4].S *= 2.0f; }},
+      {"a turn not a number", [](AnimMotion& m) { m.poseKeys[9].rotations[2].Axis.x = std::nanf(""); }},
+      {"a turn flipped to its twin", [](AnimMotion& m) {
+         _quaternion& q = m.poseKeys[10].rotations[1];
+         q = {-q.S, {-q.Axis.x, -q.Axis.y, -q.Axis.z}};
+       }},
+  };
+  // The riding motions of both skeletons.
+  for (uint32_t index : {0u, 18u}) {
+    const AnimMotion good = qmbuild::commonMotion(index);
+    for (const auto& c : cases) {
+      AnimMotion bad = good;
+      c.change(bad);
+      std::string error;
+      EXPECT_FALSE(qmbuild::checkCommonMotion(bad, qmbuild::motionSkeleton(index), &error)) << index << " " << c.what;
+      EXPECT_FALSE(error.empty()) << c.what;
+    }
+    // A motion checked on the other skeleton has the wrong bone count.
+    const auto other = qmbuild::motionSkeleton(index) == qmbuild::MotionSkeleton::kRider ? qmbuild::MotionSkeleton::kBike
+                                                                                        : qmbuild::MotionSkeleton::kRider;
+    EXPECT_FALSE(qmbuild::checkCommonMotion(good, other, nullptr)) << index;
+  }
+  // The writer refuses an index past the table and leaves nothing behind.
+  std::vector<uint8_t> out = {1, 2, 3};
+  std::string error;
+  EXPECT_FALSE(qmbuild::commonMotionBytes(qmbuild::kCommonMotions, out, &error));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(error.empty());
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-enum class Shape { kRamp, kUpAndBack, kLoop, kHeldSway };
+enum class Shape { kRamp, kUpAndBack, kLoop, kHeldSway, kToMiddle, kCrouchPop };
 
 struct Turn {
   uint8_t bone;
@@ -38,13 +38,15 @@ struct MotionDef {
 };
 
 constexpr MotionSkeleton R = MotionSkeleton::kRider, B = MotionSkeleton::kBike;
-constexpr Shape kRamp = Shape::kRamp, kUp = Shape::kUpAndBack, kLoop = Shape::kLoop, kHeldSway = Shape::kHeldSway;
+constexpr Shape kRamp = Shape::kRamp, kUp = Shape::kUpAndBack, kLoop = Shape::kLoop, kHeldSway = Shape::kHeldSway,
+                kToMiddle = Shape::kToMiddle, kCrouchPop = Shape::kCrouchPop;
 constexpr float kRearAxle[3] = {0, -4, -9}, kMid[3] = {0, 40, 70}, kGroundMid[3] = {0, -40, 75};
 
-// The riding sway of the rider (0, and 11, 16, 67 which no view reads) and of the bike (18, 68): the body
-// rocks over the bars and bobs on the pegs.
-const std::vector<Turn> kRiding = {{1, 0.06f, 0, 0}, {15, -0.05f, 0.05f, 0}};
-const std::vector<float> kRidingBob = {0, 1.5f, 0};
+// The riding sway of the rider (0, and 11, 16, 67 which no view reads) and of the bike (18, 68): the
+// attack stance working over the bumps: the body pumps forward and down over the bars (elbows and knees
+// give, the hands and feet stay on the grips and pegs) and back up, the head kept level to see ahead.
+const std::vector<Turn> kRiding = {{1, 0.14f, 0, 0}, {3, 0.06f, 0, 0}, {15, -0.16f, 0.05f, 0}};
+const std::vector<float> kRidingBob = {0, -4.0f, 3.0f};
 const std::vector<Turn> kBikeRiding = {{0, 0.01f, 0, 0}};
 
 // The Superman family: the whole body lifted off the seat and pitched forward about the hips until it
@@ -57,6 +59,14 @@ const std::vector<Turn> kLookBack = {{4, 0, 0.6f, 0}, {15, 0, 0.9f, 0}, {1, 0, 0
 const std::vector<Turn> kFenderReach = {{1, 0, -0.3f, 0}};
 const std::vector<Turn> kArmOut = {{11, 0.6f, 0, -1.3f}, {12, 0, 0, -0.3f}};
 const std::vector<float> kSupermanLift = {0, 32, -12};
+
+// The whip: rider and bike turn together about the pivot, the tail kicked out to the right and the bike
+// laid nearly flat on its side; the rider twists and rolls back against it at the waist, so the body stays
+// nearer upright over the flat bike, head turned to look down at the landing; the bars turn a little the
+// way the nose went.
+constexpr float kWhipSpin[3] = {0.1f, -0.55f, 1.25f};
+const std::vector<Turn> kWhipRider = {{1, 0, 0.15f, -0.3f}, {3, 0, 0.05f, -0.1f}, {15, 0.2f, -0.3f, -0.45f}};
+const std::vector<Turn> kWhipBike = {{2, 0, -0.15f, 0}};
 
 std::vector<Turn> operator+(std::vector<Turn> a, const std::vector<Turn>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -106,10 +116,16 @@ const std::vector<MotionDef>& motionTable() {
       def(4, B, 30, kRamp, {{2, 0, -0.5f, 0}}),                       // wheel right
       def(5, R, 30, kRamp, {{3, 0, 0.25f, 0}, {15, 0, 0.3f, 0}}),     // wheel left
       def(6, B, 30, kRamp, {{2, 0, 0.5f, 0}}),                        // wheel left
-      spun(def(7, R, 40, kRamp, {{1, 0, 0.4f, 0}}), 1, -0.6f, kMid),  // in-air whip: the bike swings sideways
-      spun(def(8, B, 40, kRamp, {}), 1, -0.6f, kMid),
-      // Turn lean: the body hangs into the turn, the inside (left) leg out ahead for the ground.
-      def(9, R, 40, kRamp, {{1, 0.1f, 0, -0.35f}, {15, 0, 0, 0.25f}, {17, -0.7f, 0, 0.6f}, {18, -0.8f, 0, 0}}),
+      // In-air whip, shown up to its middle at the bike's whip amount: the bike kicked sideways and laid
+      // flat, the rider's body kept upright against it, holding on.
+      spun(def(7, R, 40, kToMiddle, kWhipRider), {kWhipSpin[0], kWhipSpin[1], kWhipSpin[2]}, kMid),
+      spun(def(8, B, 40, kToMiddle, kWhipBike), {kWhipSpin[0], kWhipSpin[1], kWhipSpin[2]}, kMid),
+      // Turn lean: the body hangs off into the turn over the inside (left) peg, chest down to the bars and
+      // the outside elbow up, the head kept level, the inside leg out ahead for the ground.
+      def(9, R, 40, kRamp,
+          {{1, 0.25f, 0.1f, -0.45f}, {3, 0.1f, 0, -0.15f}, {15, -0.15f, 0, 0.5f}, {17, -0.8f, 0, 0.7f},
+           {18, -0.9f, 0, 0}},
+          {7, -4, 4}),
       def(10, R, 30, kUp, {{1, 0.45f, 0, 0}, {15, -0.3f, 0, 0}}, {0, -3, 6}),  // accelerate: over the bars
       def(11, R, 60, kLoop, kRiding, kRidingBob),                              // the riding pose, read by no view
       // Crashes: thrown clear, tumbling (arms and legs flung about), lying on the front, curled, standing.
@@ -121,13 +137,23 @@ const std::vector<MotionDef>& motionTable() {
       // sways about the pose.
       def(14, R, 40, kHeldSway,
           {{1, -0.6f, 0, 0}, {6, 0, 0, 1.3f}, {11, 0, 0, -1.3f}, {17, -0.5f, 0, 0}, {22, 0.3f, 0, 0.2f}, {15, 0.4f, 0, 0}}),
-      def(15, R, 40, kLoop,
-          {{1, 1.0f, 0, 0}, {17, -1.5f, 0, 0}, {22, -1.5f, 0, 0}, {18, 1.5f, 0, 0}, {23, 1.5f, 0, 0},
-           {6, -1.2f, 0, 0}, {11, -1.2f, 0, 0}}),
+      // Rolling (looped as the body tumbles): tucked into a ball, chin down, knees to the chest, arms
+      // wrapped round the shins, rocking a little in the tuck.
+      swung(def(15, R, 40, kHeldSway,
+                {{1, 0.9f, 0, 0}, {2, 0.3f, 0, 0}, {15, 0.5f, 0, 0}, {17, -1.6f, 0, 0}, {22, -1.6f, 0, 0},
+                 {18, 0.5f, 0, 0}, {23, 0.5f, 0, 0}, {6, -1.0f, 0, -0.3f}, {11, -1.0f, 0, 0.3f}}),
+            {{1, 0.15f, 0, 0}, {15, 0.1f, 0, 0}}, 1),
       def(16, R, 60, kLoop, kRiding, kRidingBob),  // the riding pose
-      // Crash standing: up on the feet, arms out for balance, staggering.
-      swung(def(17, R, 40, kLoop, {{6, 1.5f, 0, 0}, {11, -1.5f, 0, 0}, {1, 0.2f, 0, 0}}),
-            {{17, -0.5f, 0, 0}, {22, 0.5f, 0, 0}, {6, 0, 0, 0.5f}, {11, 0, 0, -0.5f}}, 1),
+      // Crash standing, the way back to the bike: up on straight legs, a little hunched and dazed, walking
+      // (looped while the body moves, held where it stops): a stride a loop, each arm swinging against
+      // its leg, the knee of the leg going forward bent.
+      swung(def(17, R, 40, kHeldSway,
+                {{1, 0.25f, 0, 0}, {15, -0.2f, 0, 0}, {17, 0.85f, 0, 0}, {22, 0.85f, 0, 0}, {18, -1.5f, 0, 0},
+                 {23, -1.5f, 0, 0}, {6, 1.1f, 0, -0.2f}, {11, 1.1f, 0, 0.2f}},
+                {0, 18, 0}),
+            {{17, -0.45f, 0, 0}, {22, 0.45f, 0, 0}, {18, 0.3f, 0, 0}, {23, -0.3f, 0, 0}, {6, 0.5f, 0, 0},
+             {11, -0.5f, 0, 0}, {1, 0, 0.12f, 0}},
+            1),
       def(18, B, 60, kLoop, kBikeRiding),                                             // riding
       def(19, R, 30, kRamp, {{1, 0, 0, 0.3f}, {15, 0, 0, -0.2f}}),        // side shift
       def(20, B, 30, kRamp, {{0, 0, 0, -0.08f}}),                                     // side shift
@@ -154,8 +180,8 @@ const std::vector<MotionDef>& motionTable() {
                            {12, 0, 0, -0.3f}, {15, -0.3f, 0, 0}}, {0, 6, 0}),                            // Look Ma, No Hands
       def(32, R, 60, kUp, {{1, -0.5f, 0, 0}, {17, -1.2f, 0, 0.35f}, {22, -1.2f, 0, -0.35f}, {18, -1.5f, 0, -0.5f},
                            {23, -1.5f, 0, 0.5f}}, {0, 18, -4}),                                          // Heel Clicker
-      spun(def(33, R, 50, kUp, {{1, 0, 0.5f, 0}, {15, 0, -0.4f, 0}}), {0, -0.9f, 0.5f}, kMid),          // Whip It Good
-      spun(def(34, B, 50, kUp, {}), {0, -0.9f, 0.5f}, kMid),
+      spun(def(33, R, 50, kUp, kWhipRider), {kWhipSpin[0], kWhipSpin[1], kWhipSpin[2]}, kMid),  // Whip It Good
+      spun(def(34, B, 50, kUp, kWhipBike), {kWhipSpin[0], kWhipSpin[1], kWhipSpin[2]}, kMid),
       def(35, R, 60, kUp, {{1, 0, 0.5f, 0}, {15, 0, 0.4f, 0}, {22, 1.3f, 0, 1.3f}, {23, -1.2f, 0, 0}},
           {8, 6, 0}),                                                                                    // Nac Nac
       def(36, B, 60, kUp, {{0, 0, 0.2f, 0}}),
@@ -193,10 +219,13 @@ const std::vector<MotionDef>& motionTable() {
       def(61, R, 60, kUp, {{1, 0.3f, 0, 0}, {22, 1.6f, 0, 1.0f}, {17, 1.2f, 0, 0}, {18, -1.2f, 0, 0},
                            {23, -1.2f, 0, 0}}, {0, 20, 0}),  // Crack Nac
       def(62, B, 60, kUp, {{0, 0, -0.3f, 0}}),
-      def(63, R, 30, kUp, {{17, 0.5f, 0, 0}, {22, 0.5f, 0, 0}, {18, -0.8f, 0, 0}, {23, -0.8f, 0, 0}, {1, 0.5f, 0, 0},
-                           {15, -0.35f, 0, 0}},
-          {0, -15, 0}),  // pre-load crouch, also the landing's give
-      def(64, B, 30, kUp, {}, {0, -6, 0}),
+      // Pre-load: down into a deep crouch over the bike (held at the middle while the button is held),
+      // then the spring off the lip: legs pushed straight, the body up and back, and back to riding. The
+      // bike sinks on its springs under the crouch and rises with the spring.
+      def(63, R, 30, kCrouchPop,
+          {{1, 0.55f, 0, 0}, {3, 0.15f, 0, 0}, {15, -0.45f, 0, 0}},
+          {0, -18, 4}),
+      def(64, B, 30, kCrouchPop, {{0, -0.02f, 0, 0}}, {0, -7, 0}),
       def(65, R, 50, kRamp, {{17, -0.8f, 0, 0.7f}, {1, 0, 0, -0.4f}}),  // powerslide
       def(66, B, 50, kRamp, {{0, 0, 0.3f, 0}, {2, 0, -0.3f, 0}}),
       def(67, R, 60, kLoop, kRiding, kRidingBob),                           // the riding pose
@@ -219,6 +248,20 @@ float weightAt(Shape shape, float f) {
       // The whole pose at both ends, easing off a little between: it loops
       // without a jump, and its last frame, which a view holds, is the pose.
       return 1.0f - 0.15f * std::sin(kPi * f) * std::sin(kPi * f);
+    case Shape::kToMiddle:
+      // The whole pose by the middle, held after it: the in-air whip is shown up to its middle, at the
+      // bike's whip amount.
+      return f < 0.5f ? std::sin(kPi * f) : 1.0f;
+    case Shape::kCrouchPop:
+      // Down into the crouch by the middle (held there while the button is), then the spring: through
+      // the riding pose into a stretch of 0.4 the crouch's size the other way (legs pushed straight,
+      // the body up and back) and back to the riding pose.
+      // The spring is over at 0.92 of the length, so the last frames are the riding pose.
+      if (f < 0.5f) return std::sin(kPi * f);
+      {
+        const float c = std::cos(1.5f * kPi * std::min((f - 0.5f) / 0.42f, 1.0f));
+        return c >= 0.0f ? c : 0.4f * c;
+      }
   }
   return 0;
 }
@@ -250,6 +293,7 @@ AnimPoseKey authoredKey(const MotionDef& d, const std::vector<_bone>& bones, flo
   std::vector<std::array<float, 3>> angles(bones.size(), {0, 0, 0});
   const float swing = w * std::sin(2 * kPi * d.cycles * f);
   const auto addTurn = [&angles](const Turn& turn, float by) {
+    if (turn.bone >= angles.size()) return;  // refused by commonMotionBytes
     angles[turn.bone][0] += turn.x * by;
     angles[turn.bone][1] += turn.y * by;
     angles[turn.bone][2] += turn.z * by;
@@ -549,11 +593,55 @@ AnimMotion commonMotion(uint32_t index) {
   return m;
 }
 
+bool checkCommonMotion(const AnimMotion& m, MotionSkeleton skeleton, std::string* error) {
+  const uint32_t bones = skeleton == MotionSkeleton::kRider ? kRiderBones : kBikeBones;
+  if (m.boneCount != bones)
+    return fail(error, std::to_string(m.boneCount) + " bones, not the skeleton's " + std::to_string(bones));
+  const float n = 60.0f * m.length - 0.5f;
+  if (!std::isfinite(m.length) || std::fabs(n - std::round(n)) > 1e-3f || n < 14.5f || n > 179.5f)
+    return fail(error, "length " + std::to_string(m.length) + " s is not (n + 0.5) / 60 for n of 15 to 179");
+  const size_t frames = static_cast<size_t>(std::floor(60.0f * m.length)) + 2;
+  if (m.poseKeys.size() != frames)
+    return fail(error, std::to_string(m.poseKeys.size()) + " keys, not one on each of " + std::to_string(frames) +
+                           " frames");
+  for (size_t i = 0; i < frames; ++i) {
+    const AnimPoseKey& k = m.poseKeys[i];
+    const std::string at = "key " + std::to_string(i);
+    if (std::fabs(k.time - static_cast<float>(i) / 60.0f) > 1e-4f) return fail(error, at + " is not at its frame's time");
+    if (k.rotations.size() != bones) return fail(error, at + " turns " + std::to_string(k.rotations.size()) + " bones");
+    if (!std::isfinite(k.rootPosition.x) || !std::isfinite(k.rootPosition.y) || !std::isfinite(k.rootPosition.z))
+      return fail(error, at + ": the root position is not finite");
+    for (size_t b = 0; b < bones; ++b) {
+      const _quaternion& q = k.rotations[b];
+      const float norm = q.S * q.S + q.Axis.x * q.Axis.x + q.Axis.y * q.Axis.y + q.Axis.z * q.Axis.z;
+      if (!std::isfinite(norm) || std::fabs(norm - 1.0f) > 1e-3f)
+        return fail(error, at + ": bone " + std::to_string(b) + "'s turn is not of unit length");
+      if (i > 0) {
+        const _quaternion& p = m.poseKeys[i - 1].rotations[b];
+        if (q.S * p.S + q.Axis.x * p.Axis.x + q.Axis.y * p.Axis.y + q.Axis.z * p.Axis.z < 0.0f)
+          return fail(error, at + ": bone " + std::to_string(b) + "'s turn changed side from the frame before");
+      }
+    }
+  }
+  return true;
+}
+
 bool commonMotionBytes(uint32_t index, std::vector<uint8_t>& out, std::string* error) {
+  out.clear();
   if (index >= kCommonMotions || defOf(index).index != index)
     return fail(error, "sub-file " + std::to_string(index) + " is not a motion");
+  const MotionDef& d = defOf(index);
+  const uint32_t bones = motionBoneCount(index);
+  for (const std::vector<Turn>* turns : {&d.turns, &d.swing})
+    for (const Turn& t : *turns)
+      if (t.bone >= bones)
+        return fail(error, "motion " + std::to_string(index) + " turns bone " + std::to_string(t.bone) +
+                               ", past its skeleton's " + std::to_string(bones));
+  const AnimMotion m = commonMotion(index);
   std::string reason;
-  if (!animWriteMotion(commonMotion(index), AnimFormat::kQuaternionFrames, out, &reason))
+  if (!checkCommonMotion(m, d.skeleton, &reason))
+    return fail(error, "motion " + std::to_string(index) + ": " + reason);
+  if (!animWriteMotion(m, AnimFormat::kQuaternionFrames, out, &reason))
     return fail(error, "motion " + std::to_string(index) + ": " + reason);
   return true;
 }

@@ -32,7 +32,14 @@ MotionSkeleton motionSkeleton(uint32_t index);
 uint32_t motionBoneCount(uint32_t index);
 // The authored motion (keys, length, bone count).
 AnimMotion commonMotion(uint32_t index);
-// Written in format 1; false and a reason for an index past 70.
+// The checks every common motion passes before it is written: as many bones as the skeleton that plays
+// it; a length of (n + 0.5) / 60 s for a whole n of 15 to 179 frames (0.25 s to 3 s); a key on each of
+// its floor(60 length) + 2 stored frames, at that frame's time; every root position finite and every turn
+// a finite quaternion of unit length, on the same side (q or -q) as the frame before. False and the first
+// fault otherwise.
+bool checkCommonMotion(const AnimMotion& motion, MotionSkeleton skeleton, std::string* error);
+// Written in format 1; false and a reason for an index past 70, an authored turn of a bone past the
+// skeleton, or a motion that fails its checks.
 bool commonMotionBytes(uint32_t index, std::vector<uint8_t>& out, std::string* error);
 
 }  // namespace qmbuild
