@@ -1184,36 +1184,13 @@ void sampleRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& 
 
 // The same from the texture's decoded copy (texel_copy.h): every wrapped
 // coordinate lies inside the texture, a texel is one load, and bilinear
-// reads its four from two rows of the copy.
+// reads its four from two rows of the copy, in vector lanes.
 template <bool Bilinear>
 void sampleCopyRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& wrapT, const int32_t* u16,
                    const int32_t* v16, uint32_t* out, uint32_t n) {
-  const uint32_t* const texels = texture.copy->texels;
-  const uint32_t shift = texture.copy->widthShift;
-  const WrapRule ws = wrapS, wt = wrapT;
-  alignas(16) uint32_t u0[kMaxRun], row0[kMaxRun], u1[kMaxRun], row1[kMaxRun], fu[kMaxRun], fv[kMaxRun];
-  alignas(16) uint32_t texels16[kMaxRun] = {};
-  for (uint32_t k = 0; k < n; ++k) {
-    const int32_t uu = u16[k] - (Bilinear ? 8 : 0), vv = v16[k] - (Bilinear ? 8 : 0);
-    u0[k] = static_cast<uint32_t>(ws(uu >> 4));
-    row0[k] = static_cast<uint32_t>(wt(vv >> 4)) << shift;
-    if constexpr (Bilinear) {
-      u1[k] = static_cast<uint32_t>(ws((uu >> 4) + 1));
-      row1[k] = static_cast<uint32_t>(wt((vv >> 4) + 1)) << shift;
-      fu[k] = static_cast<uint32_t>(uu & 15);
-      fv[k] = static_cast<uint32_t>(vv & 15);
-    }
-  }
-  for (uint32_t k = 0; k < n; ++k) {
-    if constexpr (!Bilinear) {
-      texels16[k] = texels[row0[k] + u0[k]];
-    } else {
-      const uint32_t* const top = texels + row0[k];
-      const uint32_t* const bottom = texels + row1[k];
-      texels16[k] = gsBlend4(top[u0[k]], top[u1[k]], bottom[u0[k]], bottom[u1[k]], fu[k], fv[k]);
-    }
-  }
-  std::memcpy(out, texels16, sizeof texels16);
+  gsSampleCopyRun(texture.copy->texels, texture.copy->widthShift, Bilinear,
+                  GsWrapLanes{wrapS.lo, wrapS.hi, wrapS.andMask, wrapS.orBits},
+                  GsWrapLanes{wrapT.lo, wrapT.hi, wrapT.andMask, wrapT.orBits}, u16, v16, out, n);
 }
 
 using SampleRunFn = void (*)(const GsTexture&, const WrapRule&, const WrapRule&, const int32_t*, const int32_t*,
@@ -1350,6 +1327,25 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
   Step32x4 cRow = t.colour;
   const bool blendAhead = blended && st.blendAhead;
   const GsBlendRule blendLanes{blend.a, blend.b, blend.c, blend.d, blend.fix, blend.clamp, blendAll};
+  GsWriteRule writeRule{};
+  writeRule.zmax = zmax;
+  writeRule.zkeep = zkeep;
+  writeRule.depth = DepthBits != 0;
+  writeRule.always = always;
+  writeRule.ge = ge != 0;
+  writeRule.zwrite = zwrite != 0;
+  writeRule.frameKeep = frameKeep;
+  writeRule.fba = fbaBit;
+  writeRule.destTest = destTest;
+  writeRule.destMode = destMode;
+  writeRule.alphaTest = AlphaTest;
+  writeRule.alphaLo = alphaRule.lo;
+  writeRule.alphaHi = alphaRule.hi;
+  writeRule.alphaInvert = alphaRule.invert;
+  writeRule.alphaAlive = alphaRule.alive;
+  writeRule.alphaDepth = alphaRule.depth;
+  writeRule.alphaFrame = alphaRule.frame;
+  writeRule.alphaKeep = alphaRule.keep;
   uint32_t written = 0;
   alignas(16) int32_t u16[kMaxRun], v16[kMaxRun];
   alignas(16) uint32_t texel[kMaxRun], zv[kMaxRun], dest[kMaxRun] = {};
@@ -1451,8 +1447,38 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
           }
         }
         if (fogged) fogRun(run, fogR, fogG, fogB, n);
-        // Tests, blend and writes, pixel by pixel in order.
         FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
+        // 32-bit frame and depth words apart from each other in this run:
+        // no pixel's writes reach another's reads, so the run's tests,
+        // blend and writes go in vector lanes on copies of its words.
+        if constexpr (Frame32 && DepthBits != 16) {
+          const auto fAt = reinterpret_cast<uintptr_t>(fp), zAt = reinterpret_cast<uintptr_t>(zp);
+          if (DepthBits == 0 || fAt + 4 * n <= zAt || zAt + 4 * n <= fAt) {
+            alignas(64) uint32_t fWords[kMaxRun] = {}, zWords[kMaxRun] = {};
+            for (uint32_t k = 0; k < n; ++k) fWords[k] = fp[k];
+            if constexpr (DepthBits != 0) {
+              for (uint32_t k = 0; k < n; ++k) zWords[k] = zp[k];
+            }
+            if (blended) {
+              if (frameBits == 24) {
+                for (uint32_t k = 0; k < n; ++k) dest[k] = (fWords[k] & 0xFFFFFF) | 0x80000000u;
+                gsBlendRun(blendLanes, dest, run.r, run.g, run.b, run.a, n);
+              } else {
+                gsBlendRun(blendLanes, fWords, run.r, run.g, run.b, run.a, n);
+              }
+            }
+            written += gsWriteRun32(writeRule, run.r, run.g, run.b, run.a, zv, fWords, zWords, n);
+            for (uint32_t k = 0; k < n; ++k) fp[k] = fWords[k];
+            if constexpr (DepthBits != 0) {
+              if (zwrite != 0) {
+                for (uint32_t k = 0; k < n; ++k) zp[k] = zWords[k];
+              }
+            }
+            x += n;
+            continue;
+          }
+        }
+        // Tests, blend and writes, pixel by pixel in order.
         if (blendAhead) {
           for (uint32_t k = 0; k < n; ++k) dest[k] = gsFrameToRgba(frameBits, fp[k]);
           gsBlendRun(blendLanes, dest, run.r, run.g, run.b, run.a, n);
@@ -2112,8 +2138,8 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
         if (py0 > py1) return;  // no row: nothing drawn
         job.c.scissorY0 = static_cast<int32_t>(py0);
         job.c.scissorY1 = static_cast<int32_t>(py1);
-        markTables(g_context, gsDrawPush(drawSpriteRowsJob, &job, sizeof job, whole->access,
-                                         static_cast<uint32_t>(py0), static_cast<uint32_t>(py1)) +
+        markTables(g_context, gsDrawPush(drawSpriteRowsJob, &job, sizeof job, whole->access, static_cast<uint32_t>(py0),
+                                         static_cast<uint32_t>(py1)) +
                                   1);
         return;
       }
