@@ -13,6 +13,11 @@ namespace qm_gs_span {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// Runs of 32-bit pixels hold at most 8 (a block row), so the stages on
+// 32-bit lanes take 8 at most: a wider vector would be half empty, and a
+// wider gather costs more than the texels it brings.
+using Lanes32 = hn::CappedTag<uint32_t, 8>;
+
 void StqRun(const GsStqRow& row, uint32_t at, int32_t* u16, int32_t* v16, uint32_t n) {
   const hn::ScalableTag<double> d;
   const hn::Rebind<int32_t, decltype(d)> di;
@@ -68,7 +73,7 @@ void BlendRun(const GsBlendRule& rule, const uint32_t* dest, uint16_t* r, uint16
 
 uint32_t WriteRun32(const GsWriteRule& rule, const uint16_t* r, const uint16_t* g, const uint16_t* b, const uint16_t* a,
                     const uint32_t* zv, uint32_t* frame, uint32_t* depth, uint32_t n) {
-  const hn::ScalableTag<uint32_t> d;
+  const Lanes32 d;
   const hn::Rebind<uint16_t, decltype(d)> d16;
   const hn::RebindToSigned<decltype(d)> di;
   using V = hn::Vec<decltype(d)>;
@@ -124,7 +129,7 @@ uint32_t WriteRun32(const GsWriteRule& rule, const uint16_t* r, const uint16_t* 
 
 void SampleCopyRun(const uint32_t* texels, uint32_t widthShift, bool bilinear, const GsWrapLanes& wrapS,
                    const GsWrapLanes& wrapT, const int32_t* u16, const int32_t* v16, uint32_t* out, uint32_t n) {
-  const hn::ScalableTag<int32_t> d;
+  const hn::RebindToSigned<Lanes32> d;
   const hn::RebindToUnsigned<decltype(d)> du;
   using V = hn::Vec<decltype(d)>;
   using U = hn::Vec<decltype(du)>;
