@@ -1247,47 +1247,11 @@ GS_HOT bool depthRun(const DepthWord* zp, uint32_t zmax, uint64_t ge, bool alway
   return any;
 }
 
-// A run's colours channel by channel (each 0-255) and fog coefficients, so
-// that the texture function and fog go through loops the compiler vectorises.
+// A run's colours channel by channel (each 0-255) and fog coefficients, as
+// the vector stages take them.
 struct RunColours {
   alignas(16) uint16_t r[kMaxRun], g[kMaxRun], b[kMaxRun], a[kMaxRun], fog[kMaxRun];
 };
-
-// gsTextureFunction over n pixels: texel[k] with the colours in `c`, in place.
-template <uint32_t Tfx>
-GS_HOT void textureFunctionRun(const uint32_t* texel, RunColours& c, bool tcc, uint32_t n) {
-  auto clamp = [](uint32_t v) { return static_cast<uint16_t>(v > 255 ? 255 : v); };
-  for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t tr = texel[k] & 0xFF, tg = texel[k] >> 8 & 0xFF, tb = texel[k] >> 16 & 0xFF, ta = texel[k] >> 24;
-    const uint32_t a = c.a[k];
-    if constexpr (Tfx == 0) {  // MODULATE
-      c.r[k] = clamp((tr * c.r[k]) >> 7);
-      c.g[k] = clamp((tg * c.g[k]) >> 7);
-      c.b[k] = clamp((tb * c.b[k]) >> 7);
-      c.a[k] = tcc ? clamp((ta * a) >> 7) : static_cast<uint16_t>(a);
-    } else if constexpr (Tfx == 1) {  // DECAL
-      c.r[k] = static_cast<uint16_t>(tr);
-      c.g[k] = static_cast<uint16_t>(tg);
-      c.b[k] = static_cast<uint16_t>(tb);
-      c.a[k] = static_cast<uint16_t>(tcc ? ta : a);
-    } else {  // HIGHLIGHT, HIGHLIGHT2: the vertex alpha brightens the colour
-      c.r[k] = clamp(((tr * c.r[k]) >> 7) + a);
-      c.g[k] = clamp(((tg * c.g[k]) >> 7) + a);
-      c.b[k] = clamp(((tb * c.b[k]) >> 7) + a);
-      c.a[k] = tcc ? (Tfx == 2 ? clamp(ta + a) : static_cast<uint16_t>(ta)) : static_cast<uint16_t>(a);
-    }
-  }
-}
-
-// Fog over n pixels: (F C + (255 - F) FOGCOL) >> 8 per channel, in place.
-GS_HOT void fogRun(RunColours& c, uint32_t fogR, uint32_t fogG, uint32_t fogB, uint32_t n) {
-  for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t f = c.fog[k], nf = 255 - f;
-    c.r[k] = static_cast<uint16_t>((f * c.r[k] + nf * fogR) >> 8);
-    c.g[k] = static_cast<uint16_t>((f * c.g[k] + nf * fogG) >> 8);
-    c.b[k] = static_cast<uint16_t>((f * c.b[k] + nf * fogB) >> 8);
-  }
-}
 
 // The rows of a set-up triangle in stages: Frame32 covers CT32 and CT24,
 // DepthBits 32 covers Z32 and Z24, 0 a depth buffer neither tested nor
@@ -1327,6 +1291,7 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
   Step32x4 cRow = t.colour;
   const bool blendAhead = blended && st.blendAhead;
   const GsBlendRule blendLanes{blend.a, blend.b, blend.c, blend.d, blend.fix, blend.clamp, blendAll};
+  const GsShadeRule shadeRule{Textured, tex.tfx, tex.tcc, fogged, fogR, fogG, fogB};
   GsWriteRule writeRule{};
   writeRule.zmax = zmax;
   writeRule.zkeep = zkeep;
@@ -1430,23 +1395,7 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
           run.fog[k] = st.fogSteps ? fog.q : st.flatFog;
           if (st.fogSteps) fog.stepX();
         }
-        if constexpr (Textured) {
-          switch (tex.tfx) {
-            case 0:
-              textureFunctionRun<0>(texel, run, tex.tcc, n);
-              break;
-            case 1:
-              textureFunctionRun<1>(texel, run, tex.tcc, n);
-              break;
-            case 2:
-              textureFunctionRun<2>(texel, run, tex.tcc, n);
-              break;
-            default:
-              textureFunctionRun<3>(texel, run, tex.tcc, n);
-              break;
-          }
-        }
-        if (fogged) fogRun(run, fogR, fogG, fogB, n);
+        if (Textured || fogged) gsShadeRun(shadeRule, texel, run.fog, run.r, run.g, run.b, run.a, n);
         FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
         // 32-bit frame and depth words apart from each other in this run:
         // no pixel's writes reach another's reads, so the run's tests,

@@ -174,6 +174,57 @@ void SampleCopyRun(const uint32_t* texels, uint32_t widthShift, bool bilinear, c
   }
 }
 
+void ShadeRun(const GsShadeRule& rule, const uint32_t* texel, const uint16_t* fog, uint16_t* r, uint16_t* g,
+              uint16_t* b, uint16_t* a, uint32_t n) {
+  const Lanes32 d;
+  const hn::Rebind<uint16_t, decltype(d)> d16;
+  const hn::RebindToSigned<decltype(d)> di;
+  using V = hn::Vec<decltype(d)>;
+  const size_t lanes = hn::Lanes(d);
+  const V byte = hn::Set(d, 0xFF), word = hn::Set(d, 0xFFFF), full = hn::Set(d, 255);
+  const V fogR = hn::Set(d, rule.fogR), fogG = hn::Set(d, rule.fogG), fogB = hn::Set(d, rule.fogB);
+  // Channels in 32-bit lanes with the pixel path's unsigned arithmetic; cut
+  // to 16 bits as the stores into 16-bit channels do.
+  const auto store = [&](V v, uint16_t* to) {
+    hn::StoreU(hn::DemoteTo(d16, hn::BitCast(di, hn::And(v, word))), d16, to);
+  };
+  for (size_t k = 0; k < n; k += lanes) {
+    V rv = hn::PromoteTo(d, hn::LoadU(d16, r + k)), gv = hn::PromoteTo(d, hn::LoadU(d16, g + k));
+    V bv = hn::PromoteTo(d, hn::LoadU(d16, b + k)), av = hn::PromoteTo(d, hn::LoadU(d16, a + k));
+    if (rule.textured) {
+      const V t = hn::LoadU(d, texel + k);
+      const V tr = hn::And(t, byte), tg = hn::And(hn::ShiftRight<8>(t), byte),
+              tb = hn::And(hn::ShiftRight<16>(t), byte);
+      const V ta = hn::ShiftRight<24>(t);
+      if (rule.tfx == 1) {  // DECAL
+        rv = tr;
+        gv = tg;
+        bv = tb;
+        if (rule.tcc) av = ta;
+      } else {
+        const V add = rule.tfx == 0 ? hn::Zero(d) : av;  // HIGHLIGHT: the vertex alpha brightens the colour
+        rv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tr, rv)), add), full);
+        gv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tg, gv)), add), full);
+        bv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tb, bv)), add), full);
+        if (rule.tcc) {
+          av = rule.tfx == 0 ? hn::Min(hn::ShiftRight<7>(hn::Mul(ta, av)), full)
+                             : (rule.tfx == 2 ? hn::Min(hn::Add(ta, av), full) : ta);
+        }
+      }
+    }
+    if (rule.fogged) {
+      const V f = hn::PromoteTo(d, hn::LoadU(d16, fog + k)), nf = hn::Sub(full, f);
+      rv = hn::ShiftRight<8>(hn::Add(hn::Mul(f, rv), hn::Mul(nf, fogR)));
+      gv = hn::ShiftRight<8>(hn::Add(hn::Mul(f, gv), hn::Mul(nf, fogG)));
+      bv = hn::ShiftRight<8>(hn::Add(hn::Mul(f, bv), hn::Mul(nf, fogB)));
+    }
+    store(rv, r + k);
+    store(gv, g + k);
+    store(bv, b + k);
+    store(av, a + k);
+  }
+}
+
 int64_t TargetNow() { return HWY_TARGET; }
 
 }  // namespace HWY_NAMESPACE
@@ -186,6 +237,7 @@ HWY_EXPORT(StqRun);
 HWY_EXPORT(BlendRun);
 HWY_EXPORT(WriteRun32);
 HWY_EXPORT(SampleCopyRun);
+HWY_EXPORT(ShadeRun);
 HWY_EXPORT(TargetNow);
 }  // namespace qm_gs_span
 
@@ -206,6 +258,11 @@ uint32_t gsWriteRun32(const GsWriteRule& rule, const uint16_t* r, const uint16_t
 void gsSampleCopyRun(const uint32_t* texels, uint32_t widthShift, bool bilinear, const GsWrapLanes& wrapS,
                      const GsWrapLanes& wrapT, const int32_t* u16, const int32_t* v16, uint32_t* out, uint32_t n) {
   HWY_DYNAMIC_DISPATCH(qm_gs_span::SampleCopyRun)(texels, widthShift, bilinear, wrapS, wrapT, u16, v16, out, n);
+}
+
+void gsShadeRun(const GsShadeRule& rule, const uint32_t* texel, const uint16_t* fog, uint16_t* r, uint16_t* g,
+                uint16_t* b, uint16_t* a, uint32_t n) {
+  HWY_DYNAMIC_DISPATCH(qm_gs_span::ShadeRun)(rule, texel, fog, r, g, b, a, n);
 }
 
 std::vector<std::string> gsSpanVectorTargets() {

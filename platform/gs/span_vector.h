@@ -6,8 +6,8 @@
 // Each stage does, lane by lane, exactly the integer and IEEE double
 // operations the pixel-by-pixel path does for one pixel, in the same order
 // and without fused multiply-adds, so every variant writes the same bytes.
-// The stages only compute: the staged span loops call them between their
-// tests and writes, and own every byte of local memory they touch.
+// The stages only compute, on the staged span loops' arrays and copies of a
+// run's words: the loops own every byte of local memory they touch.
 //
 // Arrays passed in and out hold kGsRunLanes entries whatever the run's
 // length: a stage may fill the entries past the run's end.
@@ -76,6 +76,21 @@ struct GsWriteRule {
 // pixel-by-pixel path does. Returns the pixels that pass (and count).
 uint32_t gsWriteRun32(const GsWriteRule& rule, const uint16_t* r, const uint16_t* g, const uint16_t* b,
                       const uint16_t* a, const uint32_t* zv, uint32_t* frame, uint32_t* depth, uint32_t n);
+
+// The texture function and fog, fixed for a draw.
+struct GsShadeRule {
+  bool textured;
+  uint32_t tfx;  // MODULATE, DECAL, HIGHLIGHT, HIGHLIGHT2
+  bool tcc;      // the texel's alpha takes part
+  bool fogged;
+  uint32_t fogR, fogG, fogB;
+};
+
+// A run's colours r g b a in place: textured, texel k (RGBA, red in the low
+// byte) through the texture function with the vertex colour; fogged, then
+// (F C + (255 - F) FOGCOL) >> 8 per channel with F = fog[k].
+void gsShadeRun(const GsShadeRule& rule, const uint32_t* texel, const uint16_t* fog, uint16_t* r, uint16_t* g,
+                uint16_t* b, uint16_t* a, uint32_t n);
 
 // One axis's wrap of a texel coordinate c, fixed for a draw:
 // (c < lo ? lo : (c > hi ? hi : c)) & andMask | orBits covers repeat,

@@ -319,6 +319,68 @@ TEST(GsSpanVector, TexelsFromTheDecodedCopyEqualThePixelPathInEveryInstructionSe
   });
 }
 
+// One pixel's texture function and fog as the pixel-by-pixel path does them.
+void shadePixel(const GsShadeRule& w, uint32_t texel, uint32_t fog, uint16_t& r, uint16_t& g, uint16_t& b,
+                uint16_t& a) {
+  const auto clamp = [](uint32_t v) { return static_cast<uint16_t>(v > 255 ? 255 : v); };
+  if (w.textured) {
+    const uint32_t tr = texel & 0xFF, tg = texel >> 8 & 0xFF, tb = texel >> 16 & 0xFF, ta = texel >> 24;
+    const uint32_t va = a;
+    if (w.tfx == 1) {
+      r = static_cast<uint16_t>(tr);
+      g = static_cast<uint16_t>(tg);
+      b = static_cast<uint16_t>(tb);
+      if (w.tcc) a = static_cast<uint16_t>(ta);
+    } else {
+      const uint32_t add = w.tfx == 0 ? 0 : va;
+      r = clamp(((tr * r) >> 7) + add);
+      g = clamp(((tg * g) >> 7) + add);
+      b = clamp(((tb * b) >> 7) + add);
+      if (w.tcc) a = w.tfx == 0 ? clamp((ta * va) >> 7) : (w.tfx == 2 ? clamp(ta + va) : static_cast<uint16_t>(ta));
+    }
+  }
+  if (w.fogged) {
+    const uint32_t nf = 255 - fog;
+    r = static_cast<uint16_t>((fog * r + nf * w.fogR) >> 8);
+    g = static_cast<uint16_t>((fog * g + nf * w.fogG) >> 8);
+    b = static_cast<uint16_t>((fog * b + nf * w.fogB) >> 8);
+  }
+}
+
+TEST(GsSpanVector, TextureFunctionAndFogEqualThePixelPathInEveryInstructionSet) {
+  forEveryTarget([](const std::string& target) {
+    std::mt19937 rng(83);
+    const auto pick = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    for (int i = 0; i < 20000; ++i) {
+      const GsShadeRule w{pick(4) != 0, pick(4), pick(2) != 0, pick(2) != 0, pick(256), pick(256), pick(256)};
+      const uint32_t n = 1 + pick(kGsRunLanes);
+      uint32_t texel[kGsRunLanes];
+      uint16_t fog[kGsRunLanes], r[kGsRunLanes], g[kGsRunLanes], b[kGsRunLanes], a[kGsRunLanes];
+      for (uint32_t k = 0; k < kGsRunLanes; ++k) {
+        texel[k] = static_cast<uint32_t>(rng());
+        // Bright texels against bright colours reach the clamps; fog 0 and 255 its ends.
+        fog[k] = static_cast<uint16_t>(pick(4) == 0 ? pick(2) * 255 : pick(256));
+        r[k] = static_cast<uint16_t>(pick(256));
+        g[k] = static_cast<uint16_t>(pick(256));
+        b[k] = static_cast<uint16_t>(pick(256));
+        a[k] = static_cast<uint16_t>(pick(256));
+      }
+      uint16_t wr[kGsRunLanes], wg[kGsRunLanes], wb[kGsRunLanes], wa[kGsRunLanes];
+      for (uint32_t k = 0; k < n; ++k) {
+        wr[k] = r[k], wg[k] = g[k], wb[k] = b[k], wa[k] = a[k];
+        shadePixel(w, texel[k], fog[k], wr[k], wg[k], wb[k], wa[k]);
+      }
+      gsShadeRun(w, texel, fog, r, g, b, a, n);
+      for (uint32_t k = 0; k < n; ++k) {
+        ASSERT_EQ(r[k], wr[k]) << target << " case " << i << " pixel " << k;
+        ASSERT_EQ(g[k], wg[k]) << target << " case " << i << " pixel " << k;
+        ASSERT_EQ(b[k], wb[k]) << target << " case " << i << " pixel " << k;
+        ASSERT_EQ(a[k], wa[k]) << target << " case " << i << " pixel " << k;
+      }
+    }
+  });
+}
+
 // The portable variant is there on every machine, so a machine without
 // AVX2 still runs (and this test still checks) the baseline.
 TEST(GsSpanVector, ThePortableVariantIsAlwaysThere) {
