@@ -1184,36 +1184,13 @@ void sampleRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& 
 
 // The same from the texture's decoded copy (texel_copy.h): every wrapped
 // coordinate lies inside the texture, a texel is one load, and bilinear
-// reads its four from two rows of the copy.
+// reads its four from two rows of the copy, in vector lanes.
 template <bool Bilinear>
 void sampleCopyRun(const GsTexture& texture, const WrapRule& wrapS, const WrapRule& wrapT, const int32_t* u16,
                    const int32_t* v16, uint32_t* out, uint32_t n) {
-  const uint32_t* const texels = texture.copy->texels;
-  const uint32_t shift = texture.copy->widthShift;
-  const WrapRule ws = wrapS, wt = wrapT;
-  alignas(16) uint32_t u0[kMaxRun], row0[kMaxRun], u1[kMaxRun], row1[kMaxRun], fu[kMaxRun], fv[kMaxRun];
-  alignas(16) uint32_t texels16[kMaxRun] = {};
-  for (uint32_t k = 0; k < n; ++k) {
-    const int32_t uu = u16[k] - (Bilinear ? 8 : 0), vv = v16[k] - (Bilinear ? 8 : 0);
-    u0[k] = static_cast<uint32_t>(ws(uu >> 4));
-    row0[k] = static_cast<uint32_t>(wt(vv >> 4)) << shift;
-    if constexpr (Bilinear) {
-      u1[k] = static_cast<uint32_t>(ws((uu >> 4) + 1));
-      row1[k] = static_cast<uint32_t>(wt((vv >> 4) + 1)) << shift;
-      fu[k] = static_cast<uint32_t>(uu & 15);
-      fv[k] = static_cast<uint32_t>(vv & 15);
-    }
-  }
-  for (uint32_t k = 0; k < n; ++k) {
-    if constexpr (!Bilinear) {
-      texels16[k] = texels[row0[k] + u0[k]];
-    } else {
-      const uint32_t* const top = texels + row0[k];
-      const uint32_t* const bottom = texels + row1[k];
-      texels16[k] = gsBlend4(top[u0[k]], top[u1[k]], bottom[u0[k]], bottom[u1[k]], fu[k], fv[k]);
-    }
-  }
-  std::memcpy(out, texels16, sizeof texels16);
+  gsSampleCopyRun(texture.copy->texels, texture.copy->widthShift, Bilinear,
+                  GsWrapLanes{wrapS.lo, wrapS.hi, wrapS.andMask, wrapS.orBits},
+                  GsWrapLanes{wrapT.lo, wrapT.hi, wrapT.andMask, wrapT.orBits}, u16, v16, out, n);
 }
 
 using SampleRunFn = void (*)(const GsTexture&, const WrapRule&, const WrapRule&, const int32_t*, const int32_t*,
@@ -1270,47 +1247,11 @@ GS_HOT bool depthRun(const DepthWord* zp, uint32_t zmax, uint64_t ge, bool alway
   return any;
 }
 
-// A run's colours channel by channel (each 0-255) and fog coefficients, so
-// that the texture function and fog go through loops the compiler vectorises.
+// A run's colours channel by channel (each 0-255) and fog coefficients, as
+// the vector stages take them.
 struct RunColours {
   alignas(16) uint16_t r[kMaxRun], g[kMaxRun], b[kMaxRun], a[kMaxRun], fog[kMaxRun];
 };
-
-// gsTextureFunction over n pixels: texel[k] with the colours in `c`, in place.
-template <uint32_t Tfx>
-GS_HOT void textureFunctionRun(const uint32_t* texel, RunColours& c, bool tcc, uint32_t n) {
-  auto clamp = [](uint32_t v) { return static_cast<uint16_t>(v > 255 ? 255 : v); };
-  for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t tr = texel[k] & 0xFF, tg = texel[k] >> 8 & 0xFF, tb = texel[k] >> 16 & 0xFF, ta = texel[k] >> 24;
-    const uint32_t a = c.a[k];
-    if constexpr (Tfx == 0) {  // MODULATE
-      c.r[k] = clamp((tr * c.r[k]) >> 7);
-      c.g[k] = clamp((tg * c.g[k]) >> 7);
-      c.b[k] = clamp((tb * c.b[k]) >> 7);
-      c.a[k] = tcc ? clamp((ta * a) >> 7) : static_cast<uint16_t>(a);
-    } else if constexpr (Tfx == 1) {  // DECAL
-      c.r[k] = static_cast<uint16_t>(tr);
-      c.g[k] = static_cast<uint16_t>(tg);
-      c.b[k] = static_cast<uint16_t>(tb);
-      c.a[k] = static_cast<uint16_t>(tcc ? ta : a);
-    } else {  // HIGHLIGHT, HIGHLIGHT2: the vertex alpha brightens the colour
-      c.r[k] = clamp(((tr * c.r[k]) >> 7) + a);
-      c.g[k] = clamp(((tg * c.g[k]) >> 7) + a);
-      c.b[k] = clamp(((tb * c.b[k]) >> 7) + a);
-      c.a[k] = tcc ? (Tfx == 2 ? clamp(ta + a) : static_cast<uint16_t>(ta)) : static_cast<uint16_t>(a);
-    }
-  }
-}
-
-// Fog over n pixels: (F C + (255 - F) FOGCOL) >> 8 per channel, in place.
-GS_HOT void fogRun(RunColours& c, uint32_t fogR, uint32_t fogG, uint32_t fogB, uint32_t n) {
-  for (uint32_t k = 0; k < n; ++k) {
-    const uint32_t f = c.fog[k], nf = 255 - f;
-    c.r[k] = static_cast<uint16_t>((f * c.r[k] + nf * fogR) >> 8);
-    c.g[k] = static_cast<uint16_t>((f * c.g[k] + nf * fogG) >> 8);
-    c.b[k] = static_cast<uint16_t>((f * c.b[k] + nf * fogB) >> 8);
-  }
-}
 
 // The rows of a set-up triangle in stages: Frame32 covers CT32 and CT24,
 // DepthBits 32 covers Z32 and Z24, 0 a depth buffer neither tested nor
@@ -1350,6 +1291,26 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
   Step32x4 cRow = t.colour;
   const bool blendAhead = blended && st.blendAhead;
   const GsBlendRule blendLanes{blend.a, blend.b, blend.c, blend.d, blend.fix, blend.clamp, blendAll};
+  const GsShadeRule shadeRule{Textured, tex.tfx, tex.tcc, fogged, fogR, fogG, fogB};
+  GsWriteRule writeRule{};
+  writeRule.zmax = zmax;
+  writeRule.zkeep = zkeep;
+  writeRule.depth = DepthBits != 0;
+  writeRule.always = always;
+  writeRule.ge = ge != 0;
+  writeRule.zwrite = zwrite != 0;
+  writeRule.frameKeep = frameKeep;
+  writeRule.fba = fbaBit;
+  writeRule.destTest = destTest;
+  writeRule.destMode = destMode;
+  writeRule.alphaTest = AlphaTest;
+  writeRule.alphaLo = alphaRule.lo;
+  writeRule.alphaHi = alphaRule.hi;
+  writeRule.alphaInvert = alphaRule.invert;
+  writeRule.alphaAlive = alphaRule.alive;
+  writeRule.alphaDepth = alphaRule.depth;
+  writeRule.alphaFrame = alphaRule.frame;
+  writeRule.alphaKeep = alphaRule.keep;
   uint32_t written = 0;
   alignas(16) int32_t u16[kMaxRun], v16[kMaxRun];
   alignas(16) uint32_t texel[kMaxRun], zv[kMaxRun], dest[kMaxRun] = {};
@@ -1434,25 +1395,39 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
           run.fog[k] = st.fogSteps ? fog.q : st.flatFog;
           if (st.fogSteps) fog.stepX();
         }
-        if constexpr (Textured) {
-          switch (tex.tfx) {
-            case 0:
-              textureFunctionRun<0>(texel, run, tex.tcc, n);
-              break;
-            case 1:
-              textureFunctionRun<1>(texel, run, tex.tcc, n);
-              break;
-            case 2:
-              textureFunctionRun<2>(texel, run, tex.tcc, n);
-              break;
-            default:
-              textureFunctionRun<3>(texel, run, tex.tcc, n);
-              break;
+        if (Textured || fogged) gsShadeRun(shadeRule, texel, run.fog, run.r, run.g, run.b, run.a, n);
+        FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
+        // 32-bit frame and depth words apart from each other in this run:
+        // no pixel's writes reach another's reads, so the run's tests,
+        // blend and writes go in vector lanes on copies of its words.
+        if constexpr (Frame32 && DepthBits != 16) {
+          const auto fAt = reinterpret_cast<uintptr_t>(fp), zAt = reinterpret_cast<uintptr_t>(zp);
+          if (DepthBits == 0 || fAt + 4 * n <= zAt || zAt + 4 * n <= fAt) {
+            alignas(64) uint32_t fWords[kMaxRun] = {}, zWords[kMaxRun] = {};
+            for (uint32_t k = 0; k < n; ++k) fWords[k] = fp[k];
+            if constexpr (DepthBits != 0) {
+              for (uint32_t k = 0; k < n; ++k) zWords[k] = zp[k];
+            }
+            if (blended) {
+              if (frameBits == 24) {
+                for (uint32_t k = 0; k < n; ++k) dest[k] = (fWords[k] & 0xFFFFFF) | 0x80000000u;
+                gsBlendRun(blendLanes, dest, run.r, run.g, run.b, run.a, n);
+              } else {
+                gsBlendRun(blendLanes, fWords, run.r, run.g, run.b, run.a, n);
+              }
+            }
+            written += gsWriteRun32(writeRule, run.r, run.g, run.b, run.a, zv, fWords, zWords, n);
+            for (uint32_t k = 0; k < n; ++k) fp[k] = fWords[k];
+            if constexpr (DepthBits != 0) {
+              if (zwrite != 0) {
+                for (uint32_t k = 0; k < n; ++k) zp[k] = zWords[k];
+              }
+            }
+            x += n;
+            continue;
           }
         }
-        if (fogged) fogRun(run, fogR, fogG, fogB, n);
         // Tests, blend and writes, pixel by pixel in order.
-        FrameWord* fp = reinterpret_cast<FrameWord*>(gsMem() + ((frow + fb.col[x]) & fmask));
         if (blendAhead) {
           for (uint32_t k = 0; k < n; ++k) dest[k] = gsFrameToRgba(frameBits, fp[k]);
           gsBlendRun(blendLanes, dest, run.r, run.g, run.b, run.a, n);
@@ -2112,8 +2087,8 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
         if (py0 > py1) return;  // no row: nothing drawn
         job.c.scissorY0 = static_cast<int32_t>(py0);
         job.c.scissorY1 = static_cast<int32_t>(py1);
-        markTables(g_context, gsDrawPush(drawSpriteRowsJob, &job, sizeof job, whole->access,
-                                         static_cast<uint32_t>(py0), static_cast<uint32_t>(py1)) +
+        markTables(g_context, gsDrawPush(drawSpriteRowsJob, &job, sizeof job, whole->access, static_cast<uint32_t>(py0),
+                                         static_cast<uint32_t>(py1)) +
                                   1);
         return;
       }

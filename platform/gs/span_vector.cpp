@@ -3,15 +3,20 @@
 // fused S + stepS x is rounded once where the pixel-by-pixel path rounds twice.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gs/span_vector.cpp"
+#include "platform/gs/span_vector.h"
+
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
-
-#include "platform/gs/span_vector.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qm_gs_span {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
+
+// Runs of 32-bit pixels hold at most 8 (a block row), so the stages on
+// 32-bit lanes take 8 at most: a wider vector would be half empty, and a
+// wider gather costs more than the texels it brings.
+using Lanes32 = hn::CappedTag<uint32_t, 8>;
 
 void StqRun(const GsStqRow& row, uint32_t at, int32_t* u16, int32_t* v16, uint32_t n) {
   const hn::ScalableTag<double> d;
@@ -66,6 +71,160 @@ void BlendRun(const GsBlendRule& rule, const uint32_t* dest, uint16_t* r, uint16
   }
 }
 
+uint32_t WriteRun32(const GsWriteRule& rule, const uint16_t* r, const uint16_t* g, const uint16_t* b, const uint16_t* a,
+                    const uint32_t* zv, uint32_t* frame, uint32_t* depth, uint32_t n) {
+  const Lanes32 d;
+  const hn::Rebind<uint16_t, decltype(d)> d16;
+  const hn::RebindToSigned<decltype(d)> di;
+  using V = hn::Vec<decltype(d)>;
+  const size_t lanes = hn::Lanes(d);
+  const V ones = hn::Set(d, ~0u), zero = hn::Zero(d);
+  const V zmax = hn::Set(d, rule.zmax), zkeep = hn::Set(d, rule.zkeep), frameKeep = hn::Set(d, rule.frameKeep);
+  const V fba = hn::Set(d, rule.fba), destMode = hn::Set(d, rule.destMode);
+  const auto lo = hn::Set(di, rule.alphaLo), hi = hn::Set(di, rule.alphaHi);
+  const V invert = hn::Set(d, rule.alphaInvert), alive = hn::Set(d, rule.alphaAlive);
+  const V depthOk = hn::Set(d, rule.alphaDepth), frameOk = hn::Set(d, rule.alphaFrame),
+          keepBits = hn::Set(d, rule.alphaKeep);
+  uint32_t written = 0;
+  // Masks as whole words (all ones or zero) so that they combine as the
+  // pixel path's bit operations do.
+  for (size_t k = 0; k < n; k += lanes) {
+    const V av = hn::PromoteTo(d, hn::LoadU(d16, a + k));
+    V pass = ones, zOk = ones, fOk = ones, keep = frameKeep;
+    if (rule.alphaTest) {
+      const auto ai = hn::BitCast(di, av);
+      const V inside = hn::VecFromMask(d, hn::RebindMask(d, hn::And(hn::Not(hn::Lt(ai, lo)), hn::Not(hn::Gt(ai, hi)))));
+      const V aPass = hn::Xor(inside, invert);
+      pass = hn::Or(aPass, alive);
+      zOk = hn::Or(aPass, depthOk);
+      fOk = hn::Or(aPass, frameOk);
+      keep = hn::Or(keep, hn::AndNot(aPass, keepBits));
+    }
+    const V stored = hn::LoadU(d, frame + k);
+    if (rule.destTest) pass = hn::And(pass, hn::VecFromMask(d, hn::Eq(hn::ShiftRight<31>(stored), destMode)));
+    if (rule.depth) {
+      const V old = hn::LoadU(d, depth + k), z = hn::LoadU(d, zv + k);
+      if (!rule.always) {
+        // zv + ge > old & zmax, in 64 bits on the pixel path: zv >= or > the stored depth.
+        const V held = hn::And(old, zmax);
+        const auto test = rule.ge ? hn::Not(hn::Lt(z, held)) : hn::Gt(z, held);
+        pass = hn::And(pass, hn::VecFromMask(d, test));
+      }
+      if (rule.zwrite) {
+        const V take = hn::And(pass, zOk);
+        hn::StoreU(hn::Or(hn::AndNot(take, old), hn::And(hn::Or(hn::And(old, zkeep), z), take)), d, depth + k);
+      }
+    }
+    const V rv = hn::PromoteTo(d, hn::LoadU(d16, r + k)), gv = hn::PromoteTo(d, hn::LoadU(d16, g + k));
+    const V bv = hn::PromoteTo(d, hn::LoadU(d16, b + k));
+    const V value =
+        hn::Or(hn::Or(rv, hn::ShiftLeft<8>(gv)), hn::Or(hn::ShiftLeft<16>(bv), hn::ShiftLeft<24>(hn::Or(av, fba))));
+    const V take = hn::AndNot(keep, hn::And(pass, fOk));
+    hn::StoreU(hn::Or(hn::AndNot(take, stored), hn::And(value, take)), d, frame + k);
+    const auto counted = hn::And(hn::Ne(pass, zero), hn::FirstN(d, n - k));
+    written += static_cast<uint32_t>(hn::CountTrue(d, counted));
+  }
+  return written;
+}
+
+void SampleCopyRun(const uint32_t* texels, uint32_t widthShift, bool bilinear, const GsWrapLanes& wrapS,
+                   const GsWrapLanes& wrapT, const int32_t* u16, const int32_t* v16, uint32_t* out, uint32_t n) {
+  const hn::RebindToSigned<Lanes32> d;
+  const hn::RebindToUnsigned<decltype(d)> du;
+  using V = hn::Vec<decltype(d)>;
+  using U = hn::Vec<decltype(du)>;
+  const size_t lanes = hn::Lanes(d);
+  const V sLo = hn::Set(d, wrapS.lo), sHi = hn::Set(d, wrapS.hi), sAnd = hn::Set(d, wrapS.andMask),
+          sOr = hn::Set(d, wrapS.orBits);
+  const V tLo = hn::Set(d, wrapT.lo), tHi = hn::Set(d, wrapT.hi), tAnd = hn::Set(d, wrapT.andMask),
+          tOr = hn::Set(d, wrapT.orBits);
+  const auto wrapU = [&](V c) { return hn::Or(hn::And(hn::Min(hn::Max(c, sLo), sHi), sAnd), sOr); };
+  const auto wrapV = [&](V c) { return hn::Or(hn::And(hn::Min(hn::Max(c, tLo), tHi), tAnd), tOr); };
+  const V one = hn::Set(d, 1), half = hn::Set(d, bilinear ? 8 : 0), fraction = hn::Set(d, 15), sixteen = hn::Set(d, 16);
+  const U channels = hn::Set(du, 0x00FF00FFu);
+  for (size_t k = 0; k < n; k += lanes) {
+    // Lanes past the run read texel (0, 0) wrapped: every load stays inside the copy.
+    const auto live = hn::FirstN(d, n - k);
+    const V uu = hn::Sub(hn::IfThenElseZero(live, hn::LoadU(d, u16 + k)), half);
+    const V vv = hn::Sub(hn::IfThenElseZero(live, hn::LoadU(d, v16 + k)), half);
+    const V iu = hn::ShiftRight<4>(uu), iv = hn::ShiftRight<4>(vv);
+    const V u0 = wrapU(iu), row0 = hn::ShiftLeftSame(wrapV(iv), static_cast<int>(widthShift));
+    if (!bilinear) {
+      hn::StoreU(hn::GatherIndex(du, texels, hn::Add(row0, u0)), du, out + k);
+      continue;
+    }
+    const V u1 = wrapU(hn::Add(iu, one)),
+            row1 = hn::ShiftLeftSame(wrapV(hn::Add(iv, one)), static_cast<int>(widthShift));
+    const V fu = hn::And(uu, fraction), fv = hn::And(vv, fraction);
+    const V gu = hn::Sub(sixteen, fu), gv = hn::Sub(sixteen, fv);
+    const U w00 = hn::BitCast(du, hn::Mul(gu, gv)), w10 = hn::BitCast(du, hn::Mul(fu, gv));
+    const U w01 = hn::BitCast(du, hn::Mul(gu, fv)), w11 = hn::BitCast(du, hn::Mul(fu, fv));
+    const U c00 = hn::GatherIndex(du, texels, hn::Add(row0, u0)), c10 = hn::GatherIndex(du, texels, hn::Add(row0, u1));
+    const U c01 = hn::GatherIndex(du, texels, hn::Add(row1, u0)), c11 = hn::GatherIndex(du, texels, hn::Add(row1, u1));
+    // Red and blue, then green and alpha, two 16-bit sums to a lane: each
+    // below 256 x 256, so no sum reaches into the next.
+    const auto weigh = [&](U a, U b, U c, U e) {
+      return hn::ShiftRight<8>(
+          hn::Add(hn::Add(hn::Mul(hn::And(a, channels), w00), hn::Mul(hn::And(b, channels), w10)),
+                  hn::Add(hn::Mul(hn::And(c, channels), w01), hn::Mul(hn::And(e, channels), w11))));
+    };
+    const U rb = weigh(c00, c10, c01, c11);
+    const U ga = weigh(hn::ShiftRight<8>(c00), hn::ShiftRight<8>(c10), hn::ShiftRight<8>(c01), hn::ShiftRight<8>(c11));
+    hn::StoreU(hn::Or(hn::And(rb, channels), hn::ShiftLeft<8>(hn::And(ga, channels))), du, out + k);
+  }
+}
+
+void ShadeRun(const GsShadeRule& rule, const uint32_t* texel, const uint16_t* fog, uint16_t* r, uint16_t* g,
+              uint16_t* b, uint16_t* a, uint32_t n) {
+  const Lanes32 d;
+  const hn::Rebind<uint16_t, decltype(d)> d16;
+  const hn::RebindToSigned<decltype(d)> di;
+  using V = hn::Vec<decltype(d)>;
+  const size_t lanes = hn::Lanes(d);
+  const V byte = hn::Set(d, 0xFF), word = hn::Set(d, 0xFFFF), full = hn::Set(d, 255);
+  const V fogR = hn::Set(d, rule.fogR), fogG = hn::Set(d, rule.fogG), fogB = hn::Set(d, rule.fogB);
+  // Channels in 32-bit lanes with the pixel path's unsigned arithmetic; cut
+  // to 16 bits as the stores into 16-bit channels do.
+  const auto store = [&](V v, uint16_t* to) {
+    hn::StoreU(hn::DemoteTo(d16, hn::BitCast(di, hn::And(v, word))), d16, to);
+  };
+  for (size_t k = 0; k < n; k += lanes) {
+    V rv = hn::PromoteTo(d, hn::LoadU(d16, r + k)), gv = hn::PromoteTo(d, hn::LoadU(d16, g + k));
+    V bv = hn::PromoteTo(d, hn::LoadU(d16, b + k)), av = hn::PromoteTo(d, hn::LoadU(d16, a + k));
+    if (rule.textured) {
+      const V t = hn::LoadU(d, texel + k);
+      const V tr = hn::And(t, byte), tg = hn::And(hn::ShiftRight<8>(t), byte),
+              tb = hn::And(hn::ShiftRight<16>(t), byte);
+      const V ta = hn::ShiftRight<24>(t);
+      if (rule.tfx == 1) {  // DECAL
+        rv = tr;
+        gv = tg;
+        bv = tb;
+        if (rule.tcc) av = ta;
+      } else {
+        const V add = rule.tfx == 0 ? hn::Zero(d) : av;  // HIGHLIGHT: the vertex alpha brightens the colour
+        rv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tr, rv)), add), full);
+        gv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tg, gv)), add), full);
+        bv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tb, bv)), add), full);
+        if (rule.tcc) {
+          av = rule.tfx == 0 ? hn::Min(hn::ShiftRight<7>(hn::Mul(ta, av)), full)
+                             : (rule.tfx == 2 ? hn::Min(hn::Add(ta, av), full) : ta);
+        }
+      }
+    }
+    if (rule.fogged) {
+      const V f = hn::PromoteTo(d, hn::LoadU(d16, fog + k)), nf = hn::Sub(full, f);
+      rv = hn::ShiftRight<8>(hn::Add(hn::Mul(f, rv), hn::Mul(nf, fogR)));
+      gv = hn::ShiftRight<8>(hn::Add(hn::Mul(f, gv), hn::Mul(nf, fogG)));
+      bv = hn::ShiftRight<8>(hn::Add(hn::Mul(f, bv), hn::Mul(nf, fogB)));
+    }
+    store(rv, r + k);
+    store(gv, g + k);
+    store(bv, b + k);
+    store(av, a + k);
+  }
+}
+
 int64_t TargetNow() { return HWY_TARGET; }
 
 }  // namespace HWY_NAMESPACE
@@ -76,6 +235,9 @@ HWY_AFTER_NAMESPACE();
 namespace qm_gs_span {
 HWY_EXPORT(StqRun);
 HWY_EXPORT(BlendRun);
+HWY_EXPORT(WriteRun32);
+HWY_EXPORT(SampleCopyRun);
+HWY_EXPORT(ShadeRun);
 HWY_EXPORT(TargetNow);
 }  // namespace qm_gs_span
 
@@ -86,6 +248,21 @@ void gsStqRun(const GsStqRow& row, uint32_t at, int32_t* u16, int32_t* v16, uint
 void gsBlendRun(const GsBlendRule& rule, const uint32_t* dest, uint16_t* r, uint16_t* g, uint16_t* b, const uint16_t* a,
                 uint32_t n) {
   HWY_DYNAMIC_DISPATCH(qm_gs_span::BlendRun)(rule, dest, r, g, b, a, n);
+}
+
+uint32_t gsWriteRun32(const GsWriteRule& rule, const uint16_t* r, const uint16_t* g, const uint16_t* b,
+                      const uint16_t* a, const uint32_t* zv, uint32_t* frame, uint32_t* depth, uint32_t n) {
+  return HWY_DYNAMIC_DISPATCH(qm_gs_span::WriteRun32)(rule, r, g, b, a, zv, frame, depth, n);
+}
+
+void gsSampleCopyRun(const uint32_t* texels, uint32_t widthShift, bool bilinear, const GsWrapLanes& wrapS,
+                     const GsWrapLanes& wrapT, const int32_t* u16, const int32_t* v16, uint32_t* out, uint32_t n) {
+  HWY_DYNAMIC_DISPATCH(qm_gs_span::SampleCopyRun)(texels, widthShift, bilinear, wrapS, wrapT, u16, v16, out, n);
+}
+
+void gsShadeRun(const GsShadeRule& rule, const uint32_t* texel, const uint16_t* fog, uint16_t* r, uint16_t* g,
+                uint16_t* b, uint16_t* a, uint32_t n) {
+  HWY_DYNAMIC_DISPATCH(qm_gs_span::ShadeRun)(rule, texel, fog, r, g, b, a, n);
 }
 
 std::vector<std::string> gsSpanVectorTargets() {
