@@ -1651,8 +1651,10 @@ RowsJob g_job;  // built in place, then copied into the queue
 
 // Copies of the drawing context that queued triangles read: one for each
 // context (a rebuild, or another texture copy), not one in every job. A
-// ring; a copy is written again once the jobs that read it are drawn.
-constexpr uint32_t kSharedContexts = 256;
+// ring as deep as the queue's, so that it holds the caller back no sooner
+// than the queue does; a copy is written again once the jobs that read it
+// are drawn.
+constexpr uint32_t kSharedContexts = 8192;
 struct SharedContext {
   GsDrawContext c;
   uint64_t jobs = 0;  // jobs up to the last that reads it
