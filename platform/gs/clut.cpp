@@ -28,9 +28,10 @@ uint64_t g_loads = 0;
 uint32_t entryAt(uint32_t cbp, uint32_t x, uint32_t y) { return gsLoad32(gsPixelAddress(cbp, 1, PSMCT32, x, y)); }
 
 // Copy `from` with the entries a load replaces read from memory, into `to`.
+// An 8-bit load replaces every entry, so it reads nothing of `from`.
 void fill(uint32_t from, uint32_t to, uint32_t psm, uint32_t cbp, uint32_t csa) {
   uint32_t* const clut = g_copies[to].entries;
-  std::memcpy(clut, g_copies[from].entries, sizeof g_copies[to].entries);
+  if (psm != PSMT8) std::memcpy(clut, g_copies[from].entries, sizeof g_copies[to].entries);
   if (psm == PSMT8) {
     for (uint32_t i = 0; i < 256; ++i) {
       const uint32_t pos = (i & ~0x18u) | (i & 0x08u) << 1 | (i & 0x10u) >> 1;
@@ -54,6 +55,15 @@ void runLoad(const void* job, uint32_t, uint32_t) {
   fill(j.from, j.to, j.psm, j.cbp, j.csa);
 }
 
+// Whether a load of `psm` entries from byte `at`, starting from copy `from`,
+// must go behind queued jobs: those that write where it reads (jobs that
+// only read there do not matter), or the load that fills `from` where it
+// keeps some of its entries (4-bit).
+bool loadWaits(uint32_t from, uint32_t psm, uint64_t at) {
+  if (psm != PSMT8 && !gsDrawDone(g_copies[from].filled)) return true;
+  return gsDrawJobsWriting(at, at + kGsPageBytes) != 0;
+}
+
 void load(uint32_t psm, uint32_t cbp, uint32_t csa) {
   const uint32_t next = (g_current + 1) % kCopies;
   gsDrawWaitFor(g_copies[next].jobs);
@@ -63,7 +73,7 @@ void load(uint32_t psm, uint32_t cbp, uint32_t csa) {
   const uint64_t at = uint64_t{cbp % kGsBlockCount} * kGsBlockBytes;
   if (at + kGsPageBytes > kGsMemoryBytes) {
     gsDrawDrain();
-  } else if (!gsDrawDone(g_copies[from].filled) || gsDrawJobsTouching(at, at + kGsPageBytes) != 0) {
+  } else if (loadWaits(from, psm, at)) {
     const LoadJob job{from, next, psm, cbp, csa};
     GsJobAccess access;  // what it reads: a transfer there must wait for it
     access.read = GsByteRange{at, at + kGsPageBytes};
@@ -140,8 +150,9 @@ uint64_t gsClutSerial(const uint32_t* clut) {
   return c != nullptr ? c->serial : 0;
 }
 
-void gsClutWaitFilled(const uint32_t* clut) {
-  if (const Copy* c = copyOf(clut)) gsDrawWaitFor(c->filled);
+bool gsClutFilled(const uint32_t* clut) {
+  const Copy* c = copyOf(clut);
+  return c == nullptr || gsDrawDone(c->filled);
 }
 
 void gsClutReset() {

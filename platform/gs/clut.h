@@ -22,8 +22,8 @@ const uint32_t* gsClut();
 void gsClutMarkJobs(const uint32_t* clut, uint64_t jobs);
 // Which load filled `clut` (from gsClut): the same number, the same entries.
 uint64_t gsClutSerial(const uint32_t* clut);
-// Returns once `clut` (from gsClut) holds its entries: a load queued behind
+// Whether `clut` (from gsClut) holds its entries: a load queued behind
 // drawing jobs fills it when they are drawn.
-void gsClutWaitFilled(const uint32_t* clut);
+bool gsClutFilled(const uint32_t* clut);
 
 void gsClutReset();

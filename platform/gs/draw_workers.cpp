@@ -153,6 +153,14 @@ bool anyDrawable() {
   return false;
 }
 
+// Wakes the parked workers whose lanes hold jobs, other than `me`: the
+// caller wakes a worker only for a backlog, and the workers it wakes pass
+// the wake on, so that the system calls fall on the workers' threads.
+void wakeParkedLanes(uint32_t me) {
+  for (uint32_t l = 0; l < g_laneCount; ++l)
+    if (l != me && g_sleepers[l].word.load(std::memory_order_relaxed) == 1 && drawable(g_lanes[l])) wake(g_sleepers[l]);
+}
+
 // A worker draws its own lane first, and a few jobs of any other lane with
 // jobs waiting when its own has none (a lane's thread may be busy
 // elsewhere, or not running at all on a loaded machine), then looks at its
@@ -166,6 +174,7 @@ void* workerMain(void* arg) {
     for (uint32_t k = 1; k < lanes && !drew; ++k) drew = drawLane((me + k) % lanes, ~uint64_t{0}, kStolenJobs);
     if (drew) {
       idle = 0;
+      wakeParkedLanes(me);
       continue;
     }
     if (g_stop.load(std::memory_order_acquire)) return nullptr;
@@ -178,17 +187,34 @@ void* workerMain(void* arg) {
   }
 }
 
-// Hands lane l's queued entries to its drawers, and wakes its worker.
-void publishLane(uint32_t l) {
-  Lane& lane = g_lanes[l];
-  if (lane.handed == lane.pushed) return;
-  lane.handed = lane.pushed;
-  lane.published.store(lane.pushed, std::memory_order_seq_cst);
-  wake(g_sleepers[l]);
+// A parked worker is woken once its lane holds this many jobs it has not
+// drawn: a wake is a system call on the caller's thread, worth it only for
+// a run of work. Fewer wait for more, for a worker awake on another lane,
+// or for the caller, who draws them itself when it waits.
+constexpr uint64_t kWakeBacklog = 8;
+
+// Wakes lane l's worker if it is parked and the lane holds at least
+// `backlog` jobs it has not drawn.
+void wakeForBacklog(uint32_t l, uint64_t backlog) {
+  Sleeper& s = g_sleepers[l];
+  if (s.word.load(std::memory_order_seq_cst) != 1) return;
+  const Lane& lane = g_lanes[l];
+  if (lane.pushed - lane.consumed.load(std::memory_order_relaxed) >= backlog) wake(s);
 }
 
-void publish() {
-  for (uint32_t l = 0; l < g_workers; ++l) publishLane(l);
+// Hands lane l's queued entries to its drawers, and wakes its worker for a
+// backlog of `backlog` jobs (1: for any).
+void publishLane(uint32_t l, uint64_t backlog) {
+  Lane& lane = g_lanes[l];
+  if (lane.handed != lane.pushed) {
+    lane.handed = lane.pushed;
+    lane.published.store(lane.pushed, std::memory_order_seq_cst);
+  }
+  wakeForBacklog(l, backlog);
+}
+
+void publish(uint64_t backlog) {
+  for (uint32_t l = 0; l < g_workers; ++l) publishLane(l, backlog);
 }
 
 void stopWorkers() {
@@ -368,7 +394,7 @@ void gsSetDrawWorkers(uint32_t workers) {
 uint64_t gsDrawQueuedJobs() { return g_queued; }
 
 void gsDrawPublish() {
-  if (g_workers != 0) publish();
+  if (g_workers != 0) publish(kWakeBacklog);
 }
 
 void gsDrawSetStagedHook(void (*hook)()) { g_stagedHook = hook; }
@@ -385,7 +411,7 @@ void waitJobs(uint64_t jobs) {
   if (jobs <= g_leastDone) return;
   g_leastDone = leastDone();
   if (jobs <= g_leastDone) return;
-  publish();
+  publish(1);
   // The caller draws what no worker has taken yet rather than sleep: on a
   // loaded machine a lane's thread may not be running at all. It parks only
   // while every lane it waits for is held by a worker or stopped at a
@@ -421,17 +447,27 @@ void waitJobs(uint64_t jobs) {
 
 }  // namespace
 
-uint64_t gsDrawJobsTouching(uint64_t lo, uint64_t hi) {
+namespace {
+
+// The jobs to wait for before the caller touches bytes [lo, hi): those that
+// write them, and with `reads` those that read them too.
+uint64_t jobsMeeting(uint64_t lo, uint64_t hi, bool reads) {
   if (!g_gsDrawQueued) return 0;
   runStagedHook();
   const GsByteRange range{lo, hi};
   uint64_t jobs = 0;
   for (uint32_t i = 0; i < g_recordCount; ++i)
-    if (overlaps(range, g_records[i].range)) jobs = std::max(jobs, g_records[i].jobs);
+    if ((reads || g_records[i].write) && overlaps(range, g_records[i].range)) jobs = std::max(jobs, g_records[i].jobs);
   if (jobs <= g_leastDone) return 0;
   g_leastDone = leastDone();
   return jobs <= g_leastDone ? 0 : jobs;
 }
+
+}  // namespace
+
+uint64_t gsDrawJobsTouching(uint64_t lo, uint64_t hi) { return jobsMeeting(lo, hi, true); }
+
+uint64_t gsDrawJobsWriting(uint64_t lo, uint64_t hi) { return jobsMeeting(lo, hi, false); }
 
 bool gsDrawDone(uint64_t jobs) {
   if (jobs <= g_leastDone) return true;
@@ -447,7 +483,7 @@ void addEntry(uint32_t l, uint64_t number) {
   Lane& lane = g_lanes[l];
   lane.entries[lane.pushed % kSlots] = number;
   ++lane.pushed;
-  if (lane.pushed - lane.handed >= kLaneBatch) publishLane(l);
+  if (lane.pushed - lane.handed >= kLaneBatch) publishLane(l, kWakeBacklog);
 }
 
 // Takes the next slot (waiting for the slowest lane to leave it) and queues

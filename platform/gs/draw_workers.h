@@ -24,8 +24,10 @@
 // behind a fence (a barrier that draws nothing) unless that one is drawn
 // already: the lanes meet there while the caller goes on queueing. The
 // caller itself waits for the jobs that touch local memory before it writes it
-// (gsDrawWaitForBytes), and before it changes a table that queued jobs
-// read (the address tables and colour tables mark the jobs that use them
+// (gsDrawWaitForBytes); what it reads there only the jobs that write it
+// hold up (gsDrawJobsWriting), and rather than wait for them it queues the
+// read behind them (a palette load) or does it later (a texture's decoded
+// copy). It also waits before it changes a table that queued jobs read (the address tables and colour tables mark the jobs that use them
 // and are kept several deep, so this seldom waits). Whatever else reads or
 // writes local memory drains the queue: gsDrawDrain() returns once every
 // queued job is drawn.
@@ -34,7 +36,10 @@
 // one (the caller's), at most 15; QM_GS_THREADS (0 to 16) overrides it, 0
 // drawing every triangle on the caller. Workers are POSIX threads started on
 // first use; one with nothing to draw spins a few microseconds, then parks
-// on a futex until the caller hands its lane jobs. Nothing here allocates:
+// on a futex until its lane holds a backlog of jobs: the caller wakes it
+// then (a wake is a system call on the caller's thread), and a worker that
+// has drawn wakes the parked ones with jobs waiting. Jobs share one copy of
+// their drawing context, made when the context changes. Nothing here allocates:
 // the process's operator new draws from the engine heap, which belongs to
 // the drawing thread alone.
 //
@@ -112,6 +117,9 @@ void gsDrawSetStagedHook(void (*hook)());
 // The number of jobs to wait for before the caller may touch bytes [lo, hi):
 // 0 when no queued job reads or writes them.
 uint64_t gsDrawJobsTouching(uint64_t lo, uint64_t hi);
+// The number of jobs to wait for before the caller may read bytes [lo, hi):
+// 0 when no queued job writes them (jobs that only read them may run on).
+uint64_t gsDrawJobsWriting(uint64_t lo, uint64_t hi);
 
 // Jobs queued so far (the next job's number).
 uint64_t gsDrawQueuedJobs();

@@ -1552,11 +1552,11 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
 }
 
 // A triangle for the span loops, queued for the drawing workers: the
-// context whole (the registers move on), the edges and vertices (in
+// context (a copy, as the registers move on), the edges and vertices (in
 // fillTriangle's order) and the box, and its loop. Each lane sets it up for
 // its own rows.
 struct RowsJob {
-  GsDrawContext c;
+  const GsDrawContext* c;  // shared by the jobs of one context (sharedContext)
   Edge e[3];
   Vertex vtx[3];
   Vertex flat;
@@ -1571,19 +1571,20 @@ static_assert(sizeof(RowsJob) <= kGsJobBytes && alignof(RowsJob) <= 16);
 // Sets up and draws the rows of box of the triangle of `j`: every value
 // there is the whole triangle's (the set-up is exact from any first row).
 void drawRowsOf(const RowsJob& j, const PixelBox& box) {
-  const int64_t prefetched = prefetchRows(j.c, box);
+  const GsDrawContext& c = *j.c;
+  const int64_t prefetched = prefetchRows(c, box);
   const Vertex* vtx[3] = {&j.vtx[0], &j.vtx[1], &j.vtx[2]};
   const Vertex& flat = j.flat;
   SpanSetup t;
-  if (!setUpSpans(t, j.e, vtx, j.area, box, j.c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return;
+  if (!setUpSpans(t, j.e, vtx, j.area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return;
   t.prefetched = prefetched;
   if (j.kernel != nullptr) {
-    j.kernel(j.c, t);
+    j.kernel(c, t);
     return;
   }
   TextureSetup ts;
-  setUpTexture(ts, j.c, t, j.e, vtx, flat, j.area, j.blendAhead);
-  j.staged(j.c, t, ts);
+  setUpTexture(ts, c, t, j.e, vtx, flat, j.area, j.blendAhead);
+  j.staged(c, t, ts);
 }
 
 // The rows of the job that lane `lane` of `lanes` owns (draw_workers.h): its
@@ -1622,6 +1623,45 @@ void markTables(const GsDrawContext& c, uint64_t jobs) {
 }
 
 RowsJob g_job;  // built in place, then copied into the queue
+
+// Copies of the drawing context that queued triangles read: one for each
+// context (a rebuild, or another texture copy), not one in every job. A
+// ring as deep as the queue's, so that it holds the caller back no sooner
+// than the queue does; a copy is written again once the jobs that read it
+// are drawn.
+constexpr uint32_t kSharedContexts = 8192;
+struct SharedContext {
+  GsDrawContext c;
+  uint64_t jobs = 0;  // jobs up to the last that reads it
+  uint64_t build = ~uint64_t{0};  // g_contextBuilds when copied
+};
+SharedContext g_sharedContexts[kSharedContexts];
+uint32_t g_sharedAt = 0;
+
+// The shared copy of `c` for the next job, copied afresh when the context
+// changed since the last.
+SharedContext& sharedContext(const GsDrawContext& c) {
+  SharedContext* s = &g_sharedContexts[g_sharedAt];
+  if (&c == &g_context && s->build == g_contextBuilds && s->c.texture.copy == c.texture.copy) return *s;
+  g_sharedAt = (g_sharedAt + 1) % kSharedContexts;
+  s = &g_sharedContexts[g_sharedAt];
+  gsDrawWaitFor(s->jobs);
+  s->c = c;
+  s->build = &c == &g_context ? g_contextBuilds : ~uint64_t{0};
+  return *s;
+}
+
+// Queues the triangle in `job` (its context shared) for the lanes that own
+// rows box.py0 to box.py1.
+void queueRowsJob(const GsDrawContext& c, RowsJob& job, const GsJobAccess& access) {
+  SharedContext& shared = sharedContext(c);
+  job.c = &shared.c;
+  const uint64_t jobs = gsDrawPush(drawRowsJob, &job, sizeof job, access, static_cast<uint32_t>(job.box.py0),
+                                   static_cast<uint32_t>(job.box.py1)) +
+                        1;
+  shared.jobs = jobs;
+  markTables(c, jobs);
+}
 
 [[gnu::noinline]] uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
                                         PixelBox box);
@@ -1672,7 +1712,6 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
     if (whole != nullptr && whole->ok) {
       // Set up and drawn by the lanes that own its rows.
       RowsJob& job = g_job;
-      job.c = c;
       for (int i = 0; i < 3; ++i) {
         job.e[i] = e[i];
         job.vtx[i] = *vtx[i];
@@ -1683,9 +1722,7 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
       job.kernel = kernel ? kernelRowsFor(c) : nullptr;
       job.staged = kernel ? nullptr : stagedRowsFor(c);
       job.blendAhead = !kernel && blendsAhead(c);
-      markTables(c, gsDrawPush(drawRowsJob, &job, sizeof job, whole->access, static_cast<uint32_t>(box.py0),
-                               static_cast<uint32_t>(box.py1)) +
-                        1);
+      queueRowsJob(c, job, whole->access);
       return 0;
     }
     gsDrawDrain();

@@ -181,7 +181,17 @@ void gsTexelCopyNoteDraw(const GsDrawContext& c, uint64_t build) {
   g_note = note;
 }
 
-const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
+namespace {
+
+// Set by copyFor when it leaves a copy to be built later, as queued jobs
+// still hold what it depends on.
+bool g_waits = false;
+const GsTexelCopy* waitsForJobs() {
+  g_waits = true;
+  return nullptr;
+}
+
+const GsTexelCopy* copyFor(const GsDrawContext& c) {
   const GsTexture& t = c.texture;
   if (uint32_t(t.width) * uint32_t(t.height) > kMaxTexels) return nullptr;
   if (!reachesInside(t.wrapS, t.width, t.minU, t.maxU) || !reachesInside(t.wrapT, t.height, t.minV, t.maxV))
@@ -223,7 +233,7 @@ const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
     }
     bool all = false;
     if (paletteMoved) {
-      gsClutWaitFilled(t.clut);
+      if (!gsClutFilled(t.clut)) return waitsForJobs();
       all = !paletteSame(s, t.clut);
       if (!all) {  // the same entries: only where the copy came from moves on
         s.clut = t.clut;
@@ -234,9 +244,9 @@ const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
       s.epoch = g_epoch;
       return &s.copy;
     }
-    // Rewritten in place: the jobs that read it go first, and so do those that write its bytes.
-    gsDrawWaitFor(s.copy.jobs);
-    gsDrawWaitForBytes(s.lo, s.hi);
+    // Rewritten in place once the jobs that read it are drawn, and those that
+    // write its bytes.
+    if (!gsDrawDone(s.copy.jobs) || gsDrawJobsWriting(s.lo, s.hi) != 0) return waitsForJobs();
     if (all) notePalette(s, t);
     decode(s, t, all ? nullptr : changed);
     notePages(s);
@@ -244,6 +254,7 @@ const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
     return &s.copy;
   }
 
+  if (gsDrawJobsWriting(lo, hi) != 0 || (isIndexed(t.psm) && !gsClutFilled(t.clut))) return waitsForJobs();
   Slot& s = freeSlot();
   const uint32_t count = 1u << (tw + th);
   s.at = allocate(count);
@@ -261,14 +272,56 @@ const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
   s.hi = hi;
   s.made = g_stats.made++;
   s.copy = GsTexelCopy{g_arena + s.at, tw, 0};
-  gsDrawWaitForBytes(lo, hi);
-  if (isIndexed(s.psm)) gsClutWaitFilled(t.clut);
   notePalette(s, t);
   decode(s, t, nullptr);
   notePages(s);
   s.valid = true;
   g_lastHit = static_cast<uint32_t>(&s - g_slots);
   return &s.copy;
+}
+
+// A texture whose copy waits for queued jobs is asked for again with every
+// primitive; until what the copy depends on moves on (a page write, a
+// copy built, another texture or palette), it is looked at only every
+// kRetryEvery primitives, and keeps the address tables in between.
+constexpr uint32_t kRetryEvery = 16;
+struct Waiting {
+  bool on = false;
+  GsTexture texture;
+  uint64_t epoch, copyBuilds, clutSerial;
+  uint32_t left;
+} g_waiting;
+
+bool sameTexture(const GsTexture& a, const GsTexture& b) {
+  return a.psm == b.psm && a.table == b.table && a.width == b.width && a.height == b.height && a.wrapS == b.wrapS &&
+         a.wrapT == b.wrapT && a.minU == b.minU && a.maxU == b.maxU && a.minV == b.minV && a.maxV == b.maxV &&
+         a.ta0 == b.ta0 && a.ta1 == b.ta1 && a.aem == b.aem && a.clut == b.clut && a.clutOffset == b.clutOffset;
+}
+
+bool stillWaiting(const GsTexture& t) {
+  const Waiting& w = g_waiting;
+  return w.on && w.left != 0 && w.epoch == g_epoch && w.copyBuilds == g_copyBuilds && sameTexture(w.texture, t) &&
+         w.clutSerial == gsClutSerial(t.clut);
+}
+
+}  // namespace
+
+const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
+  if (stillWaiting(c.texture)) {
+    --g_waiting.left;
+    return nullptr;
+  }
+  g_waits = false;
+  const GsTexelCopy* copy = copyFor(c);
+  g_waiting.on = g_waits;
+  if (g_waits) {
+    g_waiting.texture = c.texture;
+    g_waiting.epoch = g_epoch;
+    g_waiting.copyBuilds = g_copyBuilds;
+    g_waiting.clutSerial = gsClutSerial(c.texture.clut);
+    g_waiting.left = kRetryEvery;
+  }
+  return copy;
 }
 
 void gsTexelCopyMarkJobs(const GsTexelCopy* copy, uint64_t jobs) {
@@ -285,6 +338,7 @@ void gsTexelCopiesReset() {
   g_ringAt = 0;
   g_lastHit = 0;
   g_stats = GsTexelCopyStats{};
+  g_waiting.on = false;
 }
 
 GsTexelCopyStats gsTexelCopyStats() { return g_stats; }

@@ -12,10 +12,12 @@
 // texels that lie in pages written since are decoded again (all of them
 // when a palette entry the texture uses changed).
 //
-// Copies are built on the drawing thread: before decoding, it waits for the
-// queued jobs that write the texture's bytes, and before rewriting a copy
-// for the queued jobs that read it (each copy notes the last of them, like
-// the address tables; see draw_workers.h). A texture that a copy cannot
+// Copies are built on the drawing thread, which does not wait for the
+// drawing workers to build one: while queued jobs still write the texture's
+// bytes or fill its palette, or still read the copy it would rewrite (each
+// copy notes the last of them, like the address tables; see
+// draw_workers.h), the texture keeps the address-table sampler, which gives
+// the same texels in the queue's order. A texture that a copy cannot
 // serve (larger than 256 x 256, a region mode that reaches past the
 // texture's size, or bytes the context's own drawing may write) keeps the
 // address-table sampler.
