@@ -1,17 +1,27 @@
 cmake_minimum_required(VERSION 3.25)
 # qmrace --ai-players as a new user runs it: one 3-lap race on i04 with every
 # bike, the player's too, ridden by the computer riders, and pad 0 pressing
-# cross once, 30 s after the bound within which every rider must end lap 3
-# (BOUND_MS milliseconds from the gate: 6 laps' way at a computer bike's top
-# speed plus 10 s). Status 0, eight racers in the results, each with 3 laps within
-# the bound, and the run's one return to the front end.
+# cross every 100 blanks from the moment the bound has passed, within which
+# every rider must end lap 3 (BOUND_MS milliseconds from the gate: 6 laps' way
+# at a computer bike's top speed plus 10 s). Status 0, eight racers in the
+# results, each with 3 laps within the bound, and the run's one return to the
+# front end. No press comes before the bound: a rider still riding lap 3 then
+# shows as fewer laps, one that ended it late as a time past the bound.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 
-# Blanks: 60 a second; the race is built and started within the first 10 s.
-math(EXPR press "60 * (10 + ${BOUND_MS} / 1000 + 30)")
-math(EXPR release "${press} + 10")
-file(WRITE ${WORKDIR}/pads.txt "0 0 plug\n${press} 0 press cross\n${release} 0 release cross\n")
+# Blanks: 60 a second; the race is built and started within the first 10 s, so at blank `first` every
+# rider's race time is past the bound. The player's bike has finished by then and the race-end menu
+# is up (the presses go to it); the later presses stand in for one the menu does not take, up to
+# 30 s on.
+math(EXPR first "60 * (10 + (${BOUND_MS} + 999) / 1000)")
+math(EXPR last "${first} + 60 * 30")
+set(presses "")
+foreach(press RANGE ${first} ${last} 100)
+  math(EXPR release "${press} + 10")
+  string(APPEND presses "${press} 0 press cross\n${release} 0 release cross\n")
+endforeach()
+file(WRITE ${WORKDIR}/pads.txt "0 0 plug\n${presses}")
 execute_process(
   COMMAND ${QMRACE} --headless --data ${DATA} --ai-players --world i04.bin --races 1 --results r.txt --pads pads.txt
   WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)

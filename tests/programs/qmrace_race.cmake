@@ -6,10 +6,10 @@ cmake_minimum_required(VERSION 3.25)
 #              the results with racer 0 at 10 s or more and furthest along the
 #              track; run twice, the results and the screenshot are the same bytes;
 #              a script that also steers ends in another state
-#              the results say the race ended (updateGame 1) with places 1-8; stopped
-#              between the finish and the confirm, the print log's last picture
-#              holds the race end's title and menu; from picture 5 until the race end
-#              every picture prints the six stat lines and the speed, none after
+#              the results say the race ended (updateGame 1) with places 1-8; between
+#              the finish and the confirm, a picture of the print log holds the race
+#              end's title and menu; from picture 5 until the race end every picture
+#              prints the six stat lines and the speed, none after
 #   restart    left before cross on the race-end menu ("Restart Race"): the race
 #              is built again over what it kept (five "RESTART:" lines)
 #   pauserestart  start, down, cross: "Restart Race" from the pause menu; the
@@ -83,13 +83,12 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/race_results.cmake)
 
-# The print log's lines (docs/formats.md) of its last picture, each "picture<TAB>...\n", in `var`.
-function(last_picture_lines log var)
-  if(NOT log MATCHES "([0-9]+)\t[^\n]*\n$")
-    message(FATAL_ERROR "an empty print log")
-  endif()
-  set(picture ${CMAKE_MATCH_1})
+# The print log's lines (docs/formats.md) of picture `picture`, each "picture<TAB>...\n", in `var`.
+function(picture_lines log picture var)
   string(REGEX MATCHALL "(^|\n)${picture}\t[^\n]*" lines "${log}")
+  if(lines STREQUAL "")
+    message(FATAL_ERROR "the print log has no line of picture ${picture}")
+  endif()
   string(REPLACE ";" "" lines "${lines}")
   set(${var} "${lines}\n" PARENT_SCOPE)
 endfunction()
@@ -151,12 +150,16 @@ endmacro()
 
 # Pad 0 goes in at the first blank; cross goes down a second later, before the race is built.
 if(MODE STREQUAL "time10")
-  confirm_presses(1500 3500 confirm)
-  file(WRITE ${WORKDIR}/ride.txt "0 0 plug\n60 0 press cross\n1400 0 release cross\n${confirm}")
+  # The race ends at about blank 1000 (picture 460): cross goes up after it and the confirming
+  # presses follow.
+  confirm_presses(1200 3500 confirm)
+  file(WRITE ${WORKDIR}/ride.txt "0 0 plug\n60 0 press cross\n1100 0 release cross\n${confirm}")
   file(WRITE ${WORKDIR}/steer.txt
-       "0 0 plug\n60 0 press cross\n450 0 lstick 40 128\n520 0 lstick 128 128\n1400 0 release cross\n${confirm}")
+       "0 0 plug\n60 0 press cross\n450 0 lstick 40 128\n520 0 lstick 128 128\n1100 0 release cross\n${confirm}")
   set(args --time 10 --races 1)
-  run_race(0 ${args} --pads ride.txt --results r1.txt --screenshot s1.png)
+  # The first run also keeps the print log (which never changes a picture: the second run, without
+  # it, must give the same bytes).
+  run_race(0 ${args} --pads ride.txt --results r1.txt --screenshot s1.png --print-log p.txt)
   expect_lines("${out}" "Init QM Game\n" "DInit QM Game\n" "Free Mem Before" "SOAK TEST COUNT = 1\n")
   file(READ ${WORKDIR}/r1.txt results)
   check_time10_results("${results}")
@@ -167,10 +170,9 @@ if(MODE STREQUAL "time10")
       message(FATAL_ERROR "two runs of the same race differ: ${pair}")
     endif()
   endforeach()
-  # Stopped after the finish, before the confirm: the race end is on the screen.
-  run_race(0 ${args} --pads ride.txt --frames 600 --print-log p.txt)
   # The heads-up display: from picture 5 every picture has the six stat lines and the speed
-  # number until the race end shows, none after; no lap is closed, so the fastest is "N/A".
+  # number until the race end shows, none after (up to the confirm); no lap is closed, so the
+  # fastest is "N/A".
   read_hud_lines(${WORKDIR}/p.txt)
   if(end EQUAL -1)
     message(FATAL_ERROR "the print log never shows the race end")
@@ -189,14 +191,16 @@ if(MODE STREQUAL "time10")
       message(FATAL_ERROR "picture ${picture}: a fastest lap '${slow_${picture}}' before any lap")
     endif()
   endforeach()
+  # Picture 520, after the finish and before the first confirming press (blank 1200, about picture
+  # 560): the race end's title and menu are on the screen.
   file(READ ${WORKDIR}/p.txt log)
-  last_picture_lines("${log}" shown)
+  picture_lines("${log}" 520 shown)
   foreach(line "uni25yel.fnt	0	-185	1	RACE RESULTS" "uni18.fnt	-110	178	1	Quit To Main"
                "uni18.fnt	110	178	1	Restart Race")
     string(FIND "${shown}" "	${line}
 " at)
     if(at EQUAL -1)
-      message(FATAL_ERROR "the last picture of the print log lacks '${line}':
+      message(FATAL_ERROR "picture 520 of the print log lacks '${line}':
 ${shown}")
     endif()
   endforeach()
@@ -209,7 +213,9 @@ ${shown}")
   endif()
 elseif(MODE STREQUAL "restart")
   # After the finish: left (to "Restart Race") and cross; the second race ends on the first item.
-  confirm_presses(3600 6000 confirm)
+  # Built again at blank 1600, the second race ends at about blank 2520, as the first did 920
+  # blanks after its start.
+  confirm_presses(2700 6000 confirm)
   file(WRITE ${WORKDIR}/restart.txt
        "0 0 plug\n60 0 press cross\n1400 0 release cross\n1500 0 press left\n1510 0 release left\n"
        "1600 0 press cross\n1610 0 release cross\n${confirm}")
@@ -261,7 +267,9 @@ elseif(MODE STREQUAL "pause")
        "0 0 plug\n60 0 press cross\n600 0 press start\n610 0 release start\n650 0 release cross\n"
        "700 0 press down\n710 0 release down\n800 0 press down\n810 0 release down\n"
        "900 0 press cross\n910 0 release cross\n")
-  run_race(0 --time 60 --races 1 --pads pause.txt --results quit.txt)
+  # The same run saves the paused pictures (below).
+  run_race(0 --time 60 --races 1 --pads pause.txt --results quit.txt --screenshot-at 280 paused280.png
+           --screenshot-at 330 paused330.png --screenshot-at 380 paused380.png)
   file(READ ${WORKDIR}/quit.txt results)
   if(NOT results MATCHES "\ngameEndState\t1\n.*\nupdateGame\t1\n")
     message(FATAL_ERROR "the race was not quit:\n${results}")
@@ -273,9 +281,6 @@ elseif(MODE STREQUAL "pause")
   # top at row 125 to the plate's bottom at 314) the header stays as it was and the change reaches the
   # two bars' rows. The 3D scene is drawn again under the menu lines every paused picture and
   # need not stand still, so the rows between the bars may change too.
-  foreach(frames 280 330 380)
-    run_race(0 --time 60 --pads pause.txt --frames ${frames} --screenshot paused${frames}.png)
-  endforeach()
   # Line s's bar covers rows 224 + 0.9 (-72 + 21 s) to 224 + 0.9 (-48 + 21 s), x 176 to 463. Blends
   # over the clear come out a unit or two apart from picture to picture: larger changes count.
   foreach(step "280;330;159;201" "330;380;178;220")
@@ -294,8 +299,9 @@ elseif(MODE STREQUAL "pause")
     endif()
   endforeach()
 elseif(MODE STREQUAL "unplug")
-  # Pulled out 5 s after the gate, back in 3 s later, start 2 s after that; the race then runs on.
-  confirm_presses(2000 5000 confirm)
+  # Pulled out 5 s after the gate, back in 3 s later, start 2 s after that; the race then runs on
+  # to its end at about blank 1600 (picture 760).
+  confirm_presses(1700 5000 confirm)
   file(WRITE ${WORKDIR}/unplug.txt
        "0 0 plug\n60 0 press cross\n700 0 unplug\n880 0 plug\n1000 0 press start\n1010 0 release start\n"
        "1020 0 press cross\n1500 0 release cross\n${confirm}")
@@ -325,8 +331,9 @@ elseif(MODE STREQUAL "unplug")
     message(FATAL_ERROR "the menu shows from picture '${first}' to '${previous}', expected about 305 to 455")
   endif()
 elseif(MODE STREQUAL "races3")
-  # Each race ends 10 s after its gate; cross, pressed now and then, rides a little and confirms the end.
-  confirm_presses(1500 12000 confirm)
+  # Each race ends 10 s after its gate (the first at about blank 1000); cross, pressed now and then,
+  # rides a little and confirms the end.
+  confirm_presses(1100 12000 confirm)
   file(WRITE ${WORKDIR}/three.txt "0 0 plug\n${confirm}")
   run_race(0 --time 10 --races 3 --pads three.txt)
   string(REGEX MATCHALL "Free Mem Before[^\n]*" before "${out}")
@@ -352,13 +359,13 @@ elseif(MODE STREQUAL "attract")
   file(READ ${WORKDIR}/demo.txt results)
   check_demo_results("${results}")
 elseif(MODE STREQUAL "countdown")
-  # Picture 110 is in the countdown; picture 60 in the camera sweep, before the cards.
-  run_race(0 --frames 110 --screenshot card.png)
+  # Picture 110 is in the countdown; picture 60 (saved in the same run) in the camera sweep, before
+  # the cards.
+  run_race(0 --frames 110 --screenshot card.png --screenshot-at 60 sweep.png)
   execute_process(COMMAND ${CHECK} ${WORKDIR}/card.png RESULT_VARIABLE status OUTPUT_VARIABLE o ERROR_VARIABLE e)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "no start card in the middle of the picture: ${o}${e}")
   endif()
-  run_race(0 --frames 60 --screenshot sweep.png)
   execute_process(COMMAND ${CHECK} ${WORKDIR}/sweep.png RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
   if(status EQUAL 0)
     message(FATAL_ERROR "the checker sees a start card before the countdown")

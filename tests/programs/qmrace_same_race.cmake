@@ -31,17 +31,18 @@ endif()
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 
-# Throttle from the first second, a turn each way, then, after the finish, cross pressed again and
-# again so that the race-end menu confirms its first item and the run ends with its race.
+# Throttle from the first second, a turn each way, then, after the finish (about blank 1000), cross
+# pressed again and again so that the race-end menu confirms its first item and the run ends with
+# its race.
 set(confirm "")
-foreach(blank RANGE 1500 3500 100)
+foreach(blank RANGE 1200 3500 100)
   math(EXPR up "${blank} + 10")
   string(APPEND confirm "${blank} 0 press cross\n${up} 0 release cross\n")
 endforeach()
 file(WRITE ${WORKDIR}/steer.txt
-     "0 0 plug\n60 0 press cross\n450 0 lstick 60 128\n540 0 lstick 128 128\n800 0 lstick 200 128\n860 0 lstick 128 128\n1400 0 release cross\n${confirm}")
+     "0 0 plug\n60 0 press cross\n450 0 lstick 60 128\n540 0 lstick 128 128\n800 0 lstick 200 128\n860 0 lstick 128 128\n1100 0 release cross\n${confirm}")
 file(WRITE ${WORKDIR}/other.txt
-     "0 0 plug\n60 0 press cross\n300 0 lstick 220 128\n700 0 lstick 128 128\n1400 0 release cross\n${confirm}")
+     "0 0 plug\n60 0 press cross\n300 0 lstick 220 128\n700 0 lstick 128 128\n1100 0 release cross\n${confirm}")
 
 set(outputs results.txt shot.png sound.wav gs.qmgs console.txt)
 
