@@ -37,6 +37,7 @@
 #include "physics/dynamics/rigid_collection.h"
 #include "physics/dynamics/subspace.h"
 #include "physics/dynamics/toolkit.h"
+#include "rigs/physics/mesh_builders.h"
 
 #ifdef QM_HAVE_BULLET
 #include <btBulletDynamicsCommon.h>
@@ -67,22 +68,6 @@ std::vector<Placement> lattice(int n) {
                    1.6f * static_cast<float>(row) + jz, i % 2 == 0});
   }
   return out;
-}
-
-std::unique_ptr<Phys::Geometry> unitCube() {
-  std::vector<Phys::Vector3> v;
-  for (int k = 0; k < 8; ++k)
-    v.emplace_back((k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f);
-  const uint16_t quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-  std::vector<Phys::TriangleIndices> t;
-  for (const auto& q : quads) {
-    t.push_back({{q[0], q[1], q[2]}});
-    t.push_back({{q[0], q[2], q[3]}});
-  }
-  auto g = std::make_unique<Phys::Geometry>();
-  g->addVertices(v.data(), static_cast<unsigned int>(v.size()));
-  g->addTriangles(t.data(), static_cast<unsigned int>(t.size()));
-  return g;
 }
 
 double cpuNow() {
@@ -117,7 +102,7 @@ std::map<int, Result> g_results;
 // tolerance-0.2 detector; returns how many bodies sleep after the steps.
 int runOurs(int n, benchmark::State& state, double& seconds, double& cpuSeconds, uint64_t& digest,
             uint64_t& contacts) {
-  auto cube = unitCube();
+  auto cube = phys_test::makeCentredBox(1.0f, 1.0f, 1.0f);
   Phys::Toolkit toolkit(1);
   toolkit.m_defaultRigidCollection->setODESolver(Phys::EULER);
   Phys::DetectorInterface* old = toolkit.m_defaultCollisionDetector;
