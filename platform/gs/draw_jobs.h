@@ -1,0 +1,84 @@
+// The hand-off of primitives to the drawing workers (draw_workers.h): the
+// bytes a primitive reads and writes and whether they keep apart, the
+// shared copies of the drawing context that queued jobs read, the jobs
+// themselves (a triangle set up and drawn by the lanes that own its rows; a
+// sprite by its rows' lanes; a point, line or other sprite whole), and the
+// marks that keep the tables they read as they are until they are drawn.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gs/rasteriser_parts.h"
+#include "platform/gs/span_loops.h"
+
+namespace gs_detail {
+
+bool readsApart(const GsJobAccess& a);
+
+// The drawing context's bytes over its whole scissor rectangle, worked out
+// once a context (each rebuild counts one more). Not ok, and so drawn on the
+// caller, when the rectangle reaches past a buffer's width: a pixel there
+// lies where a pixel of another row does, which another worker may own.
+struct ScissorAccess {
+  uint64_t build = ~uint64_t{0};
+  bool ok = false;
+  GsJobAccess access;
+};
+const ScissorAccess& scissorAccessOf(const GsDrawContext& c);
+
+// Where the staged span loops can draw a triangle: any context but the depth
+// test NEVER, untextured or with the texture apart from what is drawn. The
+// span kernel above takes the plainer untextured contexts first.
+bool stagedKernelFits(const GsDrawContext& c, const PixelBox& box);
+
+// Whether a blended run may read its frame pixels before it writes their
+// depths. Worked out on the caller: it reads the context cache that the
+// caller rebuilds while queued jobs wait.
+bool blendsAhead(const GsDrawContext& c);
+
+// A triangle for the span loops, queued for the drawing workers: the
+// context (a copy, as the registers move on), the edges and vertices (in
+// fillTriangle's order) and the box, and its loop. Each lane sets it up for
+// its own rows.
+struct RowsJob {
+  const GsDrawContext* c;  // shared by the jobs of one context (sharedContext)
+  Edge e[3];
+  Vertex vtx[3];
+  Vertex flat;
+  PixelBox box;
+  int64_t area;
+  KernelRowsFn kernel;  // untextured, plain: the span kernel; else the staged loops
+  StagedRowsFn staged;
+  bool blendAhead;  // blendsAhead(c) when queued
+};
+static_assert(sizeof(RowsJob) <= kGsJobBytes && alignof(RowsJob) <= 16);
+
+// Whether primitives go to the drawing workers: not while the draw log needs
+// each one's pixel count as it is drawn, nor while the writer map notes
+// each pixel's writer.
+bool deferring();
+
+// Queued jobs up to `jobs` read the context's tables: they stay as they are until then.
+void markTables(const GsDrawContext& c, uint64_t jobs);
+
+extern RowsJob g_job;  // built in place, then copied into the queue
+
+// Queues the triangle in `job` (its context shared) for the lanes that own
+// rows box.py0 to box.py1.
+void queueRowsJob(const GsDrawContext& c, RowsJob& job, const GsJobAccess& access);
+
+// A point, line or sprite for the workers: drawn whole by one of them (a
+// barrier), or a sprite whose texels lie apart from what it draws drawn by
+// the lanes that own its rows, each through a scissor cut to its bands.
+struct PrimJob {
+  GsDrawContext c;
+  Vertex a, b;
+  uint32_t type;
+};
+static_assert(sizeof(PrimJob) <= kGsJobBytes && alignof(PrimJob) <= 16);
+extern PrimJob g_primJob;
+
+void drawSpriteRowsJob(const void* job, uint32_t lane, uint32_t lanes);
+void drawPrimJob(const void* job, uint32_t, uint32_t);
+
+}  // namespace gs_detail

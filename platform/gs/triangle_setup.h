@@ -1,0 +1,56 @@
+// Triangles: the box cut to the scissor, the edges, and the set-up of the
+// exact steps the span loops walk (spans, depth, colour, UV or STQ, fog);
+// the triangle drawn through the span loops, queued for the drawing
+// workers, or pixel by pixel; and the reference path, each row walked from
+// the box's left edge and each pixel through the general pipeline.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gs/rasteriser_parts.h"
+#include "platform/gs/span_loops.h"
+
+namespace gs_detail {
+
+// Asks for the frame and depth lines of the box's first rows, so that they
+// arrive while the triangle is set up: triangles land anywhere in buffers
+// larger than the cache, and each row of a small one needs lines of its own.
+// A 64-byte line holds two rows of a block (an even row and the next: 8
+// pixels of 32 bits or 16 of 16 to a block row), so every other row is
+// asked for. Returns the last row whose whole width is now asked for (the
+// box's columns x0 and x1 reach every block of a box at most 9 pixels
+// wide), or one above the box.
+int64_t prefetchRows(const GsDrawContext& c, const PixelBox& box);
+// Sets up `t` for a triangle of area below 2^31 (edges e, vertices vtx as in
+// fillTriangle); false when no row is left.
+bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t area, const PixelBox& box, bool gouraud,
+                uint32_t flatRgba);
+// The texture's and fog's part of a triangle set up by setUpSpans (same
+// edges, vertices and area); untextured, only the fog.
+void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, const Edge* e, const Vertex* const* vtx,
+                  const Vertex& flat, int64_t area, bool blendAhead);
+
+[[gnu::noinline]] uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
+                                        PixelBox box);
+[[gnu::noinline]] uint32_t fillTriangleExact(const GsDrawContext& c, const Vertex* pa, const Vertex* pb,
+                                             const Vertex* pc, PixelBox box);
+
+// Refuses a triangle whose box misses the scissor before any setup: the
+// common case for geometry off screen, and cheap enough to stay inline.
+inline uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc) {
+  const int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
+  const int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
+  const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
+  auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
+  auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
+  PixelBox box{ceilDiv16(minOf(xa, xb, xc) - 8), floorDiv16(maxOf(xa, xb, xc) - 8), ceilDiv16(minOf(ya, yb, yc) - 8),
+               floorDiv16(maxOf(ya, yb, yc) - 8)};
+  if (box.px0 < c.scissorX0) box.px0 = c.scissorX0;
+  if (box.px1 > c.scissorX1) box.px1 = c.scissorX1;
+  if (box.py0 < c.scissorY0) box.py0 = c.scissorY0;
+  if (box.py1 > c.scissorY1) box.py1 = c.scissorY1;
+  if (box.px0 > box.px1 || box.py0 > box.py1) return 0;
+  return g_exactTriangles ? fillTriangleExact(c, pa, pb, pc, box) : fillTriangle(c, pa, pb, pc, box);
+}
+
+}  // namespace gs_detail
