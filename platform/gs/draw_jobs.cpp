@@ -96,7 +96,7 @@ bool depthKeepsApart(const GsDrawContext& c) {
 
 // Where the staged span loops can draw a triangle: any context but the depth
 // test NEVER, untextured or with the texture apart from what is drawn. The
-// span kernel above takes the plainer untextured contexts first.
+// span kernel (spanKernelFits) takes the plainer untextured contexts first.
 bool stagedKernelFits(const GsDrawContext& c, const PixelBox& box) {
   return (!c.depthTest || c.depthFunc != 0) && (!c.textured || textureKeepsApart(c, box));
 }

@@ -28,7 +28,7 @@ const ScissorAccess& scissorAccessOf(const GsDrawContext& c);
 
 // Where the staged span loops can draw a triangle: any context but the depth
 // test NEVER, untextured or with the texture apart from what is drawn. The
-// span kernel above takes the plainer untextured contexts first.
+// span kernel (spanKernelFits) takes the plainer untextured contexts first.
 bool stagedKernelFits(const GsDrawContext& c, const PixelBox& box);
 
 // Whether a blended run may read its frame pixels before it writes their

@@ -242,7 +242,7 @@ struct PixelBox {
 // stops holding along the row. Four walkers side by side in 32-bit lanes
 // (lower, lower, upper, upper); a neutral one (dq 0, dr 0, d 1) stays put.
 // A walker's quotient is where its edge meets the row, an edge function
-// below 2^34 (see the bounds above smallStepOf) over a step of at least 16,
+// below 2^34 (see the bounds above smallStepOf, triangle_setup.cpp) over a step of at least 16,
 // so it stays within 2^30 + 1 of zero on every row of the box and the one
 // after; divisors, remainders and steps stay below 2^20.
 struct EdgeLanes {

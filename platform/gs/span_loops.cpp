@@ -68,7 +68,7 @@ struct RowWalk {
 // Where every span can go through one loop chosen for its context: no
 // texture, fog, blending, destination alpha test or frame mask, and the depth
 // test off, ALWAYS, GEQUAL or GREATER. Other contexts take the staged loops
-// below, or pixel by pixel.
+// (stagedRowsFor), or pixel by pixel.
 bool spanKernelFits(const GsDrawContext& c) {
   return !c.textured && !c.fogged && !c.blended && !(c.destAlphaTest && c.frameBits != 24) &&
          c.frameKeep == (c.frameBits == 24 ? 0xFF000000u : 0) && (!c.depthTest || c.depthFunc != 0);

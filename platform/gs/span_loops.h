@@ -35,7 +35,7 @@ struct TextureSetup {
 // Where every span can go through one loop chosen for its context: no
 // texture, fog, blending, destination alpha test or frame mask, and the depth
 // test off, ALWAYS, GEQUAL or GREATER. Other contexts take the staged loops
-// below, or pixel by pixel.
+// (stagedRowsFor), or pixel by pixel.
 bool spanKernelFits(const GsDrawContext& c);
 
 using KernelRowsFn = uint32_t (*)(const GsDrawContext&, const SpanSetup&);
