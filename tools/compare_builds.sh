@@ -9,7 +9,9 @@
 #     screenshot, sound, GS capture (its first 40 pictures) and console, run
 #     in NORMAL with the heap filled with 00 and again with FF at a fixed load
 #     address on 3 GS workers, then in SANITIZE; on i04 another script must
-#     give another state.
+#     give another state. A world that the suite's qmrace_same_race_twice
+#     already rode in SANITIZE (f01), on this program and the same data,
+#     is not ridden there again: that run's outputs are compared.
 # The worlds run side by side (COMPARE_JOBS at a time, default 4). Outputs stay
 # in NORMAL/compare/. Exits 1 at the first difference or failed run.
 set -u
@@ -65,6 +67,7 @@ printf '%s\n' i04 b01 o01 f01 | xargs -P "$jobs" -I @W@ sh -c '
   control=0
   [ @W@ = i04 ] && control=1
   cmake -DQMRACE="$1/game/qmrace" -DQMRACE_ACROSS="$2/game/qmrace" -DDATA="$3" -DWORLDS=@W@ \
+    -DACROSS_FROM="$2/tests/programs/same_race" \
     -DCONTROL=$control -DWORKDIR="$4/@W@" -P "$5/tests/programs/qmrace_same_race.cmake" \
     >"$4/@W@.txt" 2>&1
   s=$?

@@ -8,12 +8,17 @@ cmake_minimum_required(VERSION 3.25)
 # runs differ in what unwritten memory holds and in where the heap lies; run 2
 # also draws on three GS workers (QM_GS_THREADS=3), run 1 on one thread. Every
 # output must be the same bytes. QMRACE_ACROSS, when given, is another build's
-# program: its run (fill 00) must give the same bytes again. With CONTROL, the
-# first world is also ridden on another script: its results must show another
-# `state`.
+# program: its run (fill 00) must give the same bytes again. ACROSS_FROM, when
+# given, is the WORKDIR of an earlier run of this script whose QMRACE was that
+# program, on a data folder of the same bytes (tools/compare_builds.sh checks
+# them first): a world whose run 1 there is complete, newer than the program
+# and ridden on the same pad script stands for the across run, which would
+# repeat it exactly. With CONTROL, the first world is also ridden on another
+# script: its results must show another `state`.
 #
 #   cmake -DQMRACE=... -DDATA=... -DWORKDIR=... -DWORLDS=i04,b01
-#         [-DQMRACE_SECOND=...] [-DQMRACE_ACROSS=...] [-DCONTROL=1] -P qmrace_same_race.cmake
+#         [-DQMRACE_SECOND=...] [-DQMRACE_ACROSS=... [-DACROSS_FROM=DIR]] [-DCONTROL=1]
+#         -P qmrace_same_race.cmake
 string(REPLACE "," ";" WORLDS "${WORLDS}")
 if(NOT QMRACE_SECOND)
   set(QMRACE_SECOND ${QMRACE})
@@ -75,16 +80,53 @@ function(race_run program world name fill script fixed)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "${world} ${name} (${program}, QM_HEAP_FILL=${fill}) --gs-capture: status ${status}\n${err}")
   endif()
+  # Both runs ended well, on this data folder (see ACROSS_FROM).
+  file(WRITE ${dir}/ridden ${DATA})
+endfunction()
+
+# Compares every output of WORKDIR/<world>/<first> with those of `second_dir`.
+function(same_outputs_in world first second_dir)
+  foreach(f ${outputs})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORKDIR}/${world}/${first}/${f}
+                            ${second_dir}/${f} RESULT_VARIABLE diff)
+    if(NOT diff EQUAL 0)
+      message(FATAL_ERROR "${world}: ${f} differs between ${first} and ${second_dir}")
+    endif()
+  endforeach()
 endfunction()
 
 function(same_outputs world first second)
+  same_outputs_in(${world} ${first} ${WORKDIR}/${world}/${second})
+endfunction()
+
+# Sets `var` to ACROSS_FROM's run 1 of `world` when it can stand for the across run, else to "":
+# both of its runs ended well (`ridden`, naming their data folder, written last) after the program
+# was built and after every file of that data folder was written; that folder holds the same bytes
+# as DATA; the same pad script; every output there.
+function(earlier_across world var)
+  set(${var} "" PARENT_SCOPE)
+  set(dir ${ACROSS_FROM}/${world}/run1)
+  if(NOT ACROSS_FROM OR NOT EXISTS ${dir}/ridden OR NOT ${dir}/ridden IS_NEWER_THAN ${QMRACE_ACROSS})
+    return()
+  endif()
   foreach(f ${outputs})
-    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORKDIR}/${world}/${first}/${f}
-                            ${WORKDIR}/${world}/${second}/${f} RESULT_VARIABLE diff)
-    if(NOT diff EQUAL 0)
-      message(FATAL_ERROR "${world}: ${f} differs between ${first} and ${second} (${WORKDIR}/${world})")
+    if(NOT EXISTS ${dir}/${f})
+      return()
     endif()
   endforeach()
+  file(READ ${dir}/ridden data)
+  file(GLOB_RECURSE files LIST_DIRECTORIES FALSE ${data}/*)
+  foreach(f ${files})
+    if(NOT ${dir}/ridden IS_NEWER_THAN ${f})
+      return()
+    endif()
+  endforeach()
+  execute_process(COMMAND diff -r -q ${data} ${DATA} RESULT_VARIABLE data_diff OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${ACROSS_FROM}/steer.txt ${WORKDIR}/steer.txt
+                  RESULT_VARIABLE script_diff)
+  if(data_diff EQUAL 0 AND script_diff EQUAL 0)
+    set(${var} ${dir} PARENT_SCOPE)
+  endif()
 endfunction()
 
 function(state_of world name var)
@@ -102,8 +144,14 @@ foreach(world ${WORLDS})
   same_outputs(${world} run1 run2)
   state_of(${world} run1 state)
   if(QMRACE_ACROSS)
-    race_run(${QMRACE_ACROSS} ${world} across 00 steer.txt FALSE)
-    same_outputs(${world} run1 across)
+    earlier_across(${world} earlier)
+    if(earlier)
+      message(STATUS "${world}: the across run is the one in ${earlier}")
+      same_outputs_in(${world} run1 ${earlier})
+    else()
+      race_run(${QMRACE_ACROSS} ${world} across 00 steer.txt FALSE)
+      same_outputs(${world} run1 across)
+    endif()
   endif()
   if(CONTROL AND first)
     race_run(${QMRACE} ${world} control 00 other.txt FALSE)

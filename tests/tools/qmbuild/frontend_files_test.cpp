@@ -18,6 +18,7 @@
 #include "tools/qmbuild/frontend/menu_sounds.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 #include "tools/qmbuild/sample_file.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -149,8 +150,9 @@ TEST(LoadingScreen, TheBarIsA32BitOrangeBand) {
 // The folder qmbuild writes reads back under the game's names; a missing sound or a cut
 // screen file fails the check with a line naming the file.
 TEST(FrontendFolder, ReadsBackAndRefusesAMissingOrCutFile) {
-  const std::string root = ::testing::TempDir() + "frontend_files";
-  std::filesystem::remove_all(root);
+  const ScratchFolder scratch("frontend_files");
+  ASSERT_FALSE(scratch.path().empty()) << "no scratch folder";
+  const std::string root = scratch.path() + "/data";
   DataFolder folder(root);
   ASSERT_TRUE(fedata::writeFrontendFiles(folder));
   EXPECT_TRUE(fedata::verifyFrontendFiles(root));
@@ -168,7 +170,6 @@ TEST(FrontendFolder, ReadsBackAndRefusesAMissingOrCutFile) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(fedata::verifyFrontendFiles(root));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("FE_game.exp"), std::string::npos);
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
 #include "tools/qmbuild/tracks/type_paint.h"
 #include "tools/qmbuild/tracks/world_writer.h"
 #include "tools/qmbuild/validate.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -699,8 +700,9 @@ TEST(TrackValidator, NamesTheRuleADamagedWorldBreaks) {
 // own: its own file, listed once in the manifest, no two alike, each loading.
 TEST(TrackCodes, EveryCodeHasAWorldOfItsOwn) {
   warmUp();
-  const std::string root = ::testing::TempDir() + "track_codes";
-  std::filesystem::remove_all(root);
+  const ScratchFolder scratch("track_codes");
+  ASSERT_FALSE(scratch.path().empty()) << "no scratch folder";
+  const std::string root = scratch.path() + "/data";
   DataFolder folder(root);
   ASSERT_TRUE(writeTrackWorlds(folder));
   ASSERT_TRUE(folder.finish());
