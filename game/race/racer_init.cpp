@@ -12,6 +12,7 @@
 #include "game/race/race.h"
 #include "game/records/attributes.h"
 #include "game/records/race_state.h"
+#include "game/records/stunt_motions.h"
 #include "game/records/stunt_tree.h"
 #include "game/render/racer_views.h"
 #include "game/render/view_3d.h"
@@ -22,19 +23,6 @@
 #include "physics/dynamics/toolkit.h"
 #include "physics/vehicle/phys_vehicle.h"
 #include "physics/vehicle/raycast_vehicle.h"
-
-namespace {
-
-constexpr uint16_t kNoMotion = 0xffff;
-
-// The rider's and the bike's motion per stunt, in stuntName order.
-constexpr uint16_t kStuntMotions[STUNT_NUM_STUNTS][2] = {
-    {49, kNoMotion}, {37, 38},        {28, kNoMotion}, {33, 34}, {23, kNoMotion}, {25, kNoMotion}, {27, kNoMotion},
-    {30, kNoMotion}, {35, 36},        {32, kNoMotion}, {51, 52}, {26, kNoMotion}, {55, 56},        {57, 58},
-    {29, kNoMotion}, {31, kNoMotion}, {53, 54},        {45, 46}, {24, kNoMotion}, {61, 62},        {47, 48},
-    {39, 40},        {43, 44},        {41, 42},        {39, 40}, {59, 60}};
-
-}  // namespace
 
 bool raceAiPlayers = false;
 
@@ -137,12 +125,7 @@ uint32_t CQmGame::initRacer(uint32_t i, uint32_t isCPU) {
   b->riderAttributes.cornering = riderRecord.cornering;
   b->riderAttributes.stability = riderRecord.stability;
   b->riderAttributes.stunt = riderRecord.stunt;
-  b->riderAttributes.riderStuntList.clear();
-  b->riderAttributes.bikeStuntList.clear();
-  for (const auto& motions : kStuntMotions) {
-    b->riderAttributes.riderStuntList.push_back(motions[0]);
-    b->riderAttributes.bikeStuntList.push_back(motions[1]);
-  }
+  giveStuntMotions(b->riderAttributes);
 
   // Sounds.
   if (sndView != nullptr) {

@@ -132,6 +132,9 @@ void CStats::jumpStart(qmVector3d& pos, float now) {
 }
 
 void CStats::jumpLandSuccessful(qmVector3d& pos, float now) {
+  // A landing with no jump open (the bike put back after a crash in the air
+  // comes down) measures nothing: its air would be the race clock.
+  if (jumpInProgress == 0) return;
   const float air = now - jumpStartTime;
   if (air < kMinAirTime) return;
   calculateStuntScore();

@@ -41,7 +41,8 @@ class CStats {
   // The bike closed a lap at race time `now` (the lap's time is in _currentLapTime).
   void setLapTime(float now);
   void jumpStart(qmVector3d& pos, float now);
-  // A landing: scores the jump's stunts and closes it, unless the bike was in the air under 0.5 s.
+  // A landing: scores the jump's stunts and closes it, unless the bike was in the air under 0.5 s or no
+  // jump is open (a crash closed it).
   void jumpLandSuccessful(qmVector3d& pos, float now);
   // A crash on landing: the jump's stunts score nothing.
   void jumpLandFailed(float now);

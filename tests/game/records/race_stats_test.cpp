@@ -157,6 +157,14 @@ TEST_F(RaceStatsTest, AHopUnderHalfASecondChangesNothingAndALandingClosesTheJump
   EXPECT_EQ(s.stuntScore, 400);
   EXPECT_FLOAT_EQ(s.longestJump, 500.0f);
   EXPECT_FLOAT_EQ(s.biggestAirTime, 2.0f);
+
+  // The bike put back after that crash comes down and lands: no jump is open,
+  // so nothing is measured (the air would be the race clock since 0).
+  s.jumpLandSuccessful(to, 124.0f);
+  EXPECT_FLOAT_EQ(s.biggestAirTime, 2.0f);
+  EXPECT_FLOAT_EQ(s.jumpAirTime, 0.0f);
+  EXPECT_FLOAT_EQ(s.longestJump, 500.0f);
+  EXPECT_EQ(s.stuntScore, 400);
 }
 
 TEST_F(RaceStatsTest, TheFirstRacerToCloseALapSetsTheLeaderTimeAndTheOthersTheirGap) {

@@ -1,0 +1,418 @@
+// Every award of every track kind's bonus block, won by a computer rider in a
+// race on a world that offers it. The race is the AI race rig's (eight
+// computer riders, headless, virtual time, the shared generator reset), with
+// each racer's bike and rider views built over the common master's models and
+// motions as the race builds them: the rider view is what records a stunt in
+// the racer's statistics and crashes a stunt landed too early, so stunts
+// count as in a player's race. Each racer's own CTrackBonus judges the
+// kind's award set, read from the bonus block qmbuild writes into the
+// world, after every picture.
+//
+// For each kind, the worlds that offer its awards are raced in turn (level 2,
+// the hardest) until every award has been won by some rider (all of them
+// while one is not); the test
+// prints, per award, where it was first won, and for an award no world gave,
+// the best value reached. An award no rider wins yet is listed in kNotWon
+// with the reason (and must stay unwon while it is listed); every other
+// award must be won.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/anim.h"
+#include "engine/base/heap.h"
+#include "game/bike/rider_model.h"
+#include "game/model/file_manager.h"
+#include "game/model/geometry.h"
+#include "game/model/model_object.h"
+#include "game/model/random.h"
+#include "game/model/resource_storage.h"
+#include "game/records/race_stats.h"
+#include "game/records/stunt_motions.h"
+#include "game/records/stunt_table.h"
+#include "game/records/track_bonus.h"
+#include "game/render/racer_views.h"
+#include "game/render/rider_states.h"
+#include "rigs/game/ai_race_rig.h"
+#include "tests/game/model/console_capture.h"
+#include "tools/qmbuild/common_master.h"
+#include "tools/qmbuild/records/bonus_block_writer.h"
+
+namespace {
+
+using ai_test::AiRaceRig;
+
+constexpr int kLaps = 3;
+constexpr int kLevel = 2;
+
+// The common master file, built once, in words so that its sub-files are aligned.
+const std::vector<uint64_t>& commonMaster() {
+  static const std::vector<uint64_t> words = [] {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(commonMasterBytes(bytes, &error)) << error;
+    std::vector<uint64_t> w((bytes.size() + 7) / 8, 0);
+    if (!bytes.empty()) std::memcpy(w.data(), bytes.data(), bytes.size());
+    return w;
+  }();
+  return words;
+}
+
+// What each award's statistic reached: the best over the riders.
+struct Reached {
+  float air = 0.0f, fastestLap = 1.0e8f, fastestRace = 1.0e8f;
+  int32_t combo = 0, stunts = 0, score = 0;
+  bool holeShot = false;
+  std::vector<int32_t> stuntCounts = std::vector<int32_t>(STUNT_NUM_STUNTS, 0);
+  void add(const CStats& s) {
+    air = std::max(air, s.biggestAirTime);
+    fastestLap = std::min(fastestLap, s.fastestLapTime);
+    if (s.raceCompleted != 0) fastestRace = std::min(fastestRace, s.raceTime);
+    combo = std::max(combo, s.biggestStuntCombo);
+    stunts = std::max(stunts, s.numStuntsPerformed);
+    score = std::max(score, s.stuntScore);
+    holeShot = holeShot || s.holeShot == 1;
+    for (int k = 0; k < STUNT_NUM_STUNTS; ++k) stuntCounts[size_t(k)] += s.stuntsPerformed[k];
+  }
+  std::string of(const qmbuild::TrackAward& a) const {
+    char text[64];
+    switch (a.type) {
+      case STAT_HOLE_SHOT: return holeShot ? "taken" : "not taken";
+      case STAT_FASTEST_LAP: std::snprintf(text, sizeof text, "fastest lap %.1f s", double(fastestLap)); break;
+      case STAT_FASTEST_RACE: std::snprintf(text, sizeof text, "fastest race %.1f s", double(fastestRace)); break;
+      case STAT_BIGGEST_AIR: std::snprintf(text, sizeof text, "biggest air %.2f s", double(air)); break;
+      case STUNT_SPECIFIC:
+        std::snprintf(text, sizeof text, "landed %d times", stuntCounts[size_t(int(a.value))]);
+        break;
+      case STUNT_NUMBER: std::snprintf(text, sizeof text, "%d stunts", stunts); break;
+      case STUNT_COMBO: std::snprintf(text, sizeof text, "%d in one jump", combo); break;
+      case STUNT_SCORE: std::snprintf(text, sizeof text, "%d points", score); break;
+      default: return "?";
+    }
+    return text;
+  }
+};
+
+// The stunt a kind's awards name, -1 for none.
+int wantedStunt(TrackType type) {
+  for (const qmbuild::TrackAward& a : qmbuild::trackAwardSet(type))
+    if (a.type == STUNT_SPECIFIC) return int(a.value);
+  return -1;
+}
+
+// A computer rider's bike as its award judge sees it: the bike's statistics,
+// and flags of its own (the game judges only players' bikes, whose award
+// flags the heads-up display and the sounds take up).
+class Judged : public IRacerBike {
+ public:
+  explicit Judged(PhysBike& bike) : bike_(&bike) {}
+  const qmVector3d& racerPosition() const override { return bike_->racerPosition(); }
+  uint32_t& racerFlags() override { return flags_; }
+  bool racerIsCPU() const override { return false; }
+  int32_t& racerNitrosAvailable() override { return bike_->racerNitrosAvailable(); }
+  uint32_t racerCurrentCheckPoint() const override { return bike_->racerCurrentCheckPoint(); }
+  float racerCurWayTime() const override { return bike_->racerCurWayTime(); }
+  float racerStuntAdvantageScale() const override { return bike_->racerStuntAdvantageScale(); }
+  float getDistToGround() override { return bike_->getDistToGround(); }
+  CStats& racerStats() override { return bike_->racerStats(); }
+
+ private:
+  PhysBike* bike_;
+  uint32_t flags_ = 0;
+};
+
+// A scripted rider: a racer steered by its computer rider that asks for the
+// stunts itself, as a player would press them, and learns the track as a
+// player does: the most air each jump has given it (by where along the line
+// it took off) is the air it counts on there; on a jump it has not flown,
+// the throw from the bike's height and upward speed. Each time its rider
+// view can start a stunt in the air, it asks for the kind's wanted stunt (a
+// Backflip in the stadium, a Kickin 360 in the park) until one is landed,
+// else the stunt worth most after its repeats, whichever can end (a
+// holdable one: pass its middle) 0.1 s before touchdown; a holdable stunt it
+// holds down to the landing.
+class StuntScript {
+ public:
+  StuntScript(void* master, int wanted) : wanted_(wanted) {
+    CFileManager* fm = CFileManager::getFileManager();
+    for (int s = 0; s < STUNT_NUM_STUNTS; ++s) {
+      const auto* block = static_cast<const _animation*>(fm->loadSubFile(master, kStuntMotions[s][0]));
+      const float length = block != nullptr ? ovAnimGetAnimationLength(block) : 1.0e9f;
+      const int row = stuntRowOfMotion(kStuntMotions[s][0]);
+      need_[s] = row >= 0 && stuntCanLand[row] != 0 ? length / 2.0f : length;
+    }
+  }
+  // Before the rider view's update: learns, and asks for a stunt where one fits (the ask lasts this picture).
+  void ask(PhysBike& bike, const CRiderView& view, float now) {
+    asked_ = false;
+    if (bike.inAir != 0 && !flying_) {
+      flying_ = true;
+      takeOff_ = now;
+      jump_ = int(std::lround(bike.curWayTime / 1000.0f));
+    } else if (bike.inAir == 0 && flying_) {
+      flying_ = false;
+      holding_ = -1;
+      if (bike.crashState == 0) learned_[jump_] = std::max(learned_[jump_], now - takeOff_);
+    }
+    if (bike.inAir != 0 && bike.crashState == 0 && holding_ >= 0) {
+      press(bike, holding_);  // a holdable stunt held at its middle down to the landing
+      return;
+    }
+    if (bike.inAir == 0 || bike.crashState != 0 || view.holdStunt != 1 || view.doTransition != 0 ||
+        view.riderState != RIDER_RIDING)
+      return;
+    float left;
+    const auto known = learned_.find(jump_);
+    if (known != learned_.end()) {
+      left = known->second - (now - takeOff_);
+    } else {
+      constexpr float kG = 15.1073999f;
+      const float up = bike.linearVelocity * bike.fUpDir, height = std::max(0.0f, bike.distToGround[0] / 100.0f);
+      left = (up + std::sqrt(std::max(0.0f, up * up + 2.0f * kG * height))) / kG;
+    }
+    left -= 0.1f;
+    int stunt = -1;
+    if (wanted_ >= 0 && bike.bikeStats.stuntsPerformed[wanted_] == 0 && need_[wanted_] < left) {
+      stunt = wanted_;
+    } else {
+      // Of those that fit, the one worth most after the repeats it has had (as a player varies them).
+      int32_t best = INT32_MIN;
+      for (int s = 0; s < STUNT_NUM_STUNTS; ++s) {
+        const int row = stuntRowOfMotion(kStuntMotions[s][0]);
+        if (row < 0 || !(need_[s] < left)) continue;
+        // A holdable stunt held down to the landing counts as landed: it raises the jump's multiplier.
+        const int32_t worth = (::stuntPointValue[row] - 100 * bike.bikeStats.stuntsPerformed[s]) *
+                              (stuntCanHold[row] != 0 && stuntCanLand[row] != 0 ? 2 : 1);
+        if (worth > best) {
+          best = worth;
+          stunt = s;
+        }
+      }
+    }
+    if (stunt < 0) return;
+    const int row = stuntRowOfMotion(kStuntMotions[stunt][0]);
+    if (row >= 0 && stuntCanHold[row] != 0 && stuntCanLand[row] != 0) holding_ = stunt;
+    press(bike, stunt);
+  }
+  // After it: the press is let go.
+  void release(PhysBike& bike) {
+    if (asked_) bike.bikePacket &= ~bikeActionBit(BIKEACTION_STUNT);
+  }
+
+ private:
+  void press(PhysBike& bike, int stunt) {
+    bike.bikePacket |= bikeActionBit(BIKEACTION_STUNT);
+    bike.pressed[BIKEACTION_STUNT] = stunt;
+    asked_ = true;
+  }
+
+  int wanted_;
+  float need_[STUNT_NUM_STUNTS] = {};
+  bool asked_ = false, flying_ = false;
+  int holding_ = -1;
+  float takeOff_ = 0.0f;
+  int jump_ = 0;
+  std::map<int, float> learned_;
+};
+
+// A race of eight computer riders with their views, judged against the kind's awards.
+class AwardRace {
+ public:
+  // With `scripted`, every racer asks for its own stunts (StuntScript).
+  AwardRace(const tracks::TrackKind& kind, int level, bool scripted) : race_(kind.code, level) {
+    savedGeometry_ = geometryResource;
+    geometryResource = &geometry_;
+    void* master = const_cast<uint64_t*>(commonMaster().data());
+    CFileManager* fm = CFileManager::getFileManager();
+    auto levels = [&](std::initializer_list<unsigned> indices) {
+      auto* d = new CObjectDescription();
+      for (unsigned k : indices) {
+        d->geometryIdList.push_back(geometry_.add(new CGeometry(fm->loadSubFile(master, k))));
+        ++d->numUniqueGeometry;
+      }
+      return descriptionResource->add(d);
+    };
+    const int32_t bikeDescription = levels({77, 76, 75}), riderDescription = levels({81, 80, 79});
+    for (size_t i = 0; i < race_.rig.bikes.size(); ++i) {
+      PhysBike* bike = race_.rig.bikes[i];
+      giveStuntMotions(bike->riderAttributes);
+      bikeViews_.push_back(
+          std::make_unique<CPhysicsDebugView>(race_.rig.ids[i], bikeDescription, int(i), 2, 0, master));
+      riderViews_.push_back(
+          std::make_unique<CRiderView>(objectIdOf(bike->rider), riderDescription, int(i), 1, 0, master));
+      riderViews_.back()->SetBlendMotion(1, 0, 0);
+      riderViews_.back()->SetBikeView(bikeViews_.back().get());
+      judged_.emplace_back(*bike);
+    }
+    judges_.resize(judged_.size());
+    std::vector<uint8_t> block;
+    std::string error;
+    EXPECT_TRUE(qmbuild::bonusBlockBytes(qmbuild::trackAwardSet(kind.type), 0, block, &error)) << error;
+    CTrackBonus::numTrackBonuses = 0;
+    EXPECT_EQ(CTrackBonus::addTrackBonusBlock(block.data(), int32_t(block.size())),
+              int32_t(qmbuild::trackAwardSet(kind.type).size()));
+    CStats::numLaps = kLaps;
+    if (scripted) scripts_.assign(race_.rig.bikes.size(), StuntScript(master, wantedStunt(kind.type)));
+  }
+  ~AwardRace() {
+    riderViews_.clear();
+    bikeViews_.clear();
+    for (CGeometry* g : geometry_.data) delete g;
+    geometryResource = savedGeometry_;
+    CTrackBonus::numTrackBonuses = 0;
+    CStats::numLaps = 0;
+  }
+  AwardRace(const AwardRace&) = delete;
+  AwardRace& operator=(const AwardRace&) = delete;
+
+  // Rides until every rider has ended lap 3 (in a `session`, as the park's
+  // timed freestyle session, on) or `limit` seconds have passed; the awards
+  // won by any rider, as bits of their types.
+  uint32_t ride(float limit, bool session) {
+    bool started = false, home = false;
+    while (!home && race_.raceTime() < limit) {
+      race_.picture();
+      if (race_.gateOpen && !started) {
+        // The gate: the race clock and every racer's first lap start.
+        started = true;
+        CStats::startTime = globalTime;
+        for (PhysBike* b : race_.rig.bikes) b->bikeStats._currentLapTimeStamp = globalTime;
+      }
+      home = true;
+      for (size_t i = 0; i < race_.rig.bikes.size(); ++i) {
+        PhysBike* b = race_.rig.bikes[i];
+        if (!scripts_.empty()) scripts_[i].ask(*b, *riderViews_[i], race_.raceTime());
+        bikeViews_[i]->update(nullptr, 0.0f);
+        riderViews_[i]->update(nullptr, 0.0f);
+        if (!scripts_.empty()) scripts_[i].release(*b);
+        judges_[i].update(&judged_[i]);
+        if (b->curLap < kLaps || session) home = false;
+      }
+    }
+    uint32_t won = 0;
+    for (size_t i = 0; i < race_.rig.bikes.size(); ++i) {
+      won |= judges_[i].awardRecieved;
+      reached.add(race_.rig.bikes[i]->bikeStats);
+    }
+    return won;
+  }
+
+  Reached reached;
+
+ private:
+  int32_t objectIdOf(const CModelObject* o) const {
+    const auto& objects = race_.rig.world.model->objects;
+    for (size_t i = 0; i < objects.size(); ++i)
+      if (objects[i] == o) return int32_t(i);
+    return -1;
+  }
+
+  AiRaceRig race_;
+  std::vector<StuntScript> scripts_;
+  std::vector<Judged> judged_;
+  std::vector<CTrackBonus> judges_;  // each racer's, as a player's bike has its own
+  CResourceStorage<CGeometry> geometry_;
+  CResourceStorage<CGeometry>* savedGeometry_ = nullptr;
+  std::vector<std::unique_ptr<CPhysicsDebugView>> bikeViews_;
+  std::vector<std::unique_ptr<CRiderView>> riderViews_;
+};
+
+struct ShortAward {
+  TrackType kind;
+  TRACK_BONUS_TYPE type;
+  const char* why;
+};
+// Awards no rider wins on the worlds that offer them yet, and why.
+const ShortAward kNotWon[] = {
+    {TRACKTYPE_INDOOR, STUNT_COMBO,
+     "three stunts in one jump need 2.1 s of air or more (two of the shortest, 0.84 s each, and a holdable one past "
+     "its middle, each started as the last ends); the stadium's jumps give riders 1.0-1.5 s, at most 2.3 s"},
+    {TRACKTYPE_FREESTYLE, STAT_BIGGEST_AIR,
+     "3 s of air needs a touchdown 33-38 m below the lip; a park world's heights span 20 m"},
+};
+
+const char* shortBecause(TrackType kind, TRACK_BONUS_TYPE type) {
+  for (const ShortAward& s : kNotWon)
+    if (s.kind == kind && s.type == type) return s.why;
+  return nullptr;
+}
+
+class Awards : public testing::TestWithParam<TrackType> {};
+
+TEST_P(Awards, EveryAwardIsWonOnAWorldThatOffersIt) {
+  const TrackType type = GetParam();
+  // Built before any rig's heap guard: the master, and the engine heap the views' skeletons and poses come from.
+  commonMaster();
+  CFileManager::getFileManager();
+  const std::vector<qmbuild::TrackAward>& awards = qmbuild::trackAwardSet(type);
+  uint32_t offered = 0;
+  for (const qmbuild::TrackAward& a : awards) offered |= 1u << a.type;
+  uint32_t won = 0;
+  std::map<int, std::string> firstWon;
+  Reached best;
+  for (const tracks::TrackKind& kind : tracks::trackKinds()) {
+    if (kind.type != type) continue;
+    if ((won & offered) == offered) break;
+    SCOPED_TRACE(kind.code);
+    uint32_t now = 0;
+    Reached r;
+    {
+      ConsoleCapture console;
+      ResetRandom();
+      CQmGame::performance = PERFORMANCE_VERY_FAST;
+      AwardRace race(kind, kLevel, true);
+      // The park rides the longest freestyle session a player can choose (10 minutes); the others a 3-lap race.
+      const bool park = type == TRACKTYPE_FREESTYLE;
+      now = race.ride(park ? AiRaceRig::kGateTime + 600.0f : 400.0f, park);
+      r = race.reached;
+    }
+    for (const qmbuild::TrackAward& a : awards)
+      if ((now & (1u << a.type)) != 0 && firstWon.count(a.type) == 0) firstWon[a.type] = kind.code;
+    won |= now;
+    best.air = std::max(best.air, r.air);
+    best.fastestLap = std::min(best.fastestLap, r.fastestLap);
+    best.fastestRace = std::min(best.fastestRace, r.fastestRace);
+    best.combo = std::max(best.combo, r.combo);
+    best.stunts = std::max(best.stunts, r.stunts);
+    best.score = std::max(best.score, r.score);
+    best.holeShot = best.holeShot || r.holeShot;
+    for (size_t k = 0; k < best.stuntCounts.size(); ++k) best.stuntCounts[k] += r.stuntCounts[k];
+    std::printf("%s level %d: awards won 0x%x (%s; %s)\n", kind.code, kLevel, now,
+                r.of({STAT_BIGGEST_AIR, 0, "", ""}).c_str(), r.of({STUNT_SCORE, 0, "", ""}).c_str());
+  }
+  for (const qmbuild::TrackAward& a : awards) {
+    SCOPED_TRACE(a.text);
+    const char* why = shortBecause(type, a.type);
+    const auto at = firstWon.find(a.type);
+    const std::string where = at != firstWon.end() ? "won on " + at->second : "not won";
+    std::printf("  \"%s\": %s (best: %s)%s%s\n", a.text.c_str(), where.c_str(),
+                best.of(a).c_str(), why != nullptr ? " - " : "", why != nullptr ? why : "");
+    if (why == nullptr) {
+      EXPECT_NE(won & (1u << a.type), 0u) << "not won on any world of the kind: " << best.of(a);
+    } else {
+      EXPECT_EQ(won & (1u << a.type), 0u) << "won (" << best.of(a) << "): kNotWon no longer holds for it";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Awards,
+                         testing::Values(TRACKTYPE_BAJA, TRACKTYPE_INDOOR, TRACKTYPE_OUTDOOR, TRACKTYPE_FREESTYLE),
+                         [](const testing::TestParamInfo<TrackType>& p) {
+                           switch (p.param) {
+                             case TRACKTYPE_BAJA: return std::string("Baja");
+                             case TRACKTYPE_INDOOR: return std::string("Stadium");
+                             case TRACKTYPE_OUTDOOR: return std::string("Outdoor");
+                             default: return std::string("Freestyle");
+                           }
+                         });
+
+}  // namespace
