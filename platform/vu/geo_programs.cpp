@@ -266,7 +266,7 @@ void drawRuns(Mem& m, uint32_t top, uint32_t n, uint32_t tags, Treat treat, cons
       e.begin(prim, true);
       for (uint32_t i = 0; i < run; ++i) {
         const bool dropped = i < 2 || behind(v[first + i]) || behind(v[first + i - 1]) || behind(v[first + i - 2]);
-        e.vertex(v[first + i].gif(), dropped);
+        e.vertex(v[first + i].v, dropped);  // each sent once
       }
     } else {
       e.begin((prim & ~uint64_t{7}) | 3, false);

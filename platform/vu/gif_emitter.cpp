@@ -27,18 +27,32 @@ void VuGifEmitter::begin(uint64_t prim, bool strip) {
 }
 
 void VuGifEmitter::vertex(const GifVertex& v, bool adc) {
-  const uint32_t cap = strip_ ? maxPacket_ : maxPacket_ - maxPacket_ % 3;
-  if (count_ == cap) {
-    flush();
-    if (strip_ && history_ >= 2) {  // a new tag restarts the strip: its last two vertices again, drawing nothing
-      put(last_[0], true);
-      put(last_[1], true);
-    }
-  }
+  if (count_ == cap()) restart();
   put(v, adc);
-  last_[0] = last_[1];
-  last_[1] = v;
   ++history_;
+}
+
+void VuGifEmitter::vertex(const ClipVertex& v, bool adc) {
+  if (count_ == cap()) restart();
+  put(vuGifVertex(v), adc);
+  ++history_;
+}
+
+// A full packet is kicked; a strip goes on in a new tag that sends its last
+// two vertices again, drawing nothing. They are read back from the packet
+// (ADC is set on them again either way), so no vertex is kept aside.
+void VuGifEmitter::restart() {
+  const bool again = strip_ && history_ >= 2;
+  GifVertex last[2];
+  if (again) {
+    std::memcpy(last[0].w, qw(output_ + 1 + 3 * (count_ - 2)), sizeof last[0].w);
+    std::memcpy(last[1].w, qw(output_ + 1 + 3 * (count_ - 1)), sizeof last[1].w);
+  }
+  flush();
+  if (again) {
+    put(last[0], true);
+    put(last[1], true);
+  }
 }
 
 void VuGifEmitter::flush() {

@@ -4,7 +4,7 @@
 // triangles clipped against the frustum sent as fans.
 //
 // A program that sends a vertex in more than one triangle (a strip sent as a
-// list, a triangle's neighbours) packs it once (vuEmitVertex) and hands the
+// list, a triangle's neighbours) packs it once (VuEmitVertex::gif) and hands the
 // emitter the packed quadwords each time.
 #pragma once
 
@@ -58,12 +58,15 @@ class VuGifEmitter {
   void begin(uint64_t prim, bool strip);
   // One vertex; adc: it adds no primitive (a strip's dropped triangle).
   void vertex(const GifVertex& v, bool adc);
-  void vertex(const ClipVertex& v, bool adc) { vertex(vuGifVertex(v), adc); }
+  // The same packed here, for a vertex sent once (a strip sent whole).
+  void vertex(const ClipVertex& v, bool adc);
   // Kicks what is built (nothing when empty).
   void flush();
 
  private:
   uint8_t* qw(uint32_t a) const { return data_ + 16 * (a < qwords_ ? a : a % qwords_); }
+  uint32_t cap() const { return strip_ ? maxPacket_ : maxPacket_ - maxPacket_ % 3; }
+  void restart();
   void put(const GifVertex& v, bool adc);
 
   uint8_t* data_;
@@ -73,8 +76,7 @@ class VuGifEmitter {
   uint64_t prim_ = 0;
   bool strip_ = false;
   uint32_t count_ = 0;
-  uint32_t history_ = 0;
-  GifVertex last_[2]{};
+  uint32_t history_ = 0;  // vertices since begin
 };
 
 // A list triangle against the frustum: nothing when wholly outside one plane,

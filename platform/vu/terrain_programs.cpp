@@ -106,13 +106,13 @@ void strip(VuGifEmitter& e, uint64_t prim, bool clip, const VuEmitVertex* v, uin
   for (uint32_t i = 0; i < n && plain; ++i) plain = clip ? v[i].outcode == 0 : !behind(v[i]);
   if (plain) {
     e.begin(prim, true);
-    for (uint32_t i = 0; i < n; ++i) e.vertex(v[i].gif(), i < 2);
+    for (uint32_t i = 0; i < n; ++i) e.vertex(v[i].v, i < 2);  // each sent once
     return;
   }
   if (!clip) {
     e.begin(prim, true);
     for (uint32_t i = 0; i < n; ++i)
-      e.vertex(v[i].gif(), i < 2 || behind(v[i]) || behind(v[i - 1]) || behind(v[i - 2]));
+      e.vertex(v[i].v, i < 2 || behind(v[i]) || behind(v[i - 1]) || behind(v[i - 2]));
     return;
   }
   e.begin(asList(prim), false);
