@@ -33,7 +33,7 @@ float wordFloat(uint32_t w) {
 // RGBAQ, ST and the vertex registers are the bulk of every packet: they are
 // stored here as gsRegisterWrite would store them (no drawing state changes),
 // and the vertex forms go straight to the queue.
-void packedWrite(uint32_t desc, uint64_t lo, uint64_t hi) {
+[[gnu::always_inline]] inline void packedWrite(uint32_t desc, uint64_t lo, uint64_t hi) {
   GsRegisterFile& r = gsRegs();
   switch (desc) {
     case 0x0:
@@ -145,6 +145,26 @@ void quadword(GifStream& s, const uint8_t* q) {
   if (s.left == 0) s.inTag = false;
 }
 
+// The vertex loop of textured triangles (ST, RGBAQ, XYZ2: what the VU
+// programs send): the whole loops that are here, each descriptor known.
+constexpr uint64_t kStRgbaqXyz2 = 0x512;
+const uint8_t* stRgbaqXyz2Loops(GifStream& s, const uint8_t* p, const uint8_t* end) {
+  uint64_t loops = static_cast<uint64_t>(end - p) / 48;
+  if (loops > s.left) loops = s.left;
+  if (loops == 0) {  // less than a loop here: quadword by quadword
+    packedWrite(nextDescriptor(s), load64(p), load64(p + 8));
+    return p + 16;
+  }
+  for (uint64_t i = 0; i < loops; ++i, p += 48) {
+    packedWrite(0x2, load64(p), load64(p + 8));
+    packedWrite(0x1, load64(p + 16), load64(p + 24));
+    packedWrite(0x5, load64(p + 32), load64(p + 40));
+  }
+  s.left -= loops;
+  if (s.left == 0) s.inTag = false;
+  return p;
+}
+
 }  // namespace
 
 void gifStreamReset(GifStream& s, uint32_t path) {
@@ -163,6 +183,10 @@ void gifStreamWrite(GifStream& s, const uint8_t* data, uint64_t bytes) {
     quadword(s, s.stage);
   }
   while (end - p >= 16) {
+    if (s.inTag && s.flg == kPacked && s.regIndex == 0 && s.nreg == 3 && (s.regs & 0xFFF) == kStRgbaqXyz2) {
+      p = stRgbaqXyz2Loops(s, p, end);
+      continue;
+    }
     if (s.inTag && s.flg == kPacked) {  // the bulk of drawing data: no call per quadword
       packedWrite(nextDescriptor(s), load64(p), load64(p + 8));
       if (s.regIndex == 0 && --s.left == 0) s.inTag = false;

@@ -15,6 +15,11 @@ constexpr GsFormat kCt24 = {32, 24, 64, 32, 8, 8, true, 0x00FFFFFFu};
 constexpr GsFormat kCt16 = {16, 16, 64, 64, 16, 8, false, 0xFFFFu};
 constexpr GsFormat kT8 = {8, 8, 128, 64, 16, 16, true, 0xFFu};
 constexpr GsFormat kT4 = {4, 4, 128, 128, 32, 16, false, 0xFu};
+constexpr bool powerOfTwoPages(const GsFormat& f) {
+  return (f.pageWidth & (f.pageWidth - 1)) == 0 && (f.pageHeight & (f.pageHeight - 1)) == 0;
+}
+static_assert(powerOfTwoPages(kCt32) && powerOfTwoPages(kCt24) && powerOfTwoPages(kCt16) && powerOfTwoPages(kT8) &&
+              powerOfTwoPages(kT4));
 
 // Block number inside a page from the block's column and row. 8 x 4 pages
 // (32-bit, 8-bit) put x0 | y0 << 1 | x1 << 2 | y1 << 3 | x2 << 4; 4 x 8 pages
@@ -189,11 +194,16 @@ void gsSwizzleFor(GsSwizzle& table, uint32_t baseBlock, uint32_t width, uint32_t
   table.mask = u.mask;
 }
 
+// Asked several times for every primitive drawn: page sizes are powers of
+// two, so the divisions are shifts (a divide instruction cost more than the
+// rest of the function together).
 bool gsBufferBytes(const GsSwizzle& t, uint32_t xMax, uint32_t yMin, uint32_t yMax, uint64_t& lo, uint64_t& hi) {
   const GsFormat& f = *gsFormat(t.psm);
-  const uint64_t ppr = (64 * uint64_t{t.width} + f.pageWidth - 1) / f.pageWidth;
+  const uint32_t wShift = static_cast<uint32_t>(__builtin_ctz(f.pageWidth));
+  const uint32_t hShift = static_cast<uint32_t>(__builtin_ctz(f.pageHeight));
+  const uint64_t ppr = (64 * uint64_t{t.width} + f.pageWidth - 1) >> wShift;
   const uint64_t base = uint64_t{t.base % kGsBlockCount} * kGsBlockBytes;
-  lo = base + (yMin / f.pageHeight) * ppr * kGsPageBytes;
-  hi = base + ((yMax / f.pageHeight) * ppr + xMax / f.pageWidth + 1) * kGsPageBytes;
+  lo = base + uint64_t{yMin >> hShift} * ppr * kGsPageBytes;
+  hi = base + (uint64_t{yMax >> hShift} * ppr + (xMax >> wShift) + 1) * kGsPageBytes;
   return hi <= kGsMemoryBytes;
 }

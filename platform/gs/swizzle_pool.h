@@ -2,6 +2,11 @@
 // rebuilds one, and the one rebuilt is the least lately used, which queued
 // drawing jobs have mostly finished with already (gsSwizzleFor waits for the
 // rest, draw_workers.h).
+//
+// Asked for every drawing context and transfer: each table is 16 KB, so the
+// keys are searched in an array of their own (a walk over the tables' own
+// fields touched a page per table), starting with the last one found. Keys
+// are unique among the tables: a table is built only for a key none holds.
 #pragma once
 
 #include <cstdint>
@@ -10,23 +15,36 @@
 
 template <uint32_t N>
 struct GsSwizzlePool {
+  struct Key {
+    uint32_t base = 0, width = 0, psm = 0;
+    bool valid = false;
+    bool is(uint32_t b, uint32_t w, uint32_t p) const { return valid && base == b && width == w && psm == p; }
+  };
   GsSwizzle tables[N];
+  Key keys[N];
   uint64_t used[N] = {};
   uint64_t clock = 0;
+  uint32_t last = 0;
 
   // The table for the buffer; psm must be modelled.
   const GsSwizzle& of(uint32_t base, uint32_t width, uint32_t psm) {
+    if (keys[last].is(base, width, psm)) {
+      used[last] = ++clock;
+      return tables[last];
+    }
     uint32_t victim = 0;
     for (uint32_t i = 0; i < N; ++i) {
-      const GsSwizzle& t = tables[i];
-      if (t.valid && t.base == base && t.width == width && t.psm == psm) {
+      if (keys[i].is(base, width, psm)) {
         used[i] = ++clock;
-        return t;
+        last = i;
+        return tables[i];
       }
       if (used[i] < used[victim]) victim = i;
     }
     gsSwizzleFor(tables[victim], base, width, psm);
+    keys[victim] = Key{base, width, psm, true};
     used[victim] = ++clock;
+    last = victim;
     return tables[victim];
   }
 };

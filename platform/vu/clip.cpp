@@ -21,17 +21,6 @@ ClipVertex lerp(const ClipVertex& a, const ClipVertex& b, float t) {
 
 }  // namespace
 
-uint32_t clipOutcode(const float c[4]) {
-  uint32_t code = 0;
-  if (c[0] > c[3]) code |= 1;
-  if (c[0] < -c[3]) code |= 2;
-  if (c[1] > c[3]) code |= 4;
-  if (c[1] < -c[3]) code |= 8;
-  if (c[2] > c[3]) code |= 16;
-  if (c[2] < -c[3]) code |= 32;
-  return code;
-}
-
 int clipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, ClipVertex out[kClipMaxVerts]) {
   // Each plane adds at most one vertex: 3 + 6 = 9, so two buffers of 9 suffice.
   ClipVertex buf[kClipMaxVerts];

@@ -17,7 +17,16 @@ struct ClipVertex {
 };
 
 // Outcode: bit 0 x > w, 1 x < -w, 2 y > w, 3 y < -w, 4 z > w, 5 z < -w.
-uint32_t clipOutcode(const float c[4]);
+inline uint32_t clipOutcode(const float c[4]) {
+  uint32_t code = 0;
+  if (c[0] > c[3]) code |= 1;
+  if (c[0] < -c[3]) code |= 2;
+  if (c[1] > c[3]) code |= 4;
+  if (c[1] < -c[3]) code |= 8;
+  if (c[2] > c[3]) code |= 16;
+  if (c[2] < -c[3]) code |= 32;
+  return code;
+}
 
 constexpr int kClipMaxVerts = 9;  // a triangle cut by six planes
 

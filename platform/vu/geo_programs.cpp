@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/vu/clip.h"
 #include "platform/vu/gif_emitter.h"
@@ -129,11 +130,18 @@ void transformDir(const float n[3], const float m[4][4], float out[3]) {
   for (int c = 0; c < 3; ++c) out[c] = n[0] * m[0][c] + n[1] * m[1][c] + n[2] * m[2][c];
 }
 
+// A bone palette read out of data memory once for a batch, not twice for every vertex.
+struct Palette {
+  float bone[geo::kPaletteBones][4][4];
+  Palette(const Mem& m, uint32_t at) {
+    for (uint32_t k = 0; k < geo::kPaletteBones; ++k) m.matrix(at + 4 * k, bone[k]);
+  }
+};
+
 // Blends the vertex between palette slots a and b (weights 1 - wb, wb); normals renormalised.
-void skin(const Mem& m, uint32_t palette, Vertex& v, bool normals) {
-  float a[4][4], b[4][4];
-  m.matrix(palette + 4 * ((v.slots & 15) % geo::kPaletteBones), a);
-  m.matrix(palette + 4 * (((v.slots >> 4) & 15) % geo::kPaletteBones), b);
+void skin(const Palette& palette, Vertex& v, bool normals) {
+  const float(&a)[4][4] = palette.bone[(v.slots & 15) % geo::kPaletteBones];
+  const float(&b)[4][4] = palette.bone[((v.slots >> 4) & 15) % geo::kPaletteBones];
   const float wa = 1.0f - v.wb, wb = v.wb;
   float pa[4], pb[4];
   transformPoint(v.p, a, pa);
@@ -169,8 +177,8 @@ struct Matrices {
 
 // Works out each vertex of the batch; false when the batch is malformed.
 // Clip coordinates are worked out only for a treatment that tests them (a plain one reads none).
-bool shade(const Mem& m, const Kind& kind, Treat treat, uint32_t top, const Matrices& mx, ClipVertex* out, uint32_t* n,
-           uint32_t* tags) {
+bool shade(const Mem& m, const Kind& kind, Treat treat, uint32_t top, const Matrices& mx, VuEmitVertex* out,
+           uint32_t* n, uint32_t* tags) {
   if (m.u(top, 0) != geo::kBatch) return false;
   *n = m.u(top, 1);
   *tags = m.u(top, 2);
@@ -180,10 +188,12 @@ bool shade(const Mem& m, const Kind& kind, Treat treat, uint32_t top, const Matr
   const bool skinned = (flags & geo::kFlagSkinned) != 0 && kind.boned;
   const bool lit = kind.colour == Colour::kLit;
   const bool clip = mx.haveClip && treat != Treat::kPlain;
+  std::optional<Palette> palette;
+  if (skinned) palette.emplace(m, geo::kBonedPalette);
   for (uint32_t i = 0; i < *n; ++i) {
     Vertex v = readVertex(m, top + 1 + *tags + 3 * i, isFloat, lit);
-    if (skinned) skin(m, geo::kBonedPalette, v, lit);
-    ClipVertex& o = out[i];
+    if (skinned) skin(*palette, v, lit);
+    ClipVertex& o = out[i].v;
     transformPoint(v.p, mx.l2s, o.screen);
     if (clip) {
       transformPoint(v.p, mx.l2c, o.clip);
@@ -215,13 +225,16 @@ bool shade(const Mem& m, const Kind& kind, Treat treat, uint32_t top, const Matr
         break;
     }
     for (float& c : o.rgba) c = clampColour(c);
+    // Packed once, when first sent: a strip sent as a list sends most vertices three times.
+    out[i].outcode = treat != Treat::kPlain ? clipOutcode(o.clip) : 0;
+    out[i].packed = false;
   }
   return true;
 }
 
-bool behind(const ClipVertex& v) { return !(v.screen[3] > 0.0f); }
+bool behind(const VuEmitVertex& v) { return !(v.v.screen[3] > 0.0f); }
 
-void emitTriangle(VuGifEmitter& e, Treat treat, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+void emitTriangle(VuGifEmitter& e, Treat treat, const VuEmitVertex& a, const VuEmitVertex& b, const VuEmitVertex& c) {
   if (treat == Treat::kTClip) {
     vuEmitClippedTriangle(e, a, b, c);
     return;
@@ -229,17 +242,17 @@ void emitTriangle(VuGifEmitter& e, Treat treat, const ClipVertex& a, const ClipV
   if (treat == Treat::kPlain) {
     if (behind(a) || behind(b) || behind(c)) return;
   } else {
-    const uint32_t oa = clipOutcode(a.clip), ob = clipOutcode(b.clip), oc = clipOutcode(c.clip);
+    const uint32_t oa = a.outcode, ob = b.outcode, oc = c.outcode;
     if (treat == Treat::kSCull && ((oa & ob & oc) != 0 || behind(a) || behind(b) || behind(c))) return;
     if (treat == Treat::kTCull && (oa | ob | oc) != 0) return;
   }
-  e.vertex(a, false);
-  e.vertex(b, false);
-  e.vertex(c, false);
+  e.vertex(a.gif(), false);
+  e.vertex(b.gif(), false);
+  e.vertex(c.gif(), false);
 }
 
 // Draws the shaded vertices run by run as the batch's tags say.
-void drawRuns(Mem& m, uint32_t top, uint32_t n, uint32_t tags, Treat treat, const ClipVertex* v) {
+void drawRuns(Mem& m, uint32_t top, uint32_t n, uint32_t tags, Treat treat, const VuEmitVertex* v) {
   VuGifEmitter e(m.data, m.size, geo::kOutput);
   uint32_t first = 0;
   for (uint32_t t = 0; t < tags && first < n; ++t) {
@@ -253,7 +266,7 @@ void drawRuns(Mem& m, uint32_t top, uint32_t n, uint32_t tags, Treat treat, cons
       e.begin(prim, true);
       for (uint32_t i = 0; i < run; ++i) {
         const bool dropped = i < 2 || behind(v[first + i]) || behind(v[first + i - 1]) || behind(v[first + i - 2]);
-        e.vertex(v[first + i], dropped);
+        e.vertex(v[first + i].v, dropped);  // each sent once
       }
     } else {
       e.begin((prim & ~uint64_t{7}) | 3, false);
@@ -278,7 +291,7 @@ const Kind* kindOf(uint32_t id) {
 void drawInstanced(Mem& m, const Kind& kind) {
   const uint32_t count = m.u(geo::kInstCount, 0);
   const uint32_t stride = kind.treat == Treat::kTCull ? 8 : 4;
-  ClipVertex v[geo::kMaxVerts];
+  VuEmitVertex v[geo::kMaxVerts];
   for (uint32_t k = 0; k < count && k < geo::kInstMax && geo::kInstMatrices + stride * (k + 1) <= geo::kInstBatch;
        ++k) {
     Matrices mx{};
@@ -328,7 +341,7 @@ void vu1GeometryProgram(VuProgramCall& call) {
     m.matrix(geo::kViewLight, mx.light);
     m.matrix(geo::kViewColour, mx.colour);
   }
-  ClipVertex v[geo::kMaxVerts];
+  VuEmitVertex v[geo::kMaxVerts];
   uint32_t n = 0, tags = 0;
   if (!shade(m, *kind, treat, top, mx, v, &n, &tags)) return;
   drawRuns(m, top, n, tags, treat, v);
@@ -339,10 +352,12 @@ void vu0Deform16Program(VuProgramCall& call) {
   Mem m{call.data, call.dataQwords};
   uint32_t n = call.itop;
   if (n > geo::kMaxVu0Verts) n = geo::kMaxVu0Verts;
+  // The results (48 on) lie past the palette (0 to 47): it stays as read.
+  const Palette palette(m, geo::kVu0Palette);
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t in = geo::kVu0BindPose + 3 * i, out = geo::kVu0Results + 3 * i;
     Vertex v = readVertex(m, in, true, true);
-    skin(m, geo::kVu0Palette, v, true);
+    skin(palette, v, true);
     const float p[4] = {v.p[0], v.p[1], v.p[2], 0.0f};
     std::memcpy(m.qw(out), p, 12);
     std::memcpy(m.qw(out) + 12, &v.slots, 4);

@@ -26,19 +26,33 @@ void VuGifEmitter::begin(uint64_t prim, bool strip) {
   history_ = 0;
 }
 
-void VuGifEmitter::vertex(const ClipVertex& v, bool adc) {
-  const uint32_t cap = strip_ ? maxPacket_ : maxPacket_ - maxPacket_ % 3;
-  if (count_ == cap) {
-    flush();
-    if (strip_ && history_ >= 2) {  // a new tag restarts the strip: its last two vertices again, drawing nothing
-      put(last_[0], true);
-      put(last_[1], true);
-    }
-  }
+void VuGifEmitter::vertex(const GifVertex& v, bool adc) {
+  if (count_ == cap()) restart();
   put(v, adc);
-  last_[0] = last_[1];
-  last_[1] = v;
   ++history_;
+}
+
+void VuGifEmitter::vertex(const ClipVertex& v, bool adc) {
+  if (count_ == cap()) restart();
+  put(vuGifVertex(v), adc);
+  ++history_;
+}
+
+// A full packet is kicked; a strip goes on in a new tag that sends its last
+// two vertices again, drawing nothing. They are read back from the packet
+// (ADC is set on them again either way), so no vertex is kept aside.
+void VuGifEmitter::restart() {
+  const bool again = strip_ && history_ >= 2;
+  GifVertex last[2];
+  if (again) {
+    std::memcpy(last[0].w, qw(output_ + 1 + 3 * (count_ - 2)), sizeof last[0].w);
+    std::memcpy(last[1].w, qw(output_ + 1 + 3 * (count_ - 1)), sizeof last[1].w);
+  }
+  flush();
+  if (again) {
+    put(last[0], true);
+    put(last[1], true);
+  }
 }
 
 void VuGifEmitter::flush() {
@@ -51,36 +65,67 @@ void VuGifEmitter::flush() {
 }
 
 // Written into the output area (the three quadwords never wrap: the packet ends first).
-void VuGifEmitter::put(const ClipVertex& v, bool adc) {
-  const float w = v.screen[3];
-  const float inv = w > 0.0f ? 1.0f / w : 0.0f;
+void VuGifEmitter::put(const GifVertex& v, bool adc) {
   uint8_t* out = qw(output_ + 1 + 3 * count_);
-  const float st[4] = {v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
-  std::memcpy(out, st, 16);
-  for (int k = 0; k < 4; ++k) {
-    const uint32_t c = colourByte(v.rgba[k]);
-    std::memcpy(out + 16 + 4 * k, &c, 4);
+  std::memcpy(out, v.w, sizeof v.w);
+  if (adc) {
+    const uint32_t word = v.w[11] | 0x8000u;  // bit 111 of the PACKED XYZ2: ADC
+    std::memcpy(out + 44, &word, 4);
   }
-  const uint32_t xyz[4] = {gsXyFixed4(v.screen[0] * inv), gsXyFixed4(v.screen[1] * inv), gsDepth24(v.screen[2] * inv),
-                           adc ? 0x8000u : 0u};  // bit 111 of the PACKED XYZ2: ADC
-  std::memcpy(out + 32, xyz, 16);
   ++count_;
 }
+
+GifVertex vuGifVertex(const ClipVertex& v) {
+  const float w = v.screen[3];
+  const float inv = w > 0.0f ? 1.0f / w : 0.0f;
+  GifVertex g;
+  const float st[4] = {v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
+  std::memcpy(g.w, st, 16);
+  for (int k = 0; k < 4; ++k) g.w[4 + k] = colourByte(v.rgba[k]);
+  g.w[8] = gsXyFixed4(v.screen[0] * inv);
+  g.w[9] = gsXyFixed4(v.screen[1] * inv);
+  g.w[10] = gsDepth24(v.screen[2] * inv);
+  g.w[11] = 0;
+  return g;
+}
+
+namespace {
+
+// A triangle that crosses a plane: the clipped polygon as a fan, each of its vertices packed once.
+void emitClippedFan(VuGifEmitter& e, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+  ClipVertex poly[kClipMaxVerts];
+  const int n = clipTriangle(a, b, c, poly);
+  GifVertex g[kClipMaxVerts];
+  for (int i = 0; i < n; ++i) g[i] = vuGifVertex(poly[i]);
+  for (int i = 1; i + 1 < n; ++i) {
+    e.vertex(g[0], false);
+    e.vertex(g[i], false);
+    e.vertex(g[i + 1], false);
+  }
+}
+
+}  // namespace
 
 void vuEmitClippedTriangle(VuGifEmitter& e, const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
   const uint32_t oa = clipOutcode(a.clip), ob = clipOutcode(b.clip), oc = clipOutcode(c.clip);
   if ((oa & ob & oc) != 0) return;
   if ((oa | ob | oc) != 0) {
-    ClipVertex poly[kClipMaxVerts];
-    const int n = clipTriangle(a, b, c, poly);
-    for (int i = 1; i + 1 < n; ++i) {
-      e.vertex(poly[0], false);
-      e.vertex(poly[i], false);
-      e.vertex(poly[i + 1], false);
-    }
+    emitClippedFan(e, a, b, c);
     return;
   }
   e.vertex(a, false);
   e.vertex(b, false);
   e.vertex(c, false);
+}
+
+void vuEmitClippedTriangle(VuGifEmitter& e, const VuEmitVertex& a, const VuEmitVertex& b, const VuEmitVertex& c) {
+  const uint32_t oa = a.outcode, ob = b.outcode, oc = c.outcode;
+  if ((oa & ob & oc) != 0) return;
+  if ((oa | ob | oc) != 0) {
+    emitClippedFan(e, a.v, b.v, c.v);
+    return;
+  }
+  e.vertex(a.gif(), false);
+  e.vertex(b.gif(), false);
+  e.vertex(c.gif(), false);
 }

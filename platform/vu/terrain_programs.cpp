@@ -82,6 +82,7 @@ ClipVertex makeVertex(const Frame& f, Pass pass, uint32_t column, uint32_t row, 
 }
 
 bool behind(const ClipVertex& v) { return !(v.screen[3] > 0.0f); }
+bool behind(const VuEmitVertex& v) { return behind(v.v); }
 
 uint64_t primOf(uint64_t tagLo) { return (tagLo >> 47) & 0x7FF; }
 uint64_t asList(uint64_t prim) { return (prim & ~uint64_t{7}) | 3; }
@@ -98,22 +99,24 @@ void triangle(VuGifEmitter& e, bool clip, const ClipVertex& a, const ClipVertex&
   e.vertex(c, false);
 }
 
-// A strip of n vertices: sent as a strip when nothing needs work, else triangle by triangle.
-void strip(VuGifEmitter& e, uint64_t prim, bool clip, const ClipVertex* v, uint32_t n) {
+// A strip of n vertices (each packed once, with its outcode): sent as a strip when nothing needs
+// work, else triangle by triangle.
+void strip(VuGifEmitter& e, uint64_t prim, bool clip, const VuEmitVertex* v, uint32_t n) {
   bool plain = true;
-  for (uint32_t i = 0; i < n && plain; ++i) plain = clip ? clipOutcode(v[i].clip) == 0 : !behind(v[i]);
+  for (uint32_t i = 0; i < n && plain; ++i) plain = clip ? v[i].outcode == 0 : !behind(v[i]);
   if (plain) {
     e.begin(prim, true);
-    for (uint32_t i = 0; i < n; ++i) e.vertex(v[i], i < 2);
+    for (uint32_t i = 0; i < n; ++i) e.vertex(v[i].v, i < 2);  // each sent once
     return;
   }
   if (!clip) {
     e.begin(prim, true);
-    for (uint32_t i = 0; i < n; ++i) e.vertex(v[i], i < 2 || behind(v[i]) || behind(v[i - 1]) || behind(v[i - 2]));
+    for (uint32_t i = 0; i < n; ++i)
+      e.vertex(v[i].v, i < 2 || behind(v[i]) || behind(v[i - 1]) || behind(v[i - 2]));
     return;
   }
   e.begin(asList(prim), false);
-  for (uint32_t i = 2; i < n; ++i) triangle(e, true, v[i - 2], v[i - 1], v[i]);
+  for (uint32_t i = 2; i < n; ++i) vuEmitClippedTriangle(e, v[i - 2], v[i - 1], v[i]);
 }
 
 // ---- Level 0: rows streamed through 39 and 446.
@@ -129,12 +132,12 @@ uint32_t rowSample(const Mem& m, uint32_t rowAddr, uint32_t column) { return m.u
 void lod0Row(Mem& m) {
   const uint32_t next = g_lod0.previous == kRowEven ? kRowOdd : kRowEven;
   const Frame f = readFrame(m);
-  ClipVertex v[2 * kRowSamples];
+  VuEmitVertex v[2 * kRowSamples];
   VuGifEmitter e(m.data, m.size, kOutput);
   for (Pass pass : {Pass::kTerrain, Pass::kDetail}) {
     for (uint32_t c = 0; c < kRowSamples; ++c) {
-      v[2 * c] = makeVertex(f, pass, c, g_lod0.row, rowSample(m, g_lod0.previous, c));
-      v[2 * c + 1] = makeVertex(f, pass, c, g_lod0.row + 1, rowSample(m, next, c));
+      vuEmitVertexSet(v[2 * c], makeVertex(f, pass, c, g_lod0.row, rowSample(m, g_lod0.previous, c)), true);
+      vuEmitVertexSet(v[2 * c + 1], makeVertex(f, pass, c, g_lod0.row + 1, rowSample(m, next, c)), true);
     }
     strip(e, primOf(m.tagLo(pass == Pass::kTerrain ? kTagTerrain : kTagDetail)), true, v, 2 * kRowSamples);
   }
@@ -155,7 +158,7 @@ void lod1Batch(Mem& m, uint32_t top, bool clip) {
   uint32_t vertex = top + 4 + 4 * tags;
   const uint32_t end = top + kMaxBatchVectors;
   VuGifEmitter e(m.data, m.size, kOutput);
-  ClipVertex v[kMaxBatchVectors];
+  VuEmitVertex v[kMaxBatchVectors];
   for (uint32_t t = 0; t < tags; ++t) {
     const uint32_t tagAt = top + 4 + 4 * t;
     const uint64_t lo = uint64_t(byteWord(m, tagAt)) | uint64_t(byteWord(m, tagAt + 1)) << 32;
@@ -163,7 +166,10 @@ void lod1Batch(Mem& m, uint32_t top, bool clip) {
     if (n > end - vertex) n = end - vertex;
     for (uint32_t i = 0; i < n; ++i) {
       const uint32_t a = vertex + i;
-      v[i] = makeVertex(f, Pass::kTerrain, m.u(a, 0) & 0xFF, m.u(a, 2) & 0xFF, (m.u(a, 1) & 0xFF) | (m.u(a, 3) & 0xFF) << 8);
+      vuEmitVertexSet(
+          v[i],
+          makeVertex(f, Pass::kTerrain, m.u(a, 0) & 0xFF, m.u(a, 2) & 0xFF, (m.u(a, 1) & 0xFF) | (m.u(a, 3) & 0xFF) << 8),
+          true);
     }
     if (n >= 3) strip(e, primOf(lo) & ~uint64_t{0x200}, clip, v, n);  // context 1: the terrain bitmap
     vertex += n;

@@ -241,4 +241,82 @@ TEST_F(GsGif, RandomPacketsRunCleanly) {
   EXPECT_EQ(read32(60 * 32, 1, 0, 0, 8, 8), image);
 }
 
+// Textured triangle strips as the vector-unit programs send them (PACKED
+// loops of ST, RGBAQ, XYZ2, some with ADC set, tags of several lengths, in
+// pieces of any size) draw what the same vertices draw as A+D register
+// writes, the register path written out plainly.
+TEST_F(GsGif, VertexLoopsDrawAsTheirRegisterWrites) {
+  std::mt19937 rng(65);
+  struct Vert {
+    uint64_t st, colour, xyz;
+    float q;
+    bool adc;
+  };
+  std::vector<std::vector<Vert>> tags;
+  for (int t = 0; t < 12; ++t) {
+    std::vector<Vert> run(1 + rng() % 30);
+    for (Vert& v : run) {
+      v.q = 0.5f + static_cast<float>(rng() % 64) / 32.0f;
+      v.st = st(static_cast<float>(rng() % 64) / 64.0f * v.q, static_cast<float>(rng() % 64) / 64.0f * v.q);
+      v.colour = rgbaq(rng() % 256, rng() % 256, rng() % 256, rng() % 256);
+      v.xyz = xyz(rng() % (64 * 16), rng() % (64 * 16), rng() % 0x10000);
+      v.adc = rng() % 8 == 0;
+    }
+    tags.push_back(run);
+  }
+  auto setUp = [] {
+    drawInto(0, kFramePage, 1);
+    std::vector<uint32_t> texels(64);
+    for (uint32_t i = 0; i < 64; ++i) texels[i] = 0x80000000u | i * 0x01030507u;
+    upload32(60 * 32, 1, 8, 8, texels);
+    Tex0 t;
+    t.tbp = 60 * 32, t.tw = 3, t.th = 3;
+    writeRegs({{GS_TEX0_1, tex0(t)}});
+  };
+  constexpr uint32_t kPrim = kStrip | kIip | kTme;
+
+  setUp();
+  for (const auto& run : tags) {
+    Packet p;
+    p.ad({{GS_PRIM, kPrim}}, false);
+    for (size_t i = 0; i < run.size(); ++i) {
+      const Vert& v = run[i];
+      uint32_t qb;
+      std::memcpy(&qb, &v.q, 4);
+      p.ad({{GS_ST, v.st}, {GS_RGBAQ, (v.colour & 0xFFFFFFFFu) | uint64_t{qb} << 32}, {v.adc ? GS_XYZ3 : GS_XYZ2, v.xyz}},
+           i + 1 == run.size());
+    }
+    p.put();
+  }
+  const uint64_t memory = gsMemoryHash();
+  const GsRegisterFile regs = gsRegs();
+
+  for (int round = 0; round < 4; ++round) {
+    gsReset();
+    setUp();
+    Packet p;
+    for (size_t t = 0; t < tags.size(); ++t) {
+      p.tag(static_cast<uint32_t>(tags[t].size()), 0, 3, 0x512, t + 1 == tags.size(), true, kPrim);
+      for (const Vert& v : tags[t]) {
+        uint32_t qb;
+        std::memcpy(&qb, &v.q, 4);
+        p.qw(v.st, qb);
+        p.qw((v.colour & 0xFF) | (v.colour >> 8 & 0xFF) << 32, (v.colour >> 16 & 0xFF) | (v.colour >> 24 & 0xFF) << 32);
+        p.qw((v.xyz & 0xFFFF) | (v.xyz >> 16 & 0xFFFF) << 32, (v.xyz >> 32) | uint64_t{v.adc ? 1u : 0u} << 47);
+      }
+    }
+    const uint8_t* bytes = static_cast<const uint8_t*>(p.data());
+    uint32_t sent = 0;
+    while (sent < p.bytes()) {  // round 0 whole, then pieces that split loops and quadwords
+      const uint32_t n = round == 0 ? p.bytes() : std::min<uint32_t>(p.bytes() - sent, 1 + rng() % (60 * round));
+      gsPathPut(GS_PATH1, bytes + sent, n);
+      sent += n;
+    }
+    gsPathEnd(GS_PATH1);
+    EXPECT_EQ(gsMemoryHash(), memory) << "round " << round;
+    for (uint32_t r : {GS_ST, GS_RGBAQ, GS_XYZ2, GS_XYZ3, GS_PRIM})
+      EXPECT_EQ(gsRegs().reg[r], regs.reg[r]) << "round " << round << " register " << r;
+  }
+}
+
 }  // namespace

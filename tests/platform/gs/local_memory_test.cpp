@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -217,6 +218,33 @@ TEST(GsLocalMemory, SharedAddressTablesServeEveryBaseFormatAndWidth) {
         for (const auto& [x, y] : {std::pair{0u, 0u}, {5u, 9u}, {131u, 77u}, {2047u, 2047u}})
           ASSERT_EQ(table.at(x, y), gsPixelAddress(base, width, psm, x, y)) << psm << " " << width << " " << x;
       }
+    }
+  }
+}
+
+// The bytes a buffer's pixels may touch, against the arithmetic written out
+// with plain divisions by the page size, on seeded buffers and rectangles in
+// every format.
+TEST(GsLocalMemory, BufferBytesFollowThePageArithmetic) {
+  static GsSwizzle table;  // only base, width and format are read
+  std::mt19937 random(20261214);
+  for (uint32_t psm : {PSMCT32, PSMCT24, PSMCT16, PSMT8, PSMT4, PSMZ32, PSMZ24, PSMZ16}) {
+    const GsFormat& f = *gsFormat(psm);
+    for (int i = 0; i < 4000; ++i) {
+      table.psm = psm;
+      table.base = random() % (2 * kGsBlockCount);
+      table.width = i < 64 ? static_cast<uint32_t>(i) : random() % 80;
+      const uint32_t xMax = random() % 2048, yMin = random() % 2048;
+      const uint32_t yMax = yMin + random() % (2048 - yMin);
+      const uint64_t ppr = (64 * uint64_t{table.width} + f.pageWidth - 1) / f.pageWidth;
+      const uint64_t base = uint64_t{table.base % kGsBlockCount} * kGsBlockBytes;
+      const uint64_t wantLo = base + (yMin / f.pageHeight) * ppr * kGsPageBytes;
+      const uint64_t wantHi = base + ((yMax / f.pageHeight) * ppr + xMax / f.pageWidth + 1) * kGsPageBytes;
+      uint64_t lo = 0, hi = 0;
+      const bool inside = gsBufferBytes(table, xMax, yMin, yMax, lo, hi);
+      ASSERT_EQ(inside, wantHi <= kGsMemoryBytes) << psm << " " << i;
+      ASSERT_EQ(lo, wantLo) << psm << " " << i;
+      ASSERT_EQ(hi, wantHi) << psm << " " << i;
     }
   }
 }
