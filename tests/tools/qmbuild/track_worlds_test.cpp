@@ -190,6 +190,30 @@ TEST_P(TrackWorld, TrackAndBorderBesideLineZero) {
 
 // Grades through the game's height queries, every other grid point: at most
 // 20 in 100 (and the height step) except on and beside the jump faces.
+// In the stadium each checkpoint strip reaches 19 m either side of line 0
+// (the start zone's paint), past the border: a rider running wide out of a
+// tight turn crosses it. Elsewhere it ends with the border.
+TEST_P(TrackWorld, StripsReachAsFarAsRidersRunWide) {
+  CTerrainType* types = CTerrainType::getInstance();
+  const double reach =
+      kind().type == TRACKTYPE_INDOOR ? kWideHalfWidth + kBorderWidth : kind().halfWidth + kBorderWidth;
+  int sampled = 0;
+  for (size_t n = 0; n < plan().checkpoints.size(); ++n) {
+    const double s = plan().checkpoints[n] + kStripThickness / 2;
+    for (const double offset : {reach - 100.0, -(reach - 100.0), reach + 100.0, -(reach + 100.0)}) {
+      double x, z, back, across;
+      plan().line.at(s, offset, x, z);
+      // Past the middle of a turn's inside the point lies nearer another part of the line.
+      if (!plan().line.projectNear(x, z, 1e9, back, across) || std::fabs(plan().wrap(back) - s) > 1.0) continue;
+      ++sampled;
+      const bool within = std::fabs(offset) < reach;
+      EXPECT_EQ(types->getCheckPoint(float(x), float(z)), within ? int(n) : 255)
+          << "strip " << n << " at offset " << offset;
+    }
+  }
+  EXPECT_GE(sampled, kind().checkpoints);
+}
+
 TEST_P(TrackWorld, GroundIsGentleOffTheFaces) {
   CWorldModel* world = session_->worldModel;
   const double step = 2 * 64.0, side = worldSide(kind());
@@ -602,6 +626,31 @@ TEST(StadiumArena, WallsStandClearOfTheTrackAndLoadAsCollision) {
   CPhysCollide collide(reinterpret_cast<unsigned int*>(const_cast<uint8_t*>(block)), length);
   EXPECT_EQ(collide.geometry.size(), 4u);
   EXPECT_GT(collide.radius, 0.0f);
+}
+
+// A computer rider at level 2 on i04 who came into the first turn off the
+// start straight at 30 m/s and ran 10 m wide out of it (positions a picture
+// apart, as a race gave them) once passed outside checkpoint 0's strip, never
+// crossed it, and turned back for it, losing 8 s. The same line crosses it.
+TEST(StadiumStrips, ARiderWideOutOfTheFirstTurnCrossesItsStrip) {
+  warmUp();
+  const TrackKind& stadium = *trackKindOf("i04");
+  const std::vector<uint8_t>& bytes = worldBytes(stadium);
+  HeapGuard guard;
+  const WorldSession session(bytes);
+  ASSERT_TRUE(session.loaded());
+  const float path[][2] = {{21529, 5383}, {21663, 5526}, {21771, 5675}, {21858, 5826}, {21924, 5976},
+                           {21973, 6122}, {22007, 6264}, {22030, 6401}, {22041, 6533}, {22041, 6659}};
+  CTerrainType* types = CTerrainType::getInstance();
+  bool crossed = false;
+  for (size_t k = 0; k + 1 < std::size(path); ++k)
+    for (int step = 0; step < 16; ++step) {
+      const float u = float(step) / 16.0f;
+      const float x = path[k][0] + u * (path[k + 1][0] - path[k][0]),
+                  z = path[k][1] + u * (path[k + 1][1] - path[k][1]);
+      crossed = crossed || types->getCheckPoint(x, z) == 0;
+    }
+  EXPECT_TRUE(crossed);
 }
 
 // The validator on worlds that break a rule: the rule named.
