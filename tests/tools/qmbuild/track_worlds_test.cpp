@@ -44,6 +44,7 @@
 #include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/objects.h"
 #include "tools/qmbuild/tracks/sky_arena.h"
+#include "tools/qmbuild/tracks/stadium_sections.h"
 #include "tools/qmbuild/tracks/terrain_lod.h"
 #include "tools/qmbuild/tracks/track_map.h"
 #include "tools/qmbuild/tracks/type_paint.h"
@@ -190,6 +191,30 @@ TEST_P(TrackWorld, TrackAndBorderBesideLineZero) {
 
 // Grades through the game's height queries, every other grid point: at most
 // 20 in 100 (and the height step) except on and beside the jump faces.
+// In the stadium each checkpoint strip reaches 19 m either side of line 0
+// (the start zone's paint), past the border: a rider running wide out of a
+// tight turn crosses it. Elsewhere it ends with the border.
+TEST_P(TrackWorld, StripsReachAsFarAsRidersRunWide) {
+  CTerrainType* types = CTerrainType::getInstance();
+  const double reach =
+      kind().type == TRACKTYPE_INDOOR ? kWideHalfWidth + kBorderWidth : kind().halfWidth + kBorderWidth;
+  int sampled = 0;
+  for (size_t n = 0; n < plan().checkpoints.size(); ++n) {
+    const double s = plan().checkpoints[n] + kStripThickness / 2;
+    for (const double offset : {reach - 100.0, -(reach - 100.0), reach + 100.0, -(reach + 100.0)}) {
+      double x, z, back, across;
+      plan().line.at(s, offset, x, z);
+      // Past the middle of a turn's inside the point lies nearer another part of the line.
+      if (!plan().line.projectNear(x, z, 1e9, back, across) || std::fabs(plan().wrap(back) - s) > 1.0) continue;
+      ++sampled;
+      const bool within = std::fabs(offset) < reach;
+      EXPECT_EQ(types->getCheckPoint(float(x), float(z)), within ? int(n) : 255)
+          << "strip " << n << " at offset " << offset;
+    }
+  }
+  EXPECT_GE(sampled, kind().checkpoints);
+}
+
 TEST_P(TrackWorld, GroundIsGentleOffTheFaces) {
   CWorldModel* world = session_->worldModel;
   const double step = 2 * 64.0, side = worldSide(kind());
@@ -604,6 +629,31 @@ TEST(StadiumArena, WallsStandClearOfTheTrackAndLoadAsCollision) {
   EXPECT_GT(collide.radius, 0.0f);
 }
 
+// A computer rider at level 2 on i04 who came into the first turn off the
+// start straight at 30 m/s and ran 10 m wide out of it (positions a picture
+// apart, as a race gave them) once passed outside checkpoint 0's strip, never
+// crossed it, and turned back for it, losing 8 s. The same line crosses it.
+TEST(StadiumStrips, ARiderWideOutOfTheFirstTurnCrossesItsStrip) {
+  warmUp();
+  const TrackKind& stadium = *trackKindOf("i04");
+  const std::vector<uint8_t>& bytes = worldBytes(stadium);
+  HeapGuard guard;
+  const WorldSession session(bytes);
+  ASSERT_TRUE(session.loaded());
+  const float path[][2] = {{21529, 5383}, {21663, 5526}, {21771, 5675}, {21858, 5826}, {21924, 5976},
+                           {21973, 6122}, {22007, 6264}, {22030, 6401}, {22041, 6533}, {22041, 6659}};
+  CTerrainType* types = CTerrainType::getInstance();
+  bool crossed = false;
+  for (size_t k = 0; k + 1 < std::size(path); ++k)
+    for (int step = 0; step < 16; ++step) {
+      const float u = float(step) / 16.0f;
+      const float x = path[k][0] + u * (path[k + 1][0] - path[k][0]),
+                  z = path[k][1] + u * (path[k + 1][1] - path[k][1]);
+      crossed = crossed || types->getCheckPoint(x, z) == 0;
+    }
+  EXPECT_TRUE(crossed);
+}
+
 // The validator on worlds that break a rule: the rule named.
 TEST(TrackValidator, NamesTheRuleADamagedWorldBreaks) {
   warmUp();
@@ -868,7 +918,7 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
         EXPECT_LE(angle, steepest * kDegree + 1e-9);
       }
       EXPECT_GE(j.landing0 - j.table0, kTableLength - 1e-6);
-      EXPECT_LE((j.height + j.drop) / (j.landing1 - j.landing0), 0.19 + 1e-9) << "a landing steeper than 19 in 100";
+      EXPECT_LE((j.landingTop + j.drop) / (j.landing1 - j.landing0), 0.19 + 1e-9) << "a landing steeper than 19 in 100";
       const double table = j.landing0 - j.table0, length = j.end - j.preload0;
       const bool drop = j.drop > 0.0;
       const bool reaching = std::fabs(length - jumpLength(track, j.skill, table, true, drop)) < 1e-6;
@@ -970,6 +1020,126 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   }
   EXPECT_EQ(dropping[TRACKTYPE_BAJA], grown[TRACKTYPE_BAJA]) << "a drop on every Baja world";
   EXPECT_GE(2 * dropping[TRACKTYPE_OUTDOOR], grown[TRACKTYPE_OUTDOOR]) << "a drop on half the outdoor worlds";
+}
+
+// A grown stadium's jumps and mound runs, thrown over the ground the plan
+// lays (sampled along the line, in steps of a sixtieth of a second): the big
+// jump is the computer riders' marked one and keeps a rider up 2 s at the
+// stadium's take-off speed; a rider who clears a jump at that speed, or 10%
+// faster, comes down on its landing's down slope; each rhythm double is
+// cleared at that speed onto its landing mound's far side; whoops stay low
+// enough to ride. Over the stadium worlds every shape turns up.
+TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
+  constexpr double kG = 1510.74, kSpeed = 2650.0;
+  std::map<JumpShape, int> shapes;
+  int rhythms = 0, whoops = 0, stadiums = 0, fullBigJumps = 0;
+  for (const TrackKind& track : trackKinds()) {
+    if (track.type != TRACKTYPE_INDOOR || track.seed == 0) continue;
+    SCOPED_TRACE(track.code);
+    ++stadiums;
+    const TrackPlan& plan = trackPlan(track);
+    const double base = baseHeight(track);
+    const auto groundAt = [&](double s) {
+      double x, z;
+      plan.line.at(s, 0.0, x, z);
+      return groundHeight(plan, x, z) - base;
+    };
+    // Where a throw from s0 at height y0 comes down: its s and its time.
+    const auto land = [&](double s0, double y0, double speed, double angle, double& t) {
+      const double vx = speed * std::cos(angle), vy = speed * std::sin(angle);
+      for (int tick = 1; tick < 600; ++tick) {
+        t = tick / 60.0;
+        if (y0 + vy * t - kG * t * t / 2 <= groundAt(s0 + vx * t)) return s0 + vx * t;
+      }
+      return 1e30;
+    };
+    int bigJumps = 0;
+    std::string shapeNames;
+    for (const JumpPlan& j : plan.jumps) shapeNames += " TDXUV"[size_t(j.shape) + 1];
+    for (const RollerRun& run : plan.rollers)
+      std::printf("%s: %s %d at s %.0f m, %.1f m long\n", track.code, run.whoops ? "whoops" : "rhythm doubles",
+                  run.count, run.s0 / 100, (run.s1 - run.s0) / 100);
+    std::printf("%s: jump shapes %s (T table, D double, X triple, U step-up, V step-down)\n", track.code,
+                shapeNames.c_str());
+    for (size_t n = 0; n < plan.jumps.size(); ++n) {
+      const JumpPlan& j = plan.jumps[n];
+      SCOPED_TRACE("jump " + std::to_string(n));
+      ++shapes[j.shape];
+      EXPECT_NEAR(groundAt(j.table0), j.height, 1.0) << "the lip";
+      EXPECT_NEAR(groundAt(j.landing0), j.landingTop, 1.0) << "the landing's top";
+      if (j.shape == JumpShape::stepUp) {
+        EXPECT_GT(j.landingTop, j.height);
+      } else if (j.shape == JumpShape::stepDown) {
+        EXPECT_LT(j.landingTop, j.height);
+      } else {
+        EXPECT_EQ(j.landingTop, j.height);
+      }
+      if (j.shape != JumpShape::tableTop) {
+        const double bottom = groundAt(j.table0 + (j.height + kSectionSlope * (j.landing0 - j.table0) - j.landingTop) /
+                                                      (2 * kSectionSlope));
+        EXPECT_LT(bottom, std::min(j.height, j.landingTop) - 1.0) << "a gap below the lip and the landing";
+      }
+      const double face = j.table0 - j.face0, angle = std::atan(j.height / (face * (1.0 - kFaceCurve / 2.0)));
+      const bool full = j.landing0 - j.table0 >= wantedTable(track, j.skill) - 1.0;
+      if (j.skill == 4) {
+        ++bigJumps;
+        fullBigJumps += full ? 1 : 0;
+        EXPECT_TRUE(j.aiMarked) << "the big jump carries the computer riders' marks";
+        if (full) {
+          EXPECT_TRUE(j.shape == JumpShape::tripleGap || j.shape == JumpShape::doubleGap);
+        }
+      }
+      if (!full) continue;  // a dented stadium's short straights: the steep landing of old
+      for (const double faster : {1.0, 1.05}) {
+        SCOPED_TRACE(faster);
+        double t = 0;
+        const double at = land(j.table0, j.height, faster * kSpeed, angle, t);
+        EXPECT_GE(at, j.landing0) << "short of the landing";
+        EXPECT_LT(at, j.landing1) << "past the landing's foot";
+        if (j.skill == 4 && faster == 1.0) {
+          EXPECT_GE(t, 2.0) << "the big jump's air";
+        }
+      }
+    }
+    EXPECT_EQ(bigJumps, 1);
+    for (const RollerRun& run : plan.rollers) {
+      SCOPED_TRACE(run.s0);
+      EXPECT_FALSE(plan.jumpAt(run.s0) != nullptr || plan.jumpAt(run.s1) != nullptr) << "on a jump";
+      double steepest = 0, highest = 0;
+      for (double s = run.s0; s < run.s1; s += 10.0) {
+        steepest = std::max(steepest, std::fabs(groundAt(s + 10.0) - groundAt(s)) / 10.0);
+        highest = std::max(highest, groundAt(s));
+      }
+      EXPECT_LE(steepest, kSectionSlope + 0.005);
+      EXPECT_NEAR(highest, run.height, 2.0);
+      if (run.whoops) {
+        ++whoops;
+        EXPECT_GE(run.count, 6);
+        EXPECT_LE(run.height, 40.0) << "whoops small enough to ride";
+        continue;
+      }
+      ++rhythms;
+      EXPECT_GE(run.count, 2);
+      // Each double: off the take-off mound's top onto the landing mound's far side.
+      const double side = run.height / kSectionSlope, each = (run.s1 - run.s0 + 200.0) / run.count;
+      for (int d = 0; d < run.count; ++d) {
+        const double top0 = run.s0 + d * each + side, top1 = top0 + run.pitch;
+        ASSERT_NEAR(groundAt(top0), run.height, 1.0) << "double " << d;
+        ASSERT_NEAR(groundAt(top1), run.height, 1.0) << "double " << d;
+        double t = 0;
+        const double at = land(top0, run.height, kSpeed, std::atan(kSectionSlope), t);
+        EXPECT_GT(at, top1) << "double " << d << " cased";
+        EXPECT_LT(at, top1 + run.height / kRhythmLandingSlope) << "double " << d << " overshot";
+      }
+    }
+  }
+  for (JumpShape s :
+       {JumpShape::tableTop, JumpShape::doubleGap, JumpShape::tripleGap, JumpShape::stepUp, JumpShape::stepDown})
+    EXPECT_GE(shapes[s], 1) << "shape " << int(s) << " on no stadium world";
+  EXPECT_GE(rhythms, 1);
+  EXPECT_GE(whoops, 1);
+  EXPECT_GE(fullBigJumps, 1) << "no stadium world's straights hold the big jump's full table";
+  std::printf("the big jump has its full table on %d of %d stadium worlds\n", fullBigJumps, stadiums);
 }
 
 // The map: one pixel per grid cell, x right and z up; line 0 white,

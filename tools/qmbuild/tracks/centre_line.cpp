@@ -9,6 +9,7 @@
 #include "tools/qmbuild/byte_writer.h"
 #include "tools/qmbuild/tracks/cameras.h"
 #include "tools/qmbuild/tracks/heights.h"
+#include "tools/qmbuild/tracks/stadium_sections.h"
 
 namespace tracks {
 
@@ -101,8 +102,10 @@ struct Room {
 
 // `reach`: bit j set where jump j (in the order they are placed) may have a
 // landing that reaches its throw; jump `dropJump` (none for -1) is a drop.
-bool placeJumps(const TrackKind& kind, double tableShare, uint32_t reach, int dropJump, TrackPlan& plan,
-                std::string* error) {
+// `bigShare` (>= 0) cuts the big jump's table (stadium_sections.h) by its own
+// share, and the big jump must then get its wanted table.
+bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint32_t reach, int dropJump,
+                TrackPlan& plan, std::string* error) {
   std::vector<Room> rooms;
   for (const TrackLine::Span& span : plan.line.spans()) {
     if (!span.straight) continue;
@@ -114,7 +117,8 @@ bool placeJumps(const TrackKind& kind, double tableShare, uint32_t reach, int dr
   size_t cursor = 0;
   for (int j = 0; j < kind.jumps; ++j) {
     const int skill = kind.jumpSkills[size_t(j) % kind.jumpSkills.size()];
-    const double wanted = std::max(kTableLength, wantedTable(kind, skill) * tableShare);
+    const bool ownShare = bigShare >= 0.0 && bigJump(kind, skill);
+    const double wanted = std::max(kTableLength, wantedTable(kind, skill) * (ownShare ? bigShare : tableShare));
     // The room that gives the jump its wanted table, else the one that gives the longest, from the cursor on.
     // A landing that reaches the jump's throw where a straight has room for one, else the steepest landing.
     size_t pick = rooms.size();
@@ -135,7 +139,8 @@ bool placeJumps(const TrackKind& kind, double tableShare, uint32_t reach, int dr
       reaching = tryReaching;
       if (pick != rooms.size()) break;
     }
-    if (pick == rooms.size()) return qmbuild::fail(error, "no straight has room for jump " + std::to_string(j));
+    if (pick == rooms.size() || (ownShare && table < wanted - 1.0))
+      return qmbuild::fail(error, "no straight has room for jump " + std::to_string(j));
     rooms[pick].skills.push_back(skill);
     rooms[pick].tables.push_back(table);
     rooms[pick].reaching.push_back(reaching);
@@ -145,7 +150,9 @@ bool placeJumps(const TrackKind& kind, double tableShare, uint32_t reach, int dr
   for (const Room& room : rooms) {
     if (room.skills.empty()) continue;
     const double spare = (room.s1 - room.s0 - room.used()) / double(room.skills.size() + 1);
-    double s = room.s0 + spare;
+    // A lone big jump gets the straight's whole spare as its run-up: riders reach it faster.
+    const bool runUp = room.skills.size() == 1 && bigJump(kind, room.skills[0]);
+    double s = room.s0 + (runUp ? 2 * spare : spare);
     for (size_t k = 0; k < room.skills.size(); ++k) {
       const int skill = room.skills[k];
       JumpPlan jp;
@@ -178,6 +185,8 @@ bool placeJumps(const TrackKind& kind, double tableShare, uint32_t reach, int dr
     jp.faceCode = jumpLand;
     jp.landingCode = landingStrip;
   }
+  shapeStadiumJumps(kind, plan);
+  if (!bigJumpMarked(kind, plan)) return qmbuild::fail(error, "the big jump is not the computer riders' marked jump");
   return true;
 }
 
@@ -273,7 +282,7 @@ double takeOffSpeed(TrackType type) {
 double wantedAir(TrackType type, int skill) {
   switch (type) {
     case TRACKTYPE_INDOOR:
-      return skill == 2 ? 1.2 : 1.5;
+      return skill == 2 ? 1.2 : skill == 3 ? 1.5 : 2.0;
     case TRACKTYPE_OUTDOOR:
       return skill == 2 ? 1.3 : skill == 3 ? 1.6 : 2.1;
     case TRACKTYPE_BAJA:
@@ -473,20 +482,25 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
 
 // The jumps (those in `reach` with landings that may reach their throws),
 // checkpoints and nitro stretch, kept where the plan keeps the rules.
-bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump, TrackPlan& plan, std::string* error) {
+bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump, TrackPlan& plan, std::string* error,
+              double bigShare = -1.0) {
   plan.jumps.clear();
   plan.checkpoints.clear();
-  return placeJumps(kind, share, reach, dropJump, plan, error) && placeCheckpoints(kind, plan, error) &&
-         placeNitro(plan, error) && (kind.seed == 0 || layoutClear(plan, true, error));
+  if (!placeJumps(kind, share, bigShare, reach, dropJump, plan, error) || !placeCheckpoints(kind, plan, error) ||
+      !placeNitro(plan, error))
+    return false;
+  placeStadiumRollers(kind, plan);
+  return kind.seed == 0 || layoutClear(plan, true, error);
 }
 
 // The jumps, checkpoints and nitro stretch; where long tables leave no room
 // for a strip or the nitro stretch, or bring a jump too near another part of
-// the line, shorter ones, down to the shortest. In the stadium, where even
-// those do, the steepest landings, then a landing that reaches its throw
-// again for each jump in turn that keeps the rules with one (so that a
-// dented stadium's short straights still hold its jumps; elsewhere the next
-// attempt's layout has room for them).
+// the line, shorter ones, down to the shortest (a grown stadium's big jump
+// keeps its full table while the others are cut, where it can). In the
+// stadium, where even those do, the steepest landings, then a landing that
+// reaches its throw again for each jump in turn that keeps the rules with one
+// (so that a dented stadium's short straights still hold its jumps; elsewhere
+// the next attempt's layout has room for them).
 bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   constexpr double kShares[] = {1.0, 0.85, 0.7, 0.55, 0.4, 0.25, 0.0};
   const uint32_t all = ~0u;
@@ -499,6 +513,15 @@ bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
       for (int j = 0; j < kind.jumps; ++j)
         if (kind.jumpSkills[size_t(j) % kind.jumpSkills.size()] == skill) drops.push_back(j);
   drops.push_back(-1);
+  // A grown stadium's big jump keeps its full table first, the others cut as far as need be.
+  if (grownStadium(kind)) {
+    for (double share : kShares) {
+      if (tryJumps(kind, share, all, -1, plan, error, 1.0)) {
+        markNear(plan);
+        return true;
+      }
+    }
+  }
   for (double share : kShares) {
     for (const int drop : drops) {
       if (tryJumps(kind, share, all, drop, plan, error)) {
@@ -508,14 +531,16 @@ bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
     }
   }
   if (kind.seed == 0 || kind.type != TRACKTYPE_INDOOR) return false;
-  for (double share : kShares) {
-    if (!tryJumps(kind, share, 0, -1, plan, error)) continue;
-    uint32_t reach = 0;
-    for (int j = 0; j < kind.jumps && j < 32; ++j)
-      if (tryJumps(kind, share, reach | (1u << j), -1, plan, nullptr)) reach |= 1u << j;
-    if (!tryJumps(kind, share, reach, -1, plan, error)) return false;  // kept a moment ago: never happens
-    markNear(plan);
-    return true;
+  for (const double big : {1.0, -1.0}) {
+    for (double share : kShares) {
+      if (!tryJumps(kind, share, 0, -1, plan, error, big)) continue;
+      uint32_t reach = 0;
+      for (int j = 0; j < kind.jumps && j < 32; ++j)
+        if (tryJumps(kind, share, reach | (1u << j), -1, plan, nullptr, big)) reach |= 1u << j;
+      if (!tryJumps(kind, share, reach, -1, plan, error, big)) return false;  // kept a moment ago: never happens
+      markNear(plan);
+      return true;
+    }
   }
   return false;
 }

@@ -41,6 +41,11 @@ constexpr double kNearCell = 512;
 constexpr double kPreloadLength = 300, kFaceLength = 500, kTableLength = 500;
 constexpr double kNitroLength = 3000;  // the stretch where computer riders may fire the nitro
 
+// What lies between a jump's lip and its landing's top: a table top at the
+// lip's height, or a gap down at the ground (a grown stadium's shapes,
+// stadium_sections.h; every other track's jumps are table tops).
+enum class JumpShape : uint8_t { tableTop, doubleGap, tripleGap, stepUp, stepDown };
+
 struct JumpPlan {
   int skill;                                           // 2, 3 or 4
   double height;                                       // of the face's lip and the table top above the ground
@@ -50,6 +55,19 @@ struct JumpPlan {
   double drop = 0, end = 0;
   uint8_t preloadCode, faceCode, landingCode;
   bool aiMarked = false;  // one of the kind's aiJumps: its codes are the computer riders' marks
+  JumpShape shape = JumpShape::tableTop;
+  double landingTop = 0;  // the landing's top above the ground: `height` but on a step-up or a step-down
+};
+
+// A run of small mounds across a grown stadium's straight over [s0, s1)
+// (stadium_sections.h): whoops, `count` rounded rollers `pitch` apart; or a
+// rhythm section, `count` doubles, each a take-off mound and a landing mound
+// whose tops lie `pitch` apart, their sides falling at kSectionSlope.
+struct RollerRun {
+  double s0, s1;
+  int count;
+  double height, pitch;
+  bool whoops;
 };
 
 struct TrackPlan {
@@ -70,6 +88,7 @@ struct TrackPlan {
   };
   std::vector<Turn> turns;
   std::vector<Layout::Wave> hills;  // the rolling ground, none on the hand-laid tracks
+  std::vector<RollerRun> rollers;   // in lap order; none but on a grown stadium
   double gridX = 0, gridZ = 0;      // where s 0 lies
   // Cells of kNearCell units a side, row by row over the world: whether the line comes within reach.
   std::vector<uint8_t> near;

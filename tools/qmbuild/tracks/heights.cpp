@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/qmbuild/tracks/stadium_sections.h"
+
 namespace tracks {
 
 double baseHeight(const TrackKind& kind) { return 20.0 * kind.scaleY; }  // a fifth of the height range
@@ -29,9 +31,11 @@ double jumpRaise(const TrackPlan& plan, const JumpPlan& j, double x, double z) {
   if (s >= j.landing1) {
     along = -j.drop * (j.end - s) / (j.end - j.landing1);  // a drop's climb back to the ground
   } else if (s >= j.landing0) {
-    along = j.height - (j.height + j.drop) * (s - j.landing0) / (j.landing1 - j.landing0);
+    along = j.landingTop - (j.landingTop + j.drop) * (s - j.landing0) / (j.landing1 - j.landing0);
   } else if (s < j.table0) {
     along = faceRaise(*plan.kind, j.height, (s - j.face0) / (j.table0 - j.face0));
+  } else {
+    along = gapRaise(j, s);
   }
   if (across > 0.0) {
     const double f = across / shoulder;
@@ -96,7 +100,7 @@ double groundHeight(const TrackPlan& plan, double x, double z) {
     raise = std::max(raise, r);
     sink = std::min(sink, r);
   }
-  return base + raise + sink + leanAt(plan, x, z);
+  return base + std::max(raise, rollerRaise(plan, x, z)) + sink + leanAt(plan, x, z);
 }
 
 }  // namespace tracks

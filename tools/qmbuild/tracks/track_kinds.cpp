@@ -4,6 +4,7 @@
 
 #include "game/world/terrain_type.h"
 #include "tools/qmbuild/tracks/layout.h"
+#include "tools/qmbuild/tracks/stadium_sections.h"
 
 namespace tracks {
 
@@ -13,12 +14,54 @@ namespace {
 std::vector<TrackKind> firstTracks() {
   return {
       {TRACKTYPE_BAJA, "b01", 4, 4, 30.0f, 130000, 180000, 2, {3, 4}, 8, sand, hardpack, offSand, 700, true, {1}},
-      {TRACKTYPE_INDOOR, "i04", 2, 5, 15.0f, 45000, 65000, 5, {3, 2, 2, 2, 2}, 4, clay, clay, offClay, 600, true,
+      {TRACKTYPE_INDOOR,
+       "i04",
+       2,
+       5,
+       15.0f,
+       45000,
+       65000,
+       5,
+       {3, 2, 2, 2, 2},
+       4,
+       clay,
+       clay,
+       offClay,
+       600,
+       true,
        {0, 3}},
-      {TRACKTYPE_OUTDOOR, "o01", 4, 0, 30.0f, 100000, 140000, 4, {3, 2, 4, 3}, 6, loam, loam, offGrass, 650, true,
+      {TRACKTYPE_OUTDOOR,
+       "o01",
+       4,
+       0,
+       30.0f,
+       100000,
+       140000,
+       4,
+       {3, 2, 4, 3},
+       6,
+       loam,
+       loam,
+       offGrass,
+       650,
+       true,
        {0, 2}},
-      {TRACKTYPE_FREESTYLE, "f01", 2, 3, 20.0f, 35000, 55000, 6, {4, 3, 2, 4, 3, 2}, 3, hardpack, hardpack, offLoam,
-       750, false, {0, 3}},
+      {TRACKTYPE_FREESTYLE,
+       "f01",
+       2,
+       3,
+       20.0f,
+       35000,
+       55000,
+       6,
+       {4, 3, 2, 4, 3, 2},
+       3,
+       hardpack,
+       hardpack,
+       offLoam,
+       750,
+       false,
+       {0, 3}},
   };
 }
 
@@ -39,16 +82,25 @@ TrackKind furtherTrack(const TrackKind& first, const char* code) {
   int fewest = 2, most = 3;
   std::vector<int> skills = {3, 4};
   switch (first.type) {
-    case TRACKTYPE_BAJA: fewest = 2, most = 4, skills = {3, 4, 4}; break;
-    case TRACKTYPE_INDOOR: fewest = 3, most = 3, skills = {2, 2, 3}; break;
-    case TRACKTYPE_OUTDOOR: fewest = 3, most = 5, skills = {2, 3, 4}; break;
-    default: fewest = 3, most = 3, skills = {2, 3, 4, 4}; break;  // a park's long landings leave room for three
+    case TRACKTYPE_BAJA:
+      fewest = 2, most = 4, skills = {3, 4, 4};
+      break;
+    case TRACKTYPE_INDOOR:
+      fewest = 3, most = 3, skills = {2, 2, 3};
+      break;
+    case TRACKTYPE_OUTDOOR:
+      fewest = 3, most = 5, skills = {2, 3, 4};
+      break;
+    default:
+      fewest = 3, most = 3, skills = {2, 3, 4, 4};
+      break;  // a park's long landings leave room for three
   }
   t.jumps = random.between(fewest, most);
   t.jumpSkills.clear();
   for (int j = 0; j < t.jumps; ++j) t.jumpSkills.push_back(skills[size_t(random.below(int(skills.size())))]);
   t.aiJumps = {random.below(2)};
   if (t.jumps >= 4) t.aiJumps.push_back(random.between(t.aiJumps[0] + 2, t.jumps - 1));
+  stadiumSkills(t);
   return t;
 }
 

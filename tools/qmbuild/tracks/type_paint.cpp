@@ -13,9 +13,14 @@ uint8_t trackCodeAt(const TrackPlan& plan, double x, double z) {
     return kind.border;
   s = plan.wrap(s);
   const double half = plan.halfWidthAt(s), across = std::fabs(offset);
+  // In the stadium a strip reaches on past the border (as far as the start
+  // zone's paint): a rider running wide out of a tight turn still crosses it,
+  // where he would otherwise miss it and have to turn back for it.
+  const double stripReach = kind.type == TRACKTYPE_INDOOR ? kWideHalfWidth + kBorderWidth : half + kBorderWidth;
+  if (across < stripReach)
+    for (size_t n = 0; n < plan.checkpoints.size(); ++n)
+      if (s >= plan.checkpoints[n] && s < plan.checkpoints[n] + kStripThickness) return uint8_t(checkpoint0 + n);
   if (across >= half + kBorderWidth) return kind.border;
-  for (size_t n = 0; n < plan.checkpoints.size(); ++n)
-    if (s >= plan.checkpoints[n] && s < plan.checkpoints[n] + kStripThickness) return uint8_t(checkpoint0 + n);
   if (across >= half) return kind.border;
   if (const JumpPlan* j = plan.jumpAt(s)) {
     if (s < j->face0) return j->preloadCode;

@@ -1,0 +1,247 @@
+#include "tools/qmbuild/tracks/stadium_sections.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/qmbuild/tracks/layout.h"
+
+namespace tracks {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kGravity = 1510.74;      // the physics world's, units/s^2
+constexpr double kRacingSpeed = 2650.0;   // a computer rider's speed off a stadium face (centre_line.cpp)
+constexpr double kGapFloor = 200;         // the least flat ground in a gap's bottom
+constexpr double kClearOfJumps = 1000;    // a mound run keeps this far from a jump and from a corner
+constexpr double kClearOfMarks = 200;     // and from a checkpoint strip, the hole shot and the nitro stretch
+constexpr double kRollerShoulder = 1000;  // the mounds ease to the ground beside the track over this
+
+// The rhythm section's mounds: 60 cm high, so that a double fits a short straight.
+constexpr double kRhythmHeight = 60;
+constexpr double kRhythmFlat = 200;  // between one double's landing mound and the next take-off mound
+// The whoops: rollers 30 cm high, 5 m apart (their steepest slope pi h / pitch stays under kSectionSlope).
+constexpr double kWhoopHeight = 30, kWhoopPitch = 500;
+
+double side(double height) { return height / kSectionSlope; }
+
+// How long a table the shape needs between the lip and the landing's top.
+double tableNeeded(JumpShape shape, double height) {
+  switch (shape) {
+    case JumpShape::doubleGap:
+      return 2 * side(height) + kGapFloor;
+    case JumpShape::tripleGap:
+      return 2 * side(height) + 2 * side(kTripleMound) + 2 * kGapFloor;
+    case JumpShape::stepUp:
+      return side(height - kStepUpRise) + side(height) + kGapFloor;
+    case JumpShape::stepDown:
+      return side(height) + side(height - kStepDownFall) + kGapFloor;
+    default:
+      return 0.0;
+  }
+}
+
+double farSide(double height) { return height / kRhythmLandingSlope; }
+
+// Where a throw at racing speed off a take-off mound's top comes down over a
+// landing mound whose top lies `pitch` ahead (from the take-off top).
+double rhythmTouchdown(double pitch) {
+  const double angle = std::atan(kSectionSlope), vx = kRacingSpeed * std::cos(angle),
+               vy = kRacingSpeed * std::sin(angle);
+  for (double t = 0.01; t < 3.0; t += 0.001) {
+    const double x = vx * t, y = vy * t - kGravity * t * t / 2;  // from the top
+    const double ground =
+        x < pitch ? -kSectionSlope * (pitch - x) : -std::min(kRhythmHeight, kRhythmLandingSlope * (x - pitch));
+    if (x > side(kRhythmHeight) && y <= ground) return x;
+  }
+  return 1e30;
+}
+
+// A rhythm double's tops' spacing: the throw off a take-off mound's top at
+// racing speed comes down half way down the landing mound's far side.
+double rhythmPitch() {
+  double low = side(kRhythmHeight), high = 4000;
+  for (int k = 0; k < 40; ++k) {
+    const double mid = (low + high) / 2;
+    (rhythmTouchdown(mid) - mid > farSide(kRhythmHeight) / 2 ? low : high) = mid;
+  }
+  return low;
+}
+double rhythmDoubleLength() { return side(kRhythmHeight) + rhythmPitch() + farSide(kRhythmHeight); }
+double rhythmLength(int doubles) { return doubles * rhythmDoubleLength() + (doubles - 1) * kRhythmFlat; }
+
+// A run's raise at arc length `along` from its start (0 outside it).
+double runRaise(const RollerRun& run, double along) {
+  if (along <= 0.0 || along >= run.s1 - run.s0) return 0.0;
+  if (run.whoops) return run.height * (1.0 - std::cos(2 * kPi * along / run.pitch)) / 2;
+  const double each = side(run.height) + run.pitch + farSide(run.height) + kRhythmFlat;
+  const double in = std::fmod(along, each);
+  const double top0 = side(run.height), top1 = top0 + run.pitch;
+  const double landing =
+      in < top1 ? run.height - kSectionSlope * (top1 - in) : run.height - kRhythmLandingSlope * (in - top1);
+  return std::max({0.0, run.height - kSectionSlope * std::fabs(in - top0), landing});
+}
+
+// The stretches of straight (lap order) a mound run may take: off the start
+// zone and the corners, clear of the jumps, the strips, the hole shot and the nitro stretch.
+std::vector<std::pair<double, double>> freeStretches(const TrackPlan& plan) {
+  std::vector<std::pair<double, double>> blocked;
+  for (const JumpPlan& j : plan.jumps) blocked.push_back({j.preload0 - kClearOfJumps, j.end + kClearOfJumps});
+  for (double c : plan.checkpoints) blocked.push_back({c - kClearOfMarks, c + kStripThickness + kClearOfMarks});
+  blocked.push_back({plan.holeShot0 - kClearOfMarks, plan.holeShot1 + kClearOfMarks});
+  blocked.push_back({plan.nitro0 - kClearOfMarks, plan.nitro1 + kClearOfMarks});
+  std::sort(blocked.begin(), blocked.end());
+  std::vector<std::pair<double, double>> out;
+  for (const TrackLine::Span& span : plan.line.spans()) {
+    if (!span.straight) continue;
+    if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail: the grid
+    double s0 = span.s0 + kClearOfJumps;
+    const double s1 = span.s0 + span.length - kClearOfJumps;
+    if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing + kClearOfJumps;
+    for (const auto& [b0, b1] : blocked) {
+      if (b1 <= s0 || b0 >= s1) continue;
+      if (b0 > s0) out.push_back({s0, b0});
+      s0 = std::max(s0, b1);
+    }
+    if (s1 > s0) out.push_back({s0, s1});
+  }
+  return out;
+}
+
+}  // namespace
+
+double throwReach(double speed, double angle) { return speed * speed * std::sin(2 * angle) / kGravity; }
+
+bool grownStadium(const TrackKind& kind) { return kind.seed != 0 && kind.type == TRACKTYPE_INDOOR; }
+
+void stadiumSkills(TrackKind& kind) {
+  if (!grownStadium(kind) || kind.aiJumps.empty()) return;
+  for (int& skill : kind.jumpSkills) skill = std::min(skill, 3);
+  kind.jumpSkills[size_t(kind.aiJumps[0]) % kind.jumpSkills.size()] = 4;
+}
+
+bool bigJump(const TrackKind& kind, int skill) { return grownStadium(kind) && skill == 4; }
+
+bool bigJumpMarked(const TrackKind& kind, const TrackPlan& plan) {
+  if (!grownStadium(kind) || kind.aiJumps.empty()) return true;
+  const size_t marked = size_t(kind.aiJumps[0]);
+  return marked < plan.jumps.size() && plan.jumps[marked].skill == 4;
+}
+
+void shapeStadiumJumps(const TrackKind& kind, TrackPlan& plan) {
+  for (JumpPlan& j : plan.jumps) j.landingTop = j.height;
+  if (!grownStadium(kind)) return;
+  LayoutRandom random(kind.seed ^ 0x5ec7104eu);
+  const std::vector<JumpShape> order = {JumpShape::doubleGap, JumpShape::stepUp, JumpShape::stepDown};
+  size_t next = size_t(random.below(int(order.size())));
+  for (JumpPlan& j : plan.jumps) {
+    const double table = j.landing0 - j.table0;
+    const auto fits = [&](JumpShape s) { return table >= tableNeeded(s, j.height); };
+    if (j.skill == 4) {
+      j.shape = fits(JumpShape::tripleGap)   ? JumpShape::tripleGap
+                : fits(JumpShape::doubleGap) ? JumpShape::doubleGap
+                                             : JumpShape::tableTop;
+      continue;
+    }
+    // The other jumps take the shapes in turn, from a place drawn from the
+    // seed: each the next its table has room for (a table top where none fits).
+    j.shape = JumpShape::tableTop;
+    for (size_t k = 0; k < order.size(); ++k) {
+      const JumpShape s = order[(next + k) % order.size()];
+      if (!fits(s)) continue;
+      j.shape = s;
+      next = (next + k + 1) % order.size();
+      break;
+    }
+  }
+  for (JumpPlan& j : plan.jumps) {
+    if (j.shape == JumpShape::stepUp) {
+      // The lip comes down; the face keeps its angle (so its throw) and starts later.
+      const double lip = j.height - kStepUpRise;
+      j.face0 = j.table0 - (j.table0 - j.face0) * lip / j.height;
+      j.landingTop = j.height;
+      j.height = lip;
+    } else if (j.shape == JumpShape::stepDown) {
+      j.landingTop = j.height - kStepDownFall;
+    }
+  }
+}
+
+double gapRaise(const JumpPlan& j, double s) {
+  if (j.shape == JumpShape::tableTop) return j.height;
+  double raise =
+      std::max({0.0, j.height - kSectionSlope * (s - j.table0), j.landingTop - kSectionSlope * (j.landing0 - s)});
+  if (j.shape == JumpShape::tripleGap)
+    raise = std::max(raise, kTripleMound - kSectionSlope * std::fabs(s - (j.table0 + j.landing0) / 2));
+  return raise;
+}
+
+void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
+  plan.rollers.clear();
+  if (!grownStadium(kind)) return;
+  LayoutRandom random(kind.seed ^ 0x7001e25u);
+  // The rhythm section in the longest free stretch with room for two doubles
+  // or three; the whoops in the longest stretch left with room for six rollers or more.
+  auto stretches = freeStretches(plan);
+  const auto longest = [&]() {
+    size_t best = stretches.size();
+    for (size_t k = 0; k < stretches.size(); ++k)
+      if (best == stretches.size() ||
+          stretches[k].second - stretches[k].first > stretches[best].second - stretches[best].first)
+        best = k;
+    return best;
+  };
+  size_t k = longest();
+  if (k != stretches.size()) {
+    const double room = stretches[k].second - stretches[k].first;
+    const int doubles = room >= rhythmLength(3) ? random.between(2, 3) : 2;
+    if (room >= rhythmLength(doubles)) {
+      const double s0 = stretches[k].first + (room - rhythmLength(doubles)) / 2;
+      plan.rollers.push_back({s0, s0 + rhythmLength(doubles), doubles, kRhythmHeight, rhythmPitch(), false});
+      stretches.erase(stretches.begin() + long(k));
+    }
+  }
+  k = longest();
+  if (k != stretches.size()) {
+    const double room = stretches[k].second - stretches[k].first;
+    const int rollers = std::min(int(room / kWhoopPitch), random.between(6, 10));
+    if (rollers >= 6) {
+      const double s0 = stretches[k].first + (room - rollers * kWhoopPitch) / 2;
+      plan.rollers.push_back({s0, s0 + rollers * kWhoopPitch, rollers, kWhoopHeight, kWhoopPitch, true});
+    }
+  }
+  std::sort(plan.rollers.begin(), plan.rollers.end(),
+            [](const RollerRun& a, const RollerRun& b) { return a.s0 < b.s0; });
+}
+
+double rollerRaiseAt(const TrackPlan& plan, double s) {
+  s = plan.wrap(s);
+  for (const RollerRun& run : plan.rollers)
+    if (s > run.s0 && s < run.s1) return runRaise(run, s - run.s0);
+  return 0.0;
+}
+
+double rollerRaise(const TrackPlan& plan, double x, double z) {
+  double raise = 0.0;
+  for (const RollerRun& run : plan.rollers) {
+    // The run lies on a straight: measure along and across its chord.
+    double px, pz, qx, qz;
+    plan.line.at(run.s0, 0.0, px, pz);
+    plan.line.at(run.s1, 0.0, qx, qz);
+    const double length = std::hypot(qx - px, qz - pz);
+    const double hx = (qx - px) / length, hz = (qz - pz) / length;
+    const double along = (x - px) * hx + (z - pz) * hz;
+    if (along <= 0.0 || along >= length) continue;
+    const double across = std::fabs((x - px) * -hz + (z - pz) * hx) - plan.kind->halfWidth;
+    if (across >= kRollerShoulder) continue;
+    double r = runRaise(run, along);
+    if (across > 0.0) {
+      const double f = across / kRollerShoulder;
+      r *= 1.0 - f * f * (3.0 - 2.0 * f);
+    }
+    raise = std::max(raise, r);
+  }
+  return raise;
+}
+
+}  // namespace tracks

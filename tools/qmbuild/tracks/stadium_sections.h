@@ -1,0 +1,63 @@
+// The supercross shapes of a grown stadium track: what each jump is between
+// its lip and its landing's top (a table top, a double or triple whose gap
+// lies down at the ground, a step-up onto a landing higher than the lip, a
+// step-down onto a lower one), and the runs of small mounds on the straights
+// the jumps leave free (a rhythm section of close doubles, a row of whoops).
+//
+// Every slope these shapes add is at most kSectionSlope (a rider who falls
+// short rolls up or down it), so only the jumps' faces are steep. The jump
+// shapes keep each jump's stretches and codes (centre_line.h): only the
+// ground between table0 and landing0 and the lip's height change. The mound
+// runs carry no codes: they are the track's plain surface, raised.
+//
+// Lengths and heights are world units (centimetres); s is arc length along
+// line 0. Called by the plan (centre_line.cpp) and the ground (heights.cpp);
+// the hand-laid stadium (seed 0) and the other kinds are left as they are.
+#pragma once
+
+#include "tools/qmbuild/tracks/centre_line.h"
+
+namespace tracks {
+
+constexpr double kSectionSlope = 0.19;       // the steepest side of a gap, a mound or a whoop
+constexpr double kStepUpRise = 50;           // a step-up's landing top above its lip
+constexpr double kStepDownFall = 70;         // a step-down's landing top below its lip
+constexpr double kTripleMound = 60;          // the small mound in a triple's gap
+constexpr double kRhythmLandingSlope = 0.1;  // a rhythm double's landing mound's far side: gentler than the throw
+
+// Whether the kind's track is a grown stadium (the only tracks these shapes go on).
+bool grownStadium(const TrackKind& kind);
+
+// A grown stadium's skills: the kind's drawn skills with the first AI-marked
+// jump made the skill-4 one sized for 2 s of air, the others of skill 2 or 3.
+void stadiumSkills(TrackKind& kind);
+// Whether a jump of the skill is the kind's big jump (a grown stadium's
+// skill-4 jump, sized for 2 s of air), which takes its straight's whole spare as a run-up.
+bool bigJump(const TrackKind& kind, int skill);
+// Whether the plan's first AI-marked jump (lap order) is its big one, where
+// the computer riders, who pick stunts only on marked jumps, have the air for them.
+bool bigJumpMarked(const TrackKind& kind, const TrackPlan& plan);
+
+// Each jump's shape, drawn from the track's seed among those its table has
+// room for: the big jump a triple where it fits, else a double; at least one
+// other double where one fits. Leaves the plan as it is off a grown stadium.
+void shapeStadiumJumps(const TrackKind& kind, TrackPlan& plan);
+// The ground's raise along a jump at s in [table0, landing0): the table top
+// at the lip's height, or the gap's sides falling at kSectionSlope from the
+// lip and to the landing's top, down to the ground (and a triple's mound).
+double gapRaise(const JumpPlan& j, double s);
+
+// The rhythm section and the whoops, on stretches of straights clear of the
+// jumps, the checkpoint strips, the hole shot and the nitro stretch, sized by
+// the stadium's take-off speed; none where no straight has room.
+void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan);
+// The mounds' raise at (x, z), across the track and eased over their shoulders.
+double rollerRaise(const TrackPlan& plan, double x, double z);
+// Along a run at s (its centre line, no shoulder): the raise; 0 off every run.
+double rollerRaiseAt(const TrackPlan& plan, double s);
+
+// How far a throw off a lip at angle `angle` (radians) and speed `speed`
+// (units/s) carries over level ground back to the lip's height.
+double throwReach(double speed, double angle);
+
+}  // namespace tracks
