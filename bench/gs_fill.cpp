@@ -1,14 +1,19 @@
 // Fill rate of the software GS against the memory copies it stands in for:
 // a full-screen textured sprite (nearest and bilinear) against memcpy of its
-// bytes, 10,000 depth-tested Gouraud triangles of about 30 pixels and a
-// full-screen clear against memset of the bytes they write. The closing
-// table gives pixels per second and each case's time over its baseline
-// (medians with --benchmark_repetitions).
+// bytes, 10,000 depth-tested Gouraud triangles of about 30 pixels, race-like
+// textured triangles of about 60 and 120 pixels, a full-screen perspective
+// textured quad and a full-screen clear against memset of the bytes they
+// write (colour and depth). The closing table gives pixels per second, ns a
+// pixel and each case's time over its baseline (medians with
+// --benchmark_repetitions).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
@@ -185,14 +190,18 @@ BENCHMARK(BM_GouraudTriangles)->Unit(benchmark::kMicrosecond);
 // modulated by the vertex colour, depth-tested GEQUAL and written. Arg 1
 // adds fog, Arg 2 blends (Cs - Cd) As + Cd with the texel's alpha. Counted in covered pixels (the log's count with the depth test
 // ALWAYS).
-Packet texturedTrianglePacket() {
+// Size 60 (corners 12 x 3 and 3 x 11 pixels from the first) or 120 (16 x 4
+// and 4 x 16).
+Packet texturedTrianglePacket(int size = 60) {
   std::mt19937 rng(23);
   Packet p;
   p.tag(kTriangles * 3, 0, 3, 0x412, true);  // ST (and Q), RGBAQ, XYZF2
+  const uint32_t a = size == 60 ? 12 : 16, b = size == 60 ? 3 : 4, c = size == 60 ? 11 : 16;
+  const uint32_t margin = size == 60 ? 16 : 20;
   for (uint32_t i = 0; i < kTriangles; ++i) {
-    const uint32_t x = 1728 * 16 + static_cast<uint32_t>(rng() % ((kWidth - 16) * 16));
-    const uint32_t y = 1824 * 16 + static_cast<uint32_t>(rng() % ((kHeight - 16) * 16));
-    const uint32_t corners[3][2] = {{x, y}, {x + 12 * 16, y + 3 * 16}, {x + 3 * 16, y + 11 * 16}};
+    const uint32_t x = 1728 * 16 + static_cast<uint32_t>(rng() % ((kWidth - margin) * 16));
+    const uint32_t y = 1824 * 16 + static_cast<uint32_t>(rng() % ((kHeight - margin) * 16));
+    const uint32_t corners[3][2] = {{x, y}, {x + a * 16, y + b * 16}, {x + b * 16, y + c * 16}};
     for (const auto& c : corners) {
       const float q = 0.5f + static_cast<float>(rng() % 1000) / 1000.0f;
       const float s = static_cast<float>(rng() % 1000) / 500.0f * q, t = static_cast<float>(rng() % 1000) / 500.0f * q;
@@ -236,28 +245,99 @@ void setUpTexturedTriangles(uint64_t test, bool fog, bool blend) {
   p.put();
 }
 
-uint64_t texturedCovered(int mode) {
-  static uint64_t covered[3] = {0, 0, 0};
-  if (covered[mode] == 0) {
-    gsReset();
-    setUpTexturedTriangles(kDepthAlways, mode == 1, mode == 2);
-    covered[mode] = pixelsLogged(texturedTrianglePacket());
+// A full-screen quad as two triangles, in perspective: Q falls from 1 at the
+// top to 0.5 at the bottom, the texture repeats 5 times across and 3.5
+// down, one depth for every vertex (so GEQUAL passes every pass).
+Packet texturedQuadPacket() {
+  Packet p;
+  p.tag(6, 0, 3, 0x412, true);  // ST (and Q), RGBAQ, XYZF2
+  const uint32_t x0 = 1728 * 16, x1 = 2368 * 16, y0 = 1824 * 16, y1 = 2272 * 16;
+  const uint32_t corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
+  for (const auto& c : corners) {
+    const float q = c[1] == y0 ? 1.0f : 0.5f;
+    const float s = (c[0] == x0 ? 0.0f : 5.0f) * q, t = (c[1] == y0 ? 0.0f : 3.5f) * q;
+    uint32_t sb, tb, qb;
+    std::memcpy(&sb, &s, 4);
+    std::memcpy(&tb, &t, 4);
+    std::memcpy(&qb, &q, 4);
+    p.q.push_back(sb | uint64_t{tb} << 32);
+    p.q.push_back(qb);
+    p.q.push_back(200 | uint64_t{160} << 32);
+    p.q.push_back(120 | uint64_t{128} << 32);
+    p.q.push_back(c[0] | uint64_t{c[1]} << 32);
+    p.q.push_back(uint64_t{0x800000} << 4);
   }
-  return covered[mode];
+  return p;
 }
 
-void BM_TexturedTriangles(benchmark::State& state) {
-  const int mode = static_cast<int>(state.range(0));
-  const uint64_t covered = texturedCovered(mode);
-  const Packet p = texturedTrianglePacket();
+// The textured cases: triangles of about 60 pixels (plain, fog, blend), of
+// about 120 (plain, blend), and the quad (plain, blend).
+struct TexturedCase {
+  int shape;  // 60, 120: triangles of that size; 0: the quad
+  int mode;   // 0 plain, 1 fog, 2 blend
+};
+Packet texturedPacket(const TexturedCase& k) {
+  return k.shape == 0 ? texturedQuadPacket() : texturedTrianglePacket(k.shape);
+}
+
+// Measured once a case: pixels covered (the log's count with the depth test
+// ALWAYS) and pixels written once the depth buffer holds the nearest.
+const TriangleCounts& texturedCounts(const TexturedCase& k) {
+  static std::vector<std::pair<std::pair<int, int>, TriangleCounts>> known;
+  for (const auto& [key, counts] : known)
+    if (key == std::make_pair(k.shape, k.mode)) return counts;
+  const Packet p = texturedPacket(k);
   gsReset();
-  setUpTexturedTriangles(kDepthGequal, mode == 1, mode == 2);
+  setUpTexturedTriangles(kDepthAlways, k.mode == 1, k.mode == 2);
+  const uint64_t covered = pixelsLogged(p);
+  setUpTexturedTriangles(kDepthGequal, k.mode == 1, k.mode == 2);
+  pixelsLogged(p);
+  known.push_back({{k.shape, k.mode}, TriangleCounts{covered, pixelsLogged(p)}});
+  return known.back().second;
+}
+
+void runTextured(benchmark::State& state, const TexturedCase& k) {
+  const TriangleCounts& counts = texturedCounts(k);
+  const Packet p = texturedPacket(k);
+  gsReset();
+  setUpTexturedTriangles(kDepthGequal, k.mode == 1, k.mode == 2);
   p.put();
   for (auto _ : state) p.put();
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * covered));
-  state.SetLabel(mode == 1 ? "fog" : (mode == 2 ? "blend" : "plain"));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * counts.covered));
+  state.counters["written"] = static_cast<double>(counts.written);
+  state.SetLabel(k.mode == 1 ? "fog" : (k.mode == 2 ? "blend" : "plain"));
 }
+
+void BM_TexturedTriangles(benchmark::State& state) { runTextured(state, {60, static_cast<int>(state.range(0))}); }
 BENCHMARK(BM_TexturedTriangles)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_TexturedTriangles120(benchmark::State& state) { runTextured(state, {120, static_cast<int>(state.range(0))}); }
+BENCHMARK(BM_TexturedTriangles120)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_TexturedQuad(benchmark::State& state) { runTextured(state, {0, static_cast<int>(state.range(0))}); }
+BENCHMARK(BM_TexturedQuad)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// memset of the colour and depth bytes a textured case writes: Args shape, mode.
+void BM_MemsetTexturedBytes(benchmark::State& state) {
+  const TriangleCounts& counts =
+      texturedCounts({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
+  static std::vector<uint8_t> to(kScreenPixels * 8);
+  const size_t bytes = std::min<size_t>(counts.written * 8, to.size());
+  for (auto _ : state) {
+    std::memset(to.data(), 0x5A, bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * counts.written));
+}
+BENCHMARK(BM_MemsetTexturedBytes)
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Args({60, 2})
+    ->Args({120, 0})
+    ->Args({120, 2})
+    ->Args({0, 0})
+    ->Args({0, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_MemsetTriangleBytes(benchmark::State& state) {
   const size_t bytes = triangleCounts().written * 8;  // colour and depth
@@ -289,28 +369,35 @@ void BM_MemsetClearBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetClearBytes)->Unit(benchmark::kMicrosecond);
 
-// The closing table: each case's pixels per second and its time over its
-// baseline, from the medians when the runs are repeated.
+// The closing table: each case's pixels per second, ns a pixel and its time
+// over its baseline, from the medians when the runs are repeated.
 void summary(const RatioReporter& reporter) {
-  std::printf("\n%-34s %14s %12s %8s\n", "case", "pixels/s", "baseline", "ratio");
-  auto row = [&](const char* what, const char* gs, const char* base, uint64_t pixels) {
+  std::printf("\n%-36s %14s %8s %10s %8s\n", "case", "pixels/s", "ns/px", "baseline", "ratio");
+  auto row = [&](const std::string& what, const std::string& gs, const std::string& base, uint64_t pixels) {
     const double a = reporter.time(gs), b = reporter.time(base);
     if (a <= 0.0 || b <= 0.0) return;
     // Times are in the benchmarks' unit (microseconds).
-    std::printf("%-34s %14.3e %12s %8.1f\n", what, static_cast<double>(pixels) / (a * 1e-6),
-                std::strcmp(base, "BM_MemcpySprite") == 0 ? "memcpy" : "memset", a / b);
+    std::printf("%-36s %14.3e %8.2f %10s %8.1f\n", what.c_str(), static_cast<double>(pixels) / (a * 1e-6),
+                a * 1e3 / static_cast<double>(pixels), base == "BM_MemcpySprite" ? "memcpy" : "memset", a / b);
   };
   row("textured sprite, nearest", "BM_TexturedSprite/0", "BM_MemcpySprite", kScreenPixels);
   row("textured sprite, bilinear", "BM_TexturedSprite/1", "BM_MemcpySprite", kScreenPixels);
   row("textured sprite, bilinear half px", "BM_TexturedSprite/2", "BM_MemcpySprite", kScreenPixels);
   row("Gouraud triangles (covered px)", "BM_GouraudTriangles", "BM_MemsetTriangleBytes", triangleCounts().covered);
   row("full-screen clear", "BM_Clear", "BM_MemsetClearBytes", kScreenPixels);
-  for (const char* name : {"BM_TexturedTriangles/0", "BM_TexturedTriangles/1", "BM_TexturedTriangles/2"}) {
-    const double t = reporter.time(name);
-    const uint64_t covered = texturedCovered(name[21] - '0');
-    if (t > 0.0)
-      std::printf("%-34s %14.3e %12s %8.1f ns/px\n", name + 3, static_cast<double>(covered) / (t * 1e-6), "-",
-                  t * 1e3 / static_cast<double>(covered));
+  const char* modes[] = {"plain", "fog", "blend"};
+  for (const TexturedCase k : {TexturedCase{60, 0}, TexturedCase{60, 1}, TexturedCase{60, 2}, TexturedCase{120, 0},
+                               TexturedCase{120, 2}, TexturedCase{0, 0}, TexturedCase{0, 2}}) {
+    const std::string what = (k.shape == 0 ? std::string("textured quad, ")
+                                           : "textured triangles " + std::to_string(k.shape) + " px, ") +
+                             modes[k.mode];
+    const std::string gs = (k.shape == 0 ? std::string("BM_TexturedQuad/")
+                                         : (k.shape == 60 ? std::string("BM_TexturedTriangles/")
+                                                          : std::string("BM_TexturedTriangles120/"))) +
+                           std::to_string(k.mode);
+    const std::string base = "BM_MemsetTexturedBytes/" + std::to_string(k.shape) + "/" + std::to_string(k.mode);
+    // Covered pixels per second and per ns; the baseline writes the bytes of the pixels written.
+    row(what, gs, base, texturedCounts(k).covered);
   }
 }
 

@@ -5,6 +5,9 @@
 #define HWY_TARGET_INCLUDE "platform/gs/span_vector.cpp"
 #include "platform/gs/span_vector.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
@@ -17,10 +20,13 @@ namespace hn = hwy::HWY_NAMESPACE;
 // 32-bit lanes take 8 at most: a wider vector would be half empty, and a
 // wider gather costs more than the texels it brings.
 using Lanes32 = hn::CappedTag<uint32_t, 8>;
+constexpr size_t kLanesMax = 8;
 
-void StqRun(const GsStqRow& row, uint32_t at, int32_t* u16, int32_t* v16, uint32_t n) {
-  const hn::ScalableTag<double> d;
-  const hn::Rebind<int32_t, decltype(d)> di;
+// The STQ stage in vectors of tag D: a run of up to four pixels takes four
+// lanes, so that a wider vector does not divide for lanes past the run.
+template <class D>
+HWY_INLINE void StqLanes(D d, const GsStqRow& row, uint32_t at, int32_t* u16, int32_t* v16, uint32_t n) {
+  const hn::Rebind<int32_t, D> di;
   const size_t lanes = hn::Lanes(d);
   const auto s0 = hn::Set(d, row.s), t0 = hn::Set(d, row.t), q0 = hn::Set(d, row.q);
   const auto stepS = hn::Set(d, row.stepS), stepT = hn::Set(d, row.stepT), stepQ = hn::Set(d, row.stepQ);
@@ -39,6 +45,14 @@ void StqRun(const GsStqRow& row, uint32_t at, int32_t* u16, int32_t* v16, uint32
     const auto t = hn::Mul(hn::Add(t0, hn::Mul(stepT, x)), inv);
     hn::StoreU(fixed(hn::Mul(hn::Mul(hn::Div(s, q), width), sixteen)), di, u16 + k);
     hn::StoreU(fixed(hn::Mul(hn::Mul(hn::Div(t, q), height), sixteen)), di, v16 + k);
+  }
+}
+
+void StqRun(const GsStqRow& row, uint32_t at, int32_t* u16, int32_t* v16, uint32_t n) {
+  if (n <= 4) {
+    StqLanes(hn::CappedTag<double, 4>(), row, at, u16, v16, n);
+  } else {
+    StqLanes(hn::ScalableTag<double>(), row, at, u16, v16, n);
   }
 }
 
@@ -159,8 +173,30 @@ void SampleCopyRun(const uint32_t* texels, uint32_t widthShift, bool bilinear, c
     const V gu = hn::Sub(sixteen, fu), gv = hn::Sub(sixteen, fv);
     const U w00 = hn::BitCast(du, hn::Mul(gu, gv)), w10 = hn::BitCast(du, hn::Mul(fu, gv));
     const U w01 = hn::BitCast(du, hn::Mul(gu, fv)), w11 = hn::BitCast(du, hn::Mul(fu, fv));
-    const U c00 = hn::GatherIndex(du, texels, hn::Add(row0, u0)), c10 = hn::GatherIndex(du, texels, hn::Add(row0, u1));
-    const U c01 = hn::GatherIndex(du, texels, hn::Add(row1, u0)), c11 = hn::GatherIndex(du, texels, hn::Add(row1, u1));
+    U c00, c10, c01, c11;
+    // Where every live lane's right-hand texel is the next one in its row
+    // (no wrap between them), each pair of a row is one 8-byte load, and
+    // only the live lanes load: half the loads of four gathers, none for
+    // lanes past the run. Otherwise four gathers.
+    const auto apart = hn::Ne(u1, hn::Add(u0, one));
+    if (hn::AllFalse(d, hn::And(live, apart))) {
+      alignas(32) int32_t at0[kLanesMax], at1[kLanesMax];
+      alignas(64) uint32_t top[2 * kLanesMax] = {}, bottom[2 * kLanesMax] = {};
+      hn::Store(hn::Add(row0, u0), d, at0);
+      hn::Store(hn::Add(row1, u0), d, at1);
+      const size_t m = std::min(lanes, static_cast<size_t>(n - k));
+      for (size_t j = 0; j < m; ++j) {
+        std::memcpy(top + 2 * j, texels + at0[j], 8);
+        std::memcpy(bottom + 2 * j, texels + at1[j], 8);
+      }
+      hn::LoadInterleaved2(du, top, c00, c10);
+      hn::LoadInterleaved2(du, bottom, c01, c11);
+    } else {
+      c00 = hn::GatherIndex(du, texels, hn::Add(row0, u0));
+      c10 = hn::GatherIndex(du, texels, hn::Add(row0, u1));
+      c01 = hn::GatherIndex(du, texels, hn::Add(row1, u0));
+      c11 = hn::GatherIndex(du, texels, hn::Add(row1, u1));
+    }
     // Red and blue, then green and alpha, two 16-bit sums to a lane: each
     // below 256 x 256, so no sum reaches into the next.
     const auto weigh = [&](U a, U b, U c, U e) {

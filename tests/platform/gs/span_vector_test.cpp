@@ -319,6 +319,44 @@ TEST(GsSpanVector, TexelsFromTheDecodedCopyEqualThePixelPathInEveryInstructionSe
   });
 }
 
+// Bilinear runs as a triangle gives them: neighbouring coordinates a few
+// texels apart, mostly away from the wrap, now and then across it or on a
+// clamped edge (where a texel's right-hand neighbour is not the next one in
+// the copy's row), in textures as narrow as two texels.
+TEST(GsSpanVector, BilinearRunsOfNeighbouringTexelsEqualThePixelPathInEveryInstructionSet) {
+  forEveryTarget([](const std::string& target) {
+    std::mt19937 rng(79);
+    std::vector<uint32_t> texels(256 * 256);
+    for (uint32_t& t : texels) t = static_cast<uint32_t>(rng());
+    for (int i = 0; i < 20000; ++i) {
+      const uint32_t shiftU = 1 + rng() % 8, shiftV = rng() % 9;
+      const GsWrapLanes ws = wrapFor(rng, 1 << shiftU), wt = wrapFor(rng, 1 << shiftV);
+      const uint32_t n = 1 + rng() % kGsRunLanes;
+      const int32_t sizeU = 16 << shiftU, sizeV = 16 << shiftV;
+      int32_t u = static_cast<int32_t>(rng() % static_cast<uint32_t>(3 * sizeU)) - sizeU;
+      int32_t v = static_cast<int32_t>(rng() % static_cast<uint32_t>(3 * sizeV)) - sizeV;
+      const int32_t du = static_cast<int32_t>(rng() % 41) - 20, dv = static_cast<int32_t>(rng() % 41) - 20;
+      int32_t u16[kGsRunLanes], v16[kGsRunLanes];
+      for (uint32_t k = 0; k < kGsRunLanes; ++k, u += du, v += dv) {
+        u16[k] = u;
+        v16[k] = v;
+      }
+      uint32_t out[kGsRunLanes];
+      gsSampleCopyRun(texels.data(), shiftU, true, ws, wt, u16, v16, out, n);
+      for (uint32_t k = 0; k < n; ++k) {
+        const int32_t uu = u16[k] - 8, vv = v16[k] - 8;
+        const uint32_t u0 = static_cast<uint32_t>(wrapOf(ws, uu >> 4)),
+                       u1 = static_cast<uint32_t>(wrapOf(ws, (uu >> 4) + 1));
+        const uint32_t r0 = static_cast<uint32_t>(wrapOf(wt, vv >> 4)) << shiftU;
+        const uint32_t r1 = static_cast<uint32_t>(wrapOf(wt, (vv >> 4) + 1)) << shiftU;
+        const uint32_t want = gsBlend4Scalar(texels[r0 + u0], texels[r0 + u1], texels[r1 + u0], texels[r1 + u1],
+                                             static_cast<uint32_t>(uu & 15), static_cast<uint32_t>(vv & 15));
+        ASSERT_EQ(out[k], want) << target << " case " << i << " pixel " << k;
+      }
+    }
+  });
+}
+
 // One pixel's texture function and fog as the pixel-by-pixel path does them.
 void shadePixel(const GsShadeRule& w, uint32_t texel, uint32_t fog, uint16_t& r, uint16_t& g, uint16_t& b,
                 uint16_t& a) {
