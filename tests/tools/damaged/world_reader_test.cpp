@@ -206,6 +206,7 @@ TEST(DamagedWorldFile, TrackWorldsAreRefusedWithAReasonOrLoadedWithinTheirBytes)
     const WorldTerrain where = worldSplineBlock(exact.empty() ? nullptr : exact.data(), exact.size());
     const char* fault = where.fault != nullptr ? where.fault : splineBlockFault(where.splines, where.splineLength);
     if (fault == nullptr) fault = trackObjectsFault(exact.data(), exact.size());
+    if (fault == nullptr) fault = worldRenderPartsFault(exact.data(), exact.size());
     HeapGuard guard;
     void* image = heapAlloc(x_HeapState(), 0, int(c.bytes.size() > 0 ? c.bytes.size() : 1), 6);
     if (!c.bytes.empty()) std::memcpy(image, c.bytes.data(), c.bytes.size());
