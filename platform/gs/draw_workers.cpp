@@ -30,7 +30,7 @@ constexpr uint32_t kSlots = 8192;
 constexpr uint32_t kSpins = 128;
 // A lane's jobs are handed over this many at a time (or sooner, gsDrawPublish
 // and every wait): each hand-over moves a cache line its drawers watch.
-constexpr uint64_t kLaneBatch = 4;
+constexpr uint64_t kLaneBatch = 16;
 // The lane that stands for the caller among the sleepers.
 constexpr uint32_t kCaller = kMaxWorkers;
 
@@ -50,9 +50,11 @@ struct alignas(64) Slot {
 // A lane's queue: the numbers of the jobs that touch its rows, in order.
 // Whichever thread holds `busy` draws them; the caller writes `entries`
 // before it publishes them.
+// The fields each thread writes lie on lines of their own: a line that one
+// writes and another polls moves between their caches at every write.
 struct alignas(64) Lane {
   std::atomic<uint64_t> published{0};  // entries handed over
-  uint64_t pushed = 0;                 // entries queued (the caller's)
+  alignas(64) uint64_t pushed = 0;     // entries queued (the caller's)
   uint64_t handed = 0;                 // `published` as the caller last stored it
   alignas(64) std::atomic<uint64_t> consumed{0};  // entries drawn
   // The barrier (its number + 1) the lane stopped at for the other lanes; drawable again once it is done.
@@ -71,12 +73,16 @@ Slot g_slots[kSlots];
 Lane g_lanes[kMaxWorkers];
 Sleeper g_sleepers[kMaxWorkers + 1];  // the workers', then the caller's
 alignas(64) std::atomic<uint64_t> g_barriersDone{0};  // the last barrier drawn (its number + 1)
-std::atomic<bool> g_stop{false};
-uint64_t g_queued = 0;     // jobs queued
+alignas(64) std::atomic<bool> g_stop{false};
+// Workers awake with nothing of their own to draw: such a worker soon takes
+// jobs from any lane and wakes that lane's worker, so the caller need not.
+alignas(64) std::atomic<uint32_t> g_looking{0};
+// The caller's own state, apart from what the workers poll.
+alignas(64) uint64_t g_queued = 0;  // jobs queued
 uint64_t g_leastDone = 0;  // every lane had drawn the jobs below this when last read
 pthread_t g_threads[kMaxWorkers];
 uint32_t g_workers = 0;  // running
-uint32_t g_laneCount = 1;  // lanes: one per worker (their rows, draw_workers.h)
+alignas(64) uint32_t g_laneCount = 1;  // lanes: one per worker (their rows, draw_workers.h); read by the workers
 uint32_t g_chosen = 0;   // asked for
 bool g_chosenRead = false;
 
@@ -173,17 +179,28 @@ void* workerMain(void* arg) {
     bool drew = drawLane(me, ~uint64_t{0}, ~uint32_t{0});
     for (uint32_t k = 1; k < lanes && !drew; ++k) drew = drawLane((me + k) % lanes, ~uint64_t{0}, kStolenJobs);
     if (drew) {
+      if (idle != 0) g_looking.fetch_sub(1, std::memory_order_seq_cst);
       idle = 0;
       wakeParkedLanes(me);
       continue;
     }
-    if (g_stop.load(std::memory_order_acquire)) return nullptr;
-    if (++idle < kSpins) {
+    if (g_stop.load(std::memory_order_acquire)) {
+      if (idle != 0) g_looking.fetch_sub(1, std::memory_order_seq_cst);
+      return nullptr;
+    }
+    if (idle++ == 0) g_looking.fetch_add(1, std::memory_order_seq_cst);
+    if (idle < kSpins) {
       relax();
       continue;
     }
+    // No longer looking before it looks the last time (park): a caller that
+    // still saw it looking published before that look.
+    g_looking.fetch_sub(1, std::memory_order_seq_cst);
     park(g_sleepers[me], [] { return g_stop.load(std::memory_order_seq_cst) || anyDrawable(); });
     idle = 0;
+    // The caller wakes one worker at a time: pass the wake on to the lanes
+    // that hold jobs.
+    wakeParkedLanes(me);
   }
 }
 
@@ -193,28 +210,41 @@ void* workerMain(void* arg) {
 // or for the caller, who draws them itself when it waits.
 constexpr uint64_t kWakeBacklog = 8;
 
-// Wakes lane l's worker if it is parked and the lane holds at least
-// `backlog` jobs it has not drawn.
-void wakeForBacklog(uint32_t l, uint64_t backlog) {
+// Wakes lane l's worker if it is parked, the lane holds at least `backlog`
+// jobs it has not drawn and no worker is looking for jobs (it would take
+// some and wake lane l's worker itself). Whether it woke it.
+bool wakeForBacklog(uint32_t l, uint64_t backlog) {
   Sleeper& s = g_sleepers[l];
-  if (s.word.load(std::memory_order_seq_cst) != 1) return;
+  if (s.word.load(std::memory_order_seq_cst) != 1) return false;
   const Lane& lane = g_lanes[l];
-  if (lane.pushed - lane.consumed.load(std::memory_order_relaxed) >= backlog) wake(s);
+  if (lane.pushed - lane.consumed.load(std::memory_order_relaxed) < backlog) return false;
+  if (g_looking.load(std::memory_order_seq_cst) != 0) return false;
+  wake(s);
+  return true;
 }
 
-// Hands lane l's queued entries to its drawers, and wakes its worker for a
-// backlog of `backlog` jobs (1: for any).
-void publishLane(uint32_t l, uint64_t backlog) {
+// Hands lane l's queued entries to its drawers.
+void handOver(uint32_t l) {
   Lane& lane = g_lanes[l];
   if (lane.handed != lane.pushed) {
     lane.handed = lane.pushed;
     lane.published.store(lane.pushed, std::memory_order_seq_cst);
   }
+}
+
+// Hands lane l's entries over and wakes its worker for a backlog of
+// `backlog` jobs (1: for any).
+void publishLane(uint32_t l, uint64_t backlog) {
+  handOver(l);
   wakeForBacklog(l, backlog);
 }
 
+// Hands every lane's entries over, then wakes at most one worker (a wake is
+// a system call on the caller's thread): the one woken passes the wake on.
 void publish(uint64_t backlog) {
-  for (uint32_t l = 0; l < g_workers; ++l) publishLane(l, backlog);
+  for (uint32_t l = 0; l < g_workers; ++l) handOver(l);
+  for (uint32_t l = 0; l < g_workers; ++l)
+    if (wakeForBacklog(l, backlog)) return;
 }
 
 void stopWorkers() {
@@ -236,6 +266,7 @@ void startWorkers(uint32_t n) {
     lane.blockedAt.store(0, std::memory_order_relaxed);
   }
   g_leastDone = g_queued;
+  g_looking.store(0, std::memory_order_relaxed);
   g_laneCount = n;
   for (uint32_t i = 0; i < n; ++i) {
     g_args[i] = WorkerArgs{i};
