@@ -30,7 +30,7 @@ constexpr uint32_t kSlots = 8192;
 constexpr uint32_t kSpins = 128;
 // A lane's jobs are handed over this many at a time (or sooner, gsDrawPublish
 // and every wait): each hand-over moves a cache line its drawers watch.
-constexpr uint64_t kLaneBatch = 16;
+constexpr uint64_t kLaneBatch = 4;
 // The lane that stands for the caller among the sleepers.
 constexpr uint32_t kCaller = kMaxWorkers;
 
@@ -74,9 +74,6 @@ Lane g_lanes[kMaxWorkers];
 Sleeper g_sleepers[kMaxWorkers + 1];  // the workers', then the caller's
 alignas(64) std::atomic<uint64_t> g_barriersDone{0};  // the last barrier drawn (its number + 1)
 alignas(64) std::atomic<bool> g_stop{false};
-// Workers awake with nothing of their own to draw: such a worker soon takes
-// jobs from any lane and wakes that lane's worker, so the caller need not.
-alignas(64) std::atomic<uint32_t> g_looking{0};
 // The caller's own state, apart from what the workers poll.
 alignas(64) uint64_t g_queued = 0;  // jobs queued
 uint64_t g_leastDone = 0;  // every lane had drawn the jobs below this when last read
@@ -179,28 +176,17 @@ void* workerMain(void* arg) {
     bool drew = drawLane(me, ~uint64_t{0}, ~uint32_t{0});
     for (uint32_t k = 1; k < lanes && !drew; ++k) drew = drawLane((me + k) % lanes, ~uint64_t{0}, kStolenJobs);
     if (drew) {
-      if (idle != 0) g_looking.fetch_sub(1, std::memory_order_seq_cst);
       idle = 0;
       wakeParkedLanes(me);
       continue;
     }
-    if (g_stop.load(std::memory_order_acquire)) {
-      if (idle != 0) g_looking.fetch_sub(1, std::memory_order_seq_cst);
-      return nullptr;
-    }
-    if (idle++ == 0) g_looking.fetch_add(1, std::memory_order_seq_cst);
-    if (idle < kSpins) {
+    if (g_stop.load(std::memory_order_acquire)) return nullptr;
+    if (++idle < kSpins) {
       relax();
       continue;
     }
-    // No longer looking before it looks the last time (park): a caller that
-    // still saw it looking published before that look.
-    g_looking.fetch_sub(1, std::memory_order_seq_cst);
     park(g_sleepers[me], [] { return g_stop.load(std::memory_order_seq_cst) || anyDrawable(); });
     idle = 0;
-    // The caller wakes one worker at a time: pass the wake on to the lanes
-    // that hold jobs.
-    wakeParkedLanes(me);
   }
 }
 
@@ -210,41 +196,28 @@ void* workerMain(void* arg) {
 // or for the caller, who draws them itself when it waits.
 constexpr uint64_t kWakeBacklog = 8;
 
-// Wakes lane l's worker if it is parked, the lane holds at least `backlog`
-// jobs it has not drawn and no worker is looking for jobs (it would take
-// some and wake lane l's worker itself). Whether it woke it.
-bool wakeForBacklog(uint32_t l, uint64_t backlog) {
+// Wakes lane l's worker if it is parked and the lane holds at least
+// `backlog` jobs it has not drawn.
+void wakeForBacklog(uint32_t l, uint64_t backlog) {
   Sleeper& s = g_sleepers[l];
-  if (s.word.load(std::memory_order_seq_cst) != 1) return false;
+  if (s.word.load(std::memory_order_seq_cst) != 1) return;
   const Lane& lane = g_lanes[l];
-  if (lane.pushed - lane.consumed.load(std::memory_order_relaxed) < backlog) return false;
-  if (g_looking.load(std::memory_order_seq_cst) != 0) return false;
-  wake(s);
-  return true;
+  if (lane.pushed - lane.consumed.load(std::memory_order_relaxed) >= backlog) wake(s);
 }
 
-// Hands lane l's queued entries to its drawers.
-void handOver(uint32_t l) {
+// Hands lane l's queued entries to its drawers, and wakes its worker for a
+// backlog of `backlog` jobs (1: for any).
+void publishLane(uint32_t l, uint64_t backlog) {
   Lane& lane = g_lanes[l];
   if (lane.handed != lane.pushed) {
     lane.handed = lane.pushed;
     lane.published.store(lane.pushed, std::memory_order_seq_cst);
   }
-}
-
-// Hands lane l's entries over and wakes its worker for a backlog of
-// `backlog` jobs (1: for any).
-void publishLane(uint32_t l, uint64_t backlog) {
-  handOver(l);
   wakeForBacklog(l, backlog);
 }
 
-// Hands every lane's entries over, then wakes at most one worker (a wake is
-// a system call on the caller's thread): the one woken passes the wake on.
 void publish(uint64_t backlog) {
-  for (uint32_t l = 0; l < g_workers; ++l) handOver(l);
-  for (uint32_t l = 0; l < g_workers; ++l)
-    if (wakeForBacklog(l, backlog)) return;
+  for (uint32_t l = 0; l < g_workers; ++l) publishLane(l, backlog);
 }
 
 void stopWorkers() {
@@ -266,7 +239,6 @@ void startWorkers(uint32_t n) {
     lane.blockedAt.store(0, std::memory_order_relaxed);
   }
   g_leastDone = g_queued;
-  g_looking.store(0, std::memory_order_relaxed);
   g_laneCount = n;
   for (uint32_t i = 0; i < n; ++i) {
     g_args[i] = WorkerArgs{i};

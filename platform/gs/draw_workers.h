@@ -36,11 +36,9 @@
 // one (the caller's), at most 15; QM_GS_THREADS (0 to 16) overrides it, 0
 // drawing every triangle on the caller. Workers are POSIX threads started on
 // first use; one with nothing to draw spins a few microseconds, then parks
-// on a futex until its lane holds a backlog of jobs. A wake is a system
-// call, so the caller makes few: none while some worker is awake looking
-// for jobs (it takes a few from the lane and wakes its worker), and at most
-// one a hand-over; a worker that wakes or has drawn wakes the parked ones
-// with jobs waiting. Jobs share one copy of
+// on a futex until its lane holds a backlog of jobs: the caller wakes it
+// then (a wake is a system call on the caller's thread), and a worker that
+// has drawn wakes the parked ones with jobs waiting. Jobs share one copy of
 // their drawing context, made when the context changes. Nothing here allocates:
 // the process's operator new draws from the engine heap, which belongs to
 // the drawing thread alone.
