@@ -211,18 +211,22 @@ void queueRowsJob(const GsDrawContext& c, RowsJob& job, const GsJobAccess& acces
 
 PrimJob g_primJob;
 
+namespace {
+
 void drawSpriteRowsJob(const void* job, uint32_t lane, uint32_t lanes) {
   const PrimJob& j = *static_cast<const PrimJob*>(job);
+  GsDrawContext c = *j.c;
   if (lanes == 1) {
-    drawSprite(j.c, j.a, j.b);
+    c.scissorY0 = j.rowY0;
+    c.scissorY1 = j.rowY1;
+    drawSprite(c, j.a, j.b);
     return;
   }
-  const int64_t firstBand = j.c.scissorY0 >> kGsBandShift, lastBand = j.c.scissorY1 >> kGsBandShift;
+  const int64_t firstBand = j.rowY0 >> kGsBandShift, lastBand = j.rowY1 >> kGsBandShift;
   const int64_t skip = (int64_t{lane} - firstBand % lanes + lanes) % lanes;
-  GsDrawContext c = j.c;
   for (int64_t band = firstBand + skip; band <= lastBand; band += lanes) {
-    c.scissorY0 = static_cast<int32_t>(std::max<int64_t>(j.c.scissorY0, band << kGsBandShift));
-    c.scissorY1 = static_cast<int32_t>(std::min<int64_t>(j.c.scissorY1, ((band + 1) << kGsBandShift) - 1));
+    c.scissorY0 = static_cast<int32_t>(std::max<int64_t>(j.rowY0, band << kGsBandShift));
+    c.scissorY1 = static_cast<int32_t>(std::min<int64_t>(j.rowY1, ((band + 1) << kGsBandShift) - 1));
     drawSprite(c, j.a, j.b);
   }
 }
@@ -231,16 +235,36 @@ void drawPrimJob(const void* job, uint32_t, uint32_t) {
   const PrimJob& j = *static_cast<const PrimJob*>(job);
   switch (j.type) {
     case kPoint:
-      drawPoint(j.c, j.a);
+      drawPoint(*j.c, j.a);
       break;
     case kLine:
     case kLineStrip:
-      drawLine(j.c, j.a, j.b);
+      drawLine(*j.c, j.a, j.b);
       break;
     default:
-      drawSprite(j.c, j.a, j.b);
+      drawSprite(*j.c, j.a, j.b);
       break;
   }
+}
+
+}  // namespace
+
+uint64_t queuePrimJob(const GsDrawContext& c, PrimJob& job, const GsJobAccess& access) {
+  SharedContext& shared = sharedContext(c);
+  job.c = &shared.c;
+  const uint64_t jobs = gsDrawPushBarrier(drawPrimJob, &job, sizeof job, access) + 1;
+  shared.jobs = jobs;
+  return jobs;
+}
+
+uint64_t queueSpriteRowsJob(const GsDrawContext& c, PrimJob& job, const GsJobAccess& access) {
+  SharedContext& shared = sharedContext(c);
+  job.c = &shared.c;
+  const uint64_t jobs = gsDrawPush(drawSpriteRowsJob, &job, sizeof job, access, static_cast<uint32_t>(job.rowY0),
+                                   static_cast<uint32_t>(job.rowY1)) +
+                        1;
+  shared.jobs = jobs;
+  return jobs;
 }
 
 }  // namespace gs_detail

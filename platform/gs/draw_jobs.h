@@ -71,14 +71,20 @@ void queueRowsJob(const GsDrawContext& c, RowsJob& job, const GsJobAccess& acces
 // barrier), or a sprite whose texels lie apart from what it draws drawn by
 // the lanes that own its rows, each through a scissor cut to its bands.
 struct PrimJob {
-  GsDrawContext c;
+  const GsDrawContext* c;  // shared, as a triangle's (sharedContext)
   Vertex a, b;
   uint32_t type;
+  int32_t rowY0, rowY1;  // a sprite's rows, cut to the scissor (drawSpriteRowsJob)
 };
 static_assert(sizeof(PrimJob) <= kGsJobBytes && alignof(PrimJob) <= 16);
 extern PrimJob g_primJob;
 
-void drawSpriteRowsJob(const void* job, uint32_t lane, uint32_t lanes);
-void drawPrimJob(const void* job, uint32_t, uint32_t);
+// Queues the point, line or sprite in `job` (its context `c` shared) whole,
+// as a barrier; the number of jobs up to it.
+uint64_t queuePrimJob(const GsDrawContext& c, PrimJob& job, const GsJobAccess& access);
+// Queues the sprite in `job` for the lanes that own rows job.rowY0 to
+// job.rowY1; the number of jobs up to it.
+uint64_t queueSpriteRowsJob(const GsDrawContext& c, PrimJob& job, const GsJobAccess& access);
+
 
 }  // namespace gs_detail

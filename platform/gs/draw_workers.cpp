@@ -50,9 +50,11 @@ struct alignas(64) Slot {
 // A lane's queue: the numbers of the jobs that touch its rows, in order.
 // Whichever thread holds `busy` draws them; the caller writes `entries`
 // before it publishes them.
+// The fields each thread writes lie on lines of their own: a line that one
+// writes and another polls moves between their caches at every write.
 struct alignas(64) Lane {
   std::atomic<uint64_t> published{0};  // entries handed over
-  uint64_t pushed = 0;                 // entries queued (the caller's)
+  alignas(64) uint64_t pushed = 0;     // entries queued (the caller's)
   uint64_t handed = 0;                 // `published` as the caller last stored it
   alignas(64) std::atomic<uint64_t> consumed{0};  // entries drawn
   // The barrier (its number + 1) the lane stopped at for the other lanes; drawable again once it is done.
@@ -71,12 +73,13 @@ Slot g_slots[kSlots];
 Lane g_lanes[kMaxWorkers];
 Sleeper g_sleepers[kMaxWorkers + 1];  // the workers', then the caller's
 alignas(64) std::atomic<uint64_t> g_barriersDone{0};  // the last barrier drawn (its number + 1)
-std::atomic<bool> g_stop{false};
-uint64_t g_queued = 0;     // jobs queued
+alignas(64) std::atomic<bool> g_stop{false};
+// The caller's own state, apart from what the workers poll.
+alignas(64) uint64_t g_queued = 0;  // jobs queued
 uint64_t g_leastDone = 0;  // every lane had drawn the jobs below this when last read
 pthread_t g_threads[kMaxWorkers];
 uint32_t g_workers = 0;  // running
-uint32_t g_laneCount = 1;  // lanes: one per worker (their rows, draw_workers.h)
+alignas(64) uint32_t g_laneCount = 1;  // lanes: one per worker (their rows, draw_workers.h); read by the workers
 uint32_t g_chosen = 0;   // asked for
 bool g_chosenRead = false;
 

@@ -113,24 +113,21 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
     const ScissorAccess* whole = deferring() ? &scissorAccessOf(g_context) : nullptr;
     if (whole != nullptr && whole->ok) {
       PrimJob& job = g_primJob;
-      job.c = g_context;
       job.type = prim & 7;
       job.a = *a;
       if (b != nullptr) job.b = *b;
       if (job.type == kSprite && (!g_context.textured || readsApart(whole->access))) {
-        // The sprite's rows, cut to the scissor (the job's scissor: each lane cuts it again).
+        // The sprite's rows, cut to the scissor (each lane cuts them again to its bands).
         const int64_t y0 = a->y - g_context.offsetY, y1 = b->y - g_context.offsetY;
         const int64_t py0 = std::max<int64_t>(ceilDiv(std::min(y0, y1) - 8, 16), g_context.scissorY0);
         const int64_t py1 = std::min<int64_t>(ceilDiv(std::max(y0, y1) - 8, 16) - 1, g_context.scissorY1);
         if (py0 > py1) return;  // no row: nothing drawn
-        job.c.scissorY0 = static_cast<int32_t>(py0);
-        job.c.scissorY1 = static_cast<int32_t>(py1);
-        markTables(g_context, gsDrawPush(drawSpriteRowsJob, &job, sizeof job, whole->access, static_cast<uint32_t>(py0),
-                                         static_cast<uint32_t>(py1)) +
-                                  1);
+        job.rowY0 = static_cast<int32_t>(py0);
+        job.rowY1 = static_cast<int32_t>(py1);
+        markTables(g_context, queueSpriteRowsJob(g_context, job, whole->access));
         return;
       }
-      markTables(g_context, gsDrawPushBarrier(drawPrimJob, &job, sizeof job, whole->access) + 1);
+      markTables(g_context, queuePrimJob(g_context, job, whole->access));
       return;
     }
     gsDrawDrain();

@@ -33,6 +33,7 @@ struct DrawNote {
   uint64_t copyBuilds = ~uint64_t{0};
   uint64_t build = ~uint64_t{0};
 } g_note;
+uint64_t g_noteSerial = 0;  // moves on whenever g_note's ranges may have changed
 
 struct Slot {
   bool valid = false;
@@ -179,6 +180,7 @@ void gsTexelCopyNoteDraw(const GsDrawContext& c, uint64_t build) {
   }
   note.copyBuilds = g_copyBuilds;
   g_note = note;
+  ++g_noteSerial;
 }
 
 namespace {
@@ -304,15 +306,51 @@ bool stillWaiting(const GsTexture& t) {
          w.clutSerial == gsClutSerial(t.clut);
 }
 
+// The last answer that waited for nothing, and everything it was worked
+// out from: the primitives of a mesh ask for the same texture one after
+// another, and while no page, palette, copy or drawn range has moved on
+// since, copyFor would give the same answer again.
+struct LastAnswer {
+  bool on = false;
+  GsTexture texture;
+  uint32_t tableBase, tableWidth, tablePsm;
+  uint64_t epoch, copyBuilds, clutSerial, noteSerial;
+  const GsTexelCopy* copy;
+} g_last;
+
+bool sameAnswer(const GsTexture& t) {
+  const LastAnswer& a = g_last;
+  return a.on && a.epoch == g_epoch && a.copyBuilds == g_copyBuilds && a.noteSerial == g_noteSerial &&
+         sameTexture(a.texture, t) && a.tableBase == t.table->base && a.tableWidth == t.table->width &&
+         a.tablePsm == t.table->psm && a.clutSerial == gsClutSerial(t.clut);
+}
+
+void noteAnswer(const GsTexture& t, const GsTexelCopy* copy) {
+  LastAnswer& a = g_last;
+  a.on = true;
+  a.texture = t;
+  a.tableBase = t.table->base;
+  a.tableWidth = t.table->width;
+  a.tablePsm = t.table->psm;
+  a.epoch = g_epoch;
+  a.copyBuilds = g_copyBuilds;
+  a.clutSerial = gsClutSerial(t.clut);
+  a.noteSerial = g_noteSerial;
+  a.copy = copy;
+}
+
 }  // namespace
 
 const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
+  if (sameAnswer(c.texture)) return g_last.copy;
   if (stillWaiting(c.texture)) {
     --g_waiting.left;
     return nullptr;
   }
   g_waits = false;
   const GsTexelCopy* copy = copyFor(c);
+  g_last.on = false;
+  if (!g_waits) noteAnswer(c.texture, copy);
   g_waiting.on = g_waits;
   if (g_waits) {
     g_waiting.texture = c.texture;
@@ -339,6 +377,8 @@ void gsTexelCopiesReset() {
   g_lastHit = 0;
   g_stats = GsTexelCopyStats{};
   g_waiting.on = false;
+  g_last.on = false;
+  g_noteSerial = 0;
 }
 
 GsTexelCopyStats gsTexelCopyStats() { return g_stats; }

@@ -296,7 +296,8 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
   ts.wrapT = WrapRule::of(tex.wrapT, tex.height, tex.minV, tex.maxV);
 }
 
-uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc, PixelBox box) {
+uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
+                      const PixelBox& box) {
   const Vertex& flat = *pc;
   int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
   int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
@@ -311,7 +312,14 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
     area = -area;
   }
   // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
-  const Edge e[3] = {edgeOf(xb, yb, xc, yc), edgeOf(xc, yc, xa, ya), edgeOf(xa, ya, xb, yb)};
+  // The edges and the box are written straight into the job queued below:
+  // copied there from the stack, the copy's wide loads of values just
+  // stored a word at a time would wait for the stores (a tenth of the
+  // caller's time with workers on).
+  Edge* const e = g_job.e;
+  e[0] = edgeOf(xb, yb, xc, yc);
+  e[1] = edgeOf(xc, yc, xa, ya);
+  e[2] = edgeOf(xa, ya, xb, yb);
   const Vertex* vtx[3] = {pa, pb, pc};
   // The writer map notes each pixel as the general pipeline writes it.
   const bool kernel = area < (int64_t{1} << 31) && spanKernelFits(c) && !g_gsWriterMapOn;
@@ -322,12 +330,8 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
     if (whole != nullptr && whole->ok) {
       // Set up and drawn by the lanes that own its rows.
       RowsJob& job = g_job;
-      for (int i = 0; i < 3; ++i) {
-        job.e[i] = e[i];
-        job.vtx[i] = *vtx[i];
-      }
+      for (int i = 0; i < 3; ++i) job.vtx[i] = *vtx[i];  // job.e and job.box hold the edges and box already
       job.flat = flat;
-      job.box = box;
       job.area = area;
       job.kernel = kernel ? kernelRowsFor(c) : nullptr;
       job.staged = kernel ? nullptr : stagedRowsFor(c);
@@ -467,7 +471,8 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
 
 // The reference: each row walked from the box's left edge, each pixel through
 // the general pipeline.
-uint32_t fillTriangleExact(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc, PixelBox box) {
+uint32_t fillTriangleExact(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
+                           const PixelBox& box) {
   gsDrawDrain();
   const Vertex& flat = *pc;
   int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;

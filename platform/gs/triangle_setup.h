@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "platform/gs/draw_jobs.h"
 #include "platform/gs/rasteriser_parts.h"
 #include "platform/gs/span_loops.h"
 
@@ -31,9 +32,9 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
                   const Vertex& flat, int64_t area, bool blendAhead);
 
 [[gnu::noinline]] uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
-                                        PixelBox box);
+                                        const PixelBox& box);
 [[gnu::noinline]] uint32_t fillTriangleExact(const GsDrawContext& c, const Vertex* pa, const Vertex* pb,
-                                             const Vertex* pc, PixelBox box);
+                                             const Vertex* pc, const PixelBox& box);
 
 // Refuses a triangle whose box misses the scissor before any setup: the
 // common case for geometry off screen, and cheap enough to stay inline.
@@ -43,8 +44,12 @@ inline uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Ver
   const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
   auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
   auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
-  PixelBox box{ceilDiv16(minOf(xa, xb, xc) - 8), floorDiv16(maxOf(xa, xb, xc) - 8), ceilDiv16(minOf(ya, yb, yc) - 8),
-               floorDiv16(maxOf(ya, yb, yc) - 8)};
+  // Written where a queued job takes it from (see fillTriangle).
+  PixelBox& box = g_job.box;
+  box.px0 = ceilDiv16(minOf(xa, xb, xc) - 8);
+  box.px1 = floorDiv16(maxOf(xa, xb, xc) - 8);
+  box.py0 = ceilDiv16(minOf(ya, yb, yc) - 8);
+  box.py1 = floorDiv16(maxOf(ya, yb, yc) - 8);
   if (box.px0 < c.scissorX0) box.px0 = c.scissorX0;
   if (box.px1 > c.scissorX1) box.px1 = c.scissorX1;
   if (box.py0 < c.scissorY0) box.py0 = c.scissorY0;

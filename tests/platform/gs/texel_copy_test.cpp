@@ -138,6 +138,32 @@ TEST(GsTexelCopy, APaletteLoadDecodesAgainOnlyWhenItChangesTheEntriesUsed) {
   });
 }
 
+// The palette copies are a ring: 64 loads later a texture's palette is at
+// the same place with other entries, and nothing else has moved on. The
+// copy is decoded again all the same.
+TEST(GsTexelCopy, APaletteLoadIntoTheSameRingPlaceDecodesAgain) {
+  Tex0 t;
+  t.tbp = kTexturePage * 32, t.tbw = 1, t.psm = PSMT8, t.tw = 6, t.th = 6, t.tcc = 1, t.tfx = 0;
+  t.cbp = kClutBlock, t.cld = 1;
+  constexpr uint32_t kOtherClutBlock = kClutBlock + 32;  // the next page
+  expectStepsMatchTheExactPath({
+      [] {
+        setUp(PSMT8, 0);
+        const std::vector<uint32_t> clut = seeded(256, 6);
+        ASSERT_TRUE(gsWriteRect(GsRect{kOtherClutBlock, 1, PSMCT32, 0, 0, 16, 16}, clut.data(), clut.size() * 4));
+      },
+      [] { drawSquare(40); },
+      // A full turn of the ring through the other context, the last load from other bytes.
+      [t]() mutable {
+        for (int k = 0; k < 63; ++k) writeRegs({{GS_TEX0_2, tex0(t)}});
+        t.cbp = kOtherClutBlock;
+        writeRegs({{GS_TEX0_2, tex0(t)}});
+      },
+      [] { drawSquare(41); },
+      [] { EXPECT_EQ(gsTexelCopyStats().updated, 1u); },
+  });
+}
+
 // Drawing into the texture's bytes with one context and reading them with
 // another: the copy follows what was drawn.
 TEST(GsTexelCopy, FollowsDrawingIntoTheTexture) {
