@@ -38,6 +38,15 @@ struct Packet {
     q.push_back(value);
     q.push_back(reg);
   }
+  // A packed ST register word (S and T as float bits) and the Q that goes with it.
+  void stq(float s, float t, float w) {
+    uint32_t sb, tb, wb;
+    std::memcpy(&sb, &s, 4);
+    std::memcpy(&tb, &t, 4);
+    std::memcpy(&wb, &w, 4);
+    q.push_back(sb | uint64_t{tb} << 32);
+    q.push_back(wb);
+  }
   void put() const { gsPut(q.data(), static_cast<uint32_t>(q.size() * 8)); }
 };
 
@@ -205,12 +214,7 @@ Packet texturedTrianglePacket(int size = 60) {
     for (const auto& c : corners) {
       const float q = 0.5f + static_cast<float>(rng() % 1000) / 1000.0f;
       const float s = static_cast<float>(rng() % 1000) / 500.0f * q, t = static_cast<float>(rng() % 1000) / 500.0f * q;
-      uint32_t sb, tb, qb;
-      std::memcpy(&sb, &s, 4);
-      std::memcpy(&tb, &t, 4);
-      std::memcpy(&qb, &q, 4);
-      p.q.push_back(sb | uint64_t{tb} << 32);
-      p.q.push_back(qb);
+      p.stq(s, t, q);
       const uint32_t colour = static_cast<uint32_t>(rng());
       p.q.push_back((colour & 0xFF) | uint64_t{(colour >> 8) & 0xFF} << 32);
       p.q.push_back(((colour >> 16) & 0xFF) | uint64_t{128} << 32);
@@ -256,12 +260,7 @@ Packet texturedQuadPacket() {
   for (const auto& c : corners) {
     const float q = c[1] == y0 ? 1.0f : 0.5f;
     const float s = (c[0] == x0 ? 0.0f : 5.0f) * q, t = (c[1] == y0 ? 0.0f : 3.5f) * q;
-    uint32_t sb, tb, qb;
-    std::memcpy(&sb, &s, 4);
-    std::memcpy(&tb, &t, 4);
-    std::memcpy(&qb, &q, 4);
-    p.q.push_back(sb | uint64_t{tb} << 32);
-    p.q.push_back(qb);
+    p.stq(s, t, q);
     p.q.push_back(200 | uint64_t{160} << 32);
     p.q.push_back(120 | uint64_t{128} << 32);
     p.q.push_back(c[0] | uint64_t{c[1]} << 32);
