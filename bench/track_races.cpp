@@ -39,7 +39,11 @@ constexpr float kTicksPerSecond = 60.0f;
 
 class PickWatch : public IAIDecisionObserver {
  public:
-  explicit PickWatch(AiRaceRig& race) : race_(race), seen_(race.ai.size(), 0) { aiDecisionObserver = this; }
+  PickWatch(AiRaceRig& race, const tracks::TrackPlan& plan)
+      : race_(race), plan_(plan), seen_(race.ai.size(), 0), jumpPicks(plan.jumps.size(), 0),
+        jumpPerformed(plan.jumps.size(), 0) {
+    aiDecisionObserver = this;
+  }
   ~PickWatch() override { aiDecisionObserver = nullptr; }
   void onDecision(const AIDecisionRecord& d) override {
     for (size_t i = 0; i < race_.ai.size(); ++i) {
@@ -57,13 +61,31 @@ class PickWatch : public IAIDecisionObserver {
       ++picks;
       if (m->pickPerformed) ++performed;
       longestPickTicks = std::max(longestPickTicks, m->pickTicks);
+      {
+        const PhysBike& b = *race_.rig.bikes[i];
+        double s = -1.0, offset = 0.0;
+        if (plan_.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset))
+          for (size_t j = 0; j < plan_.jumps.size(); ++j)
+            if (s >= plan_.jumps[j].face0 - 300.0 && s < plan_.jumps[j].landing1) {
+              ++jumpPicks[j];
+              if (m->pickPerformed) ++jumpPerformed[j];
+            }
+      }
+      if (std::getenv("TRACE_PICKS") != nullptr) {
+        const PhysBike& b = *race_.rig.bikes[i];
+        std::printf("  pick: rider %zu at (%.0f, %.0f) stunt %d, %d ticks to land, %s, bike inAir %d\n", i,
+                    b.position.x, b.position.z, int(m->airType), m->pickTicks,
+                    m->pickPerformed ? "performed" : "refused", int(b.inAir));
+      }
     }
   }
   int picks = 0, performed = 0;
   int32_t longestPickTicks = 0;
+  std::vector<int> jumpPicks, jumpPerformed;  // by jump, where the rider picked
 
  private:
   AiRaceRig& race_;
+  const tracks::TrackPlan& plan_;
   std::vector<uint32_t> seen_;
 };
 
@@ -85,7 +107,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   const float vTop = ai_test::settledTopSpeed(kind.startSurface, kind.type);
   AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
-  PickWatch watch(race);
+  PickWatch watch(race, plan);
   const float L = race.lapLength();
   const float bound = 6.0f * L / vTop + 10.0f;
   const size_t n = race.ai.size();
@@ -95,6 +117,11 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<double> takeOffS(n, -1.0);
   std::vector<float> takeOffSpeed(n, 0.0f);
   std::vector<uint32_t> takeOffTick(n, 0);
+  // The game's own air (the racer's statistics, as the award judge reads them) beside the span of inAir.
+  const bool traceAir = std::getenv("TRACE_AIR") != nullptr;
+  std::vector<float> judgedAir(n, 0.0f);
+  std::vector<uint32_t> lastTakeOff(n, 0), lastTouchDown(n, 0);
+  float biggestJudged = 0.0f;
   std::vector<JumpAir> jumps(plan.jumps.size());
   uint32_t tick = 0;
   bool home = false;
@@ -138,6 +165,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         takeOffS[i] = s;
         takeOffSpeed[i] = b.linearVelocityMag;
         takeOffTick[i] = tick;
+        lastTakeOff[i] = tick;
       } else if (!b.inAir && wasInAir[i] && takeOffS[i] >= 0.0) {
         const double s = plan.wrap(takeOffS[i]);
         for (size_t j = 0; j < plan.jumps.size(); ++j) {
@@ -151,7 +179,19 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
           }
         }
       }
+      if (!b.inAir && wasInAir[i]) lastTouchDown[i] = tick;
       wasInAir[i] = b.inAir;
+      if (b.bikeStats.jumpAirTime != judgedAir[i]) {
+        judgedAir[i] = b.bikeStats.jumpAirTime;
+        if (judgedAir[i] > 0.0f && traceAir) {
+          double s = -1.0, offset = 0.0;
+          plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
+          std::printf("  air: rider %zu judged %.2f s at tick %u (s %.0f); inAir from tick %u to %u (%.2f s)\n", i,
+                      judgedAir[i], tick, s, lastTakeOff[i], lastTouchDown[i],
+                      float(lastTouchDown[i] - lastTakeOff[i]) / kTicksPerSecond);
+        }
+      }
+      biggestJudged = std::max(biggestJudged, b.bikeStats.biggestAirTime);
       if (b.crashing && !wasCrashing[i]) {
         double s = -1.0, offset = 0.0;
         plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
@@ -168,9 +208,9 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   }
   std::printf(
       "%s level %d: lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed %d "
-      "(longest time to landing at a pick %d ticks)\n",
+      "(longest time to landing at a pick %d ticks), biggest air as the racers' statistics judge it %.2f s\n",
       kind.code, level, plan.length / 100.0, bound, first, last, last - first, all ? "" : " NOT ALL HOME", watch.picks,
-      watch.performed, watch.longestPickTicks);
+      watch.performed, watch.longestPickTicks, biggestJudged);
   std::printf("  finish:");
   for (size_t i = 0; i < n; ++i) std::printf(" %.1f", finish[i]);
   std::printf("\n");
@@ -198,11 +238,12 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
     std::printf(
         "  jump %zu (skill %d, s %.0f, height %.1f m, lip to landing foot %.1f m%s): %zu take-offs, speed %.1f m/s, "
         "air median %.2f s, "
-        "longest %.2f s, touchdown %.1f m past the landing's top (landing %.1f m)\n",
+        "longest %.2f s, touchdown %.1f m past the landing's top (landing %.1f m, table %.1f m), stunts %d/%d\n",
         j, jp.skill, jp.face0, jp.height / 100.0, (jp.landing1 - jp.table0) / 100.0, jp.aiMarked ? ", AI" : "",
         a.airs.size(), median(a.speeds), median(a.airs),
         a.airs.empty() ? 0.0f : *std::max_element(a.airs.begin(), a.airs.end()), median(a.lands),
-        (jp.landing1 - jp.landing0) / 100.0);
+        (jp.landing1 - jp.landing0) / 100.0, (jp.landing0 - jp.table0) / 100.0, watch.jumpPerformed[j],
+        watch.jumpPicks[j]);
   }
   std::fflush(stdout);
   return all;

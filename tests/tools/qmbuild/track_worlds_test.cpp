@@ -42,6 +42,7 @@
 #include "tools/qmbuild/tracks/cameras.h"
 #include "tools/qmbuild/tracks/centre_line.h"
 #include "tools/qmbuild/tracks/heights.h"
+#include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/objects.h"
 #include "tools/qmbuild/tracks/sky_arena.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
@@ -921,7 +922,10 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
       EXPECT_LE((j.landingTop + j.drop) / (j.landing1 - j.landing0), 0.19 + 1e-9) << "a landing steeper than 19 in 100";
       const double table = j.landing0 - j.table0, length = j.end - j.preload0;
       const bool drop = j.drop > 0.0;
-      const bool reaching = std::fabs(length - jumpLength(track, j.skill, table, true, drop)) < 1e-6;
+      // A marked open-country jump may have the long landing (open_country.h).
+      const bool longLanding = !drop && openCountryLongLanding(track, int(&j - plan.jumps.data())) &&
+                               std::fabs(length - jumpLength(track, j.skill, table, true, false, true)) < 1e-6;
+      const bool reaching = std::fabs(length - jumpLength(track, j.skill, table, true, drop, longLanding)) < 1e-6;
       if (!reaching) {
         EXPECT_NEAR(length, jumpLength(track, j.skill, table, false, drop), 1e-6) << "the jump's length";
       }
@@ -1020,6 +1024,46 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   }
   EXPECT_EQ(dropping[TRACKTYPE_BAJA], grown[TRACKTYPE_BAJA]) << "a drop on every Baja world";
   EXPECT_GE(2 * dropping[TRACKTYPE_OUTDOOR], grown[TRACKTYPE_OUTDOOR]) << "a drop on half the outdoor worlds";
+}
+
+// A grown Baja or outdoor world marks two jumps for the computer riders; a
+// marked jump that is not the drop takes a landing as long as a drop's,
+// falling to the ground only, where that leaves its full table (so the way
+// from its lip to its landing's end, what a computer rider weighs a stunt
+// against, matches the drop's); and the drop, where a world has one, lies
+// on a marked jump on most worlds. Elsewhere no jump takes a long landing.
+TEST(TrackLayouts, OpenCountryMarksTwoJumpsWithLongLandings) {
+  int drops = 0, markedDrops = 0, longOnes = 0;
+  for (const TrackKind& track : trackKinds()) {
+    SCOPED_TRACE(track.code);
+    const TrackPlan& plan = trackPlan(track);
+    int marked = 0;
+    for (size_t k = 0; k < plan.jumps.size(); ++k) {
+      const JumpPlan& j = plan.jumps[k];
+      EXPECT_EQ(openCountryLongLanding(track, int(k)), grownOpenCountry(track) && j.aiMarked);
+      if (!j.aiMarked) continue;
+      ++marked;
+      if (!grownOpenCountry(track)) continue;
+      if (j.drop > 0.0) ++markedDrops;
+      // The long landing: as long as a drop's from the same table, falling to the ground only, and
+      // only where the jump keeps its full table.
+      EXPECT_LE((j.landingTop + j.drop) / (j.landing1 - j.landing0), 0.19 + 1e-9);
+      if (j.drop <= 0.0 && j.landing1 - j.landing0 >= (j.landingTop + dropDepth(track)) / 0.19 - 1e-6) {
+        ++longOnes;
+        EXPECT_GE(j.landing0 - j.table0, wantedTable(track, j.skill) - 1.0) << "a long landing cut jump " << k;
+      }
+    }
+    for (const JumpPlan& j : plan.jumps) drops += grownOpenCountry(track) && j.drop > 0.0 ? 1 : 0;
+    if (grownOpenCountry(track)) {
+      EXPECT_EQ(marked, 2) << "two marked jumps";
+      EXPECT_EQ(track.aiJumps.size(), 2u);
+    } else {
+      EXPECT_LE(marked, 2);
+      EXPECT_FALSE(openCountryLongLanding(track, 0));
+    }
+  }
+  EXPECT_GE(4 * markedDrops, 3 * drops) << "the drop lies on a marked jump on most open-country worlds";
+  EXPECT_GE(longOnes, 3) << "long landings on the marked jumps that are not drops";
 }
 
 // A grown stadium's jumps and mound runs, thrown over the ground the plan

@@ -9,6 +9,7 @@
 #include "tools/qmbuild/byte_writer.h"
 #include "tools/qmbuild/tracks/cameras.h"
 #include "tools/qmbuild/tracks/heights.h"
+#include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
 
 namespace tracks {
@@ -80,21 +81,23 @@ struct Room {
   std::vector<double> tables;
   std::vector<bool> reaching;  // whether the jump's landing reaches its throw (jumpLength)
   std::vector<bool> drops;     // whether the jump is a drop
+  std::vector<bool> longs;     // whether its landing is a marked open-country jump's long one
   double used() const {
     double u = 0;
-    for (size_t k = 0; k < skills.size(); ++k) u += jumpLength(*kind, skills[k], tables[k], reaching[k], drops[k]);
+    for (size_t k = 0; k < skills.size(); ++k)
+      u += jumpLength(*kind, skills[k], tables[k], reaching[k], drops[k], longs[k]);
     return u + kJumpMargin * double(skills.empty() ? 0 : skills.size() - 1);
   }
   // The longest table (up to `wanted`, at least kTableLength) a further jump of `skill` fits with; < 0 for none.
   // A jump's length never shrinks as its table grows, so the longest is found by halving.
-  double fits(int skill, double wanted, bool reach, bool drop) const {
+  double fits(int skill, double wanted, bool reach, bool drop, bool longLanding) const {
     const double spare = s1 - s0 - used() - (skills.empty() ? 0.0 : kJumpMargin);
-    if (jumpLength(*kind, skill, kTableLength, reach, drop) > spare) return -1.0;
-    if (jumpLength(*kind, skill, wanted, reach, drop) <= spare) return wanted;
+    if (jumpLength(*kind, skill, kTableLength, reach, drop, longLanding) > spare) return -1.0;
+    if (jumpLength(*kind, skill, wanted, reach, drop, longLanding) <= spare) return wanted;
     double low = kTableLength, high = wanted;
     for (int k = 0; k < 40; ++k) {
       const double mid = (low + high) / 2;
-      (jumpLength(*kind, skill, mid, reach, drop) <= spare ? low : high) = mid;
+      (jumpLength(*kind, skill, mid, reach, drop, longLanding) <= spare ? low : high) = mid;
     }
     return low;
   }
@@ -112,7 +115,7 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail
     double s0 = span.s0 + kJumpMargin, s1 = span.s0 + span.length - kJumpMargin;
     if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing;  // after the start zone
-    if (s1 > s0) rooms.push_back({&kind, s0, s1, {}, {}, {}, {}});
+    if (s1 > s0) rooms.push_back({&kind, s0, s1, {}, {}, {}, {}, {}});
   }
   size_t cursor = 0;
   for (int j = 0; j < kind.jumps; ++j) {
@@ -124,20 +127,27 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     size_t pick = rooms.size();
     double table = -1.0;
     const bool mayReach = ((reach >> j) & 1u) != 0, drop = j == dropJump;
-    bool reaching = mayReach;
-    for (const bool tryReaching : {mayReach, false}) {
-      if (drop && !tryReaching) break;  // a drop's landing always reaches its throw: past it the pit climbs out
-      for (size_t tried = 0; tried < rooms.size(); ++tried) {
-        const size_t r = (cursor + tried) % rooms.size();
-        const double t = rooms[r].fits(skill, wanted, tryReaching, drop);
-        if (t > table + 1.0) {
-          table = t;
-          pick = r;
+    bool reaching = mayReach, longLanding = false;
+    // A marked open-country jump takes its long landing only where that leaves its wanted table.
+    for (const bool tryLong : {openCountryLongLanding(kind, j) && !drop, false}) {
+      pick = rooms.size();
+      table = -1.0;
+      for (const bool tryReaching : {mayReach, false}) {
+        if (drop && !tryReaching) break;  // a drop's landing always reaches its throw: past it the pit climbs out
+        for (size_t tried = 0; tried < rooms.size(); ++tried) {
+          const size_t r = (cursor + tried) % rooms.size();
+          const double t = rooms[r].fits(skill, wanted, tryReaching, drop, tryLong);
+          if (t > table + 1.0) {
+            table = t;
+            pick = r;
+          }
+          if (table >= wanted) break;
         }
-        if (table >= wanted) break;
+        reaching = tryReaching;
+        if (pick != rooms.size()) break;
       }
-      reaching = tryReaching;
-      if (pick != rooms.size()) break;
+      longLanding = tryLong;
+      if (!tryLong || (pick != rooms.size() && table >= wanted - 1.0)) break;
     }
     if (pick == rooms.size() || (ownShare && table < wanted - 1.0))
       return qmbuild::fail(error, "no straight has room for jump " + std::to_string(j));
@@ -145,6 +155,7 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     rooms[pick].tables.push_back(table);
     rooms[pick].reaching.push_back(reaching);
     rooms[pick].drops.push_back(drop);
+    rooms[pick].longs.push_back(longLanding);
     cursor = (pick + 1) % rooms.size();
   }
   for (const Room& room : rooms) {
@@ -164,7 +175,7 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
       jp.face0 = s + kPreloadLength + kFaceLength - face;
       jp.table0 = jp.face0 + face;
       jp.landing0 = jp.table0 + room.tables[k];
-      jp.end = s + jumpLength(kind, skill, room.tables[k], room.reaching[k], room.drops[k]);
+      jp.end = s + jumpLength(kind, skill, room.tables[k], room.reaching[k], room.drops[k], room.longs[k]);
       jp.drop = room.drops[k] ? dropDepth(kind) : 0.0;
       jp.landing1 = jp.end - jp.drop / kClimbGrade;
       jp.preloadCode = preloadCode(skill);
@@ -324,8 +335,8 @@ double faceAngle(const TrackKind& kind, int skill, double table) {
 // times the throw past the lip, so that a rider who clears a short table (a
 // short straight's) or takes off faster than the kind's speed still comes
 // down on its slope.
-double landingLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop) {
-  const double steep = (jumpHeight(skill) + (drop ? dropDepth(kind) : 0.0)) / kLandingSlope;
+double landingLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop, bool longLanding) {
+  const double steep = (jumpHeight(skill) + (drop || longLanding ? dropDepth(kind) : 0.0)) / kLandingSlope;
   if (kind.seed == 0 || !reaching) return steep;
   const double v = takeOffSpeed(kind.type);
   const double reach = v * v * std::sin(2.0 * faceAngle(kind, skill, table)) / kGravity;
@@ -362,9 +373,9 @@ double dropDepth(const TrackKind& kind) {
   return pit ? 400.0 : 0.0;
 }
 
-double jumpLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop) {
+double jumpLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop, bool longLanding) {
   const double climb = drop ? dropDepth(kind) / kClimbGrade : 0.0;
-  return kPreloadLength + kFaceLength + table + landingLength(kind, skill, table, reaching, drop) + climb;
+  return kPreloadLength + kFaceLength + table + landingLength(kind, skill, table, reaching, drop, longLanding) + climb;
 }
 
 double TrackPlan::wrap(double s) const {
@@ -513,6 +524,7 @@ bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
       for (int j = 0; j < kind.jumps; ++j)
         if (kind.jumpSkills[size_t(j) % kind.jumpSkills.size()] == skill) drops.push_back(j);
   drops.push_back(-1);
+  drops = openCountryDrops(kind, drops);
   // A grown stadium's big jump keeps its full table first, the others cut as far as need be.
   if (grownStadium(kind)) {
     for (double share : kShares) {

@@ -111,7 +111,10 @@ struct TrackPlan {
 // A grown track's landing, where `reaching`, runs on past where the face's
 // throw comes down; else (and on the hand-laid tracks) it falls at 19 in 100.
 double jumpHeight(int skill);
-double jumpLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop = false);
+// `longLanding`: a marked open-country jump's landing, as long as its drop's
+// would be (open_country.h), falling to the ground only.
+double jumpLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop = false,
+                  bool longLanding = false);
 // How far below the ground a grown track's drop lands its riders: 4 m on
 // Baja and outdoor (their wide jump sides keep the pit's sides gentle), none
 // elsewhere; and the grade the track climbs back out at.

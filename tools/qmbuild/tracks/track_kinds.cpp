@@ -4,6 +4,7 @@
 
 #include "game/world/terrain_type.h"
 #include "tools/qmbuild/tracks/layout.h"
+#include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
 
 namespace tracks {
@@ -100,6 +101,7 @@ TrackKind furtherTrack(const TrackKind& first, const char* code) {
   for (int j = 0; j < t.jumps; ++j) t.jumpSkills.push_back(skills[size_t(random.below(int(skills.size())))]);
   t.aiJumps = {random.below(2)};
   if (t.jumps >= 4) t.aiJumps.push_back(random.between(t.aiJumps[0] + 2, t.jumps - 1));
+  t.aiJumps = openCountryMarks(t, t.aiJumps);
   stadiumSkills(t);
   return t;
 }

@@ -1,0 +1,36 @@
+// The grown Baja and outdoor tracks' computer-rider marks. A computer rider
+// picks a stunt as it leaves a marked face and weighs it against the time to
+// the jump's landing, the way from the lip to the landing's far end over its
+// speed: a long landing lets it perform more of the stunts it picks. On
+// these tracks two jumps are always marked (one rider a lap makes at most
+// one pick a marked jump, and the kinds ask for a performed stunt a rider a
+// lap), and the drop, whose landing runs on into its pit, goes on a marked
+// jump where one takes it at the table share the plan settles on (a drop
+// never costs table).
+#pragma once
+
+#include <vector>
+
+#include "tools/qmbuild/tracks/track_kinds.h"
+
+namespace tracks {
+
+// Whether the track is a grown Baja or outdoor one.
+bool grownOpenCountry(const TrackKind& kind);
+// The two marked jumps (lap order) of a grown Baja or outdoor track whose
+// seed drew `drawn` for its first: with four jumps or more the drawn pair
+// (the second moved onto the highest skill after the first but one); with
+// fewer, the drawn jump and the first (the last where the drawn is the first).
+std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>& drawn);
+// The order the drop is tried on the jumps at each table share (placement
+// order, -1 for none last): on a grown Baja or outdoor track the marked
+// jumps first, each by skill, then the others by skill; `bySkill` is the
+// plain order, returned as it is elsewhere.
+// Whether jump j (placement order) of the track takes a long landing: a
+// marked jump of a grown Baja or outdoor track that is not its drop lands
+// on a slope as long as a drop's, falling only to the ground (gentler),
+// so that the way from its lip to its landing's end matches a drop's.
+bool openCountryLongLanding(const TrackKind& kind, int j);
+std::vector<int> openCountryDrops(const TrackKind& kind, const std::vector<int>& bySkill);
+
+}  // namespace tracks
