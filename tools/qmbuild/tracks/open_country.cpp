@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
+#include "tools/qmbuild/tracks/centre_line.h"
+
 namespace tracks {
 
 bool grownOpenCountry(const TrackKind& kind) {
   return kind.seed != 0 && (kind.type == TRACKTYPE_BAJA || kind.type == TRACKTYPE_OUTDOOR);
 }
 
-std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>& drawn) {
-  if (!grownOpenCountry(kind) || drawn.empty() || kind.jumps < 2) return drawn;
+namespace {
+
+// The drawn marks kept to two: with four jumps or more the drawn pair (the
+// second moved onto the highest skill after the first but one); with fewer,
+// the drawn jump and the first (the last where the drawn is the first).
+std::vector<int> twoMarks(const TrackKind& kind, const std::vector<int>& drawn) {
   const int first = drawn[0];
   if (kind.jumps < 4) return {std::min(first, first == 0 ? kind.jumps - 1 : 0), first == 0 ? kind.jumps - 1 : first};
   const auto skill = [&](int j) { return kind.jumpSkills[size_t(j) % kind.jumpSkills.size()]; };
@@ -17,6 +23,24 @@ std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>&
   for (int j = first + 2; j < kind.jumps; ++j)
     if (skill(j) > skill(second)) second = j;
   return {first, second};
+}
+
+}  // namespace
+
+std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>& drawn) {
+  if (!grownOpenCountry(kind) || drawn.empty() || kind.jumps < 2) return drawn;
+  TrackKind first = kind;
+  first.aiJumps = twoMarks(kind, drawn);
+  TrackPlan plan;
+  if (!makeTrackPlan(first, plan, nullptr) || plan.jumps.size() != size_t(kind.jumps)) return first.aiJumps;
+  // The two jumps of that plan with the longest way from the lip to the landing's end (the earlier on a tie).
+  std::vector<int> order(plan.jumps.size());
+  for (size_t j = 0; j < order.size(); ++j) order[j] = int(j);
+  const auto way = [&](int j) { return plan.jumps[size_t(j)].landing1 - plan.jumps[size_t(j)].table0; };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return way(a) > way(b) + 1.0; });
+  std::vector<int> marks = {order[0], order[1]};
+  std::sort(marks.begin(), marks.end());
+  return marks;
 }
 
 bool openCountryLongLanding(const TrackKind& kind, int j) {

@@ -18,9 +18,11 @@ namespace tracks {
 // Whether the track is a grown Baja or outdoor one.
 bool grownOpenCountry(const TrackKind& kind);
 // The two marked jumps (lap order) of a grown Baja or outdoor track whose
-// seed drew `drawn` for its first: with four jumps or more the drawn pair
-// (the second moved onto the highest skill after the first but one); with
-// fewer, the drawn jump and the first (the last where the drawn is the first).
+// seed drew `drawn`: the two with the longest way from the lip to the
+// landing's end in the plan laid with the drawn marks kept to two (with
+// four jumps or more the drawn pair, the second moved onto the highest skill
+// after the first but one; with fewer, the drawn jump and the first, or the
+// first and the last where the drawn is the first). Elsewhere `drawn`.
 std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>& drawn);
 // The order the drop is tried on the jumps at each table share (placement
 // order, -1 for none last): on a grown Baja or outdoor track the marked
