@@ -4,8 +4,16 @@
 // finish time, the spread between the first and the last, each rider's
 // crashes (where along the line), the stunt picks and the stunts performed,
 // and for each jump the riders' median take-off speed, their median and
-// longest air and where they touch down against the landing's top; for a
-// rider left behind, where it was and when it last gained ground.
+// longest air (the bike's airborne flag, from its rise 5 updates after the
+// wheels leave to touchdown; a flight the rider crashes in is counted apart,
+// not as air), where they touch down against the landing's top and the
+// stunts picked and performed there; the biggest air the racers' own
+// statistics judge (as the track awards read it: the same take-off, to 10
+// updates after touchdown); for a rider left behind, where it was and when
+// it last gained ground.
+//
+// With TRACE_AIR in the environment it prints each judged air beside the
+// flag's span; with TRACE_PICKS each stunt pick with its time to landing.
 //
 //   track_races [--levels 0,1,2] [CODE...]     (default: every world, levels 0-2)
 //
@@ -21,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +37,7 @@
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
 #include "rigs/game/ai_race_rig.h"
+#include "rigs/game/flight_watch.h"
 
 namespace {
 
@@ -112,15 +122,17 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   const float bound = 6.0f * L / vTop + 10.0f;
   const size_t n = race.ai.size();
   std::vector<float> finish(n, -1.0f), gainedAt(n, 0.0f), best(n, 0.0f);
-  std::vector<uint8_t> wasInAir(n, 0), wasCrashing(n, 0);
+  std::vector<uint8_t> wasCrashing(n, 0);
+  std::vector<ai_test::FlightWatch> flights(n);
+  int crashedFlights = 0;
   std::vector<std::vector<double>> crashes(n);
   std::vector<double> takeOffS(n, -1.0);
   std::vector<float> takeOffSpeed(n, 0.0f);
-  std::vector<uint32_t> takeOffTick(n, 0);
   // The game's own air (the racer's statistics, as the award judge reads them) beside the span of inAir.
   const bool traceAir = std::getenv("TRACE_AIR") != nullptr;
   std::vector<float> judgedAir(n, 0.0f);
   std::vector<uint32_t> lastTakeOff(n, 0), lastTouchDown(n, 0);
+  std::vector<uint8_t> wasInAir(n, 0);
   float biggestJudged = 0.0f;
   std::vector<JumpAir> jumps(plan.jumps.size());
   uint32_t tick = 0;
@@ -164,15 +176,21 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         if (!plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) s = -1.0;
         takeOffS[i] = s;
         takeOffSpeed[i] = b.linearVelocityMag;
-        takeOffTick[i] = tick;
         lastTakeOff[i] = tick;
-      } else if (!b.inAir && wasInAir[i] && takeOffS[i] >= 0.0) {
+      }
+      const std::optional<ai_test::Flight> flight = flights[i].step(b.inAir != 0, b.crashing != 0, tick);
+      // A flight the rider crashed in is the crash and its recovery, not air (the judge records none either).
+      if (flight && flight->crashed) ++crashedFlights;
+      if (flight && traceAir)
+        std::printf("  flight: rider %zu from tick %u to %u (%.2f s)%s\n", i, flight->takeOff, flight->touchDown,
+                    float(flight->touchDown - flight->takeOff) / kTicksPerSecond, flight->crashed ? ", crashed" : "");
+      if (flight && !flight->crashed && takeOffS[i] >= 0.0) {
         const double s = plan.wrap(takeOffS[i]);
         for (size_t j = 0; j < plan.jumps.size(); ++j) {
           const tracks::JumpPlan& jp = plan.jumps[j];
           if (s >= jp.face0 - 300.0 && s < jp.landing0) {
             jumps[j].speeds.push_back(takeOffSpeed[i]);
-            jumps[j].airs.push_back(float(tick - takeOffTick[i]) / kTicksPerSecond);
+            jumps[j].airs.push_back(float(flight->touchDown - flight->takeOff) / kTicksPerSecond);
             double ls = -1.0, lo = 0.0;
             plan.line.projectNear(b.position.x, b.position.z, 100000.0, ls, lo);
             jumps[j].lands.push_back(float((ls - jp.landing0) / 100.0));
@@ -208,9 +226,10 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   }
   std::printf(
       "%s level %d: lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed %d "
-      "(longest time to landing at a pick %d ticks), biggest air as the racers' statistics judge it %.2f s\n",
+      "(longest time to landing at a pick %d ticks), biggest air as the racers' statistics judge it %.2f s, "
+      "%d flights ended in a crash (not counted as air)\n",
       kind.code, level, plan.length / 100.0, bound, first, last, last - first, all ? "" : " NOT ALL HOME", watch.picks,
-      watch.performed, watch.longestPickTicks, biggestJudged);
+      watch.performed, watch.longestPickTicks, biggestJudged, crashedFlights);
   std::printf("  finish:");
   for (size_t i = 0; i < n; ++i) std::printf(" %.1f", finish[i]);
   std::printf("\n");
