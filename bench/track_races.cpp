@@ -4,14 +4,18 @@
 // finish time, the spread between the first and the last, each rider's
 // crashes (where along the line), the stunt picks and the stunts performed,
 // and for each jump the riders' median take-off speed, their median and
-// longest air and where they touch down against the landing's top; for a
-// rider left behind, where it was and when it last gained ground.
+// longest air and where they touch down against the landing's top, and the
+// largest air as the award judge (CStats) measures it: from the take-off the
+// bike reports to 10 updates after its touchdown, so 1/6 s above the air
+// measured here for the same jump; for a rider left behind, where it was
+// and when it last gained ground.
 //
 //   track_races [--levels 0,1,2] [CODE...]     (default: every world, levels 0-2)
 //
 // With TRACE_RIDER=N in the environment it also prints rider N's state each
 // second, its packets and decisions over the first pictures: a rider that
-// does not start or does not finish shows why.
+// does not start or does not finish shows why. With TRACE_AIR=N, rider N's
+// take-offs and touchdowns and the judge's air for each.
 //
 // Status 1 when a rider does not finish within the bound (6 laps' way at a
 // computer bike's settled top speed plus 10 s, the race tests' bound).
@@ -95,6 +99,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<double> takeOffS(n, -1.0);
   std::vector<float> takeOffSpeed(n, 0.0f);
   std::vector<uint32_t> takeOffTick(n, 0);
+  std::vector<float> lastJudged(n, 0.0f);
   std::vector<JumpAir> jumps(plan.jumps.size());
   uint32_t tick = 0;
   bool home = false;
@@ -132,6 +137,14 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         best[i] = race.progress(i);
         gainedAt[i] = t;
       }
+      // TRACE_AIR=N: rider N's take-offs and touchdowns (ticks of 1/60 s) and the award judge's air.
+      if (std::getenv("TRACE_AIR") != nullptr && size_t(std::atoi(std::getenv("TRACE_AIR"))) == i &&
+          (b.inAir != wasInAir[i] || b.bikeStats.jumpAirTime != lastJudged[i])) {
+        std::printf("    air: tick %u in air %d, judged air %.3f s (jump open %d from %.3f s), at (%.0f %.0f %.0f) v %.1f\n",
+                    tick, int(b.inAir), b.bikeStats.jumpAirTime, int(b.bikeStats.jumpInProgress),
+                    b.bikeStats.jumpStartTime, b.position.x, b.position.y, b.position.z, b.linearVelocityMag);
+        lastJudged[i] = b.bikeStats.jumpAirTime;
+      }
       if (b.inAir && !wasInAir[i]) {
         double s = -1.0, offset = 0.0;
         if (!plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) s = -1.0;
@@ -160,17 +173,18 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
       wasCrashing[i] = b.crashing != 0;
     }
   }
-  float first = 1e9f, last = 0.0f;
+  float first = 1e9f, last = 0.0f, judged = 0.0f;
   bool all = true;
   for (size_t i = 0; i < n; ++i) {
+    judged = std::max(judged, race.rig.bikes[i]->bikeStats.biggestAirTime);
     if (finish[i] < 0.0f || finish[i] > bound) all = false;
     if (finish[i] >= 0.0f) first = std::min(first, finish[i]), last = std::max(last, finish[i]);
   }
   std::printf(
       "%s level %d: lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed %d "
-      "(longest time to landing at a pick %d ticks)\n",
+      "(longest time to landing at a pick %d ticks), largest air as the award judge measures it %.2f s\n",
       kind.code, level, plan.length / 100.0, bound, first, last, last - first, all ? "" : " NOT ALL HOME", watch.picks,
-      watch.performed, watch.longestPickTicks);
+      watch.performed, watch.longestPickTicks, judged);
   std::printf("  finish:");
   for (size_t i = 0; i < n; ++i) std::printf(" %.1f", finish[i]);
   std::printf("\n");
