@@ -140,9 +140,10 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
       // TRACE_AIR=N: rider N's take-offs and touchdowns (ticks of 1/60 s) and the award judge's air.
       if (std::getenv("TRACE_AIR") != nullptr && size_t(std::atoi(std::getenv("TRACE_AIR"))) == i &&
           (b.inAir != wasInAir[i] || b.bikeStats.jumpAirTime != lastJudged[i])) {
-        std::printf("    air: tick %u in air %d, judged air %.3f s (jump open %d from %.3f s), at (%.0f %.0f %.0f) v %.1f\n",
+        std::printf("    air: tick %u in air %d, judged air %.3f s (jump open %d from %.3f s), at (%.0f %.0f %.0f) v %.1f, pitch %.0f (to the ground %.0f) degrees\n",
                     tick, int(b.inAir), b.bikeStats.jumpAirTime, int(b.bikeStats.jumpInProgress),
-                    b.bikeStats.jumpStartTime, b.position.x, b.position.y, b.position.z, b.linearVelocityMag);
+                    b.bikeStats.jumpStartTime, b.position.x, b.position.y, b.position.z, b.linearVelocityMag,
+                    b.bikePitch, b.bikeRelativePitch);
         lastJudged[i] = b.bikeStats.jumpAirTime;
       }
       if (b.inAir && !wasInAir[i]) {
