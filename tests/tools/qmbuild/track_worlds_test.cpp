@@ -1068,7 +1068,8 @@ TEST(TrackLayouts, OpenCountryMarksTwoJumpsWithLongLandings) {
 
 // A grown stadium's jumps and mound runs, thrown over the ground the plan
 // lays (sampled along the line, in steps of a sixtieth of a second): the big
-// jump is the computer riders' marked one and keeps a rider up 2 s at the
+// jump is the computer riders' marked one, has its full table alone on its
+// straight on every stadium world (dented layouts too), and keeps a rider up 2 s at the
 // stadium's take-off speed; a rider who clears a jump at that speed, or 10%
 // faster, comes down on its landing's down slope; each rhythm double is
 // cleared at that speed onto its landing mound's far side; whoops stay low
@@ -1132,6 +1133,15 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
         if (full) {
           EXPECT_TRUE(j.shape == JumpShape::tripleGap || j.shape == JumpShape::doubleGap);
         }
+        // Alone on its straight: no other jump between the corners round it.
+        for (const TrackLine::Span& span : plan.line.spans()) {
+          if (!span.straight || j.face0 < span.s0 || j.face0 >= span.s0 + span.length) continue;
+          for (const JumpPlan& other : plan.jumps)
+            if (&other != &j) {
+              EXPECT_FALSE(other.end > span.s0 && other.preload0 < span.s0 + span.length)
+                  << "another jump shares the big jump's straight";
+            }
+        }
       }
       if (!full) continue;  // a dented stadium's short straights: the steep landing of old
       for (const double faster : {1.0, 1.05}) {
@@ -1158,7 +1168,7 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
       EXPECT_NEAR(highest, run.height, 2.0);
       if (run.whoops) {
         ++whoops;
-        EXPECT_GE(run.count, 6);
+        EXPECT_GE(run.count, 5);
         EXPECT_LE(run.height, 40.0) << "whoops small enough to ride";
         continue;
       }
@@ -1182,7 +1192,7 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
     EXPECT_GE(shapes[s], 1) << "shape " << int(s) << " on no stadium world";
   EXPECT_GE(rhythms, 1);
   EXPECT_GE(whoops, 1);
-  EXPECT_GE(fullBigJumps, 1) << "no stadium world's straights hold the big jump's full table";
+  EXPECT_EQ(fullBigJumps, stadiums) << "a stadium world whose big jump lacks its full table";
   std::printf("the big jump has its full table on %d of %d stadium worlds\n", fullBigJumps, stadiums);
 }
 

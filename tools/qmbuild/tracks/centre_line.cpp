@@ -557,41 +557,52 @@ bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   return false;
 }
 
+// Attempt `attempt` of a grown track's layout, scaled to its lap: whether its plan keeps every rule (else why not).
+bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::string& why) {
+  const double target = targetLap(kind, attempt);
+  double scale = 0.7;
+  for (int round = 0; round < 4; ++round) {
+    const Layout layout = grownLayout(kind, attempt, scale);
+    if (layout.corners.empty() || !planFromLayout(kind, layout, plan, &why)) return false;
+    scale *= target / plan.length;
+  }
+  if (plan.length < kind.lapMin || plan.length > kind.lapMax) {
+    why = "the lap misses the kind's window";
+    return false;
+  }
+  if (!layoutClear(plan, false, &why)) return false;
+  std::string placed;
+  if (!finishPlan(kind, plan, &placed)) {
+    why = placed;
+    return false;
+  }
+  if (camerasCover(plan)) return true;
+  why = "the cameras do not cover the line";
+  return false;
+}
+
 }  // namespace
 
 bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   if (kind.seed == 0)
     return planFromLayout(kind, handLaidLayout(kind.type), plan, error) && finishPlan(kind, plan, error);
-  // A grown track: the seed's attempts in turn, each scaled to its lap, until one keeps every rule.
+  // A grown track: the seed's attempts in turn until one keeps every rule. A grown stadium looks on for
+  // one whose big jump flies and that has right-handers where that first one has (a dented box, esses),
+  // and takes the first where none does (stadium_sections.h).
   constexpr int kAttempts = 400;
   std::string why = "no attempt";
+  int first = -1;
+  bool dented = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const double target = targetLap(kind, attempt);
-    double scale = 0.7;
-    bool built = false;
-    for (int round = 0; round < 4; ++round) {
-      const Layout layout = grownLayout(kind, attempt, scale);
-      if (layout.corners.empty() || !planFromLayout(kind, layout, plan, &why)) {
-        built = false;
-        break;
-      }
-      built = true;
-      scale *= target / plan.length;
+    if (!grownAttempt(kind, attempt, plan, why)) continue;
+    if (!grownStadium(kind)) return true;
+    if (first < 0) {
+      first = attempt;
+      dented = hasRightHander(plan);
     }
-    if (!built) continue;
-    if (plan.length < kind.lapMin || plan.length > kind.lapMax) {
-      why = "the lap misses the kind's window";
-      continue;
-    }
-    if (!layoutClear(plan, false, &why)) continue;
-    std::string placed;
-    if (!finishPlan(kind, plan, &placed)) {
-      why = placed;
-      continue;
-    }
-    if (camerasCover(plan)) return true;
-    why = "the cameras do not cover the line";
+    if (bigJumpFlies(plan) && hasRightHander(plan) == dented) return true;
   }
+  if (first >= 0 && grownAttempt(kind, first, plan, why)) return true;
   plan = TrackPlan();
   return qmbuild::fail(error, "no layout of " + std::to_string(kAttempts) + " keeps the rules (the last: " + why + ")");
 }

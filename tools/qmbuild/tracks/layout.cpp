@@ -110,10 +110,21 @@ std::vector<std::pair<double, double>> dentedBox(const Growth& g, bool park, Lay
   std::vector<std::pair<double, double>> unit = {{-left, -down}, {right, -down}};
   const int dents = random.between(g.fewest - 4, g.most - 4);
   // Where the dents go, a side each (0 the right side, 1 the top, 2 the left
-  // side): the top first, a side only where it is long enough to hold one.
+  // side): in the park the top first, a side only where it is long enough to
+  // hold one; in the stadium the sides (a layout whose side is too short for
+  // its dent fails the plan's checks, and the next attempt is tried).
   std::vector<int> sides(3, 0);
-  if (dents >= 1) sides[1] = 1;
-  if (dents >= 2 && top + down - 0.55 >= 0.95) sides[random.unit() < 0.5 ? 0 : 2] = 1;
+  const bool tall = top + down - 0.55 >= 0.95;
+  if (!park && dents >= 1) {
+    // A stadium keeps its top whole: the big jump needs a straight that long
+    // (the start zone leaves the start straight too little).
+    const int first = random.unit() < 0.5 ? 0 : 2;
+    sides[size_t(first)] = 1;
+    if (dents >= 2) sides[size_t(2 - first)] = 1;
+  } else {
+    if (dents >= 1) sides[1] = 1;
+    if (dents >= 2 && tall) sides[random.unit() < 0.5 ? 0 : 2] = 1;
+  }
   const auto dentsAlong = [&](double x0, double z0, double x1, double z1, int count, double inX, double inZ,
                               double room) {
     // Dents between (x0, z0) and (x1, z1), pushed in along (inX, inZ).

@@ -110,6 +110,36 @@ std::vector<std::pair<double, double>> freeStretches(const TrackPlan& plan) {
 
 }  // namespace
 
+bool bigJumpFlies(const TrackPlan& plan) {
+  if (plan.kind == nullptr || !grownStadium(*plan.kind)) return true;
+  for (const JumpPlan& j : plan.jumps) {
+    if (j.skill != 4) continue;
+    if (j.landing0 - j.table0 < wantedTable(*plan.kind, 4) - 1.0) return false;
+    for (const TrackLine::Span& span : plan.line.spans()) {
+      if (!span.straight || j.face0 < span.s0 || j.face0 >= span.s0 + span.length) continue;
+      for (const JumpPlan& other : plan.jumps)
+        if (&other != &j && other.face0 >= span.s0 && other.face0 < span.s0 + span.length) return false;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool hasRightHander(const TrackPlan& plan) {
+  for (const TrackLine::Span& span : plan.line.spans()) {
+    if (span.straight || span.length <= 0.0) continue;
+    // The heading's turn from just before the arc to just after it.
+    double ax, az, bx, bz, cx, cz, dx, dz;
+    plan.line.at(span.s0 - 1.0, 0.0, ax, az);
+    plan.line.at(span.s0, 0.0, bx, bz);
+    plan.line.at(span.s0 + span.length, 0.0, cx, cz);
+    plan.line.at(span.s0 + span.length + 1.0, 0.0, dx, dz);
+    const double hx = bx - ax, hz = bz - az, kx = dx - cx, kz = dz - cz;
+    if (std::atan2(hx * kz - hz * kx, hx * kx + hz * kz) * 180.0 / kPi < -10.0) return true;
+  }
+  return false;
+}
+
 double throwReach(double speed, double angle) { return speed * speed * std::sin(2 * angle) / kGravity; }
 
 bool grownStadium(const TrackKind& kind) { return kind.seed != 0 && kind.type == TRACKTYPE_INDOOR; }
@@ -181,7 +211,7 @@ void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
   if (!grownStadium(kind)) return;
   LayoutRandom random(kind.seed ^ 0x7001e25u);
   // The rhythm section in the longest free stretch with room for two doubles
-  // or three; the whoops in the longest stretch left with room for six rollers or more.
+  // or three; the whoops in the longest stretch left with room for five rollers or more.
   auto stretches = freeStretches(plan);
   const auto longest = [&]() {
     size_t best = stretches.size();
@@ -204,8 +234,8 @@ void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
   k = longest();
   if (k != stretches.size()) {
     const double room = stretches[k].second - stretches[k].first;
-    const int rollers = std::min(int(room / kWhoopPitch), random.between(6, 10));
-    if (rollers >= 6) {
+    const int rollers = std::min(int(room / kWhoopPitch), random.between(5, 10));
+    if (rollers >= 5) {
       const double s0 = stretches[k].first + (room - rollers * kWhoopPitch) / 2;
       plan.rollers.push_back({s0, s0 + rollers * kWhoopPitch, rollers, kWhoopHeight, kWhoopPitch, true});
     }

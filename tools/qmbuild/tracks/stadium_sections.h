@@ -56,6 +56,17 @@ double rollerRaise(const TrackPlan& plan, double x, double z);
 // Along a run at s (its centre line, no shoulder): the raise; 0 off every run.
 double rollerRaiseAt(const TrackPlan& plan, double s);
 
+// Whether the plan's big jump has its full table, alone on its straight (so
+// with the straight's spare as its run-up): on a dented layout's short
+// straights it gets neither, and riders overshoot its short landing; true off
+// a grown stadium. makeTrackPlan looks on past the seed's first layout that
+// keeps the rules for one where it holds, as dented as that first one
+// (hasRightHander), and takes the first where none does.
+bool bigJumpFlies(const TrackPlan& plan);
+// Whether the line turns right anywhere (more than 10 degrees): a dented
+// box's esses; the plain box turns left only.
+bool hasRightHander(const TrackPlan& plan);
+
 // How far a throw off a lip at angle `angle` (radians) and speed `speed`
 // (units/s) carries over level ground back to the lip's height.
 double throwReach(double speed, double angle);
