@@ -50,8 +50,8 @@ constexpr float kTicksPerSecond = 60.0f;
 class PickWatch : public IAIDecisionObserver {
  public:
   PickWatch(AiRaceRig& race, const tracks::TrackPlan& plan)
-      : race_(race), plan_(plan), seen_(race.ai.size(), 0), jumpPicks(plan.jumps.size(), 0),
-        jumpPerformed(plan.jumps.size(), 0) {
+      : jumpPicks(plan.jumps.size(), 0), jumpPerformed(plan.jumps.size(), 0), race_(race), plan_(plan),
+        seen_(race.ai.size(), 0) {
     aiDecisionObserver = this;
   }
   ~PickWatch() override { aiDecisionObserver = nullptr; }
