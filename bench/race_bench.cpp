@@ -22,7 +22,8 @@
 //
 // And whole demo races on three worlds (indoor, Baja, outdoor), eight computer
 // riders, 900 pictures from the gate, with the split of a picture's time from
-// the timing zones (platform/kernel/timing_zones.h).
+// the timing zones (platform/kernel/timing_zones.h), and the GS's drawing
+// contexts built and texels decoded into texture copies a picture.
 //
 // The racers' views (bikes, riders, shadows) on the outdoor world, one and two
 // players, drawn or not.
