@@ -106,7 +106,7 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
   if (!g_contextOk) return;
   // The texture's decoded copy, brought up to date with what was written since.
   gsTexelCopyNoteDraw(g_context, g_contextBuilds);
-  if (g_context.textured) g_context.texture.copy = gsTexelCopyFor(g_context);
+  if (g_context.textured) g_context.texture.copy = gsTexelCopyFor(g_context, g_contextBuilds);
   uint32_t written = 0;
   // Points, lines and sprites go to the workers whole, one at a time (a
   // barrier), or are drawn here after what the workers hold.

@@ -376,8 +376,18 @@ struct LastAnswer {
   GsTexture texture;
   uint32_t tableBase, tableWidth, tablePsm;
   uint64_t epoch, copyBuilds, clutSerial, noteSerial;
+  // The context build it was last given to, and the palette loads then: while
+  // both stand (and the counts above), the texture and its palette's serial do.
+  uint64_t build, clutLoads;
   const GsTexelCopy* copy;
 } g_last;
+
+// The answer stands for the same context build: no field compared.
+bool sameBuild(uint64_t build) {
+  const LastAnswer& a = g_last;
+  return a.on && a.build == build && a.epoch == g_epoch && a.copyBuilds == g_copyBuilds &&
+         a.noteSerial == g_noteSerial && a.clutLoads == gsClutLoads();
+}
 
 bool sameAnswer(const GsTexture& t) {
   const LastAnswer& a = g_last;
@@ -386,9 +396,11 @@ bool sameAnswer(const GsTexture& t) {
          a.tablePsm == t.table->psm && a.clutSerial == gsClutSerial(t.clut);
 }
 
-void noteAnswer(const GsTexture& t, const GsTexelCopy* copy) {
+void noteAnswer(const GsTexture& t, const GsTexelCopy* copy, uint64_t build) {
   LastAnswer& a = g_last;
   a.on = true;
+  a.build = build;
+  a.clutLoads = gsClutLoads();
   a.texture = t;
   a.tableBase = t.table->base;
   a.tableWidth = t.table->width;
@@ -402,8 +414,13 @@ void noteAnswer(const GsTexture& t, const GsTexelCopy* copy) {
 
 }  // namespace
 
-const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
-  if (sameAnswer(c.texture)) return g_last.copy;
+const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c, uint64_t build) {
+  if (sameBuild(build)) return g_last.copy;
+  if (sameAnswer(c.texture)) {
+    g_last.build = build;
+    g_last.clutLoads = gsClutLoads();
+    return g_last.copy;
+  }
   if (stillWaiting(c.texture)) {
     --g_waiting.left;
     return nullptr;
@@ -411,7 +428,7 @@ const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
   g_waits = false;
   const GsTexelCopy* copy = copyFor(c);
   g_last.on = false;
-  if (!g_waits) noteAnswer(c.texture, copy);
+  if (!g_waits) noteAnswer(c.texture, copy, build);
   g_waiting.on = g_waits;
   if (g_waits) {
     g_waiting.texture = c.texture;

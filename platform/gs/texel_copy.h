@@ -47,8 +47,9 @@ void gsPagesWrittenAll();
 void gsTexelCopyNoteDraw(const GsDrawContext& c, uint64_t build);
 
 // The copy of c's texture, brought up to date; null where the
-// address-table sampler must draw it.
-const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c);
+// address-table sampler must draw it. `build` as for gsTexelCopyNoteDraw:
+// while it stands, c's texture does.
+const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c, uint64_t build);
 
 // Queued jobs up to `jobs` read `copy`.
 void gsTexelCopyMarkJobs(const GsTexelCopy* copy, uint64_t jobs);
