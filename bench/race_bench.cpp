@@ -22,7 +22,8 @@
 //
 // And whole demo races on three worlds (indoor, Baja, outdoor), eight computer
 // riders, 900 pictures from the gate, with the split of a picture's time from
-// the timing zones (platform/kernel/timing_zones.h).
+// the timing zones (platform/kernel/timing_zones.h), and the GS's drawing
+// contexts built and texels decoded into texture copies a picture.
 //
 // The racers' views (bikes, riders, shadows) on the outdoor world, one and two
 // players, drawn or not.
@@ -59,6 +60,8 @@
 #include "game/records/race_state.h"
 #include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
+#include "platform/gs/rasteriser.h"
+#include "platform/gs/texel_copy.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/kernel/timing_zones.h"
 #include "platform/spu/amm_module.h"
@@ -285,6 +288,7 @@ constexpr int kWholeRacePictures = 900;
 struct ZoneSplit {
   double seconds = 0.0;  // the pictures' wall time
   TimingZoneTotals zones;
+  uint64_t texels = 0, contextBuilds = 0;
 };
 
 // A demo race on `world` at its gate, or null.
@@ -345,12 +349,16 @@ void BM_WholeDemoRace(benchmark::State& state) {
       break;
     }
     timingZonesEnable(true);
+    const GsTexelCopyStats copiesBefore = gsTexelCopyStats();
+    const uint64_t buildsBefore = gsRasteriserContextBuilds();
     const auto start = std::chrono::steady_clock::now();
     int pictures = 0;
     while (pictures < kWholeRacePictures && race->updateGame() == 0) ++pictures;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const TimingZoneTotals zones = timingZoneTotals();
     timingZonesEnable(false);
+    sum.texels += gsTexelCopyStats().texels - copiesBefore.texels;
+    sum.contextBuilds += gsRasteriserContextBuilds() - buildsBefore;
     race.reset();
     if (pictures < kWholeRacePictures) {
       state.SkipWithError("the demo race ended before its 900 pictures");
@@ -391,6 +399,9 @@ void BM_WholeDemoRace(benchmark::State& state) {
   uint64_t entries = 0;
   for (uint64_t e : sum.zones.entries) entries += e;
   state.counters["zone_marks"] = static_cast<double>(entries) / pictures;
+  // Drawing contexts built and texels decoded into texture copies, a picture.
+  state.counters["g_contexts"] = static_cast<double>(sum.contextBuilds) / pictures;
+  state.counters["g_texels"] = static_cast<double>(sum.texels) / pictures;
   state.SetItemsProcessed(static_cast<int64_t>(pictures));
   wholeRaceRuns()[world].push_back({picture, physics, ai, render, ms({TimingZone::Render}), ms({TimingZone::Dma}),
                                     ms({TimingZone::VuPrograms}), ms({TimingZone::Gs}), sound,

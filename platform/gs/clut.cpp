@@ -150,6 +150,8 @@ uint64_t gsClutSerial(const uint32_t* clut) {
   return c != nullptr ? c->serial : 0;
 }
 
+uint64_t gsClutLoads() { return g_loads; }
+
 bool gsClutFilled(const uint32_t* clut) {
   const Copy* c = copyOf(clut);
   return c == nullptr || gsDrawDone(c->filled);

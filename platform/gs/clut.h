@@ -22,6 +22,8 @@ const uint32_t* gsClut();
 void gsClutMarkJobs(const uint32_t* clut, uint64_t jobs);
 // Which load filled `clut` (from gsClut): the same number, the same entries.
 uint64_t gsClutSerial(const uint32_t* clut);
+// Loads so far: while the count stands, so does every table's serial.
+uint64_t gsClutLoads();
 // Whether `clut` (from gsClut) holds its entries: a load queued behind
 // drawing jobs fills it when they are drawn.
 bool gsClutFilled(const uint32_t* clut);

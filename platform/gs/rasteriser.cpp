@@ -96,16 +96,17 @@ GsLogBox windowBox(const GsDrawContext& c, uint32_t prim, const Vertex* v0, cons
 
 void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
   GsRegisterFile& r = gsRegs();
-  if (r.changed || !g_contextBuilt || g_context.prim != prim) {
+  if (r.changed || !g_contextBuilt || g_context.prim != prim || (!g_contextOk && r.written)) {
     g_contextOk = gsBuildDrawContext(g_context, prim);
     g_contextBuilt = true;
     ++g_contextBuilds;
     r.changed = false;
+    r.written = false;
   }
   if (!g_contextOk) return;
   // The texture's decoded copy, brought up to date with what was written since.
   gsTexelCopyNoteDraw(g_context, g_contextBuilds);
-  if (g_context.textured) g_context.texture.copy = gsTexelCopyFor(g_context);
+  if (g_context.textured) g_context.texture.copy = gsTexelCopyFor(g_context, g_contextBuilds);
   uint32_t written = 0;
   // Points, lines and sprites go to the workers whole, one at a time (a
   // barrier), or are drawn here after what the workers hold.
@@ -206,6 +207,8 @@ void gsVertexKick(uint32_t address) {
 void gsVertexQueueRestart() { g_queued = 0; }
 
 void gsRasteriserSetExact(bool exact) { g_exactTriangles = exact; }
+
+uint64_t gsRasteriserContextBuilds() { return g_contextBuilds; }
 
 void gsRasteriserReset() {
   gsDrawDrain();

@@ -31,3 +31,6 @@ void gsVertexQueueRestart();
 // pixels and as the tests' reference. Kept by gsRasteriserReset.
 void gsRasteriserSetExact(bool exact);
 void gsRasteriserReset();
+// How many times the drawing context was built (it is rebuilt only when a
+// register it reads took a new value or the primitive changed).
+uint64_t gsRasteriserContextBuilds();

@@ -108,14 +108,18 @@ void gsRegisterWrite(uint32_t address, uint64_t value) {
       g_gsRegs.reg[address] = value;
       g_gsRegs.reg[tex0] = (g_gsRegs.reg[tex0] & ~kTex2Fields) | (value & kTex2Fields);
       g_gsRegs.changed = true;
+      g_gsRegs.written = true;
       gsClutOnTex0(g_gsRegs.reg[tex0]);
       return;
     }
     default:
       break;
   }
+  // TEX0 may load a colour table, which moves the context's palette even
+  // when the value is the one held.
+  if (g_gsRegs.reg[address] != value || address == GS_TEX0_1 || address == GS_TEX0_2) g_gsRegs.changed = true;
   g_gsRegs.reg[address] = value;
-  g_gsRegs.changed = true;
+  g_gsRegs.written = true;
   switch (address) {
     case GS_PRIM:
       gsVertexQueueRestart();
@@ -138,4 +142,5 @@ void gsRegistersReset() {
   g_gsRegs.reg[GS_PRMODECONT] = 1;  // PRIM's attributes rule, as after the console's reset
   g_gsRegs.reg[GS_TRXDIR] = 3;      // no transfer open
   g_gsRegs.changed = true;
+  g_gsRegs.written = true;
 }

@@ -80,7 +80,13 @@ struct GsRegisterFile {
   float gifQ;                  // Q held by the GIF from the last packed ST, for packed RGBAQ
   uint32_t cbp0;               // colour-table buffer pointers kept by CLD 2 and 3
   uint32_t cbp1;
-  bool changed;  // some register changed since the draw context was built
+  // Since the draw context was built: some register the context reads took
+  // a new value (a write of the value it holds already leaves the context
+  // as it is: VU programs write PRIM before every batch), or some register
+  // was written at all (a context that could not be built is tried again
+  // after any write, as its faults are reported per attempt).
+  bool changed;
+  bool written;
 };
 
 // The one register file; read inline by the GIF and the rasteriser on every vertex.

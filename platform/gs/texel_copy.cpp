@@ -106,21 +106,8 @@ void notePalette(Slot& s, const GsTexture& t) {
   std::memcpy(s.palette, t.clut, sizeof s.palette);
 }
 
-// Decodes the texels whose bytes lie in pages marked in `changed` (every
-// texel when null), each as gsTexel reads it.
 void decode(Slot& s, const GsTexture& t, const bool* changed) {
-  uint32_t* const out = g_arena + s.at;
-  const uint32_t w = 1u << s.tw, h = 1u << s.th;
-  const uint32_t unitShift = s.psm == PSMT4 ? 1 : 0;
-  uint64_t n = 0;
-  for (uint32_t v = 0; v < h; ++v) {
-    for (uint32_t u = 0; u < w; ++u) {
-      if (changed != nullptr && !changed[(t.table->at(u, v) >> unitShift) >> kPageShift]) continue;
-      out[v << s.tw | u] = gsTexel(t, static_cast<int32_t>(u), static_cast<int32_t>(v));
-      ++n;
-    }
-  }
-  g_stats.texels += n;
+  g_stats.texels += gsTexelCopyDecode(g_arena + s.at, t, changed);
   ++g_copyBuilds;
 }
 
@@ -150,6 +137,80 @@ Slot& freeSlot() {
 }
 
 }  // namespace
+
+namespace {
+
+// Texel `unit` (gsTexel's unit address: bytes, nibbles for 4-bit) of a
+// texture of format Psm, as gsTexel reads it.
+template <uint32_t Psm>
+GS_HOT uint32_t texelAt(const GsTexture& t, const uint8_t* mem, uint32_t unit) {
+  if constexpr (Psm == PSMCT32) {
+    uint32_t c;
+    std::memcpy(&c, mem + unit, 4);
+    return c;
+  } else if constexpr (Psm == PSMCT24) {
+    uint32_t c;
+    std::memcpy(&c, mem + unit, 4);
+    c &= 0xFFFFFF;
+    return c | ((t.aem && c == 0) ? 0 : t.ta0) << 24;
+  } else if constexpr (Psm == PSMCT16) {
+    uint16_t c;
+    std::memcpy(&c, mem + unit, 2);
+    const uint32_t rgb = (c & 0x1Fu) << 3 | (c & 0x3E0u) << 6 | (c & 0x7C00u) << 9;
+    const uint32_t a = (c & 0x8000) ? t.ta1 : ((t.aem && (c & 0x7FFF) == 0) ? 0 : t.ta0);
+    return rgb | a << 24;
+  } else if constexpr (Psm == PSMT8) {
+    return t.clut[mem[unit]];
+  } else {
+    const uint8_t b = mem[unit >> 1];
+    return t.clut[(t.clutOffset + ((unit & 1) ? b >> 4 : b & 0xF)) & 0xFF];
+  }
+}
+
+// gsTexelCopyDecode with the format fixed: each row's table entry read
+// once, the format's decoding without a choice per texel.
+template <uint32_t Psm>
+uint64_t decodeAs(uint32_t* out, const GsTexture& t, const bool* changed) {
+  constexpr uint32_t kUnitShift = Psm == PSMT4 ? 1 : 0;  // nibble units to bytes
+  constexpr uint32_t kLimit = kGsCoordLimit - 1;
+  const GsSwizzle& table = *t.table;
+  const uint8_t* const mem = gsMem();
+  const uint32_t w = static_cast<uint32_t>(t.width), h = static_cast<uint32_t>(t.height);
+  uint64_t n = 0;
+  for (uint32_t v = 0; v < h; ++v) {
+    const uint32_t row = table.row[v & kLimit];
+    uint32_t* const line = out + size_t{v} * w;
+    if (changed == nullptr) {
+      for (uint32_t u = 0; u < w; ++u) line[u] = texelAt<Psm>(t, mem, (row + table.col[u & kLimit]) & table.mask);
+      n += w;
+      continue;
+    }
+    for (uint32_t u = 0; u < w; ++u) {
+      const uint32_t unit = (row + table.col[u & kLimit]) & table.mask;
+      if (!changed[(unit >> kUnitShift) >> kPageShift]) continue;
+      line[u] = texelAt<Psm>(t, mem, unit);
+      ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+uint64_t gsTexelCopyDecode(uint32_t* out, const GsTexture& t, const bool* changed) {
+  switch (t.psm) {
+    case PSMCT32:
+      return decodeAs<PSMCT32>(out, t, changed);
+    case PSMCT24:
+      return decodeAs<PSMCT24>(out, t, changed);
+    case PSMCT16:
+      return decodeAs<PSMCT16>(out, t, changed);
+    case PSMT8:
+      return decodeAs<PSMT8>(out, t, changed);
+    default:
+      return decodeAs<PSMT4>(out, t, changed);
+  }
+}
 
 void gsPagesWritten(uint64_t lo, uint64_t hi) { bump(lo, std::min<uint64_t>(hi, kGsMemoryBytes)); }
 
@@ -315,8 +376,18 @@ struct LastAnswer {
   GsTexture texture;
   uint32_t tableBase, tableWidth, tablePsm;
   uint64_t epoch, copyBuilds, clutSerial, noteSerial;
+  // The context build it was last given to, and the palette loads then: while
+  // both stand (and the counts above), the texture and its palette's serial do.
+  uint64_t build, clutLoads;
   const GsTexelCopy* copy;
 } g_last;
+
+// The answer stands for the same context build: no field compared.
+bool sameBuild(uint64_t build) {
+  const LastAnswer& a = g_last;
+  return a.on && a.build == build && a.epoch == g_epoch && a.copyBuilds == g_copyBuilds &&
+         a.noteSerial == g_noteSerial && a.clutLoads == gsClutLoads();
+}
 
 bool sameAnswer(const GsTexture& t) {
   const LastAnswer& a = g_last;
@@ -325,9 +396,11 @@ bool sameAnswer(const GsTexture& t) {
          a.tablePsm == t.table->psm && a.clutSerial == gsClutSerial(t.clut);
 }
 
-void noteAnswer(const GsTexture& t, const GsTexelCopy* copy) {
+void noteAnswer(const GsTexture& t, const GsTexelCopy* copy, uint64_t build) {
   LastAnswer& a = g_last;
   a.on = true;
+  a.build = build;
+  a.clutLoads = gsClutLoads();
   a.texture = t;
   a.tableBase = t.table->base;
   a.tableWidth = t.table->width;
@@ -341,8 +414,13 @@ void noteAnswer(const GsTexture& t, const GsTexelCopy* copy) {
 
 }  // namespace
 
-const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
-  if (sameAnswer(c.texture)) return g_last.copy;
+const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c, uint64_t build) {
+  if (sameBuild(build)) return g_last.copy;
+  if (sameAnswer(c.texture)) {
+    g_last.build = build;
+    g_last.clutLoads = gsClutLoads();
+    return g_last.copy;
+  }
   if (stillWaiting(c.texture)) {
     --g_waiting.left;
     return nullptr;
@@ -350,7 +428,7 @@ const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c) {
   g_waits = false;
   const GsTexelCopy* copy = copyFor(c);
   g_last.on = false;
-  if (!g_waits) noteAnswer(c.texture, copy);
+  if (!g_waits) noteAnswer(c.texture, copy, build);
   g_waiting.on = g_waits;
   if (g_waits) {
     g_waiting.texture = c.texture;

@@ -26,6 +26,7 @@
 #include <cstdint>
 
 struct GsDrawContext;
+struct GsTexture;
 
 struct GsTexelCopy {
   const uint32_t* texels;  // width x height, row by row
@@ -46,11 +47,18 @@ void gsPagesWrittenAll();
 void gsTexelCopyNoteDraw(const GsDrawContext& c, uint64_t build);
 
 // The copy of c's texture, brought up to date; null where the
-// address-table sampler must draw it.
-const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c);
+// address-table sampler must draw it. `build` as for gsTexelCopyNoteDraw:
+// while it stands, c's texture does.
+const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c, uint64_t build);
 
 // Queued jobs up to `jobs` read `copy`.
 void gsTexelCopyMarkJobs(const GsTexelCopy* copy, uint64_t jobs);
+
+// Decodes texture t's texels (t.width x t.height, row by row) into `out`,
+// each as gsTexel reads it; with `pagesChanged` (indexed by 8 KB page of
+// local memory) only the texels whose bytes lie in a marked page, the others
+// left as they were. Returns the texels written. t.psm is one gsTexel reads.
+uint64_t gsTexelCopyDecode(uint32_t* out, const GsTexture& t, const bool* pagesChanged);
 
 // Forgets every copy and version (after the drawing queue is drained).
 void gsTexelCopiesReset();

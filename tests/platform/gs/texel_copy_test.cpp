@@ -4,6 +4,7 @@
 // what the pixel-by-pixel path draws from local memory, step after step.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/gs/local_memory.h"
 #include "platform/gs/rasteriser.h"
 #include "platform/gs/texel_copy.h"
+#include "platform/gs/texture_sampling.h"
 #include "tests/platform/gs/gs_test_support.h"
 
 namespace {
@@ -177,6 +179,69 @@ TEST(GsTexelCopy, FollowsDrawingIntoTheTexture) {
       [] { drawSquare(31); },
       [] { EXPECT_EQ(gsTexelCopyStats().updated, 1u); },
   });
+}
+
+const GsSwizzle& oneTable(uint32_t base, uint32_t width, uint32_t psm) {
+  static GsSwizzle table;
+  gsSwizzleFor(table, base, width, psm);
+  return table;
+}
+
+// Decoding a copy, whole or only the texels in some pages, writes each texel
+// as the sampler reads it from local memory, in every format, size and
+// buffer width, with TEXA's alphas and the 4-bit palette offset.
+TEST(GsTexelCopy, DecodingWritesTheSamplersTexelsInEveryFormat) {
+  gsReset();
+  std::mt19937 rng(11);
+  for (uint32_t i = 0; i < kGsMemoryBytes; ++i) gsMem()[i] = static_cast<uint8_t>(rng());
+  // Zero words and halves, so that AEM's rule is met.
+  for (uint32_t i = 0; i < kGsMemoryBytes; i += 4)
+    if (rng() % 8 == 0) std::memset(gsMem() + i, 0, 4);
+  const std::vector<uint32_t> clut = seeded(256, 5);
+  const uint32_t formats[] = {PSMCT32, PSMCT24, PSMCT16, PSMT8, PSMT4};
+  const uint32_t sizes[][2] = {{0, 0}, {1, 3}, {4, 4}, {6, 5}, {8, 8}, {3, 7}};
+  int cases = 0;
+  for (uint32_t psm : formats) {
+    for (const auto& size : sizes) {
+      for (uint32_t bufferWidth : {1u, 3u, 4u}) {
+        for (int masks = 0; masks < 3; ++masks) {
+          GsTexture t{};
+          t.psm = psm;
+          t.table = &oneTable(rng() % 8192, bufferWidth, psm);
+          t.width = 1 << size[0];
+          t.height = 1 << size[1];
+          t.ta0 = rng() & 0xFF;
+          t.ta1 = rng() & 0xFF;
+          t.aem = rng() % 2 == 0;
+          t.clut = clut.data();
+          t.clutOffset = (rng() % 16) * 16;
+          // None: every texel; else about half the pages marked.
+          std::vector<uint8_t> marks(kGsMemoryBytes / kGsPageBytes);
+          for (uint8_t& m : marks) m = rng() % 2;
+          bool pages[kGsMemoryBytes / kGsPageBytes];
+          for (size_t p = 0; p < marks.size(); ++p) pages[p] = marks[p] != 0;
+          const bool* changed = masks == 0 ? nullptr : pages;
+
+          const size_t n = size_t(t.width) * size_t(t.height);
+          std::vector<uint32_t> want = seeded(static_cast<uint32_t>(n), static_cast<uint32_t>(cases));
+          std::vector<uint32_t> got = want;
+          uint64_t wantCount = 0;
+          for (int32_t v = 0; v < t.height; ++v) {
+            for (int32_t u = 0; u < t.width; ++u) {
+              const uint32_t unit = t.table->at(static_cast<uint32_t>(u), static_cast<uint32_t>(v));
+              if (changed != nullptr && !changed[(psm == PSMT4 ? unit >> 1 : unit) / kGsPageBytes]) continue;
+              want[size_t(v) * size_t(t.width) + size_t(u)] = gsTexel(t, u, v);
+              ++wantCount;
+            }
+          }
+          EXPECT_EQ(gsTexelCopyDecode(got.data(), t, changed), wantCount) << psm << " " << cases;
+          EXPECT_EQ(got, want) << "format " << psm << " size " << t.width << "x" << t.height << " width "
+                               << bufferWidth << " masks " << masks;
+          ++cases;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
