@@ -286,7 +286,8 @@ TEST_P(TrackWorld, JumpsPairInLapOrder) {
 TEST_P(TrackWorld, TheComputerRidersMarksLieOnTheirJumpsAndOneStraight) {
   size_t marked = 0;
   for (const JumpPlan& j : plan().jumps) marked += j.aiMarked ? 1 : 0;
-  EXPECT_EQ(marked, kind().jumps >= 4 ? 2u : 1u);
+  // Two on a track of four jumps or more, and on every grown Baja or outdoor track of two or more.
+  EXPECT_EQ(marked, kind().jumps >= 4 || (grownOpenCountry(kind()) && kind().jumps >= 2) ? 2u : 1u);
   EXPECT_EQ(marked, kind().aiJumps.size());
   // Along line 0: each marked face straight after its pre-load zone, then its landing; one nitro stretch.
   CTerrainType* types = CTerrainType::getInstance();
