@@ -83,12 +83,9 @@ const char kRaceUsage[] =
     "  --volumes S,E,M  the sound-effects, engine and music volumes, each 0-1 (default 0.8,0.8,0.8)\n"
     "  (any of --world to --volumes skips the menus: each race starts with these settings)\n";
 
-// --autoplay's pad 0: cross (throttle) held from a second into the run, before the race is built,
-// a little steering, then, well after the 60 s finish, cross released and pressed again and again
-// so that the race-end menu confirms its first item.
-const char kAutoplayPads[] =
-    "# qmrace --autoplay\n"
-    "0 0 plug\n"
+// --autoplay's ride on pad 0: cross (throttle) held from a second into the run, before the race is
+// built, and a little steering. Times are blanks from the start of the run without the menus.
+const char kAutoplayRide[] =
     "60 0 press cross\n"
     "700 0 lstick 104 128\n"
     "760 0 lstick 128 128\n"
@@ -97,22 +94,18 @@ const char kAutoplayPads[] =
     "2200 0 lstick 110 128\n"
     "2240 0 lstick 128 128\n"
     "3000 0 lstick 146 128\n"
-    "3040 0 lstick 128 128\n"
-    "4300 0 release cross\n"
-    "4400 0 press cross\n4410 0 release cross\n"
-    "4600 0 press cross\n4610 0 release cross\n"
-    "4800 0 press cross\n4810 0 release cross\n"
-    "5000 0 press cross\n5010 0 release cross\n"
-    "5200 0 press cross\n5210 0 release cross\n"
-    "5400 0 press cross\n5410 0 release cross\n"
-    "5600 0 press cross\n5610 0 release cross\n"
-    "5800 0 press cross\n5810 0 release cross\n"
-    "6000 0 press cross\n6010 0 release cross\n";
+    "3040 0 lstick 128 128\n";
+
+// About the blank at which the 60 s race's end screen comes up: with a race setting (no menus) and
+// through the menus below (picture 1960 and 2127 of the run). Cross is held until then, so the race
+// is ridden flat out to its end.
+constexpr int kRaceEndBlank = 4010;
+constexpr int kMenuRaceEndBlank = 4344;
 
 // With the menus, pad 0 first answers the memory-card screen without saving (circle skips a card's
 // question, cross goes on without a card), then goes from the start screen to the race: Start, one player,
 // difficulty 0, the fourth race type (freestyle), the first track and its first time (60 s), the
-// first rider and bike; then the race script above, each line later by kMenuBlanks.
+// first rider and bike; then the ride above, each line later by kMenuBlanks.
 constexpr int kMenuBlanks = 480;
 const char kAutoplayMenuPads[] =
     "100 0 press circle\n110 0 release circle\n"
@@ -128,24 +121,49 @@ const char kAutoplayMenuPads[] =
     "390 0 press cross\n400 0 release cross\n"
     "420 0 press cross\n430 0 release cross\n";
 
-// --autoplay's script when the menus run: the plug line, the menu presses, the race shifted.
-const std::string& autoplayThroughMenus() {
-  static std::string script;
-  if (!script.empty()) return script;
-  script = "# qmrace --autoplay through the menus\n0 0 plug\n";
-  script += kAutoplayMenuPads;
-  const std::string race = kAutoplayPads;
-  size_t at = 0;
-  while (at < race.size()) {
-    size_t end = race.find('\n', at);
-    if (end == std::string::npos) end = race.size();
-    const std::string line = race.substr(at, end - at);
-    at = end + 1;
-    if (line.empty() || line[0] == '#' || line.rfind("0 0 plug", 0) == 0) continue;
-    const size_t space = line.find(' ');
-    script += std::to_string(std::stoi(line.substr(0, space)) + kMenuBlanks) + line.substr(space) + "\n";
+// The race-end menu confirms its first item on a fresh press of cross. Cross is let go as the end
+// screen comes up and pressed four blanks (two pictures) later, and again every eight blanks for
+// two seconds, so the menu is confirmed within a few pictures of coming up; should the end come
+// later than measured, a press every 200 blanks follows for another half minute.
+void appendConfirmPresses(std::string& script, int endBlank) {
+  auto line = [&script](int blank, const char* verb) {
+    script += std::to_string(blank) + " 0 " + verb + " cross\n";
+  };
+  line(endBlank, "release");
+  int blank = endBlank + 4;
+  for (int i = 0; i < 15; ++i, blank += 8) {
+    line(blank, "press");
+    line(blank + 4, "release");
   }
-  return script;
+  for (int i = 0; i < 10; ++i) {
+    blank += 200;
+    line(blank, "press");
+    line(blank + 10, "release");
+  }
+}
+
+// --autoplay's pad script: the plug line, the menu presses (when the menus run), the ride, and the
+// presses that confirm the race-end menu.
+const char* autoplayScript(bool menus) {
+  static std::string scripts[2];
+  std::string& script = scripts[menus ? 1 : 0];
+  if (!script.empty()) return script.c_str();
+  script = menus ? "# qmrace --autoplay through the menus\n0 0 plug\n" : "# qmrace --autoplay\n0 0 plug\n";
+  if (menus) script += kAutoplayMenuPads;
+  const int shift = menus ? kMenuBlanks : 0;
+  const std::string ride = kAutoplayRide;
+  size_t at = 0;
+  while (at < ride.size()) {
+    size_t end = ride.find('\n', at);
+    if (end == std::string::npos) end = ride.size();
+    const std::string line = ride.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    const size_t space = line.find(' ');
+    script += std::to_string(std::stoi(line.substr(0, space)) + shift) + line.substr(space) + "\n";
+  }
+  appendConfirmPresses(script, menus ? kMenuRaceEndBlank : kRaceEndBlank);
+  return script.c_str();
 }
 
 namespace fs = std::filesystem;
@@ -572,7 +590,7 @@ int QMRACE_MAIN(int argc, char** argv) {
       std::fprintf(stderr, "qmrace: --autoplay rides on its own pad script and takes no --pads\n%s", kUsage);
       return 2;
     }
-    input.padScriptText = frontendSettings.menus ? autoplayThroughMenus().c_str() : kAutoplayPads;
+    input.padScriptText = autoplayScript(frontendSettings.menus);
     input.padScriptTextName = "--autoplay";
     if (!frontendSettings.menus) frontendSettings.seconds = 60;
   }

@@ -6,7 +6,8 @@ cmake_minimum_required(VERSION 3.25)
 #              missing sound is named once, the memory-card screen shows first, the built-in
 #              script answers it (no card) and presses through the menus
 #              ("Frontend done, sending WorldFile f01.bin."), the 60 s freestyle time race
-#              runs and ends, the main menu is next, status 0. Skipped (a "skipped:" line) while
+#              runs and ends, its end screen is confirmed within 4 pictures of coming up, the
+#              main menu is next, status 0. Skipped (a "skipped:" line) while
 #              the data folder has no screen file.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
@@ -66,6 +67,12 @@ elseif(MODE STREQUAL "play")
      NOT printed MATCHES "(^|\n)16\t[^\n]*\tPRESS START\n")
     string(SUBSTRING "${printed}" 0 400 head)
     message(FATAL_ERROR "the play command did not start at the memory-card screen, then the start screen:\n${head}")
+  endif()
+  # The race-end screen confirms as soon as it is up: a picture or two of it, not seconds of it.
+  string(REGEX MATCHALL "\n[0-9]+\t[^\n]*\tRANK\n" table "${printed}")
+  list(LENGTH table shown)
+  if(shown LESS 1 OR shown GREATER 4)
+    message(FATAL_ERROR "the race-end screen was drawn in ${shown} pictures, not 1 to 4")
   endif()
   file(READ ${WORKDIR}/r.txt results)
   if(NOT results MATCHES "^race\nworld\tf01.bin\ntype\tfreestyle\nlength\t60\tseconds\nracers\t1\n")

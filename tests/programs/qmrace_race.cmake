@@ -73,6 +73,20 @@ function(confirm_presses from to var)
   set(${var} "${lines}" PARENT_SCOPE)
 endfunction()
 
+# Confirming presses of cross every 8 blanks over [from, to], then every 100 blanks up to `last`:
+# the race-end menu is confirmed within a few pictures of coming up at about blank `from`, and the
+# later presses stand behind them should it come up later.
+function(prompt_confirm_presses from to last var)
+  set(lines "")
+  foreach(blank RANGE ${from} ${to} 8)
+    math(EXPR up "${blank} + 4")
+    string(APPEND lines "${blank} 0 press cross\n${up} 0 release cross\n")
+  endforeach()
+  math(EXPR next "${to} + 100")
+  confirm_presses(${next} ${last} later)
+  set(${var} "${lines}${later}" PARENT_SCOPE)
+endfunction()
+
 # The value of the results field `name` (a line "name<TAB>value") of the first block.
 function(results_field text name var)
   if(NOT text MATCHES "\n${name}\t([^\n]*)")
@@ -150,12 +164,13 @@ endmacro()
 
 # Pad 0 goes in at the first blank; cross goes down a second later, before the race is built.
 if(MODE STREQUAL "time10")
-  # The race ends at about blank 1000 (picture 460): cross goes up after it and the confirming
-  # presses follow.
-  confirm_presses(1200 3500 confirm)
-  file(WRITE ${WORKDIR}/ride.txt "0 0 plug\n60 0 press cross\n1100 0 release cross\n${confirm}")
+  # The race's end screen comes up at about blank 1010 (picture 460): cross goes up then, and a
+  # press every 8 blanks confirms the race-end menu within a few pictures; presses every 100
+  # blanks stand behind them.
+  prompt_confirm_presses(1014 1200 3500 confirm)
+  file(WRITE ${WORKDIR}/ride.txt "0 0 plug\n60 0 press cross\n1010 0 release cross\n${confirm}")
   file(WRITE ${WORKDIR}/steer.txt
-       "0 0 plug\n60 0 press cross\n450 0 lstick 40 128\n520 0 lstick 128 128\n1100 0 release cross\n${confirm}")
+       "0 0 plug\n60 0 press cross\n450 0 lstick 40 128\n520 0 lstick 128 128\n1010 0 release cross\n${confirm}")
   set(args --time 10 --races 1)
   # The first run also keeps the print log (which never changes a picture: the second run, without
   # it, must give the same bytes).
@@ -191,16 +206,16 @@ if(MODE STREQUAL "time10")
       message(FATAL_ERROR "picture ${picture}: a fastest lap '${slow_${picture}}' before any lap")
     endif()
   endforeach()
-  # Picture 520, after the finish and before the first confirming press (blank 1200, about picture
-  # 560): the race end's title and menu are on the screen.
+  # The race end's first picture, after the finish and before the confirm: its title and menu are
+  # on the screen.
   file(READ ${WORKDIR}/p.txt log)
-  picture_lines("${log}" 520 shown)
+  picture_lines("${log}" ${end} shown)
   foreach(line "uni25yel.fnt	0	-185	1	RACE RESULTS" "uni18.fnt	-110	178	1	Quit To Main"
                "uni18.fnt	110	178	1	Restart Race")
     string(FIND "${shown}" "	${line}
 " at)
     if(at EQUAL -1)
-      message(FATAL_ERROR "picture 520 of the print log lacks '${line}':
+      message(FATAL_ERROR "picture ${end} of the print log lacks '${line}':
 ${shown}")
     endif()
   endforeach()
@@ -212,13 +227,14 @@ ${shown}")
     message(FATAL_ERROR "steering left the bikes in the same state ${straight}")
   endif()
 elseif(MODE STREQUAL "restart")
-  # After the finish: left (to "Restart Race") and cross; the second race ends on the first item.
-  # Built again at blank 1600, the second race ends at about blank 2520, as the first did 920
-  # blanks after its start.
-  confirm_presses(2700 6000 confirm)
+  # After the finish (the end screen comes up at about blank 1010): left (to "Restart Race") and
+  # cross; the second race ends on the first item. Built again at blank 1100, the second race ends
+  # at about blank 2020, as the first did 920 blanks after its start; presses every 8 blanks
+  # confirm it within a few pictures, presses every 100 stand behind them.
+  prompt_confirm_presses(2030 2300 6000 confirm)
   file(WRITE ${WORKDIR}/restart.txt
-       "0 0 plug\n60 0 press cross\n1400 0 release cross\n1500 0 press left\n1510 0 release left\n"
-       "1600 0 press cross\n1610 0 release cross\n${confirm}")
+       "0 0 plug\n60 0 press cross\n1010 0 release cross\n1060 0 press left\n1070 0 release left\n"
+       "1100 0 press cross\n1110 0 release cross\n${confirm}")
   run_race(0 --time 10 --races 1 --pads restart.txt --results r.txt)
   count_of("${out}" "RESTART:[^\n]*\n" restarts)
   count_of("${out}" "\nInit QM Game\n" races)
@@ -236,11 +252,12 @@ elseif(MODE STREQUAL "restart")
   endif()
 elseif(MODE STREQUAL "pauserestart")
   # Start pauses 10 s into the script; down to "Restart Race"; cross. The second race is ridden
-  # to its end and confirmed.
-  confirm_presses(1500 4500 confirm)
+  # on three short presses of cross to its end (its end screen at about blank 1730) and confirmed.
+  confirm_presses(1500 1700 ridden)
+  prompt_confirm_presses(1734 1900 4500 confirm)
   file(WRITE ${WORKDIR}/pause_restart.txt
        "0 0 plug\n60 0 press cross\n580 0 release cross\n600 0 press start\n610 0 release start\n"
-       "700 0 press down\n710 0 release down\n800 0 press cross\n810 0 release cross\n${confirm}")
+       "700 0 press down\n710 0 release down\n800 0 press cross\n810 0 release cross\n${ridden}${confirm}")
   foreach(run 1 2)
     run_race(0 --time 10 --races 1 --pads pause_restart.txt --results r${run}.txt --print-log p${run}.txt
              --screenshot s${run}.png)
@@ -300,8 +317,8 @@ elseif(MODE STREQUAL "pause")
   endforeach()
 elseif(MODE STREQUAL "unplug")
   # Pulled out 5 s after the gate, back in 3 s later, start 2 s after that; the race then runs on
-  # to its end at about blank 1600 (picture 760).
-  confirm_presses(1700 5000 confirm)
+  # to its end at about blank 1610 (picture 760).
+  prompt_confirm_presses(1614 1800 5000 confirm)
   file(WRITE ${WORKDIR}/unplug.txt
        "0 0 plug\n60 0 press cross\n700 0 unplug\n880 0 plug\n1000 0 press start\n1010 0 release start\n"
        "1020 0 press cross\n1500 0 release cross\n${confirm}")

@@ -1,0 +1,67 @@
+cmake_minimum_required(VERSION 3.25)
+# The build's data folder for the tests that start qmrace on it: DATA as the
+# `data` target leaves it, written by the built QMBUILD. When the build already
+# wrote it with this qmbuild and nothing in it changed since, it stands as it
+# is (a sanitized qmbuild run costs tens of seconds, and every program test
+# waits for this one); otherwise QMBUILD writes it again, as the target does.
+#
+# Current means: MANIFEST.TXT (written last, so the folder is complete) is
+# newer than QMBUILD, and every file it lists is there with its listed size
+# and is not newer than the manifest (a file changed after the build shows).
+set(manifest ${DATA}/MANIFEST.TXT)
+
+function(why_not_current out)
+  if(NOT EXISTS ${manifest})
+    set(${out} "it has no MANIFEST.TXT" PARENT_SCOPE)
+    return()
+  endif()
+  # IS_NEWER_THAN is true for equal times too: "not strictly older" both ways round.
+  if(NOT ${manifest} IS_NEWER_THAN ${QMBUILD} OR ${QMBUILD} IS_NEWER_THAN ${manifest})
+    set(${out} "qmbuild is newer than its MANIFEST.TXT" PARENT_SCOPE)
+    return()
+  endif()
+  file(STRINGS ${manifest} lines)
+  list(POP_FRONT lines header)
+  if(NOT header STREQUAL "QMBUILD MANIFEST 1" OR NOT lines)
+    set(${out} "its MANIFEST.TXT is not a manifest" PARENT_SCOPE)
+    return()
+  endif()
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([^\t]+)\t([0-9]+)\t[0-9A-F]+$")
+      set(${out} "its MANIFEST.TXT has a bad line '${line}'" PARENT_SCOPE)
+      return()
+    endif()
+    set(size ${CMAKE_MATCH_2})
+    string(REPLACE "\\" "/" path "${CMAKE_MATCH_1}")
+    set(path ${DATA}/${path})
+    if(NOT EXISTS ${path} OR IS_DIRECTORY ${path})
+      set(${out} "'${path}' is missing" PARENT_SCOPE)
+      return()
+    endif()
+    file(SIZE ${path} actual)
+    if(NOT actual EQUAL size)
+      set(${out} "'${path}' has ${actual} bytes, not ${size}" PARENT_SCOPE)
+      return()
+    endif()
+    if(${path} IS_NEWER_THAN ${manifest} AND NOT ${manifest} IS_NEWER_THAN ${path})
+      set(${out} "'${path}' changed after its MANIFEST.TXT" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+why_not_current(why)
+if(NOT why)
+  message("the data folder is current: ${DATA}")
+  return()
+endif()
+message("the data folder is written again (${why})")
+execute_process(COMMAND ${QMBUILD} --out ${DATA} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "qmbuild --out ${DATA} failed (${status})")
+endif()
+why_not_current(why)
+if(why)
+  message(FATAL_ERROR "qmbuild wrote the data folder, and it is still not current: ${why}")
+endif()

@@ -1,0 +1,68 @@
+cmake_minimum_required(VERSION 3.25)
+# data_folder_current.cmake (CURRENT) on a small folder of two files and its
+# manifest, with a stand-in qmbuild that copies the folder's files back in,
+# stamps the manifest last and notes each run in a log. The folder stands as
+# it is while it is current; a newer qmbuild, a missing or cut file, a file
+# changed after the manifest, or no manifest at all gets it written again.
+file(REMOVE_RECURSE ${WORKDIR})
+set(data ${WORKDIR}/data)
+set(source ${WORKDIR}/source)
+set(log ${WORKDIR}/runs.txt)
+file(WRITE ${source}/SYSTEM/A.IRX "module\n")
+file(WRITE ${source}/COMMON/B.BIN "0123456789")
+file(WRITE ${source}/MANIFEST.TXT "QMBUILD MANIFEST 1\nCOMMON\\B.BIN\t10\t00000000\nSYSTEM\\A.IRX\t7\t00000000\n")
+file(WRITE ${WORKDIR}/qmbuild
+  "#!/bin/sh\n[ \"$1\" = --out ] || exit 2\nmkdir -p \"$2\" && cp -R '${source}/.' \"$2\" && touch \"$2/MANIFEST.TXT\" && echo run >> '${log}'\n")
+file(CHMOD ${WORKDIR}/qmbuild PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# stamp TIME PATH...: sets the files' modification time.
+function(stamp time)
+  execute_process(COMMAND touch -d ${time} ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "touch -d ${time} failed")
+  endif()
+endfunction()
+# A folder as the build leaves it: qmbuild oldest, the files, the manifest newest.
+function(fresh_folder)
+  file(REMOVE_RECURSE ${data})
+  file(COPY ${source}/ DESTINATION ${data})
+  stamp(2020-01-01T00:00:00 ${WORKDIR}/qmbuild)
+  stamp(2020-01-02T00:00:00 ${data}/SYSTEM/A.IRX ${data}/COMMON/B.BIN)
+  stamp(2020-01-03T00:00:00 ${data}/MANIFEST.TXT)
+endfunction()
+# expect(CASE RUNS): the check over the folder ends well and qmbuild has run RUNS times in all.
+function(expect case runs)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DQMBUILD=${WORKDIR}/qmbuild -DDATA=${data} -P ${CURRENT}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${case}: status ${status}\n${out}${err}")
+  endif()
+  set(count 0)
+  if(EXISTS ${log})
+    file(STRINGS ${log} lines)
+    list(LENGTH lines count)
+  endif()
+  if(NOT count EQUAL runs)
+    message(FATAL_ERROR "${case}: qmbuild ran ${count} times in all, not ${runs}\n${out}${err}")
+  endif()
+endfunction()
+
+fresh_folder()
+expect("a current folder" 0)
+expect("a current folder again" 0)
+stamp(2020-01-04T00:00:00 ${WORKDIR}/qmbuild)
+expect("a newer qmbuild" 1)
+expect("the folder it wrote" 1)
+fresh_folder()
+file(REMOVE ${data}/COMMON/B.BIN)
+expect("a missing file" 2)
+fresh_folder()
+file(WRITE ${data}/COMMON/B.BIN "01234")
+stamp(2020-01-02T00:00:00 ${data}/COMMON/B.BIN)
+expect("a cut file" 3)
+fresh_folder()
+stamp(2020-01-05T00:00:00 ${data}/SYSTEM/A.IRX)
+expect("a file changed after the manifest" 4)
+fresh_folder()
+file(REMOVE ${data}/MANIFEST.TXT)
+expect("no manifest" 5)
