@@ -26,8 +26,7 @@
 // caller itself waits for the jobs that touch local memory before it writes it
 // (gsDrawWaitForBytes); what it reads there only the jobs that write it
 // hold up (gsDrawJobsWriting), and rather than wait for them it queues the
-// read behind them (a palette load) or does it later (a texture's decoded
-// copy). It also waits before it changes a table that queued jobs read (the address tables and colour tables mark the jobs that use them
+// read behind them (a palette load, a texture's decoded copy). It also waits before it changes a table that queued jobs read (the address tables and colour tables mark the jobs that use them
 // and are kept several deep, so this seldom waits). Whatever else reads or
 // writes local memory drains the queue: gsDrawDrain() returns once every
 // queued job is drawn.
