@@ -128,6 +128,8 @@ Slot g_slots[kSlots];
 Lane g_lanes[kMaxWorkers];
 Sleeper g_sleepers[kMaxWorkers + 1];  // the workers', then the caller's
 alignas(64) std::atomic<uint64_t> g_barriersDone{0};  // the last barrier drawn (its number + 1)
+// The jobs the caller waits for (all those below it), stored before it parks.
+alignas(64) std::atomic<uint64_t> g_callerTarget{0};
 alignas(64) std::atomic<bool> g_stop{false};
 // The caller's own state, apart from what the workers poll.
 alignas(64) uint64_t g_queued = 0;  // jobs queued
@@ -177,6 +179,30 @@ bool drawable(const Lane& lane) {
   return lane.blockedAt.load(std::memory_order_seq_cst) <= g_barriersDone.load(std::memory_order_seq_cst);
 }
 
+// The number of the lane's entry `at` once drawn up to it; past every job
+// when it holds no more (the caller hands over all it queued before it waits).
+uint64_t nextEntry(const Lane& lane, uint64_t at) {
+  return at < lane.published.load(std::memory_order_acquire) ? lane.entries[at % kSlots] : ~uint64_t{0};
+}
+
+// A parked caller is woken when the lane has drawn the jobs it waits for
+// (job `number` drawn, the lane's next entry `at`), not after every job: a
+// wake is a system call, and a caller woken early parks again.
+void wakeCallerPast(const Lane& lane, uint64_t number, uint64_t at) {
+  Sleeper& s = g_sleepers[kCaller];
+  if (s.word.load(std::memory_order_seq_cst) != 1) return;
+  const uint64_t target = g_callerTarget.load(std::memory_order_seq_cst);
+  if (number < target && nextEntry(lane, at) >= target) wake(s);
+}
+
+// After a thread lets the lane go: a parked caller is woken if the lane
+// still holds jobs it waits for, which it may draw itself.
+void wakeCallerFor(const Lane& lane, uint64_t at) {
+  Sleeper& s = g_sleepers[kCaller];
+  if (s.word.load(std::memory_order_seq_cst) != 1) return;
+  if (drawable(lane) && nextEntry(lane, at) < g_callerTarget.load(std::memory_order_seq_cst)) wake(s);
+}
+
 // Draws lane l's jobs below `limit`, in order, at most `most` of them,
 // unless another thread holds it. Stops at a barrier the other lanes have
 // not all come to (the last to come draws it). The number of jobs drawn.
@@ -206,12 +232,14 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
       slot.fn(slot.bytes, 0, g_laneCount);
       g_barriersDone.store(number + 1, std::memory_order_seq_cst);
       wakeWorkers();  // the threads of the lanes that stopped at it
+      wake(g_sleepers[kCaller]);  // which it may draw now, if they are not running
     }
     ++at;
     lane.consumed.store(at, std::memory_order_seq_cst);
-    wake(g_sleepers[kCaller]);
+    wakeCallerPast(lane, number, at);
   }
-  lane.busy.store(0, std::memory_order_release);
+  lane.busy.store(0, std::memory_order_seq_cst);
+  wakeCallerFor(lane, at);
   if constexpr (kStats) {
     statAdd(g_workerStats.laneNs[l % GsDrawStats::kLanes], statNow() - start);
     statAdd(g_workerStats.laneCpuNs[l % GsDrawStats::kLanes], statCpuNow() - cpuStart);
@@ -489,6 +517,7 @@ void waitJobs(uint64_t jobs, GsDrawStats::Cause cause, const void* site) {
   g_leastDone = leastDone();
   if (jobs <= g_leastDone) return;
   const uint64_t start = statNow();
+  g_callerTarget.store(jobs, std::memory_order_seq_cst);
   publish(1);
   // The caller draws what no worker has taken yet rather than sleep: on a
   // loaded machine a lane's thread may not be running at all. It parks only
