@@ -60,6 +60,7 @@
 #include "game/records/race_state.h"
 #include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
+#include "platform/gs/draw_workers.h"
 #include "platform/gs/rasteriser.h"
 #include "platform/gs/texel_copy.h"
 #include "platform/iop/iop_memory.h"
@@ -285,6 +286,32 @@ BENCHMARK(BM_RaceTwoPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 // picture's time. Argument: the world (Worlds_Enum).
 constexpr int kWholeRacePictures = 900;
 
+// In a build configured with -DQM_GS_DRAW_STATS=ON: what the drawing workers' queue did over the
+// 900 pictures, per picture (times in ms). The code addresses are named by
+// `addr2line -f -C -e build/.../race_bench ADDRESS`.
+void printDrawStats(const GsDrawStats& st) {
+  const double n = kWholeRacePictures;
+  auto ms = [&](uint64_t ns) { return static_cast<double>(ns) / 1e6 / n; };
+  std::printf("draw queue a picture: jobs %.0f, lane entries %.0f, barriers %.1f, fences %.1f\n", st.jobs / n,
+              st.entries / n, st.barriers / n, st.fences / n);
+  const char* causes[] = {"drain", "bytes", "job", "full queue", "data ring"};
+  for (int c = 0; c < GsDrawStats::kCauses; ++c)
+    std::printf("  caller waits, %s: %.2f a picture, %.3f ms\n", causes[c], st.waits[c] / n, ms(st.waitNs[c]));
+  std::printf("  caller drew %.3f ms while waiting; parked %.2f times, %.3f ms; wakes by caller %.1f, by workers %.1f\n",
+              ms(st.callerDrawNs), st.callerParks / n, ms(st.callerParkNs), st.callerWakes / n, st.workerWakes / n);
+  for (uint32_t i = 0; i < GsDrawStats::kSites && st.site[i] != 0; ++i)
+    std::printf("  site %#lx: %.2f waits a picture, %.3f ms\n", static_cast<unsigned long>(st.site[i]),
+                st.siteWaits[i] / n, ms(st.siteNs[i]));
+  std::printf("  workers parked %.1f times a picture, %.3f ms (all workers); stolen jobs %.1f\n  lanes, ms drawing:",
+              st.workerParks / n, ms(st.workerParkNs), st.stolenJobs / n);
+  for (uint32_t l = 0; l < GsDrawStats::kLanes; ++l)
+    if (st.laneNs[l] != 0) std::printf(" %.2f", ms(st.laneNs[l]));
+  std::printf("\n  lanes, CPU ms drawing:");
+  for (uint32_t l = 0; l < GsDrawStats::kLanes; ++l)
+    if (st.laneNs[l] != 0) std::printf(" %.2f", ms(st.laneCpuNs[l]));
+  std::printf("\n");
+}
+
 struct ZoneSplit {
   double seconds = 0.0;  // the pictures' wall time
   TimingZoneTotals zones;
@@ -351,6 +378,7 @@ void BM_WholeDemoRace(benchmark::State& state) {
     timingZonesEnable(true);
     const GsTexelCopyStats copiesBefore = gsTexelCopyStats();
     const uint64_t buildsBefore = gsRasteriserContextBuilds();
+    gsDrawStatsTake();
     const auto start = std::chrono::steady_clock::now();
     int pictures = 0;
     while (pictures < kWholeRacePictures && race->updateGame() == 0) ++pictures;
@@ -359,6 +387,7 @@ void BM_WholeDemoRace(benchmark::State& state) {
     timingZonesEnable(false);
     sum.texels += gsTexelCopyStats().texels - copiesBefore.texels;
     sum.contextBuilds += gsRasteriserContextBuilds() - buildsBefore;
+    if (gsDrawStatsOn()) printDrawStats(gsDrawStatsTake());
     race.reset();
     if (pictures < kWholeRacePictures) {
       state.SkipWithError("the demo race ended before its 900 pictures");

@@ -2,9 +2,11 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,59 @@ constexpr uint32_t kSpins = 128;
 constexpr uint64_t kLaneBatch = 4;
 // The lane that stands for the caller among the sleepers.
 constexpr uint32_t kCaller = kMaxWorkers;
+
+// The counts of gsDrawStatsTake, in a build that asks for them; else every
+// use below compiles to nothing.
+#ifdef QM_GS_DRAW_STATS
+constexpr bool kStats = true;
+#else
+constexpr bool kStats = false;
+#endif
+
+uint64_t statCpuNow() {
+  if constexpr (!kStats) return 0;
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+uint64_t statNow() {
+  if constexpr (!kStats) return 0;
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+// Counts the workers add to (the caller's own are in g_callerStats).
+struct WorkerStats {
+  std::atomic<uint64_t> workerParks{0}, workerParkNs{0}, workerWakes{0}, callerWakes{0}, stolenJobs{0},
+      callerParks{0}, callerParkNs{0};
+  std::atomic<uint64_t> laneNs[GsDrawStats::kLanes] = {}, laneCpuNs[GsDrawStats::kLanes] = {};
+};
+WorkerStats g_workerStats;
+GsDrawStats g_callerStats;
+thread_local bool t_worker = false;
+
+void statAdd(std::atomic<uint64_t>& a, uint64_t v) {
+  if constexpr (kStats) a.fetch_add(v, std::memory_order_relaxed);
+}
+
+// A wait of the caller's, by cause and (for drains and job waits) by the code that asked.
+void statWait(GsDrawStats::Cause cause, const void* site, uint64_t ns) {
+  if constexpr (!kStats) return;
+  GsDrawStats& st = g_callerStats;
+  ++st.waits[cause];
+  st.waitNs[cause] += ns;
+  if (site == nullptr) return;
+  const auto at = reinterpret_cast<uintptr_t>(site);
+  for (uint32_t i = 0; i < GsDrawStats::kSites; ++i) {
+    if (st.site[i] == 0) st.site[i] = at;
+    if (st.site[i] != at && i + 1 < GsDrawStats::kSites) continue;
+    ++st.siteWaits[i];
+    st.siteNs[i] += ns;
+    return;
+  }
+}
 
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -73,6 +128,8 @@ Slot g_slots[kSlots];
 Lane g_lanes[kMaxWorkers];
 Sleeper g_sleepers[kMaxWorkers + 1];  // the workers', then the caller's
 alignas(64) std::atomic<uint64_t> g_barriersDone{0};  // the last barrier drawn (its number + 1)
+// The jobs the caller waits for (all those below it), stored before it parks.
+alignas(64) std::atomic<uint64_t> g_callerTarget{0};
 alignas(64) std::atomic<bool> g_stop{false};
 // The caller's own state, apart from what the workers poll.
 alignas(64) uint64_t g_queued = 0;  // jobs queued
@@ -89,8 +146,10 @@ struct WorkerArgs {
 WorkerArgs g_args[kMaxWorkers];
 
 void wake(Sleeper& s) {
-  if (s.word.load(std::memory_order_seq_cst) == 1 && s.word.exchange(0, std::memory_order_seq_cst) == 1)
+  if (s.word.load(std::memory_order_seq_cst) == 1 && s.word.exchange(0, std::memory_order_seq_cst) == 1) {
     s.word.notify_one();
+    if constexpr (kStats) statAdd(t_worker ? g_workerStats.workerWakes : g_workerStats.callerWakes, 1);
+  }
 }
 
 void wakeWorkers() {
@@ -102,7 +161,14 @@ void wakeWorkers() {
 template <typename Busy>
 void park(Sleeper& s, Busy busy) {
   s.word.store(1, std::memory_order_seq_cst);
-  if (!busy()) s.word.wait(1, std::memory_order_seq_cst);
+  if (!busy()) {
+    const uint64_t start = statNow();
+    s.word.wait(1, std::memory_order_seq_cst);
+    if constexpr (kStats) {
+      statAdd(t_worker ? g_workerStats.workerParks : g_workerStats.callerParks, 1);
+      statAdd(t_worker ? g_workerStats.workerParkNs : g_workerStats.callerParkNs, statNow() - start);
+    }
+  }
   s.word.store(0, std::memory_order_seq_cst);
 }
 
@@ -113,14 +179,39 @@ bool drawable(const Lane& lane) {
   return lane.blockedAt.load(std::memory_order_seq_cst) <= g_barriersDone.load(std::memory_order_seq_cst);
 }
 
+// The number of the lane's entry `at` once drawn up to it; past every job
+// when it holds no more (the caller hands over all it queued before it waits).
+uint64_t nextEntry(const Lane& lane, uint64_t at) {
+  return at < lane.published.load(std::memory_order_acquire) ? lane.entries[at % kSlots] : ~uint64_t{0};
+}
+
+// A parked caller is woken when the lane has drawn the jobs it waits for
+// (job `number` drawn, the lane's next entry `at`), not after every job: a
+// wake is a system call, and a caller woken early parks again.
+void wakeCallerPast(const Lane& lane, uint64_t number, uint64_t at) {
+  Sleeper& s = g_sleepers[kCaller];
+  if (s.word.load(std::memory_order_seq_cst) != 1) return;
+  const uint64_t target = g_callerTarget.load(std::memory_order_seq_cst);
+  if (number < target && nextEntry(lane, at) >= target) wake(s);
+}
+
+// After a thread lets the lane go: a parked caller is woken if the lane
+// still holds jobs it waits for, which it may draw itself.
+void wakeCallerFor(const Lane& lane, uint64_t at) {
+  Sleeper& s = g_sleepers[kCaller];
+  if (s.word.load(std::memory_order_seq_cst) != 1) return;
+  if (drawable(lane) && nextEntry(lane, at) < g_callerTarget.load(std::memory_order_seq_cst)) wake(s);
+}
+
 // Draws lane l's jobs below `limit`, in order, at most `most` of them,
 // unless another thread holds it. Stops at a barrier the other lanes have
-// not all come to (the last to come draws it). Whether any job was drawn.
-bool drawLane(uint32_t l, uint64_t limit, uint32_t most) {
+// not all come to (the last to come draws it). The number of jobs drawn.
+uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
   Lane& lane = g_lanes[l];
-  if (!drawable(lane)) return false;
+  if (!drawable(lane)) return 0;
   if (lane.busy.load(std::memory_order_relaxed) != 0 || lane.busy.exchange(1, std::memory_order_acquire) != 0)
-    return false;
+    return 0;
+  const uint64_t start = statNow(), cpuStart = statCpuNow();
   const uint64_t first = lane.consumed.load(std::memory_order_relaxed);
   uint64_t at = first;
   for (uint64_t end = lane.published.load(std::memory_order_acquire);
@@ -141,13 +232,19 @@ bool drawLane(uint32_t l, uint64_t limit, uint32_t most) {
       slot.fn(slot.bytes, 0, g_laneCount);
       g_barriersDone.store(number + 1, std::memory_order_seq_cst);
       wakeWorkers();  // the threads of the lanes that stopped at it
+      wake(g_sleepers[kCaller]);  // which it may draw now, if they are not running
     }
     ++at;
     lane.consumed.store(at, std::memory_order_seq_cst);
-    wake(g_sleepers[kCaller]);
+    wakeCallerPast(lane, number, at);
   }
-  lane.busy.store(0, std::memory_order_release);
-  return at != first;
+  lane.busy.store(0, std::memory_order_seq_cst);
+  wakeCallerFor(lane, at);
+  if constexpr (kStats) {
+    statAdd(g_workerStats.laneNs[l % GsDrawStats::kLanes], statNow() - start);
+    statAdd(g_workerStats.laneCpuNs[l % GsDrawStats::kLanes], statCpuNow() - cpuStart);
+  }
+  return at - first;
 }
 
 bool anyDrawable() {
@@ -172,9 +269,14 @@ constexpr uint32_t kStolenJobs = 4;
 void* workerMain(void* arg) {
   const uint32_t me = static_cast<WorkerArgs*>(arg)->index;
   const uint32_t lanes = g_laneCount;
+  if constexpr (kStats) t_worker = true;
   for (uint32_t idle = 0;;) {
-    bool drew = drawLane(me, ~uint64_t{0}, ~uint32_t{0});
-    for (uint32_t k = 1; k < lanes && !drew; ++k) drew = drawLane((me + k) % lanes, ~uint64_t{0}, kStolenJobs);
+    bool drew = drawLane(me, ~uint64_t{0}, ~uint32_t{0}) != 0;
+    for (uint32_t k = 1; k < lanes && !drew; ++k) {
+      const uint64_t stolen = drawLane((me + k) % lanes, ~uint64_t{0}, kStolenJobs);
+      statAdd(g_workerStats.stolenJobs, stolen);
+      drew = stolen != 0;
+    }
     if (drew) {
       idle = 0;
       wakeParkedLanes(me);
@@ -261,7 +363,7 @@ struct Shutdown {
   ~Shutdown() { stopWorkers(); }
 } g_shutdown;
 
-void waitJobs(uint64_t jobs);
+void waitJobs(uint64_t jobs, GsDrawStats::Cause cause, const void* site);
 
 // Called before anything is queued or waited for (gsDrawSetStagedHook).
 void (*g_stagedHook)() = nullptr;
@@ -404,16 +506,18 @@ void gsDrawSetStagedHook(void (*hook)()) { g_stagedHook = hook; }
 
 void gsDrawWaitFor(uint64_t jobs) {
   runStagedHook();
-  waitJobs(jobs);
+  waitJobs(jobs, GsDrawStats::kJob, kStats ? __builtin_return_address(0) : nullptr);
 }
 
 namespace {
 
-void waitJobs(uint64_t jobs) {
+void waitJobs(uint64_t jobs, GsDrawStats::Cause cause, const void* site) {
   if (jobs > g_queued) jobs = g_queued;
   if (jobs <= g_leastDone) return;
   g_leastDone = leastDone();
   if (jobs <= g_leastDone) return;
+  const uint64_t start = statNow();
+  g_callerTarget.store(jobs, std::memory_order_seq_cst);
   publish(1);
   // The caller draws what no worker has taken yet rather than sleep: on a
   // loaded machine a lane's thread may not be running at all. It parks only
@@ -425,7 +529,11 @@ void waitJobs(uint64_t jobs) {
     for (uint32_t l = 0; l < g_workers; ++l) {
       if (!behind(l)) continue;
       waiting = true;
-      drew = drawLane(l, jobs, ~uint32_t{0}) || drew;
+      const uint64_t drawStart = statNow();
+      if (drawLane(l, jobs, ~uint32_t{0}) != 0) {
+        drew = true;
+        if constexpr (kStats) g_callerStats.callerDrawNs += statNow() - drawStart;
+      }
     }
     if (!waiting) break;
     if (drew) {
@@ -446,6 +554,7 @@ void waitJobs(uint64_t jobs) {
     }
   }
   g_leastDone = leastDone();
+  if constexpr (kStats) statWait(cause, site, statNow() - start);
 }
 
 }  // namespace
@@ -478,14 +587,19 @@ bool gsDrawDone(uint64_t jobs) {
   return jobs <= g_leastDone;
 }
 
-void gsDrawWaitForBytes(uint64_t lo, uint64_t hi) { waitJobs(gsDrawJobsTouching(lo, hi)); }
+void gsDrawWaitForBytes(uint64_t lo, uint64_t hi) {
+  waitJobs(gsDrawJobsTouching(lo, hi), GsDrawStats::kBytes, kStats ? __builtin_return_address(0) : nullptr);
+}
 
 namespace {
+
+void runFence(const void*, uint32_t, uint32_t) {}
 
 void addEntry(uint32_t l, uint64_t number) {
   Lane& lane = g_lanes[l];
   lane.entries[lane.pushed % kSlots] = number;
   ++lane.pushed;
+  if constexpr (kStats) ++g_callerStats.entries;
   if (lane.pushed - lane.handed >= kLaneBatch) publishLane(l, kWakeBacklog);
 }
 
@@ -498,7 +612,7 @@ uint64_t queue(GsRowsJobFn fn, const void* job, uint32_t bytes, bool barrier, ui
     g_leastDone = leastDone();
     // A quarter of the ring at once: the caller then queues a run of jobs
     // between waits rather than wait for every one.
-    if (g_queued - g_leastDone >= kSlots) waitJobs(g_queued - kSlots + kSlots / 4);
+    if (g_queued - g_leastDone >= kSlots) waitJobs(g_queued - kSlots + kSlots / 4, GsDrawStats::kFull, nullptr);
   }
   const uint64_t number = g_queued;
   Slot& slot = g_slots[number % kSlots];
@@ -507,6 +621,10 @@ uint64_t queue(GsRowsJobFn fn, const void* job, uint32_t bytes, bool barrier, ui
   slot.arrived.store(0, std::memory_order_relaxed);
   if (bytes != 0) std::memcpy(slot.bytes, job, bytes);
   ++g_queued;
+  if constexpr (kStats) {
+    ++g_callerStats.jobs;
+    g_callerStats.barriers += barrier && fn != runFence;
+  }
   const uint32_t firstBand = firstRow >> kGsBandShift, lastBand = lastRow >> kGsBandShift;
   if (barrier || lastBand - firstBand + 1 >= g_laneCount) {
     for (uint32_t l = 0; l < g_laneCount; ++l) addEntry(l, number);
@@ -539,7 +657,7 @@ uint8_t* gsDrawBytes(uint64_t n) {
   for (uint64_t p = g_dataAt / kChunk; p <= (g_dataAt + n - 1) / kChunk; ++p) {
     // A chunk handed out again in a new lap waits for the jobs of the last one.
     if (g_chunkLap[p] != g_lap) {
-      waitJobs(g_chunkJobs[p]);
+      waitJobs(g_chunkJobs[p], GsDrawStats::kData, nullptr);
       g_chunkLap[p] = g_lap;
     }
     g_chunkJobs[p] = user;
@@ -551,10 +669,9 @@ uint8_t* gsDrawBytes(uint64_t n) {
 
 namespace {
 
-void runFence(const void*, uint32_t, uint32_t) {}
-
 // A barrier that draws nothing: every job after it comes after every job before it.
 void queueFence() {
+  if constexpr (kStats) ++g_callerStats.fences;
   queue(runFence, nullptr, 0, true);
   g_barrierJobs = g_queued;
 }
@@ -602,9 +719,32 @@ uint64_t gsDrawPush(GsRowsJobFn fn, const void* job, uint32_t bytes, const GsJob
 
 void gsDrawDrainQueued() {
   runStagedHook();
-  waitJobs(g_queued);
+  waitJobs(g_queued, GsDrawStats::kDrain, kStats ? __builtin_return_address(0) : nullptr);
   g_leastDone = g_queued;
   g_gsDrawQueued = false;
   g_recordCount = 0;
   g_lastValid = false;
+}
+
+bool gsDrawStatsOn() { return kStats; }
+
+GsDrawStats gsDrawStatsTake() {
+  GsDrawStats st{};
+  if constexpr (kStats) {
+    st = g_callerStats;
+    g_callerStats = GsDrawStats{};
+    WorkerStats& w = g_workerStats;
+    st.workerParks = w.workerParks.exchange(0);
+    st.workerParkNs = w.workerParkNs.exchange(0);
+    st.workerWakes = w.workerWakes.exchange(0);
+    st.callerWakes = w.callerWakes.exchange(0);
+    st.stolenJobs = w.stolenJobs.exchange(0);
+    st.callerParks = w.callerParks.exchange(0);
+    st.callerParkNs = w.callerParkNs.exchange(0);
+    for (uint32_t l = 0; l < GsDrawStats::kLanes; ++l) {
+      st.laneNs[l] = w.laneNs[l].exchange(0);
+      st.laneCpuNs[l] = w.laneCpuNs[l].exchange(0);
+    }
+  }
+  return st;
 }

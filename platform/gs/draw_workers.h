@@ -26,8 +26,7 @@
 // caller itself waits for the jobs that touch local memory before it writes it
 // (gsDrawWaitForBytes); what it reads there only the jobs that write it
 // hold up (gsDrawJobsWriting), and rather than wait for them it queues the
-// read behind them (a palette load) or does it later (a texture's decoded
-// copy). It also waits before it changes a table that queued jobs read (the address tables and colour tables mark the jobs that use them
+// read behind them (a palette load, a texture's decoded copy). It also waits before it changes a table that queued jobs read (the address tables and colour tables mark the jobs that use them
 // and are kept several deep, so this seldom waits). Whatever else reads or
 // writes local memory drains the queue: gsDrawDrain() returns once every
 // queued job is drawn.
@@ -135,6 +134,31 @@ bool gsDrawDone(uint64_t jobs);
 // Returns once no queued job reads or writes bytes [lo, hi): before the
 // caller writes them.
 void gsDrawWaitForBytes(uint64_t lo, uint64_t hi);
+
+// What the queue did, for the benchmarks: counted only in a build configured
+// with -DQM_GS_DRAW_STATS=ON (the shipped build counts nothing and returns
+// zeros). Times in nanoseconds; "caller" is the thread that puts GS data.
+struct GsDrawStats {
+  static constexpr uint32_t kSites = 16;
+  static constexpr uint32_t kLanes = 16;
+  uint64_t jobs = 0, entries = 0, barriers = 0, fences = 0;
+  // The caller's waits by cause: the whole queue (gsDrawDrain), bytes it
+  // writes (gsDrawWaitForBytes), a given job (gsDrawWaitFor: shared copies,
+  // tables, palettes), a full ring of jobs, the transfers' data ring.
+  enum Cause { kDrain, kBytes, kJob, kFull, kData, kCauses };
+  uint64_t waits[kCauses] = {}, waitNs[kCauses] = {};
+  uint64_t callerDrawNs = 0, callerParks = 0, callerParkNs = 0;
+  // Drains and job waits by the code address that asked (addr2line names it).
+  uintptr_t site[kSites] = {};
+  uint64_t siteWaits[kSites] = {}, siteNs[kSites] = {};
+  uint64_t workerParks = 0, workerParkNs = 0, workerWakes = 0, callerWakes = 0;
+  uint64_t laneNs[kLanes] = {};     // time spent drawing each lane's jobs, by whoever drew them
+  uint64_t laneCpuNs[kLanes] = {};  // the drawing threads' CPU time in it
+  uint64_t stolenJobs = 0;       // drawn by a worker for another lane
+};
+// Whether this build counts; the counts since the last call (then zeroed).
+bool gsDrawStatsOn();
+GsDrawStats gsDrawStatsTake();
 
 // Returns once every queued job is drawn; at once when none is queued.
 extern bool g_gsDrawQueued;

@@ -1,7 +1,7 @@
 // Address tables kept several deep: a change of buffer or texture then seldom
-// rebuilds one, and the one rebuilt is the least lately used, which queued
-// drawing jobs have mostly finished with already (gsSwizzleFor waits for the
-// rest, draw_workers.h).
+// rebuilds one, and the one rebuilt is the least lately used of those that
+// no queued drawing job reads any more (gsSwizzleFor waits for the jobs
+// only when every table is still read, draw_workers.h).
 //
 // Asked for every drawing context and transfer: each table is 16 KB, so the
 // keys are searched in an array of their own (a walk over the tables' own
@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "platform/gs/draw_workers.h"
 #include "platform/gs/local_memory.h"
 
 template <uint32_t N>
@@ -40,6 +41,15 @@ struct GsSwizzlePool {
         return tables[i];
       }
       if (used[i] < used[victim]) victim = i;
+    }
+    if (!gsDrawDone(tables[victim].jobs)) {
+      // The least lately used table that no queued job reads any more: its
+      // rebuild waits for nothing (a transfer's table is held by its job
+      // until the workers come to it, which may be half a picture later).
+      uint32_t free = N;
+      for (uint32_t i = 0; i < N; ++i)
+        if (gsDrawDone(tables[i].jobs) && (free == N || used[i] < used[free])) free = i;
+      if (free != N) victim = free;
     }
     gsSwizzleFor(tables[victim], base, width, psm);
     keys[victim] = Key{base, width, psm, true};

@@ -1,6 +1,7 @@
 #include "platform/gs/texel_copy.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/gs/clut.h"
@@ -44,10 +45,12 @@ struct Slot {
   uint64_t lo, hi;
   uint32_t versions[kPages];
   uint64_t epoch;  // the page versions were last compared at this epoch
-  // The palette it was decoded with (indexed formats).
+  // The palette it was decoded with (indexed formats); `palette` is written
+  // by a queued decode until job paletteJobs - 1 is drawn.
   const uint32_t* clut;
   uint64_t clutSerial;
   uint32_t palette[256];
+  uint64_t paletteJobs;
   uint64_t made;  // for choosing a slot to drop
   uint32_t at, count;
   GsTexelCopy copy;
@@ -58,6 +61,7 @@ alignas(64) uint32_t g_arena[kArenaTexels];
 uint32_t g_ringAt = 0;
 uint32_t g_lastHit = 0;
 GsTexelCopyStats g_stats{};
+std::atomic<uint64_t> g_texelsDecoded{0};  // added to by queued decodes too
 
 void bump(uint64_t lo, uint64_t hi) {
   if (hi <= lo) return;
@@ -106,9 +110,57 @@ void notePalette(Slot& s, const GsTexture& t) {
   std::memcpy(s.palette, t.clut, sizeof s.palette);
 }
 
-void decode(Slot& s, const GsTexture& t, const bool* changed) {
-  g_stats.texels += gsTexelCopyDecode(g_arena + s.at, t, changed);
-  ++g_copyBuilds;
+// Decodes the texels whose bytes lie in pages marked in `changed` (every
+// texel when null), each as gsTexel reads it. On the drawing thread or,
+// queued (queueDecode), on a drawing worker: it touches only the slot's
+// texels and the counter of texels decoded.
+void decode(const Slot& s, const GsTexture& t, const bool* changed) {
+  g_texelsDecoded.fetch_add(gsTexelCopyDecode(g_arena + s.at, t, changed), std::memory_order_relaxed);
+}
+
+// A copy decoded by a drawing worker, in the queue's order: after every job
+// queued before it (the transfers into the texture and the palette load it
+// waits for among them), before the primitives that read the copy. The
+// drawing thread goes on queueing and never waits for the bytes; a barrier,
+// so that no lane reads the copy while it is rewritten.
+struct DecodeJob {
+  Slot* slot;
+  GsTexture texture;
+  bool palette;  // take the palette's entries first (their load may be queued too)
+  bool whole;    // every texel, else those in the pages marked in `changed`
+  bool changed[kPages];
+};
+static_assert(sizeof(DecodeJob) <= kGsJobBytes);
+
+void runDecodeJob(const void* job, uint32_t, uint32_t) {
+  const DecodeJob& j = *static_cast<const DecodeJob*>(job);
+  if (j.palette) std::memcpy(j.slot->palette, j.texture.clut, sizeof j.slot->palette);
+  decode(*j.slot, j.texture, j.whole ? nullptr : j.changed);
+}
+
+DecodeJob g_decodeJob;  // built here, copied into the queue
+
+// Queues the decoding of s's texels (those in the pages marked in
+// `changed`, or all of them), with the palette's entries when `palette`;
+// the tables and palette it reads and the copy stay as they are until it is drawn.
+void queueDecode(Slot& s, const GsTexture& t, const bool* changed, bool palette) {
+  DecodeJob& j = g_decodeJob;
+  j.slot = &s;
+  j.texture = t;
+  j.palette = palette && isIndexed(s.psm);
+  j.whole = changed == nullptr;
+  if (changed != nullptr) std::memcpy(j.changed, changed, sizeof j.changed);
+  GsJobAccess access;  // a transfer into the texture waits for it
+  access.read = GsByteRange{s.lo, s.hi};
+  const uint64_t jobs = gsDrawPushBarrier(runDecodeJob, &j, sizeof j, access) + 1;
+  t.table->jobs = jobs;
+  gsClutMarkJobs(t.clut, jobs);
+  s.copy.jobs = jobs;
+  if (j.palette) {
+    s.paletteJobs = jobs;
+    s.clut = t.clut;
+    s.clutSerial = gsClutSerial(t.clut);
+  }
 }
 
 // Texels for a new copy of n, dropping the copies whose texels they were.
@@ -246,14 +298,6 @@ void gsTexelCopyNoteDraw(const GsDrawContext& c, uint64_t build) {
 
 namespace {
 
-// Set by copyFor when it leaves a copy to be built later, as queued jobs
-// still hold what it depends on.
-bool g_waits = false;
-const GsTexelCopy* waitsForJobs() {
-  g_waits = true;
-  return nullptr;
-}
-
 const GsTexelCopy* copyFor(const GsDrawContext& c) {
   const GsTexture& t = c.texture;
   if (uint32_t(t.width) * uint32_t(t.height) > kMaxTexels) return nullptr;
@@ -295,9 +339,11 @@ const GsTexelCopy* copyFor(const GsDrawContext& c) {
       any |= changed[p];
     }
     bool all = false;
+    const bool paletteKnown = gsClutFilled(t.clut) && gsDrawDone(s.paletteJobs);
     if (paletteMoved) {
-      if (!gsClutFilled(t.clut)) return waitsForJobs();
-      all = !paletteSame(s, t.clut);
+      // Entries not known yet (a queued load fills them, or a queued decode
+      // the copy's) are taken as changed.
+      all = !paletteKnown || !paletteSame(s, t.clut);
       if (!all) {  // the same entries: only where the copy came from moves on
         s.clut = t.clut;
         s.clutSerial = gsClutSerial(t.clut);
@@ -307,17 +353,22 @@ const GsTexelCopy* copyFor(const GsDrawContext& c) {
       s.epoch = g_epoch;
       return &s.copy;
     }
-    // Rewritten in place once the jobs that read it are drawn, and those that
-    // write its bytes.
-    if (!gsDrawDone(s.copy.jobs) || gsDrawJobsWriting(s.lo, s.hi) != 0) return waitsForJobs();
+    ++g_stats.updated;
+    ++g_copyBuilds;
+    // Rewritten in place once the jobs that read it are drawn, and those
+    // that write its bytes or fill its palette: behind them in the queue.
+    if (!gsDrawDone(s.copy.jobs) || gsDrawJobsWriting(s.lo, s.hi) != 0 || (all && !paletteKnown)) {
+      queueDecode(s, t, all ? nullptr : changed, all);
+      notePages(s);
+      return &s.copy;
+    }
     if (all) notePalette(s, t);
     decode(s, t, all ? nullptr : changed);
     notePages(s);
-    ++g_stats.updated;
     return &s.copy;
   }
 
-  if (gsDrawJobsWriting(lo, hi) != 0 || (isIndexed(t.psm) && !gsClutFilled(t.clut))) return waitsForJobs();
+  const bool queued = gsDrawJobsWriting(lo, hi) != 0 || (isIndexed(t.psm) && !gsClutFilled(t.clut));
   Slot& s = freeSlot();
   const uint32_t count = 1u << (tw + th);
   s.at = allocate(count);
@@ -335,25 +386,19 @@ const GsTexelCopy* copyFor(const GsDrawContext& c) {
   s.hi = hi;
   s.made = g_stats.made++;
   s.copy = GsTexelCopy{g_arena + s.at, tw, 0};
-  notePalette(s, t);
-  decode(s, t, nullptr);
+  s.paletteJobs = 0;
+  ++g_copyBuilds;
+  if (queued) {
+    queueDecode(s, t, nullptr, true);
+  } else {
+    notePalette(s, t);
+    decode(s, t, nullptr);
+  }
   notePages(s);
   s.valid = true;
   g_lastHit = static_cast<uint32_t>(&s - g_slots);
   return &s.copy;
 }
-
-// A texture whose copy waits for queued jobs is asked for again with every
-// primitive; until what the copy depends on moves on (a page write, a
-// copy built, another texture or palette), it is looked at only every
-// kRetryEvery primitives, and keeps the address tables in between.
-constexpr uint32_t kRetryEvery = 16;
-struct Waiting {
-  bool on = false;
-  GsTexture texture;
-  uint64_t epoch, copyBuilds, clutSerial;
-  uint32_t left;
-} g_waiting;
 
 bool sameTexture(const GsTexture& a, const GsTexture& b) {
   return a.psm == b.psm && a.table == b.table && a.width == b.width && a.height == b.height && a.wrapS == b.wrapS &&
@@ -361,13 +406,7 @@ bool sameTexture(const GsTexture& a, const GsTexture& b) {
          a.ta0 == b.ta0 && a.ta1 == b.ta1 && a.aem == b.aem && a.clut == b.clut && a.clutOffset == b.clutOffset;
 }
 
-bool stillWaiting(const GsTexture& t) {
-  const Waiting& w = g_waiting;
-  return w.on && w.left != 0 && w.epoch == g_epoch && w.copyBuilds == g_copyBuilds && sameTexture(w.texture, t) &&
-         w.clutSerial == gsClutSerial(t.clut);
-}
-
-// The last answer that waited for nothing, and everything it was worked
+// The last answer, and everything it was worked
 // out from: the primitives of a mesh ask for the same texture one after
 // another, and while no page, palette, copy or drawn range has moved on
 // since, copyFor would give the same answer again.
@@ -421,22 +460,8 @@ const GsTexelCopy* gsTexelCopyFor(const GsDrawContext& c, uint64_t build) {
     g_last.clutLoads = gsClutLoads();
     return g_last.copy;
   }
-  if (stillWaiting(c.texture)) {
-    --g_waiting.left;
-    return nullptr;
-  }
-  g_waits = false;
   const GsTexelCopy* copy = copyFor(c);
-  g_last.on = false;
-  if (!g_waits) noteAnswer(c.texture, copy, build);
-  g_waiting.on = g_waits;
-  if (g_waits) {
-    g_waiting.texture = c.texture;
-    g_waiting.epoch = g_epoch;
-    g_waiting.copyBuilds = g_copyBuilds;
-    g_waiting.clutSerial = gsClutSerial(c.texture.clut);
-    g_waiting.left = kRetryEvery;
-  }
+  noteAnswer(c.texture, copy, build);
   return copy;
 }
 
@@ -454,9 +479,13 @@ void gsTexelCopiesReset() {
   g_ringAt = 0;
   g_lastHit = 0;
   g_stats = GsTexelCopyStats{};
-  g_waiting.on = false;
+  g_texelsDecoded.store(0, std::memory_order_relaxed);
   g_last.on = false;
   g_noteSerial = 0;
 }
 
-GsTexelCopyStats gsTexelCopyStats() { return g_stats; }
+GsTexelCopyStats gsTexelCopyStats() {
+  GsTexelCopyStats s = g_stats;
+  s.texels = g_texelsDecoded.load(std::memory_order_relaxed);
+  return s;
+}

@@ -16,8 +16,8 @@
 // drawing workers to build one: while queued jobs still write the texture's
 // bytes or fill its palette, or still read the copy it would rewrite (each
 // copy notes the last of them, like the address tables; see
-// draw_workers.h), the texture keeps the address-table sampler, which gives
-// the same texels in the queue's order. A texture that a copy cannot
+// draw_workers.h), the decoding is queued behind them as a job of its own,
+// and the primitives queued after it read the copy it leaves. A texture that a copy cannot
 // serve (larger than 256 x 256, a region mode that reaches past the
 // texture's size, or bytes the context's own drawing may write) keeps the
 // address-table sampler.

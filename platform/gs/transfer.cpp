@@ -107,8 +107,11 @@ uint64_t writeInto(GsTransfer& t, const GsSwizzle& table, const uint8_t* data, u
 }
 
 // The address tables of transfers into memory: a transfer handed to the
-// drawing workers keeps its table until it is written.
-GsSwizzlePool<32> g_writeTables;
+// drawing workers keeps its table until it is written. As deep as the
+// texture tables: a race picture uploads dozens of textures and palettes,
+// each to a place of its own, and a transfer queued half a picture before
+// still holds its table (fewer made the drawing thread wait for it).
+GsSwizzlePool<128> g_writeTables;
 
 // A transfer's data handed to the drawing workers: written after the
 // triangles queued before it, before those queued after it.

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "platform/gs/draw_workers.h"
 #include "tests/platform/gs/gs_test_support.h"
 
 namespace {
@@ -55,6 +56,24 @@ TEST(GsSwizzlePool, ChoosesTheTablesOfThePlainWalk) {
       ASSERT_EQ(t.at(13, 7), gsPixelAddress(base, width, psm, 13, 7)) << "request " << i;
     }
   }
+}
+
+// A table that queued drawing jobs still read is passed over for the least
+// lately used one they are done with, so that no rebuild waits for them;
+// when every table is still read, the least lately used one is rebuilt.
+TEST(GsSwizzlePool, PassesOverATableQueuedJobsStillRead) {
+  static GsSwizzlePool<4> pool;
+  for (uint32_t key = 0; key < 4; ++key) pool.of(32 * key, 1, PSMCT32);  // table `key` holds buffer `key`
+  const uint64_t pending = gsDrawQueuedJobs() + 1000;  // jobs no one has drawn
+  pool.tables[0].jobs = pending;
+  const GsSwizzle& next = pool.of(32 * 4, 1, PSMCT32);
+  EXPECT_EQ(&next, &pool.tables[1]) << "the least lately used table that no job reads";
+  EXPECT_TRUE(pool.tables[0].base == 0 && pool.tables[0].valid) << "the table still read stands";
+  for (GsSwizzle& t : pool.tables) t.jobs = pending;
+  const GsSwizzle& last = pool.of(32 * 5, 1, PSMCT32);
+  EXPECT_EQ(&last, &pool.tables[0]) << "every table read: the least lately used one";
+  EXPECT_EQ(last.at(13, 7), gsPixelAddress(32 * 5, 1, PSMCT32, 13, 7));
+  for (GsSwizzle& t : pool.tables) t.jobs = 0;
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // what the pixel-by-pixel path draws from local memory, step after step.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "platform/gs/draw_workers.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/local_memory.h"
 #include "platform/gs/rasteriser.h"
@@ -241,6 +243,67 @@ TEST(GsTexelCopy, DecodingWritesTheSamplersTexelsInEveryFormat) {
         }
       }
     }
+  }
+}
+
+// A drawing job that holds the queue until the test lets it go: every job
+// queued after it waits, so what the drawing thread does meanwhile is known.
+std::atomic<bool> g_letGo{false};
+void holdTheQueue(const void*, uint32_t, uint32_t) {
+  while (!g_letGo.load()) {
+  }
+}
+
+// While queued jobs still write a texture's bytes (a transfer) or its
+// palette's (a transfer and the load), the copy is not built on the drawing
+// thread, which neither waits nor falls back to the address tables: its
+// decoding is queued behind them, and the triangles after it read it. The
+// bytes are those of the pixel-by-pixel path with nothing queued.
+TEST(GsTexelCopy, IsDecodedBehindQueuedJobsThatWriteItsBytes) {
+  constexpr uint64_t kTexture = uint64_t{kTexturePage} * kGsPageBytes;
+  constexpr uint64_t kClut = uint64_t{kClutBlock} * kGsBlockBytes;
+  const struct {
+    const char* what;
+    GsByteRange held;  // what the holding job writes
+    uint32_t dbp, w, h;  // what is uploaded behind it
+  } cases[] = {{"texture", {kTexture, kTexture + 64 * 64 * 4}, kTexturePage * 32, 64, 64},
+               {"palette", {kClut, kClut + kGsPageBytes}, kClutBlock, 16, 16}};
+  Tex0 t;
+  t.tbp = kTexturePage * 32, t.tbw = 1, t.psm = PSMT8, t.tw = 6, t.th = 6, t.tcc = 1, t.tfx = 0;
+  t.cbp = kClutBlock, t.cld = 1;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::vector<uint32_t> words = seeded(k.w * k.h, 9);
+    auto scene = [&](bool held) {
+      setUp(PSMT8, 0);
+      if (held) {
+        GsJobAccess access;
+        access.write[0] = k.held;
+        access.layout[0] = kGsDrawHostLayout;
+        g_letGo = false;
+        gsDrawPushBarrier(holdTheQueue, nullptr, 0, access);
+      }
+      upload32(k.dbp, 1, k.w, k.h, words);
+      writeRegs({{GS_TEX0_1, tex0(t)}});  // the palette loaded again
+      drawSquare(50);
+      if (held) {
+        const GsTexelCopyStats s = gsTexelCopyStats();
+        EXPECT_EQ(s.made, 1u) << "the copy is made, in the queue";
+        EXPECT_EQ(s.texels, 0u) << "and decoded there, not on the drawing thread";
+        g_letGo = true;
+      }
+      return std::vector<uint8_t>(gsLocalMemory(), gsLocalMemory() + kGsMemoryBytes);
+    };
+    gsSetDrawWorkers(0);
+    gsRasteriserSetExact(true);
+    const std::vector<uint8_t> exact = scene(false);
+    gsRasteriserSetExact(false);
+    gsSetDrawWorkers(1);
+    ASSERT_EQ(gsDrawWorkers(), 1u);
+    const std::vector<uint8_t> queued = scene(true);
+    EXPECT_EQ(gsTexelCopyStats().texels, 64u * 64u);
+    gsSetDrawWorkers(0);
+    EXPECT_TRUE(queued == exact);
   }
 }
 

@@ -503,13 +503,9 @@ TEST(GsTrianglePath, SceneWithRewrittenTexturesEqualsTheExactPath) {
     const std::vector<uint8_t> exact = drawScene(seed, 0, false, jobs, true, true);
     for (uint32_t workers : {0u, 3u}) {
       const std::vector<uint8_t> copied = drawScene(seed, workers, false, jobs, false, true);
-      // With workers a texture whose bytes queued jobs still write is read
-      // through the address tables until they are drawn, so whether a copy is
-      // brought up to date depends on how fast the workers run; the bytes may
-      // not.
-      if (workers == 0) {
-        EXPECT_GT(gsTexelCopyStats().updated, 0u) << "the copies were drawn from and brought up to date";
-      }
+      // With workers, a copy whose bytes queued jobs still write is brought
+      // up to date behind them in the queue: as often, however fast they run.
+      EXPECT_GT(gsTexelCopyStats().updated, 0u) << "the copies were drawn from and brought up to date";
       ASSERT_TRUE(copied == exact) << "scene " << seed << ", " << workers << " workers";
     }
   }
