@@ -461,9 +461,8 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
           const U f = w.fogSteps ? hn::And(hn::BitCast(du, lanesOf(d, fog, fogL, k)), word) : flatFog;
           shadeLanes(w, texel, f, p);
         };
-        const auto fAt = reinterpret_cast<uintptr_t>(fp), zAt = reinterpret_cast<uintptr_t>(zp);
-        if (!Depth || fAt + 4 * n <= zAt || zAt + 4 * n <= fAt) {
-          // Frame and depth words apart: the lanes read, test, blend and write them at once.
+        {
+          // Frame and depth words apart (vectorRowsFit): the lanes read, test, blend and write them at once.
           for (size_t k = 0; k < n; k += lanes) {
             const size_t m = std::min<size_t>(lanes, n - k);
             const auto live = hn::FirstN(du, m);
@@ -502,75 +501,6 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             const U take = hn::AndNot(keep, hn::And(pass, fOk));
             storeWords(du, hn::Or(hn::AndNot(take, stored), hn::And(value, take)), fp + k, m);
             written += static_cast<uint32_t>(hn::CountTrue(du, hn::And(live, hn::Ne(pass, zeroU))));
-          }
-        } else if constexpr (Depth) {
-          // Frame and depth words overlap in this run: the tests and
-          // writes go pixel by pixel in order, as the staged loops do.
-          alignas(32) uint32_t zvs[kLanesMax], oks[kLanesMax];
-          alignas(32) uint16_t r16[kGsRunLanes], g16[kGsRunLanes], b16[kGsRunLanes], a16[kGsRunLanes];
-          bool any = false;
-          for (size_t k = 0; k < n; k += lanes) {
-            U zv, old;
-            const U ok = depthIn(k, zv, old);
-            hn::Store(zv, du, zvs + k);
-            hn::Store(ok, du, oks + k);
-          }
-          for (uint32_t k = 0; k < n; ++k) any |= oks[k] != 0;
-          if (any) {
-            for (size_t k = 0; k < n; k += lanes) {
-              Shaded p;
-              shade(k, p);
-              alignas(32) uint32_t rr[kLanesMax], gg[kLanesMax], bb[kLanesMax], aa[kLanesMax];
-              hn::Store(p.r, du, rr);
-              hn::Store(p.g, du, gg);
-              hn::Store(p.b, du, bb);
-              hn::Store(p.a, du, aa);
-              for (size_t j = 0; j < lanes && k + j < n; ++j) {
-                r16[k + j] = static_cast<uint16_t>(rr[j]);
-                g16[k + j] = static_cast<uint16_t>(gg[j]);
-                b16[k + j] = static_cast<uint16_t>(bb[j]);
-                a16[k + j] = static_cast<uint16_t>(aa[j]);
-              }
-            }
-            if (w.blendAhead) {
-              alignas(64) uint32_t dest[kGsRunLanes] = {};
-              for (uint32_t k = 0; k < n; ++k) dest[k] = gsFrameToRgba(w.frameBits, fp[k]);
-              gsBlendRun(w.blend, dest, r16, g16, b16, a16, n);
-            }
-            for (uint32_t k = 0; k < n; ++k) {
-              uint32_t r = r16[k], g = g16[k], b = b16[k], a = a16[k];
-              uint32_t pass = ~0u, zOk = ~0u, fOk = ~0u, keep = w.frameKeep;
-              if constexpr (AlphaTest) {
-                const uint32_t aPass = w.alpha.passes(a);
-                pass = aPass | w.alpha.alive;
-                zOk = aPass | w.alpha.depth;
-                fOk = aPass | w.alpha.frame;
-                keep |= ~aPass & w.alpha.keep;
-              }
-              // As the staged loops do it: the destination alpha test reads
-              // the frame word before the depth write, the rest after it
-              // unless that test read it.
-              const uint32_t before = fp[k];
-              if (w.destTest) pass &= (before >> 31) == w.destMode ? ~0u : 0u;
-              const uint32_t old = zp[k];
-              pass &= (w.always || (uint64_t{zvs[k]} + (w.ge ? 1 : 0) > (old & w.zmax))) ? ~0u : 0u;
-              const uint32_t ztake = pass & (w.zwrite ? ~0u : 0u) & zOk;
-              zp[k] = (old & ~ztake) | (((old & w.zkeep) | zvs[k]) & ztake);
-              const uint32_t now = fp[k];
-              const uint32_t stored = w.destTest ? before : now;
-              if (!w.blendAhead && (w.blendAll || (w.blended && a >= 128))) {
-                const uint32_t dst = gsFrameToRgba(w.frameBits, stored);
-                const int32_t coef = static_cast<int32_t>(c.blendC == 0 ? a : (c.blendC == 1 ? dst >> 24 : c.blendFix));
-                r = gsBlendChannel(c, static_cast<int32_t>(r), static_cast<int32_t>(dst & 0xFF), coef);
-                g = gsBlendChannel(c, static_cast<int32_t>(g), static_cast<int32_t>((dst >> 8) & 0xFF), coef);
-                b = gsBlendChannel(c, static_cast<int32_t>(b), static_cast<int32_t>((dst >> 16) & 0xFF), coef);
-              }
-              a |= w.fba;
-              const uint32_t take = pass & fOk;
-              const uint32_t value = r | g << 8 | b << 16 | a << 24;
-              fp[k] = (now & ~take) | (((stored & keep) | (value & ~keep)) & take);
-              written += pass & 1;
-            }
           }
         }
         if (Depth) zL.advance(z, n);
@@ -614,8 +544,35 @@ HWY_EXPORT(DrawRows);
 
 namespace gs_detail {
 
+namespace {
+
+// Whether the bytes the frame and the depth buffer may take inside the
+// scissor lie apart, for the context built `build`th (worked out once a
+// context of the vertex queue, on the drawing thread).
+struct ApartNote {
+  uint64_t build = ~uint64_t{0};
+  bool apart = false;
+};
+ApartNote g_apart;
+
+bool frameAndDepthApart(const GsDrawContext& c) {
+  if (!c.depthTest && !c.depthWrite) return true;
+  const bool queued = &c == &g_context;
+  if (queued && g_apart.build == g_contextBuilds) return g_apart.apart;
+  uint64_t flo = 0, fhi = 0, zlo = 0, zhi = 0;
+  const auto x1 = static_cast<uint32_t>(c.scissorX1), y0 = static_cast<uint32_t>(c.scissorY0),
+             y1 = static_cast<uint32_t>(c.scissorY1);
+  const bool apart = gsBufferBytes(*c.frame, x1, y0, y1, flo, fhi) && gsBufferBytes(*c.depth, x1, y0, y1, zlo, zhi) &&
+                     (fhi <= zlo || zhi <= flo);
+  if (queued) g_apart = {g_contextBuilds, apart};
+  return apart;
+}
+
+}  // namespace
+
 bool vectorRowsFit(const GsDrawContext& c) {
-  return c.textured && c.frameBits != 16 && (!(c.depthTest || c.depthWrite) || c.depthBits != 16);
+  return c.textured && c.frameBits != 16 && (!(c.depthTest || c.depthWrite) || c.depthBits != 16) &&
+         frameAndDepthApart(c);
 }
 
 uint32_t vectorRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {

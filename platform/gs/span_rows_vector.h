@@ -16,8 +16,11 @@
 namespace gs_detail {
 
 // Whether vectorRows draws triangles of context c whose texture setup ts
-// samples from the decoded copy (the frame and depth formats; the rest is
-// per triangle).
+// samples from the decoded copy: the frame and depth formats, and the bytes
+// the frame and the depth buffer may take inside the scissor apart, so that
+// no pixel's writes reach another's reads and a run may read, test and
+// write its words at once (the rest is per triangle). Called on the drawing
+// thread, with the context of the vertex queue (g_context).
 bool vectorRowsFit(const GsDrawContext& c);
 
 // Draws the rows of t as the staged loops would; ts must sample from the
