@@ -4,66 +4,10 @@
 
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/span_vector.h"
+#include "platform/gs/span_walk.h"
+#include "platform/gs/span_rows_vector.h"
 
 namespace gs_detail {
-namespace {
-
-// How far below the row being drawn the span loops prefetch.
-constexpr int kPrefetchRows = 2;
-
-// Prefetches the frame and depth lines of pixels x0..x1 of row y, one per
-// block row (Run pixels): a row or two ahead of the loops that read them.
-template <uint32_t Run>
-GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, int64_t x0, int64_t x1) {
-  const uint32_t fy = fb.row[static_cast<uint32_t>(y) & (kGsCoordLimit - 1)];
-  const uint32_t zy = zb != nullptr ? zb->row[static_cast<uint32_t>(y) & (kGsCoordLimit - 1)] : 0;
-  for (int64_t x = x0; x <= x1; x += Run) {
-    const uint32_t col = static_cast<uint32_t>(x) & (kGsCoordLimit - 1);
-    __builtin_prefetch(gsMem() + ((fy + fb.col[col]) & fb.mask), 1);
-    if (zb != nullptr) __builtin_prefetch(gsMem() + ((zy + zb->col[col]) & zb->mask), 1);
-  }
-}
-
-// A set-up triangle's span walkers in locals, row by row: the span of the
-// current row as offsets from the box's left column (first > last when none).
-struct RowWalk {
-  EdgeLanes walkers;
-  int64_t px0, py1, lastOffset, prefetched;
-  int64_t ahead;  // rows: the next row of this lane in the same place of its pair
-  Span before;    // the last row's span
-
-  explicit RowWalk(const SpanSetup& t)
-      : walkers(t.walkers),
-        px0(t.px0),
-        py1(t.py1),
-        lastOffset(t.px1 - t.px0),
-        prefetched(t.prefetched),
-        ahead(t.lanes == 1 ? kPrefetchRows : int64_t{t.lanes} << kGsLaneShift),
-        before(span()) {}
-  GS_HOT Span span() const {
-    const EdgeLanes::Lanes& q = walkers.q;
-    return {std::max({int64_t{0}, int64_t{q[0]}, int64_t{q[1]}}), std::min({lastOffset, int64_t{q[2]}, int64_t{q[3]}})};
-  }
-  // The span of row py, after prefetching where the span `ahead` rows below
-  // lies about (from this row's span and the last one's: a guess, cut to the
-  // box) unless that row was prefetched with the first ones.
-  template <uint32_t Run>
-  GS_HOT Span spanPrefetchingAhead(const GsSwizzle& fb, const GsSwizzle* zb, int64_t py) {
-    const Span now = span();
-    if (py + ahead <= py1 && py + ahead > prefetched) {
-      const int64_t first = std::max(int64_t{0}, now.first + ahead * (now.first - before.first));
-      const int64_t last = std::min(lastOffset, now.last + ahead * (now.last - before.last));
-      prefetchSpan<Run>(fb, zb, py + ahead, px0 + first, px0 + last);
-    }
-    before = now;
-    return now;
-  }
-  // A row another lane draws: only noted for the next guess.
-  GS_HOT void pass() { before = span(); }
-  GS_HOT void step() { walkers.step(); }
-};
-
-}  // namespace
 
 // Where every span can go through one loop chosen for its context: no
 // texture, fog, blending, destination alpha test or frame mask, and the depth
@@ -76,61 +20,6 @@ bool spanKernelFits(const GsDrawContext& c) {
 
 namespace {
 
-// The alpha test as masks, so that a span decides it without a branch: a
-// fragment alpha passes when it lies in [lo, hi], the other way round when
-// `invert` is all ones (NOTEQUAL). A failing fragment still counts and meets
-// the depth test unless AFAIL is KEEP (`alive`), may still write depth
-// (ZB_ONLY: `depth`) or the frame (FB_ONLY, RGB_ONLY: `frame`), the latter
-// keeping the stored alpha bits for RGB_ONLY (`keep`).
-struct AlphaRule {
-  int32_t lo = 0, hi = 255;
-  uint32_t invert = 0;
-  uint32_t alive = 0, depth = 0, frame = 0, keep = 0;
-
-  static AlphaRule of(const GsDrawContext& c) {
-    AlphaRule rule;
-    if (!c.alphaTest) return rule;  // everything passes
-    const int32_t ref = static_cast<int32_t>(c.alphaRef);
-    switch (c.alphaFunc) {
-      case 0:  // NEVER
-        rule.lo = 1;
-        rule.hi = 0;
-        break;
-      case 1:  // ALWAYS
-        break;
-      case 2:  // LESS
-        rule.hi = ref - 1;
-        break;
-      case 3:  // LEQUAL
-        rule.hi = ref;
-        break;
-      case 4:  // EQUAL
-        rule.lo = rule.hi = ref;
-        break;
-      case 5:  // GEQUAL
-        rule.lo = ref;
-        break;
-      case 6:  // GREATER
-        rule.lo = ref + 1;
-        break;
-      default:  // NOTEQUAL
-        rule.lo = rule.hi = ref;
-        rule.invert = ~0u;
-        break;
-    }
-    rule.alive = c.alphaFail != 0 ? ~0u : 0u;
-    rule.depth = c.alphaFail == 2 ? ~0u : 0u;
-    rule.frame = c.alphaFail == 1 || c.alphaFail == 3 ? ~0u : 0u;
-    rule.keep = c.alphaFail == 3 ? c.frameAlphaBits : 0u;
-    return rule;
-  }
-  // All ones when alpha a (0-255) passes.
-  GS_HOT uint32_t passes(uint32_t a) const {
-    const int32_t v = static_cast<int32_t>(a);
-    return ((v >= lo && v <= hi) ? ~0u : 0u) ^ invert;
-  }
-};
-
 // The rows of a set-up triangle in a context that fits the span loops, with
 // the depth test and both writes free of a branch per pixel: a pixel that
 // fails writes back what it read. Each span goes by block rows (8 pixels of
@@ -140,16 +29,6 @@ struct AlphaRule {
 // nor written; DepthTest 2 is GEQUAL, 3 GREATER, 0 a test that always
 // passes (off or ALWAYS). The attributes live in locals so that the stores into local
 // memory cannot alias them.
-// A stored pixel of 32 or 16 bits through a host pointer; it may alias the byte arena.
-template <bool Wide>
-struct StoredWord {
-  using Type = uint16_t __attribute__((may_alias));
-};
-template <>
-struct StoredWord<true> {
-  using Type = uint32_t __attribute__((may_alias));
-};
-
 template <bool Frame32, int DepthBits, int DepthTest, bool Gouraud, bool AlphaTest>
 [[gnu::noinline]] uint32_t kernelRows(const GsDrawContext& c, const SpanSetup& t) {
   using FrameWord = typename StoredWord<Frame32>::Type;
@@ -521,9 +400,16 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
             fOk = aPass | alphaRule.frame;
             keep |= ~aPass & alphaRule.keep;
           }
-          const uint32_t stored = fp[k];
+          // The frame word as the destination alpha test reads it, before
+          // the depth write, and as it stands after it: where the depth
+          // buffer lies on the frame, the depth write may have changed it.
+          // A pixel that writes no colour leaves the word as the depth
+          // write left it; blend and kept bits read the word as the
+          // pixel-by-pixel path does (before the depth write when the
+          // destination alpha test read it, else after).
+          const uint32_t before = fp[k];
           if (destTest) {
-            const uint32_t bit = Frame32 ? stored >> 31 : (stored >> 15) & 1;
+            const uint32_t bit = Frame32 ? before >> 31 : (before >> 15) & 1;
             pass &= bit == destMode ? ~0u : 0u;
           }
           if constexpr (DepthBits != 0) {
@@ -532,6 +418,8 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
             const uint32_t take = pass & zwrite & zOk;
             zp[k] = static_cast<DepthWord>((old & ~take) | (((old & zkeep) | zv[k]) & take));
           }
+          const uint32_t now = fp[k];
+          const uint32_t stored = destTest ? before : now;
           if (!blendAhead && (blendAll || (blended && a >= 128))) {
             const uint32_t d = gsFrameToRgba(frameBits, stored);
             const int32_t coef = static_cast<int32_t>(blend.c == 0 ? a : (blend.c == 1 ? d >> 24 : blend.fix));
@@ -540,13 +428,13 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
             b = blend.channel(static_cast<int32_t>(b), static_cast<int32_t>((d >> 16) & 0xFF), coef);
           }
           a |= fbaBit;
-          const uint32_t take = pass & fOk & ~keep;
+          const uint32_t take = pass & fOk;
           if constexpr (Frame32) {
             const uint32_t value = r | g << 8 | b << 16 | a << 24;
-            fp[k] = (stored & ~take) | (value & take);
+            fp[k] = (now & ~take) | (((stored & keep) | (value & ~keep)) & take);
           } else {
             const uint32_t value = r >> 3 | (g >> 3) << 5 | (b >> 3) << 10 | (a >> 7) << 15;
-            fp[k] = static_cast<FrameWord>((stored & ~take) | (value & take));
+            fp[k] = static_cast<FrameWord>((now & ~take) | (((stored & keep) | (value & ~keep)) & take));
           }
           written += pass & 1;
         }
@@ -575,9 +463,24 @@ StagedRowsFn stagedRowsOf(const GsDrawContext& c) {
   return c.depthBits != 16 ? stagedRows<false, 32, AlphaTest, Textured> : stagedRows<false, 16, AlphaTest, Textured>;
 }
 
+// A textured triangle whose texels come from the decoded copy goes through
+// the vector rows; one sampled through the address tables (its copy not
+// ready) through the staged loop.
+template <bool AlphaTest, int DepthBits>
+uint32_t vectorOrStagedRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
+  if (ts.sample == sampleCopyRun<true> || ts.sample == sampleCopyRun<false>) return vectorRows(c, t, ts);
+  return stagedRows<true, DepthBits, AlphaTest, true>(c, t, ts);
+}
+
+template <bool AlphaTest>
+StagedRowsFn vectorOrStagedRowsOf(const GsDrawContext& c) {
+  return !c.depthTest && !c.depthWrite ? vectorOrStagedRows<AlphaTest, 0> : vectorOrStagedRows<AlphaTest, 32>;
+}
+
 }  // namespace
 
 StagedRowsFn stagedRowsFor(const GsDrawContext& c) {
+  if (vectorRowsFit(c)) return c.alphaTest ? vectorOrStagedRowsOf<true>(c) : vectorOrStagedRowsOf<false>(c);
   if (c.textured) return c.alphaTest ? stagedRowsOf<true, true>(c) : stagedRowsOf<false, true>(c);
   return c.alphaTest ? stagedRowsOf<true, false>(c) : stagedRowsOf<false, false>(c);
 }

@@ -139,7 +139,10 @@ uint32_t depthOf(std::mt19937& rng) {
 // `equal`: some triangles take one colour, one depth or both at all three
 // vertices (the set-up's constant-attribute shortcut), from a stream of
 // their own so that everything else is drawn as without it.
-Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false, bool equal = false) {
+// `depthPage`: where the depth buffer lies (on the frame's own words, or
+// shifted from them, for the runs whose frame and depth words overlap).
+Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false, bool equal = false,
+              uint32_t depthPage = kDepthPage) {
   std::mt19937 rng(seed);
   std::mt19937 sameStream(seed * 104729u);
   Batch b;
@@ -148,7 +151,7 @@ Batch batchOf(uint32_t seed, uint32_t triangles, bool textured = false, bool equ
   const uint32_t framePsm = kFrames[pick(rng, 4)];
   const uint32_t fbmsk = pick(rng, 8) == 0 ? static_cast<uint32_t>(rng()) : 0;
   b.setup.push_back({GS_FRAME_1, frame(kFramePage, kSide / 64, framePsm, fbmsk)});
-  b.setup.push_back({GS_ZBUF_1, zbuf(kDepthPage, kDepths[pick(rng, 4)], pick(rng, 4) == 0)});
+  b.setup.push_back({GS_ZBUF_1, zbuf(depthPage, kDepths[pick(rng, 4)], pick(rng, 4) == 0)});
   b.setup.push_back({GS_XYOFFSET_1, xyoffset(kOrigin * 16 + pick(rng, 33) - 16, kOrigin * 16 + pick(rng, 33) - 16)});
   if (pick(rng, 4) == 0) {
     const uint32_t x0 = pick(rng, kSide), y0 = pick(rng, kSide);
@@ -340,6 +343,20 @@ TEST(GsTrianglePath, TexturedEqualsTheExactPathOnASeededTable) {
     ASSERT_NO_FATAL_FAILURE(expectEveryVariantAgrees(b, seed, pixels));
   }
   EXPECT_GT(pixels, 1000000u);
+}
+
+// Textured triangles over a depth buffer on the frame's own pages (the
+// same words, or a page on): where a run's frame and depth words overlap,
+// each pixel's depth write reaches the frame words its neighbours read, so
+// the vector rows must test and write such runs pixel by pixel in order.
+TEST(GsTrianglePath, TexturedOverADepthBufferOnTheFrameEqualsTheExactPath) {
+  constexpr uint32_t kBatches = 40, kPerBatch = 200;
+  uint64_t pixels = 0;
+  for (uint32_t seed = 7001; seed < 7001 + kBatches; ++seed) {
+    const Batch b = batchOf(seed, kPerBatch, true, false, kFramePage + seed % 2);
+    ASSERT_NO_FATAL_FAILURE(expectEveryVariantAgrees(b, seed, pixels));
+  }
+  EXPECT_GT(pixels, 100000u);
 }
 
 // Triangles with equal colours or depths at their vertices (flat-looking

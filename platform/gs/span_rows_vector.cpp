@@ -1,0 +1,583 @@
+// Compiled once per instruction set (foreach_target re-includes this file).
+// The project builds with -ffp-contract=off, which the STQ lanes rely on: a
+// fused S + stepS x is rounded once where the pixel-by-pixel path rounds twice.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/gs/span_rows_vector.cpp"
+#include "platform/gs/span_rows_vector.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "platform/gs/span_vector.h"
+#include "platform/gs/span_walk.h"
+#include "platform/gs/texel_copy.h"
+
+#ifndef QM_GS_SPAN_ROWS_VECTOR_ONCE
+#define QM_GS_SPAN_ROWS_VECTOR_ONCE
+namespace gs_detail {
+namespace rows_vector {
+
+// An attribute's steps of 0 to 8 pixels across, as one add and one borrow
+// from any (quotient, remainder): dq1[i] is the quotient's step plus one,
+// drd[i] the remainder's step less the denominator, as Step32::step takes
+// them. Lane i of a run then holds the value i pixels on, and a run of n
+// moves the attribute on n pixels, without stepping pixel by pixel.
+struct LaneSteps {
+  alignas(32) int32_t dq1[16];
+  alignas(32) int32_t drd[16];
+
+  void of(const Step32& s) {
+    uint32_t q = 0;
+    int32_t r = 0;
+    for (int i = 0; i <= 8; ++i) {
+      dq1[i] = static_cast<int32_t>(q + 1);
+      drd[i] = r - s.den;
+      Step32::step(q, r, s.dqx, s.drx, s.den);
+    }
+  }
+  // s moved n pixels across (0 <= n <= 8).
+  GS_HOT void advance(Step32& s, uint32_t n) const {
+    const int32_t r = s.r + drd[n];
+    const int32_t borrow = r >> 31;  // -1 when no carry
+    s.r = r + (s.den & borrow);
+    s.q += static_cast<uint32_t>(dq1[n] + borrow);
+  }
+  // Any n from 0 up.
+  GS_HOT void skip(Step32& s, int64_t n) const {
+    if (n > 16) {
+      s.skipX(n);
+      return;
+    }
+    if (n > 8) {
+      advance(s, 8);
+      n -= 8;
+    }
+    advance(s, static_cast<uint32_t>(n));
+  }
+};
+
+inline Step32 channelOf(const Step32x4& c, int k) {
+  return {c.q[k], c.dqx[k], c.dqy[k], c.r[k], c.drx[k], c.dry[k], c.den[k]};
+}
+
+}  // namespace rows_vector
+}  // namespace gs_detail
+#endif  // QM_GS_SPAN_ROWS_VECTOR_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace qm_gs_rows {
+namespace HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+using gs_detail::AlphaRule;
+using gs_detail::RowWalk;
+using gs_detail::Span;
+using gs_detail::SpanSetup;
+using gs_detail::Step32;
+using gs_detail::Step32x4;
+using gs_detail::TextureSetup;
+using gs_detail::rows_vector::LaneSteps;
+
+// A run of 32-bit pixels holds at most 8 (a block row).
+using D = hn::CappedTag<int32_t, 8>;
+using DU = hn::RebindToUnsigned<D>;
+using V = hn::Vec<D>;
+using U = hn::Vec<DU>;
+constexpr size_t kLanesMax = 8;
+
+using Word = uint32_t __attribute__((may_alias));
+
+// Lane i: the attribute i pixels after pixel k of the run that s stands at.
+HWY_INLINE V lanesOf(D d, const Step32& s, const LaneSteps& l, size_t k) {
+  const V r = hn::Add(hn::Set(d, s.r), hn::LoadU(d, l.drd + k));
+  return hn::Add(hn::Add(hn::Set(d, static_cast<int32_t>(s.q)), hn::LoadU(d, l.dq1 + k)), hn::ShiftRight<31>(r));
+}
+
+// Words p[0..m) in the first lanes, zeros past them; no read past p[m - 1].
+HWY_INLINE U loadWords(DU du, const Word* p, size_t m) {
+  if (m >= hn::Lanes(du)) return hn::LoadU(du, reinterpret_cast<const uint32_t*>(p));
+  alignas(32) uint32_t tmp[kLanesMax] = {};
+  for (size_t i = 0; i < m; ++i) tmp[i] = p[i];
+  return hn::Load(du, tmp);
+}
+HWY_INLINE void storeWords(DU du, U v, Word* p, size_t m) {
+  if (m >= hn::Lanes(du)) {
+    hn::StoreU(v, du, reinterpret_cast<uint32_t*>(p));
+    return;
+  }
+  alignas(32) uint32_t tmp[kLanesMax];
+  hn::Store(v, du, tmp);
+  for (size_t i = 0; i < m; ++i) p[i] = tmp[i];
+}
+
+// Everything of a triangle's draw the runs read, in locals.
+struct Draw {
+  // Depth.
+  uint32_t zmax, zkeep;
+  bool always, ge, zwrite;
+  // Frame.
+  uint32_t frameBits, frameKeep, fba;
+  bool destTest;
+  uint32_t destMode;
+  AlphaRule alpha;
+  // Texture.
+  const uint32_t* texels;
+  uint32_t widthShift;
+  bool bilinear;
+  gs_detail::WrapRule wrapS, wrapT;
+  uint32_t tfx;
+  bool tcc;
+  // Colour and fog.
+  bool gouraud, fogSteps, fogged;
+  uint32_t flatRgba, flatFog, fogR, fogG, fogB;
+  // Blend.
+  bool blended, blendAll, blendAhead;
+  GsBlendRule blend;
+};
+
+// One run's colours after texture function and fog, each channel as the
+// staged loops keep it (16 bits), and its incoming depths.
+struct Shaded {
+  U r, g, b, a, zv;
+};
+
+// Sixteenths of a texel from the STQ sums of lanes at pixels `at` on from
+// the span's first: as gsStqRun does it, lane by lane.
+HWY_INLINE void stqLanes(D d, const GsStqRow& row, uint32_t at, V& u, V& v) {
+#if HWY_TARGET == HWY_SCALAR
+  const hn::Rebind<double, D> dd;
+  const auto x = hn::Set(dd, static_cast<double>(at));
+  const auto fixed = [&](decltype(x) w) {
+    const auto usable = hn::And(hn::Gt(w, hn::Set(dd, -1073741824.0)), hn::Lt(w, hn::Set(dd, 1073741824.0)));
+    return hn::DemoteTo(d, hn::Floor(hn::IfThenElseZero(usable, w)));
+  };
+  const auto inv = hn::Set(dd, row.inv), sixteen = hn::Set(dd, 16.0);
+  const auto q = hn::Mul(hn::Add(hn::Set(dd, row.q), hn::Mul(hn::Set(dd, row.stepQ), x)), inv);
+  const auto s = hn::Mul(hn::Add(hn::Set(dd, row.s), hn::Mul(hn::Set(dd, row.stepS), x)), inv);
+  const auto t = hn::Mul(hn::Add(hn::Set(dd, row.t), hn::Mul(hn::Set(dd, row.stepT), x)), inv);
+  u = fixed(hn::Mul(hn::Mul(hn::Div(s, q), hn::Set(dd, row.width)), sixteen));
+  v = fixed(hn::Mul(hn::Mul(hn::Div(t, q), hn::Set(dd, row.height)), sixteen));
+#else
+  const hn::Half<D> dh;
+  const hn::Rebind<double, decltype(dh)> dd;
+  using VD = hn::Vec<decltype(dd)>;
+  const auto fixed = [&](VD w) {
+    const auto usable = hn::And(hn::Gt(w, hn::Set(dd, -1073741824.0)), hn::Lt(w, hn::Set(dd, 1073741824.0)));
+    return hn::DemoteTo(dh, hn::Floor(hn::IfThenElseZero(usable, w)));
+  };
+  const VD s0 = hn::Set(dd, row.s), t0 = hn::Set(dd, row.t), q0 = hn::Set(dd, row.q);
+  const VD stepS = hn::Set(dd, row.stepS), stepT = hn::Set(dd, row.stepT), stepQ = hn::Set(dd, row.stepQ);
+  const VD inv = hn::Set(dd, row.inv), width = hn::Set(dd, row.width), height = hn::Set(dd, row.height);
+  const VD sixteen = hn::Set(dd, 16.0);
+  const auto half = [&](double from, hn::Vec<decltype(dh)>& uh, hn::Vec<decltype(dh)>& vh) {
+    const VD x = hn::Add(hn::Set(dd, from), hn::Iota(dd, 0));
+    const VD q = hn::Mul(hn::Add(q0, hn::Mul(stepQ, x)), inv);
+    const VD s = hn::Mul(hn::Add(s0, hn::Mul(stepS, x)), inv);
+    const VD t = hn::Mul(hn::Add(t0, hn::Mul(stepT, x)), inv);
+    uh = fixed(hn::Mul(hn::Mul(hn::Div(s, q), width), sixteen));
+    vh = fixed(hn::Mul(hn::Mul(hn::Div(t, q), height), sixteen));
+  };
+  hn::Vec<decltype(dh)> uLo, vLo, uHi, vHi;
+  half(static_cast<double>(at), uLo, vLo);
+  half(static_cast<double>(at + hn::Lanes(dd)), uHi, vHi);
+  u = hn::Combine(d, uHi, uLo);
+  v = hn::Combine(d, vHi, vLo);
+#endif
+}
+
+// Texels of the live lanes at (u, v) in sixteenths, from the decoded copy:
+// as gsSampleCopyRun gives them.
+HWY_INLINE U sampleLanes(D d, const Draw& w, V u16, V v16, size_t live) {
+  const DU du;
+  const auto liveMask = hn::FirstN(d, live);
+  const V sLo = hn::Set(d, w.wrapS.lo), sHi = hn::Set(d, w.wrapS.hi), sAnd = hn::Set(d, w.wrapS.andMask),
+          sOr = hn::Set(d, w.wrapS.orBits);
+  const V tLo = hn::Set(d, w.wrapT.lo), tHi = hn::Set(d, w.wrapT.hi), tAnd = hn::Set(d, w.wrapT.andMask),
+          tOr = hn::Set(d, w.wrapT.orBits);
+  const auto wrapU = [&](V c) { return hn::Or(hn::And(hn::Min(hn::Max(c, sLo), sHi), sAnd), sOr); };
+  const auto wrapV = [&](V c) { return hn::Or(hn::And(hn::Min(hn::Max(c, tLo), tHi), tAnd), tOr); };
+  const int shift = static_cast<int>(w.widthShift);
+  const uint32_t* texels = w.texels;
+  // Lanes past the run read texel (0, 0) wrapped: every load stays inside the copy.
+  const V half = hn::Set(d, w.bilinear ? 8 : 0);
+  const V uu = hn::Sub(hn::IfThenElseZero(liveMask, u16), half);
+  const V vv = hn::Sub(hn::IfThenElseZero(liveMask, v16), half);
+  const V iu = hn::ShiftRight<4>(uu), iv = hn::ShiftRight<4>(vv);
+  const V u0 = wrapU(iu), row0 = hn::ShiftLeftSame(wrapV(iv), shift);
+  if (!w.bilinear) return hn::GatherIndex(du, texels, hn::Add(row0, u0));
+  const V one = hn::Set(d, 1), fraction = hn::Set(d, 15), sixteen = hn::Set(d, 16);
+  const V u1 = wrapU(hn::Add(iu, one)), row1 = hn::ShiftLeftSame(wrapV(hn::Add(iv, one)), shift);
+  const V fu = hn::And(uu, fraction), fv = hn::And(vv, fraction);
+  const V gu = hn::Sub(sixteen, fu), gv = hn::Sub(sixteen, fv);
+  const U w00 = hn::BitCast(du, hn::Mul(gu, gv)), w10 = hn::BitCast(du, hn::Mul(fu, gv));
+  const U w01 = hn::BitCast(du, hn::Mul(gu, fv)), w11 = hn::BitCast(du, hn::Mul(fu, fv));
+  U c00, c10, c01, c11;
+  // Where every live lane's right-hand texel is the next one in its row,
+  // each pair of a row is one 8-byte load, for the live lanes only.
+  const auto apart = hn::Ne(u1, hn::Add(u0, one));
+  if (hn::AllFalse(d, hn::And(liveMask, apart))) {
+#if HWY_TARGET != HWY_SCALAR
+    // Pairs as 64-bit lanes, gathered; lanes past the run take lane 0's
+    // pair (a live one) so that no gather reads outside the copy.
+    const hn::Half<D> dh;
+    const hn::Rebind<uint64_t, decltype(dh)> d64;
+    const hn::Rebind<int64_t, decltype(dh)> di64;
+    const auto pairs = [&](V at, U& left, U& right) {
+      const V idx = hn::IfThenElse(liveMask, at, hn::Set(d, hn::GetLane(at)));
+      // Byte offsets: a pair starts at any texel, not only at even ones.
+      const auto lo = hn::GatherOffset(d64, reinterpret_cast<const uint64_t*>(texels),
+                                       hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::LowerHalf(dh, idx))));
+      const auto hi = hn::GatherOffset(d64, reinterpret_cast<const uint64_t*>(texels),
+                                       hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::UpperHalf(dh, idx))));
+      left = hn::ConcatEven(du, hn::BitCast(du, hi), hn::BitCast(du, lo));
+      right = hn::ConcatOdd(du, hn::BitCast(du, hi), hn::BitCast(du, lo));
+    };
+    pairs(hn::Add(row0, u0), c00, c10);
+    pairs(hn::Add(row1, u0), c01, c11);
+#else
+    alignas(32) int32_t at0[kLanesMax] = {}, at1[kLanesMax] = {};
+    alignas(64) uint32_t top[2 * kLanesMax] = {}, bottom[2 * kLanesMax] = {};
+    hn::Store(hn::Add(row0, u0), d, at0);
+    hn::Store(hn::Add(row1, u0), d, at1);
+    for (size_t j = 0; j < live; ++j) {
+      std::memcpy(top + 2 * j, texels + at0[j], 8);
+      std::memcpy(bottom + 2 * j, texels + at1[j], 8);
+    }
+    hn::LoadInterleaved2(du, top, c00, c10);
+    hn::LoadInterleaved2(du, bottom, c01, c11);
+#endif
+  } else {
+    c00 = hn::GatherIndex(du, texels, hn::Add(row0, u0));
+    c10 = hn::GatherIndex(du, texels, hn::Add(row0, u1));
+    c01 = hn::GatherIndex(du, texels, hn::Add(row1, u0));
+    c11 = hn::GatherIndex(du, texels, hn::Add(row1, u1));
+  }
+  const U channels = hn::Set(du, 0x00FF00FFu);
+  const auto weigh = [&](U a, U b, U c, U e) {
+    return hn::ShiftRight<8>(hn::Add(hn::Add(hn::Mul(hn::And(a, channels), w00), hn::Mul(hn::And(b, channels), w10)),
+                                     hn::Add(hn::Mul(hn::And(c, channels), w01), hn::Mul(hn::And(e, channels), w11))));
+  };
+  const U rb = weigh(c00, c10, c01, c11);
+  const U ga = weigh(hn::ShiftRight<8>(c00), hn::ShiftRight<8>(c10), hn::ShiftRight<8>(c01), hn::ShiftRight<8>(c11));
+  return hn::Or(hn::And(rb, channels), hn::ShiftLeft<8>(hn::And(ga, channels)));
+}
+
+// Texture function and fog of the lanes (as gsShadeRun, in unsigned lanes).
+HWY_INLINE void shadeLanes(const Draw& w, U texel, U fog, Shaded& p) {
+  const DU du;
+  const U byte = hn::Set(du, 0xFF), word = hn::Set(du, 0xFFFF), full = hn::Set(du, 255);
+  U rv = p.r, gv = p.g, bv = p.b, av = p.a;
+  const U tr = hn::And(texel, byte), tg = hn::And(hn::ShiftRight<8>(texel), byte),
+          tb = hn::And(hn::ShiftRight<16>(texel), byte), ta = hn::ShiftRight<24>(texel);
+  if (w.tfx == 1) {  // DECAL
+    rv = tr;
+    gv = tg;
+    bv = tb;
+    if (w.tcc) av = ta;
+  } else {
+    const U add = w.tfx == 0 ? hn::Zero(du) : av;  // HIGHLIGHT: the vertex alpha brightens the colour
+    rv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tr, rv)), add), full);
+    gv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tg, gv)), add), full);
+    bv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tb, bv)), add), full);
+    if (w.tcc) {
+      av = w.tfx == 0 ? hn::Min(hn::ShiftRight<7>(hn::Mul(ta, av)), full)
+                      : (w.tfx == 2 ? hn::Min(hn::Add(ta, av), full) : ta);
+    }
+  }
+  if (w.fogged) {
+    const U nf = hn::Sub(full, fog);
+    rv = hn::ShiftRight<8>(hn::Add(hn::Mul(fog, rv), hn::Mul(nf, hn::Set(du, w.fogR))));
+    gv = hn::ShiftRight<8>(hn::Add(hn::Mul(fog, gv), hn::Mul(nf, hn::Set(du, w.fogG))));
+    bv = hn::ShiftRight<8>(hn::Add(hn::Mul(fog, bv), hn::Mul(nf, hn::Set(du, w.fogB))));
+  }
+  p.r = hn::And(rv, word);
+  p.g = hn::And(gv, word);
+  p.b = hn::And(bv, word);
+  p.a = hn::And(av, word);
+}
+
+// The blend of the lanes' colours over the destination colours `dst`, as
+// gsBlendRun does it: r, g and b in place.
+HWY_INLINE void blendLanes(D d, const GsBlendRule& rule, U dstU, Shaded& p) {
+  const V zero = hn::Zero(d), byte = hn::Set(d, 0xFF);
+  const V dst = hn::BitCast(d, dstU);
+  const V rs = hn::BitCast(d, p.r), gs = hn::BitCast(d, p.g), bs = hn::BitCast(d, p.b), as = hn::BitCast(d, p.a);
+  const V rd = hn::And(dst, byte), gd = hn::And(hn::ShiftRight<8>(dst), byte);
+  const V bd = hn::And(hn::ShiftRight<16>(dst), byte), ad = hn::BitCast(d, hn::ShiftRight<24>(dstU));
+  const V coef = rule.c == 0 ? as : (rule.c == 1 ? ad : hn::Set(d, static_cast<int32_t>(rule.fix)));
+  const auto pick = [zero](uint32_t mode, V cs, V cd) { return mode == 0 ? cs : (mode == 1 ? cd : zero); };
+  const auto channel = [&](V cs, V cd) {
+    const V v = hn::Add(hn::ShiftRight<7>(hn::Mul(hn::Sub(pick(rule.a, cs, cd), pick(rule.b, cs, cd)), coef)),
+                        pick(rule.d, cs, cd));
+    return rule.clamp ? hn::Min(hn::Max(v, zero), byte) : hn::And(v, byte);
+  };
+  const auto blends = rule.all ? hn::Eq(zero, zero) : hn::Gt(as, hn::Set(d, 127));
+  const DU du;
+  p.r = hn::BitCast(du, hn::IfThenElse(blends, channel(rs, rd), rs));
+  p.g = hn::BitCast(du, hn::IfThenElse(blends, channel(gs, gd), gs));
+  p.b = hn::BitCast(du, hn::IfThenElse(blends, channel(bs, bd), bs));
+}
+
+// The rows of a set-up triangle; Depth: a 32-bit depth buffer tested or
+// written (else none).
+template <bool Depth, bool AlphaTest>
+uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
+  const D d;
+  const DU du;
+  const size_t lanes = hn::Lanes(d);
+  constexpr uint32_t kRun = 8;
+  const GsSwizzle& fb = *c.frame;
+  const GsSwizzle* zb = c.depth;
+  const uint32_t fmask = fb.mask, zmask = Depth ? zb->mask : 0;
+  Draw w;
+  w.zmax = c.depthMax;
+  w.zkeep = c.depthBits == 24 ? 0xFF000000u : 0;
+  w.always = !c.depthTest || c.depthFunc == 1;
+  w.ge = c.depthFunc == 2;
+  w.zwrite = c.depthWrite;
+  w.frameBits = c.frameBits;
+  w.frameKeep = c.frameKeep;
+  w.fba = c.fba ? 0x80 : 0;
+  w.destTest = c.destAlphaTest && c.frameBits != 24;
+  w.destMode = c.destAlphaMode;
+  w.alpha = AlphaRule::of(c);
+  w.texels = c.texture.copy->texels;
+  w.widthShift = c.texture.copy->widthShift;
+  w.bilinear = ts.sample == gs_detail::sampleCopyRun<true>;
+  w.wrapS = ts.wrapS;
+  w.wrapT = ts.wrapT;
+  w.tfx = c.texture.tfx;
+  w.tcc = c.texture.tcc;
+  w.gouraud = c.gouraud;
+  w.fogSteps = ts.fogSteps;
+  w.fogged = c.fogged;
+  w.flatRgba = t.flatRgba;
+  w.flatFog = ts.flatFog;
+  w.fogR = c.fogR;
+  w.fogG = c.fogG;
+  w.fogB = c.fogB;
+  w.blended = c.blended;
+  w.blendAll = c.blended && !c.pabe;
+  w.blendAhead = c.blended && ts.blendAhead;
+  w.blend = GsBlendRule{c.blendA, c.blendB, c.blendC, c.blendD, c.blendFix, c.colourClamp, w.blendAll};
+  const bool uv = ts.uv;
+  const double texWidth = static_cast<double>(c.texture.width), texHeight = static_cast<double>(c.texture.height);
+
+  LaneSteps zL, uL, vL, fogL, colourL[4];
+  if (Depth) zL.of(t.z);
+  if (uv) {
+    uL.of(ts.u);
+    vL.of(ts.v);
+  }
+  if (w.fogSteps) fogL.of(ts.fog);
+  if (w.gouraud) {
+    for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::rows_vector::channelOf(t.colour, k));
+  }
+
+  // Per-draw vectors.
+  const U ones = hn::Set(du, ~0u), zeroU = hn::Zero(du);
+  const U zmaxV = hn::Set(du, w.zmax), zkeepV = hn::Set(du, w.zkeep), frameKeepV = hn::Set(du, w.frameKeep);
+  const U fbaV = hn::Set(du, w.fba), destModeV = hn::Set(du, w.destMode), word = hn::Set(du, 0xFFFF);
+  const V alphaLo = hn::Set(d, w.alpha.lo), alphaHi = hn::Set(d, w.alpha.hi);
+  const U invert = hn::Set(du, w.alpha.invert), alive = hn::Set(du, w.alpha.alive);
+  const U depthOk = hn::Set(du, w.alpha.depth), frameOk = hn::Set(du, w.alpha.frame),
+          keepBits = hn::Set(du, w.alpha.keep);
+  const U flatR = hn::Set(du, w.flatRgba & 0xFF), flatG = hn::Set(du, w.flatRgba >> 8 & 0xFF),
+          flatB = hn::Set(du, w.flatRgba >> 16 & 0xFF), flatA = hn::Set(du, w.flatRgba >> 24);
+  const U flatFog = hn::Set(du, w.flatFog & 0xFFFF);
+
+  RowWalk rows(t);
+  Step32 zRow = t.z, uRow = ts.u, vRow = ts.v, fogRow = ts.fog;
+  Step32x4 cRow = t.colour;
+  uint32_t written = 0;
+  for (int64_t py = t.py0; py <= t.py1; ++py) {
+    const bool owned = t.ownsRow(py);
+    const auto [first, last] = owned ? rows.spanPrefetchingAhead<kRun>(fb, Depth ? zb : nullptr, py) : Span{1, 0};
+    if (!owned) rows.pass();
+    if (first <= last) {
+      const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
+      const uint32_t frow = fb.row[y], zrow = Depth ? zb->row[y] : 0;
+      const uint32_t x0 = static_cast<uint32_t>(t.px0 + first), x1 = static_cast<uint32_t>(t.px0 + last);
+      Step32 z = zRow, u = uRow, v = vRow, fog = fogRow;
+      Step32 colour[4]{};
+      if (Depth) zL.skip(z, first);
+      if (w.gouraud) {
+        for (int k = 0; k < 4; ++k) {
+          colour[k] = gs_detail::rows_vector::channelOf(cRow, k);
+          colourL[k].skip(colour[k], first);
+        }
+      }
+      if (w.fogSteps) fogL.skip(fog, first);
+      if (uv) {
+        uL.skip(u, first);
+        vL.skip(v, first);
+      }
+      // The STQ sums at the span's first pixel, as the pixel-by-pixel path forms them.
+      GsStqRow stq{0, 0, 0, ts.stepS, ts.stepT, ts.stepQ, ts.inv, texWidth, texHeight};
+      if (!uv) {
+        const int64_t cy = 16 * py + 8;
+        for (int i = 0; i < 3; ++i) {
+          const double e = static_cast<double>(ts.e[i].at(t.px0 + first, cy));
+          stq.s += e * ts.s[i];
+          stq.t += e * ts.t[i];
+          stq.q += e * ts.q[i];
+        }
+      }
+      for (uint32_t x = x0; x <= x1;) {
+        const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
+        Word* fp = reinterpret_cast<Word*>(gsMem() + ((frow + fb.col[x]) & fmask));
+        Word* zp = Depth ? reinterpret_cast<Word*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
+        // Lanes k.. of the run: depths in, and whether any passes the depth test as the buffer stands.
+        const auto depthIn = [&](size_t k, U& zv, U& old) HWY_ATTR __attribute__((always_inline)) {
+          zv = hn::Min(hn::BitCast(du, lanesOf(d, z, zL, k)), zmaxV);
+          old = loadWords(du, zp + k, n - k);
+          if (w.always) return ones;
+          const U held = hn::And(old, zmaxV);
+          return hn::VecFromMask(du, w.ge ? hn::Not(hn::Lt(zv, held)) : hn::Gt(zv, held));
+        };
+        // Colours of lanes k.. after the texture function and fog.
+        const auto shade = [&](size_t k, Shaded& p) HWY_ATTR __attribute__((always_inline)) {
+          V uu, vv;
+          if (uv) {
+            uu = lanesOf(d, u, uL, k);
+            vv = lanesOf(d, v, vL, k);
+          } else {
+            stqLanes(d, stq, x - x0 + static_cast<uint32_t>(k), uu, vv);
+          }
+          const U texel = sampleLanes(d, w, uu, vv, std::min<size_t>(lanes, n - k));
+          if (w.gouraud) {
+            p.r = hn::And(hn::BitCast(du, lanesOf(d, colour[0], colourL[0], k)), word);
+            p.g = hn::And(hn::BitCast(du, lanesOf(d, colour[1], colourL[1], k)), word);
+            p.b = hn::And(hn::BitCast(du, lanesOf(d, colour[2], colourL[2], k)), word);
+            p.a = hn::And(hn::BitCast(du, lanesOf(d, colour[3], colourL[3], k)), word);
+          } else {
+            p.r = flatR;
+            p.g = flatG;
+            p.b = flatB;
+            p.a = flatA;
+          }
+          const U f = w.fogSteps ? hn::And(hn::BitCast(du, lanesOf(d, fog, fogL, k)), word) : flatFog;
+          shadeLanes(w, texel, f, p);
+        };
+        {
+          // Frame and depth words apart (vectorRowsFit): the lanes read, test, blend and write them at once.
+          for (size_t k = 0; k < n; k += lanes) {
+            const size_t m = std::min<size_t>(lanes, n - k);
+            const auto live = hn::FirstN(du, m);
+            U zv = zeroU, old = zeroU, pass = ones;
+            if (Depth) {
+              pass = depthIn(k, zv, old);
+              // Lanes whose every pixel fails the depth test change no byte and count no pixel.
+              if (!w.always && hn::AllFalse(du, hn::And(live, hn::Ne(pass, zeroU)))) continue;
+            }
+            Shaded p;
+            shade(k, p);
+            const U stored = loadWords(du, fp + k, m);
+            if (w.blended) {
+              const U dst = w.frameBits == 24 ? hn::Or(hn::And(stored, hn::Set(du, 0xFFFFFFu)), hn::Set(du, 0x80000000u))
+                                              : stored;
+              blendLanes(d, w.blend, dst, p);
+            }
+            U zOk = ones, fOk = ones, keep = frameKeepV;
+            if (AlphaTest) {
+              const V ai = hn::BitCast(d, p.a);
+              const U inside = hn::BitCast(
+                  du, hn::VecFromMask(d, hn::And(hn::Not(hn::Lt(ai, alphaLo)), hn::Not(hn::Gt(ai, alphaHi)))));
+              const U aPass = hn::Xor(inside, invert);
+              pass = hn::And(pass, hn::Or(aPass, alive));
+              zOk = hn::Or(aPass, depthOk);
+              fOk = hn::Or(aPass, frameOk);
+              keep = hn::Or(keep, hn::AndNot(aPass, keepBits));
+            }
+            if (w.destTest) pass = hn::And(pass, hn::VecFromMask(du, hn::Eq(hn::ShiftRight<31>(stored), destModeV)));
+            if (Depth && w.zwrite) {
+              const U take = hn::And(pass, zOk);
+              storeWords(du, hn::Or(hn::AndNot(take, old), hn::And(hn::Or(hn::And(old, zkeepV), zv), take)), zp + k, m);
+            }
+            const U value = hn::Or(hn::Or(p.r, hn::ShiftLeft<8>(p.g)),
+                                   hn::Or(hn::ShiftLeft<16>(p.b), hn::ShiftLeft<24>(hn::Or(p.a, fbaV))));
+            const U take = hn::AndNot(keep, hn::And(pass, fOk));
+            storeWords(du, hn::Or(hn::AndNot(take, stored), hn::And(value, take)), fp + k, m);
+            written += static_cast<uint32_t>(hn::CountTrue(du, hn::And(live, hn::Ne(pass, zeroU))));
+          }
+        }
+        if (Depth) zL.advance(z, n);
+        if (w.gouraud) {
+          for (int k = 0; k < 4; ++k) colourL[k].advance(colour[k], n);
+        }
+        if (w.fogSteps) fogL.advance(fog, n);
+        if (uv) {
+          uL.advance(u, n);
+          vL.advance(v, n);
+        }
+        x += n;
+      }
+    }
+    rows.step();
+    if (Depth) zRow.stepY();
+    if (w.gouraud) cRow.stepY();
+    if (w.fogSteps) fogRow.stepY();
+    if (uv) {
+      uRow.stepY();
+      vRow.stepY();
+    }
+  }
+  return written;
+}
+
+uint32_t DrawRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
+  const bool depth = c.depthTest || c.depthWrite;
+  if (c.alphaTest) return depth ? Rows<true, true>(c, t, ts) : Rows<false, true>(c, t, ts);
+  return depth ? Rows<true, false>(c, t, ts) : Rows<false, false>(c, t, ts);
+}
+
+}  // namespace HWY_NAMESPACE
+}  // namespace qm_gs_rows
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace qm_gs_rows {
+HWY_EXPORT(DrawRows);
+}  // namespace qm_gs_rows
+
+namespace gs_detail {
+
+namespace {
+
+// Whether the bytes the frame and the depth buffer may take inside the
+// scissor lie apart, for the context built `build`th (worked out once a
+// context of the vertex queue, on the drawing thread).
+struct ApartNote {
+  uint64_t build = ~uint64_t{0};
+  bool apart = false;
+};
+ApartNote g_apart;
+
+bool frameAndDepthApart(const GsDrawContext& c) {
+  if (!c.depthTest && !c.depthWrite) return true;
+  const bool queued = &c == &g_context;
+  if (queued && g_apart.build == g_contextBuilds) return g_apart.apart;
+  uint64_t flo = 0, fhi = 0, zlo = 0, zhi = 0;
+  const auto x1 = static_cast<uint32_t>(c.scissorX1), y0 = static_cast<uint32_t>(c.scissorY0),
+             y1 = static_cast<uint32_t>(c.scissorY1);
+  const bool apart = gsBufferBytes(*c.frame, x1, y0, y1, flo, fhi) && gsBufferBytes(*c.depth, x1, y0, y1, zlo, zhi) &&
+                     (fhi <= zlo || zhi <= flo);
+  if (queued) g_apart = {g_contextBuilds, apart};
+  return apart;
+}
+
+}  // namespace
+
+bool vectorRowsFit(const GsDrawContext& c) {
+  return c.textured && c.frameBits != 16 && (!(c.depthTest || c.depthWrite) || c.depthBits != 16) &&
+         frameAndDepthApart(c);
+}
+
+uint32_t vectorRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
+  return HWY_DYNAMIC_DISPATCH(qm_gs_rows::DrawRows)(c, t, ts);
+}
+
+}  // namespace gs_detail
+#endif  // HWY_ONCE

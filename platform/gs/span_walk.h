@@ -1,0 +1,133 @@
+// What the span loops share: walking a set-up triangle's rows with
+// prefetching ahead, the alpha test as masks, and stored words through host
+// pointers. Internal to the span loops (span_loops.cpp, span_rows_vector.cpp).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/gs/rasteriser_parts.h"
+
+namespace gs_detail {
+
+// How far below the row being drawn the span loops prefetch.
+constexpr int kPrefetchRows = 2;
+
+// Prefetches the frame and depth lines of pixels x0..x1 of row y, one per
+// block row (Run pixels): a row or two ahead of the loops that read them.
+template <uint32_t Run>
+GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, int64_t x0, int64_t x1) {
+  const uint32_t fy = fb.row[static_cast<uint32_t>(y) & (kGsCoordLimit - 1)];
+  const uint32_t zy = zb != nullptr ? zb->row[static_cast<uint32_t>(y) & (kGsCoordLimit - 1)] : 0;
+  for (int64_t x = x0; x <= x1; x += Run) {
+    const uint32_t col = static_cast<uint32_t>(x) & (kGsCoordLimit - 1);
+    __builtin_prefetch(gsMem() + ((fy + fb.col[col]) & fb.mask), 1);
+    if (zb != nullptr) __builtin_prefetch(gsMem() + ((zy + zb->col[col]) & zb->mask), 1);
+  }
+}
+
+// A set-up triangle's span walkers in locals, row by row: the span of the
+// current row as offsets from the box's left column (first > last when none).
+struct RowWalk {
+  EdgeLanes walkers;
+  int64_t px0, py1, lastOffset, prefetched;
+  int64_t ahead;  // rows: the next row of this lane in the same place of its pair
+  Span before;    // the last row's span
+
+  explicit RowWalk(const SpanSetup& t)
+      : walkers(t.walkers),
+        px0(t.px0),
+        py1(t.py1),
+        lastOffset(t.px1 - t.px0),
+        prefetched(t.prefetched),
+        ahead(t.lanes == 1 ? kPrefetchRows : int64_t{t.lanes} << kGsLaneShift),
+        before(span()) {}
+  GS_HOT Span span() const {
+    const EdgeLanes::Lanes& q = walkers.q;
+    return {std::max({int64_t{0}, int64_t{q[0]}, int64_t{q[1]}}), std::min({lastOffset, int64_t{q[2]}, int64_t{q[3]}})};
+  }
+  // The span of row py, after prefetching where the span `ahead` rows below
+  // lies about (from this row's span and the last one's: a guess, cut to the
+  // box) unless that row was prefetched with the first ones.
+  template <uint32_t Run>
+  GS_HOT Span spanPrefetchingAhead(const GsSwizzle& fb, const GsSwizzle* zb, int64_t py) {
+    const Span now = span();
+    if (py + ahead <= py1 && py + ahead > prefetched) {
+      const int64_t first = std::max(int64_t{0}, now.first + ahead * (now.first - before.first));
+      const int64_t last = std::min(lastOffset, now.last + ahead * (now.last - before.last));
+      prefetchSpan<Run>(fb, zb, py + ahead, px0 + first, px0 + last);
+    }
+    before = now;
+    return now;
+  }
+  // A row another lane draws: only noted for the next guess.
+  GS_HOT void pass() { before = span(); }
+  GS_HOT void step() { walkers.step(); }
+};
+
+// The alpha test as masks, so that a span decides it without a branch: a
+// fragment alpha passes when it lies in [lo, hi], the other way round when
+// `invert` is all ones (NOTEQUAL). A failing fragment still counts and meets
+// the depth test unless AFAIL is KEEP (`alive`), may still write depth
+// (ZB_ONLY: `depth`) or the frame (FB_ONLY, RGB_ONLY: `frame`), the latter
+// keeping the stored alpha bits for RGB_ONLY (`keep`).
+struct AlphaRule {
+  int32_t lo = 0, hi = 255;
+  uint32_t invert = 0;
+  uint32_t alive = 0, depth = 0, frame = 0, keep = 0;
+
+  static AlphaRule of(const GsDrawContext& c) {
+    AlphaRule rule;
+    if (!c.alphaTest) return rule;  // everything passes
+    const int32_t ref = static_cast<int32_t>(c.alphaRef);
+    switch (c.alphaFunc) {
+      case 0:  // NEVER
+        rule.lo = 1;
+        rule.hi = 0;
+        break;
+      case 1:  // ALWAYS
+        break;
+      case 2:  // LESS
+        rule.hi = ref - 1;
+        break;
+      case 3:  // LEQUAL
+        rule.hi = ref;
+        break;
+      case 4:  // EQUAL
+        rule.lo = rule.hi = ref;
+        break;
+      case 5:  // GEQUAL
+        rule.lo = ref;
+        break;
+      case 6:  // GREATER
+        rule.lo = ref + 1;
+        break;
+      default:  // NOTEQUAL
+        rule.lo = rule.hi = ref;
+        rule.invert = ~0u;
+        break;
+    }
+    rule.alive = c.alphaFail != 0 ? ~0u : 0u;
+    rule.depth = c.alphaFail == 2 ? ~0u : 0u;
+    rule.frame = c.alphaFail == 1 || c.alphaFail == 3 ? ~0u : 0u;
+    rule.keep = c.alphaFail == 3 ? c.frameAlphaBits : 0u;
+    return rule;
+  }
+  // All ones when alpha a (0-255) passes.
+  GS_HOT uint32_t passes(uint32_t a) const {
+    const int32_t v = static_cast<int32_t>(a);
+    return ((v >= lo && v <= hi) ? ~0u : 0u) ^ invert;
+  }
+};
+
+// A stored pixel of 32 or 16 bits through a host pointer; it may alias the byte arena.
+template <bool Wide>
+struct StoredWord {
+  using Type = uint16_t __attribute__((may_alias));
+};
+template <>
+struct StoredWord<true> {
+  using Type = uint32_t __attribute__((may_alias));
+};
+
+}  // namespace gs_detail
