@@ -294,15 +294,7 @@ template <bool Frame32, int DepthBits, bool AlphaTest, bool Textured>
       // The STQ sums at the span's first pixel, as the pixel-by-pixel path forms them.
       GsStqRow stq{0, 0, 0, st.stepS, st.stepT, st.stepQ, st.inv, static_cast<double>(tex.width),
                    static_cast<double>(tex.height)};
-      if (Textured && !st.uv) {
-        const int64_t cy = 16 * py + 8;
-        for (int i = 0; i < 3; ++i) {
-          const double w = static_cast<double>(st.e[i].at(t.px0 + first, cy));
-          stq.s += w * st.s[i];
-          stq.t += w * st.t[i];
-          stq.q += w * st.q[i];
-        }
-      }
+      if (Textured && !st.uv) st.addStqAt(t.px0 + first, py, stq.s, stq.t, stq.q);
       for (uint32_t x = x0; x <= x1;) {
         const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
         // A run whose every pixel fails the depth test changes no byte and counts no pixel,

@@ -21,6 +21,17 @@ struct TextureSetup {
   Edge e[3];
   double s[3], t[3], q[3];
   double stepS, stepT, stepQ, inv;
+  // Adds to s, t, q the STQ sums at pixel px of row py (at the pixel's
+  // centre), as the pixel-by-pixel path forms them.
+  void addStqAt(int64_t px, int64_t py, double& sSum, double& tSum, double& qSum) const {
+    const int64_t cy = 16 * py + 8;
+    for (int i = 0; i < 3; ++i) {
+      const double w = static_cast<double>(e[i].at(px, cy));
+      sSum += w * s[i];
+      tSum += w * t[i];
+      qSum += w * q[i];
+    }
+  }
   bool fogSteps;  // Gouraud and fogged: fog interpolated, else the flat vertex's
   Step32 fog;
   uint32_t flatFog;

@@ -11,6 +11,7 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/gs/shade_lanes-inl.h"
 #include "platform/gs/span_vector.h"
 #include "platform/gs/span_walk.h"
 #include "platform/gs/texel_copy.h"
@@ -267,31 +268,10 @@ HWY_INLINE U sampleLanes(D d, const Draw& w, V u16, V v16, size_t live) {
 // Texture function and fog of the lanes (as gsShadeRun, in unsigned lanes).
 HWY_INLINE void shadeLanes(const Draw& w, U texel, U fog, Shaded& p) {
   const DU du;
-  const U byte = hn::Set(du, 0xFF), word = hn::Set(du, 0xFFFF), full = hn::Set(du, 255);
+  const U word = hn::Set(du, 0xFFFF);
   U rv = p.r, gv = p.g, bv = p.b, av = p.a;
-  const U tr = hn::And(texel, byte), tg = hn::And(hn::ShiftRight<8>(texel), byte),
-          tb = hn::And(hn::ShiftRight<16>(texel), byte), ta = hn::ShiftRight<24>(texel);
-  if (w.tfx == 1) {  // DECAL
-    rv = tr;
-    gv = tg;
-    bv = tb;
-    if (w.tcc) av = ta;
-  } else {
-    const U add = w.tfx == 0 ? hn::Zero(du) : av;  // HIGHLIGHT: the vertex alpha brightens the colour
-    rv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tr, rv)), add), full);
-    gv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tg, gv)), add), full);
-    bv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tb, bv)), add), full);
-    if (w.tcc) {
-      av = w.tfx == 0 ? hn::Min(hn::ShiftRight<7>(hn::Mul(ta, av)), full)
-                      : (w.tfx == 2 ? hn::Min(hn::Add(ta, av), full) : ta);
-    }
-  }
-  if (w.fogged) {
-    const U nf = hn::Sub(full, fog);
-    rv = hn::ShiftRight<8>(hn::Add(hn::Mul(fog, rv), hn::Mul(nf, hn::Set(du, w.fogR))));
-    gv = hn::ShiftRight<8>(hn::Add(hn::Mul(fog, gv), hn::Mul(nf, hn::Set(du, w.fogG))));
-    bv = hn::ShiftRight<8>(hn::Add(hn::Mul(fog, bv), hn::Mul(nf, hn::Set(du, w.fogB))));
-  }
+  qm_gs_lanes::HWY_NAMESPACE::ShadeChannels(du, true, w.tfx, w.tcc, texel, w.fogged, fog, hn::Set(du, w.fogR),
+                                            hn::Set(du, w.fogG), hn::Set(du, w.fogB), rv, gv, bv, av);
   p.r = hn::And(rv, word);
   p.g = hn::And(gv, word);
   p.b = hn::And(bv, word);
@@ -416,15 +396,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
       }
       // The STQ sums at the span's first pixel, as the pixel-by-pixel path forms them.
       GsStqRow stq{0, 0, 0, ts.stepS, ts.stepT, ts.stepQ, ts.inv, texWidth, texHeight};
-      if (!uv) {
-        const int64_t cy = 16 * py + 8;
-        for (int i = 0; i < 3; ++i) {
-          const double e = static_cast<double>(ts.e[i].at(t.px0 + first, cy));
-          stq.s += e * ts.s[i];
-          stq.t += e * ts.t[i];
-          stq.q += e * ts.q[i];
-        }
-      }
+      if (!uv) ts.addStqAt(t.px0 + first, py, stq.s, stq.t, stq.q);
       for (uint32_t x = x0; x <= x1;) {
         const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
         Word* fp = reinterpret_cast<Word*>(gsMem() + ((frow + fb.col[x]) & fmask));

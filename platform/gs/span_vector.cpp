@@ -11,6 +11,8 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
+#include "platform/gs/shade_lanes-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace qm_gs_span {
 namespace HWY_NAMESPACE {
@@ -217,7 +219,7 @@ void ShadeRun(const GsShadeRule& rule, const uint32_t* texel, const uint16_t* fo
   const hn::RebindToSigned<decltype(d)> di;
   using V = hn::Vec<decltype(d)>;
   const size_t lanes = hn::Lanes(d);
-  const V byte = hn::Set(d, 0xFF), word = hn::Set(d, 0xFFFF), full = hn::Set(d, 255);
+  const V word = hn::Set(d, 0xFFFF);
   const V fogR = hn::Set(d, rule.fogR), fogG = hn::Set(d, rule.fogG), fogB = hn::Set(d, rule.fogB);
   // Channels in 32-bit lanes with the pixel path's unsigned arithmetic; cut
   // to 16 bits as the stores into 16-bit channels do.
@@ -227,33 +229,10 @@ void ShadeRun(const GsShadeRule& rule, const uint32_t* texel, const uint16_t* fo
   for (size_t k = 0; k < n; k += lanes) {
     V rv = hn::PromoteTo(d, hn::LoadU(d16, r + k)), gv = hn::PromoteTo(d, hn::LoadU(d16, g + k));
     V bv = hn::PromoteTo(d, hn::LoadU(d16, b + k)), av = hn::PromoteTo(d, hn::LoadU(d16, a + k));
-    if (rule.textured) {
-      const V t = hn::LoadU(d, texel + k);
-      const V tr = hn::And(t, byte), tg = hn::And(hn::ShiftRight<8>(t), byte),
-              tb = hn::And(hn::ShiftRight<16>(t), byte);
-      const V ta = hn::ShiftRight<24>(t);
-      if (rule.tfx == 1) {  // DECAL
-        rv = tr;
-        gv = tg;
-        bv = tb;
-        if (rule.tcc) av = ta;
-      } else {
-        const V add = rule.tfx == 0 ? hn::Zero(d) : av;  // HIGHLIGHT: the vertex alpha brightens the colour
-        rv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tr, rv)), add), full);
-        gv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tg, gv)), add), full);
-        bv = hn::Min(hn::Add(hn::ShiftRight<7>(hn::Mul(tb, bv)), add), full);
-        if (rule.tcc) {
-          av = rule.tfx == 0 ? hn::Min(hn::ShiftRight<7>(hn::Mul(ta, av)), full)
-                             : (rule.tfx == 2 ? hn::Min(hn::Add(ta, av), full) : ta);
-        }
-      }
-    }
-    if (rule.fogged) {
-      const V f = hn::PromoteTo(d, hn::LoadU(d16, fog + k)), nf = hn::Sub(full, f);
-      rv = hn::ShiftRight<8>(hn::Add(hn::Mul(f, rv), hn::Mul(nf, fogR)));
-      gv = hn::ShiftRight<8>(hn::Add(hn::Mul(f, gv), hn::Mul(nf, fogG)));
-      bv = hn::ShiftRight<8>(hn::Add(hn::Mul(f, bv), hn::Mul(nf, fogB)));
-    }
+    const V t = rule.textured ? hn::LoadU(d, texel + k) : hn::Zero(d);
+    const V f = rule.fogged ? hn::PromoteTo(d, hn::LoadU(d16, fog + k)) : hn::Zero(d);
+    qm_gs_lanes::HWY_NAMESPACE::ShadeChannels(d, rule.textured, rule.tfx, rule.tcc, t, rule.fogged, f, fogR, fogG,
+                                              fogB, rv, gv, bv, av);
     store(rv, r + k);
     store(gv, g + k);
     store(bv, b + k);
