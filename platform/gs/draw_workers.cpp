@@ -66,14 +66,14 @@ struct WorkerStats {
 };
 WorkerStats g_workerStats;
 GsDrawStats g_callerStats;
-thread_local bool t_worker = false;
+[[maybe_unused]] thread_local bool t_worker = false;
 
 void statAdd(std::atomic<uint64_t>& a, uint64_t v) {
   if constexpr (kStats) a.fetch_add(v, std::memory_order_relaxed);
 }
 
 // A wait of the caller's, by cause and (for drains and job waits) by the code that asked.
-void statWait(GsDrawStats::Cause cause, const void* site, uint64_t ns) {
+[[maybe_unused]] void statWait(GsDrawStats::Cause cause, const void* site, uint64_t ns) {
   if constexpr (!kStats) return;
   GsDrawStats& st = g_callerStats;
   ++st.waits[cause];
