@@ -3,7 +3,8 @@
 // each difficulty asked for. For each race it prints the lap, every rider's
 // finish time, the spread between the first and the last, each rider's
 // crashes (where along the line), the stunt picks and the stunts performed,
-// and for each jump the riders' median take-off speed, their median and
+// and for each jump the riders' median speed at the face's foot (and how
+// many were faster there than the take-off help's threshold), their median take-off speed, their median and
 // longest air (the bike's airborne flag, from its rise 5 updates after the
 // wheels leave to touchdown; a flight the rider crashes in is counted apart,
 // not as air), where they touch down against the landing's top and the
@@ -13,7 +14,11 @@
 // it last gained ground.
 //
 // With TRACE_AIR in the environment it prints each judged air beside the
-// flag's span; with TRACE_PICKS each stunt pick with its time to landing.
+// flag's span; with TRACE_PICKS each stunt pick with its time to landing;
+// with TRACE_FEET each rider's speed at each face's foot and at take-off
+// (its up speed and height); with TRACE_FACE, near each face, every update's
+// speed, controls and take-off help state and every decision's winning
+// module and speed order.
 //
 //   track_races [--levels 0,1,2] [CODE...]     (default: every world, levels 0-2)
 //
@@ -38,6 +43,7 @@
 #include "game/model/random.h"
 #include "rigs/game/ai_race_rig.h"
 #include "rigs/game/flight_watch.h"
+#include "tools/qmbuild/tracks/heights.h"
 
 namespace {
 
@@ -50,7 +56,10 @@ constexpr float kTicksPerSecond = 60.0f;
 class PickWatch : public IAIDecisionObserver {
  public:
   PickWatch(AiRaceRig& race, const tracks::TrackPlan& plan)
-      : jumpPicks(plan.jumps.size(), 0), jumpPerformed(plan.jumps.size(), 0), race_(race), plan_(plan),
+      : jumpPicks(plan.jumps.size(), 0),
+        jumpPerformed(plan.jumps.size(), 0),
+        race_(race),
+        plan_(plan),
         seen_(race.ai.size(), 0) {
     aiDecisionObserver = this;
   }
@@ -65,6 +74,15 @@ class PickWatch : public IAIDecisionObserver {
             d.winner, d.orders.speed, d.orders.aiFlags, d.orders.moveVec.x, d.orders.moveVec.y, d.orders.moveVec.z,
             d.packetsSent, race_.ai[i]->bikeControl.buttonFlags,
             int(race_.ai[i]->bikeControl.analogControl[PARM_ACCEL]), race_.ai[i]->bikeControl.lastSpeed);
+      if (std::getenv("TRACE_FACE") != nullptr) {
+        const PhysBike& b = *race_.rig.bikes[i];
+        double s = -1.0, offset = 0.0;
+        if (plan_.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset))
+          for (const tracks::JumpPlan& jp : plan_.jumps)
+            if (s >= jp.preload0 - 500 && s < jp.table0 + 200)
+              std::printf("    decision: rider %zu s %.0f winner %d speed %d flags %x v %.1f\n", i, s, d.winner,
+                          d.orders.speed, d.orders.aiFlags, b.linearVelocityMag);
+      }
       auto* m = dynamic_cast<CAIStuntDM*>(race_.ai[i]->decisionMaker.decisionModules[kStuntModule]);
       if (m == nullptr || m->picks == seen_[i]) return;
       seen_[i] = m->picks;
@@ -100,6 +118,8 @@ class PickWatch : public IAIDecisionObserver {
 };
 
 struct JumpAir {
+  std::vector<float> feet;    // m/s where the rider reached the face's foot
+  int overHelp = 0;           // of those, faster than the take-off help's threshold there
   std::vector<float> speeds;  // m/s at take-off
   std::vector<float> airs;    // seconds
   std::vector<float> lands;   // m from the landing's top (< 0 on the table)
@@ -126,7 +146,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<ai_test::FlightWatch> flights(n);
   int crashedFlights = 0;
   std::vector<std::vector<double>> crashes(n);
-  std::vector<double> takeOffS(n, -1.0);
+  std::vector<double> takeOffS(n, -1.0), lastS(n, -1.0);
   std::vector<float> takeOffSpeed(n, 0.0f);
   // The game's own air (the racer's statistics, as the award judge reads them) beside the span of inAir.
   const bool traceAir = std::getenv("TRACE_AIR") != nullptr;
@@ -171,11 +191,44 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         best[i] = race.progress(i);
         gainedAt[i] = t;
       }
+      // The speed at each face's foot, against the take-off help's threshold (game/bike/jumps.cpp): a
+      // rider faster than it there leaves the face at the help's speed.
+      {
+        double s = -1.0, offset = 0.0;
+        if (plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
+          s = plan.wrap(s);
+          if (lastS[i] >= 0.0)
+            for (size_t j = 0; j < plan.jumps.size(); ++j) {
+              const double foot = plan.jumps[j].face0;
+              if (lastS[i] < foot && s >= foot && s - lastS[i] < 1000.0) {
+                const float help = (b.attributes.maximumSpeed - b.attributes.jumpSpeedTolerance) / 2.16f;
+                jumps[j].feet.push_back(b.linearVelocityMag);
+                if (b.linearVelocityMag > help) ++jumps[j].overHelp;
+                if (std::getenv("TRACE_FEET") != nullptr)
+                  std::printf("  foot: rider %zu at jump %zu, %.1f m/s (take-off help from %.1f)\n", i, j,
+                              b.linearVelocityMag, help);
+              }
+            }
+          lastS[i] = s;
+          if (std::getenv("TRACE_FACE") != nullptr)
+            for (const tracks::JumpPlan& jp : plan.jumps)
+              if (s >= jp.preload0 - 500 && s < jp.table0 + 200)
+                std::printf(
+                    "  face: rider %zu s %.0f (pre %.0f face %.0f lip %.0f) v %.1f packet %x air %d fia %d assist %d "
+                    "rightway %.2f\n",
+                    i, s, jp.preload0, jp.face0, jp.table0, b.linearVelocityMag, unsigned(b.bikePacket), int(b.inAir),
+                    int(b.framesInAir), int(b.jumpAssist), b.jumpSpeedRightWay);
+        }
+      }
       if (b.inAir && !wasInAir[i]) {
         double s = -1.0, offset = 0.0;
         if (!plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) s = -1.0;
         takeOffS[i] = s;
         takeOffSpeed[i] = b.linearVelocityMag;
+        if (std::getenv("TRACE_FEET") != nullptr)
+          std::printf("  take-off: rider %zu at s %.0f, %.1f m/s (%.1f up), %.1f m above the ground's base\n", i, s,
+                      b.linearVelocityMag, -b.linearVelocity.y,
+                      -b.position.y / 100.0f - float(tracks::baseHeight(kind)) / 100.0f);
         lastTakeOff[i] = tick;
       }
       const std::optional<ai_test::Flight> flight = flights[i].step(b.inAir != 0, b.crashing != 0, tick);
@@ -255,11 +308,13 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
     const tracks::JumpPlan& jp = plan.jumps[j];
     const JumpAir& a = jumps[j];
     std::printf(
-        "  jump %zu (skill %d, s %.0f, height %.1f m, lip to landing foot %.1f m%s): %zu take-offs, speed %.1f m/s, "
+        "  jump %zu (skill %d, s %.0f, height %.1f m, lip to landing foot %.1f m%s): at the face's foot %.1f m/s "
+        "(fastest %.1f, %d of %zu over the take-off help's threshold), %zu take-offs, speed %.1f m/s, "
         "air median %.2f s, "
         "longest %.2f s, touchdown %.1f m past the landing's top (landing %.1f m, table %.1f m), stunts %d/%d\n",
         j, jp.skill, jp.face0, jp.height / 100.0, (jp.landing1 - jp.table0) / 100.0, jp.aiMarked ? ", AI" : "",
-        a.airs.size(), median(a.speeds), median(a.airs),
+        median(a.feet), a.feet.empty() ? 0.0f : *std::max_element(a.feet.begin(), a.feet.end()), a.overHelp,
+        a.feet.size(), a.airs.size(), median(a.speeds), median(a.airs),
         a.airs.empty() ? 0.0f : *std::max_element(a.airs.begin(), a.airs.end()), median(a.lands),
         (jp.landing1 - jp.landing0) / 100.0, (jp.landing0 - jp.table0) / 100.0, watch.jumpPerformed[j],
         watch.jumpPicks[j]);
