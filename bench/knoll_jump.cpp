@@ -2,12 +2,13 @@
 // kicker onto a built landing knoll, for a sweep of run-ins (so of take-off
 // speeds), on a bike rig's own ground: what a park's big jump would give
 // before any world is built around it. The ground, along +x: a plateau
-// `rise` above the run-out, the run-in, a 2.5 m face whose slope grows over
-// its first half to a 30 degree lip, a deck `deck` long at the lip's height,
+// `rise` above the run-out, the run-in, a face LIP_M high (2.5 m) whose
+// slope grows over its first half to LIP_DEG at the lip (30 degrees), a deck
+// `deck` long at the lip's height,
 // the knoll's down slope at `angle`, a curve over `foot` whose slope eases
 // evenly to nothing, then the flat run-out.
 //
-//   knoll_jump [ANGLE_DEG DECK_M FOOT_M RISE_M]   (default 40 20 20 40)
+//   knoll_jump [ANGLE_DEG DECK_M FOOT_M RISE_M LIP_M LIP_DEG]   (default 40 20 20 40 2.5 30)
 //
 // For each run-in it prints the take-off speed and upward speed, the air
 // from take-off to the first touchdown (ticks of 1/60 s) and as the award
@@ -26,28 +27,28 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kLip = 250.0;         // the face's height (units)
-constexpr double kLipAngle = 30.0;     // degrees
-constexpr double kBase = 500.0;        // the run-out's height
-constexpr double kStart = 3000.0;      // where the bike starts, on the plateau
+constexpr double kBase = 500.0;    // the run-out's height
+constexpr double kStart = 3000.0;  // where the bike starts, on the plateau
 
 struct Knoll {
   double angle, deck, foot, rise;  // radians; units
+  double faceHeight = 250.0;       // units
+  double lipDegrees = 30.0;        // the face's angle at the lip
   double runIn = 0.0;
   double face0() const { return kStart + runIn; }
-  double faceLength() const { return kLip / std::tan(kLipAngle * kPi / 180.0) / 0.75; }
+  double faceLength() const { return faceHeight / std::tan(lipDegrees * kPi / 180.0) / 0.75; }
   double lip() const { return face0() + faceLength(); }
   double top() const { return lip() + deck; }
-  double lipHeight() const { return kBase + rise + kLip; }
+  double lipHeight() const { return kBase + rise + faceHeight; }
   // Where the straight slope ends and the curve starts, and the curve's end.
-  double slopeEnd() const { return top() + (rise + kLip - std::tan(angle) * foot / 2.0) / std::tan(angle); }
+  double slopeEnd() const { return top() + (rise + faceHeight - std::tan(angle) * foot / 2.0) / std::tan(angle); }
   double curveEnd() const { return slopeEnd() + foot; }
   double height(double x) const {
     const double plateau = kBase + rise, t = std::tan(angle);
     if (x < face0()) return plateau;
     if (x < lip()) {
       // The slope grows evenly over the face's first half, then holds to the lip.
-      const double u = (x - face0()) / faceLength(), k = kLip / 0.75;
+      const double u = (x - face0()) / faceLength(), k = faceHeight / 0.75;
       return plateau + (u < 0.5 ? k * u * u : k * (u - 0.25));
     }
     if (x < top()) return lipHeight();
@@ -113,8 +114,12 @@ int main(int argc, char** argv) {
   k.deck = (argc > 2 ? std::atof(argv[2]) : 20.0) * 100.0;
   k.foot = (argc > 3 ? std::atof(argv[3]) : 20.0) * 100.0;
   k.rise = (argc > 4 ? std::atof(argv[4]) : 40.0) * 100.0;
-  std::printf("knoll %.0f degrees, deck %.0f m, curve %.0f m, lip %.1f m above the run-out\n", k.angle * 180.0 / kPi,
-              k.deck / 100.0, k.foot / 100.0, (k.rise + kLip) / 100.0);
+  k.faceHeight = (argc > 5 ? std::atof(argv[5]) : 2.5) * 100.0;
+  k.lipDegrees = argc > 6 ? std::atof(argv[6]) : 30.0;
+  std::printf(
+      "knoll %.0f degrees, deck %.0f m, curve %.0f m, lip %.1f m above the run-out, face %.1f m to a %.0f degree lip\n",
+      k.angle * 180.0 / kPi, k.deck / 100.0, k.foot / 100.0, (k.rise + k.faceHeight) / 100.0, k.faceHeight / 100.0,
+      k.lipDegrees);
   for (const double runIn : {10.0, 15.0, 20.0, 25.0, 30.0, 35.0, 45.0, 60.0}) {
     k.runIn = runIn * 100.0;
     ride(k);
