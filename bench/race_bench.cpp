@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -283,7 +284,8 @@ BENCHMARK(BM_RaceTwoPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 // world's steps), AI (the computer riders' decisions), render (views, frame end, DMA, vector-unit
 // programs, GS), sound (sound views, remote requests, the mix) and the rest (the model's objects,
 // bikes, cameras, race bookkeeping). Counters per picture in ms; "x_real_time" is 33.33 ms / the
-// picture's time. Argument: the world (Worlds_Enum).
+// picture's time; "game_cpu" the game's thread's CPU ms a picture (with drawing workers on,
+// what it does besides their share). Argument: the world (Worlds_Enum).
 constexpr int kWholeRacePictures = 900;
 
 // In a build configured with -DQM_GS_DRAW_STATS=ON: what the drawing workers' queue did over the
@@ -312,8 +314,16 @@ void printDrawStats(const GsDrawStats& st) {
   std::printf("\n");
 }
 
+// CPU seconds the calling thread (the game's) has used.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct ZoneSplit {
   double seconds = 0.0;  // the pictures' wall time
+  double gameCpu = 0.0;  // the game's thread's CPU time over them (the drawing workers' not counted)
   TimingZoneTotals zones;
   uint64_t texels = 0, contextBuilds = 0;
 };
@@ -380,9 +390,11 @@ void BM_WholeDemoRace(benchmark::State& state) {
     const uint64_t buildsBefore = gsRasteriserContextBuilds();
     gsDrawStatsTake();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
     int pictures = 0;
     while (pictures < kWholeRacePictures && race->updateGame() == 0) ++pictures;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    sum.gameCpu += threadCpuSeconds() - cpuStart;
     const TimingZoneTotals zones = timingZoneTotals();
     timingZonesEnable(false);
     sum.texels += gsTexelCopyStats().texels - copiesBefore.texels;
@@ -415,6 +427,7 @@ void BM_WholeDemoRace(benchmark::State& state) {
   const double sound = ms({TimingZone::Sound, TimingZone::SoundMix});
   state.counters["ms_picture"] = picture;
   state.counters["x_real_time"] = (1000.0 / 30.0) / picture;
+  state.counters["game_cpu"] = sum.gameCpu * 1e3 / pictures;
   state.counters["physics"] = physics;
   state.counters["ai"] = ai;
   state.counters["render"] = render;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -28,45 +29,49 @@ using namespace gs_detail;
 
 namespace {
 
-// The vertex queue: slot k of the queue is g_store[g_order[k]], so a strip or
-// fan moves its vertices along by renaming slots, not by copying them.
-Vertex g_store[3];
+// The vertex queue: slot k of the queue is g_store[g_order[k]].v, so a strip
+// or fan moves its vertices along by renaming slots, not by copying them.
+// Each slot has a cache line of its own, so that the wide stores a vertex
+// is written with never straddle two lines (see writeVertexFromRegisters).
+struct alignas(64) VertexSlot {
+  Vertex v;
+};
+VertexSlot g_store[3];
 uint8_t g_order[3] = {0, 1, 2};
 uint32_t g_queued = 0;
-Vertex& queued(uint32_t k) { return g_store[g_order[k]]; }
+Vertex& queued(uint32_t k) { return g_store[g_order[k]].v; }
 bool g_contextOk = false;
 bool g_contextBuilt = false;
 
-float floatBits(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, sizeof f);
-  return f;
-}
+// The vertex's words in the order Vertex lays them out, four to a store.
+using Words4 = uint32_t __attribute__((vector_size(16)));
+static_assert(offsetof(Vertex, x) == 0 && offsetof(Vertex, r) == 16 && offsetof(Vertex, s) == 32 &&
+              offsetof(Vertex, u) == 44 && offsetof(Vertex, v) == 48 && sizeof(Vertex) == 52);
 
-Vertex vertexFromRegisters(uint32_t address) {
+// The vertex the registers describe, written into `v` sixteen bytes at a
+// time: a triangle's vertices are copied whole into the drawing job right
+// after the kick, and a wide load of bytes just stored a word at a time
+// waits until those stores reach the cache, where a load that one store
+// holds whole takes the value straight from it.
+void writeVertexFromRegisters(Vertex& v, uint32_t address) {
   const GsRegisterFile& r = gsRegs();
   const uint64_t xyz = r.reg[address];
   const uint64_t rgbaq = r.reg[GS_RGBAQ];
   const uint64_t st = r.reg[GS_ST];
   const uint64_t uv = r.reg[GS_UV];
-  Vertex v;
   // XYZ2/3: X 0-15, Y 16-31, Z 32-63. XYZF2/3: Z 32-55, F 56-63 (else F from FOG bits 56-63).
-  v.x = static_cast<int32_t>(gsBits(xyz, 0, 16));
-  v.y = static_cast<int32_t>(gsBits(xyz, 16, 16));
   const bool withFog = address == GS_XYZF2 || address == GS_XYZF3;
-  v.z = withFog ? gsBits(xyz, 32, 24) : gsBits(xyz, 32, 32);
-  v.fog = withFog ? gsBits(xyz, 56, 8) : gsBits(r.reg[GS_FOG], 56, 8);
+  const Words4 position{gsBits(xyz, 0, 16), gsBits(xyz, 16, 16), withFog ? gsBits(xyz, 32, 24) : gsBits(xyz, 32, 32),
+                        withFog ? gsBits(xyz, 56, 8) : gsBits(r.reg[GS_FOG], 56, 8)};
   // RGBAQ: R 0-7, G 8-15, B 16-23, A 24-31, Q 32-63 (float). ST: S 0-31, T 32-63. UV: U 0-13, V 16-29.
-  v.r = gsBits(rgbaq, 0, 8);
-  v.g = gsBits(rgbaq, 8, 8);
-  v.b = gsBits(rgbaq, 16, 8);
-  v.a = gsBits(rgbaq, 24, 8);
-  v.q = floatBits(gsBits(rgbaq, 32, 32));
-  v.s = floatBits(gsBits(st, 0, 32));
-  v.t = floatBits(gsBits(st, 32, 32));
-  v.u = static_cast<int32_t>(gsBits(uv, 0, 14));
-  v.v = static_cast<int32_t>(gsBits(uv, 16, 14));
-  return v;
+  const Words4 colour{gsBits(rgbaq, 0, 8), gsBits(rgbaq, 8, 8), gsBits(rgbaq, 16, 8), gsBits(rgbaq, 24, 8)};
+  const Words4 texture{gsBits(st, 0, 32), gsBits(st, 32, 32), gsBits(rgbaq, 32, 32), gsBits(uv, 0, 14)};
+  const uint32_t vWord = gsBits(uv, 16, 14);
+  auto* bytes = reinterpret_cast<unsigned char*>(&v);
+  std::memcpy(bytes, &position, 16);
+  std::memcpy(bytes + 16, &colour, 16);
+  std::memcpy(bytes + 32, &texture, 16);
+  std::memcpy(bytes + 48, &vWord, 4);
 }
 
 // PRIM as drawing uses it: with PRMODECONT AC 0 the attributes come from PRMODE.
@@ -162,7 +167,7 @@ void gsVertexKick(uint32_t address) {
     g_queued = 0;
     return;
   }
-  queued(g_queued++) = vertexFromRegisters(address);
+  writeVertexFromRegisters(queued(g_queued++), address);
   switch (type) {
     case kPoint:
       if (drawing) draw(prim, &queued(0), nullptr, nullptr);

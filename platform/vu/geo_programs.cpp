@@ -208,7 +208,8 @@ bool shade(const Mem& m, const Kind& kind, Treat treat, uint32_t top, const Matr
         transformDir(v.c, mx.light, cosines);
         for (int k = 0; k < 3; ++k) {
           float c = mx.colour[3][k];
-          for (int l = 0; l < 3; ++l) c += std::fmax(0.0f, cosines[l]) * mx.colour[l][k];
+          // max(0, cosine) as fmax gives it (+0 for a NaN or a zero of either sign), without the library call.
+          for (int l = 0; l < 3; ++l) c += (cosines[l] > 0.0f ? cosines[l] : 0.0f) * mx.colour[l][k];
           o.rgba[k] = c;
         }
         o.rgba[3] = 128.0f;

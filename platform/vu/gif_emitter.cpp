@@ -75,17 +75,21 @@ void VuGifEmitter::put(const GifVertex& v, bool adc) {
   ++count_;
 }
 
+// Written sixteen bytes at a time: the emitter copies the vertex into its
+// packet right after, and a wide load of bytes just stored a word at a time
+// waits until those stores reach the cache.
 GifVertex vuGifVertex(const ClipVertex& v) {
+  using Floats4 = float __attribute__((vector_size(16)));
+  using Words4 = uint32_t __attribute__((vector_size(16)));
   const float w = v.screen[3];
   const float inv = w > 0.0f ? 1.0f / w : 0.0f;
+  const Floats4 st{v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
+  const Words4 rgba{colourByte(v.rgba[0]), colourByte(v.rgba[1]), colourByte(v.rgba[2]), colourByte(v.rgba[3])};
+  const Words4 xyz{gsXyFixed4(v.screen[0] * inv), gsXyFixed4(v.screen[1] * inv), gsDepth24(v.screen[2] * inv), 0};
   GifVertex g;
-  const float st[4] = {v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
-  std::memcpy(g.w, st, 16);
-  for (int k = 0; k < 4; ++k) g.w[4 + k] = colourByte(v.rgba[k]);
-  g.w[8] = gsXyFixed4(v.screen[0] * inv);
-  g.w[9] = gsXyFixed4(v.screen[1] * inv);
-  g.w[10] = gsDepth24(v.screen[2] * inv);
-  g.w[11] = 0;
+  std::memcpy(g.w, &st, 16);
+  std::memcpy(g.w + 4, &rgba, 16);
+  std::memcpy(g.w + 8, &xyz, 16);
   return g;
 }
 

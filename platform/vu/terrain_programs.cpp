@@ -60,24 +60,36 @@ void transform(const float p[3], const float m[4][4], float out[4]) {
   for (int c = 0; c < 4; ++c) out[c] = p[0] * m[0][c] + p[1] * m[1][c] + p[2] * m[2][c] + m[3][c];
 }
 
-// The one vertex function of every terrain program.
-ClipVertex makeVertex(const Frame& f, Pass pass, uint32_t column, uint32_t row, uint32_t raw) {
+// The one vertex function of every terrain program, in two steps: the
+// position (screen and clip) and what a pass draws with it (texture
+// coordinates and colour). Level 0 draws one strip in both passes, so it
+// places each vertex once.
+void placeVertex(const Frame& f, uint32_t column, uint32_t row, uint32_t raw, ClipVertex& v) {
   const float gx = f.xOrigin + float(column), gz = f.zOrigin + float(row);
   const float p[3] = {gx * f.grid, float(raw) * f.scaleHeight, gz * f.grid};
-  ClipVertex v;
   transform(p, f.l2s, v.screen);
   transform(p, f.l2c, v.clip);
+}
+
+void passValues(const Frame& f, Pass pass, uint32_t column, uint32_t row, ClipVertex& v) {
   if (pass == Pass::kTerrain) {
     v.st[0] = float(column) * f.uvStep;
     v.st[1] = float(row) * f.uvStep;
     for (float& c : v.rgba) c = f.colour;
   } else {
+    const float gx = f.xOrigin + float(column), gz = f.zOrigin + float(row);
     const float inv = f.detailScale != 0.0f ? 1.0f / f.detailScale : 0.0f;
     v.st[0] = gx * inv;
     v.st[1] = gz * inv;
     v.rgba[0] = v.rgba[1] = v.rgba[2] = f.colour;
     v.rgba[3] = f.detailAlpha;
   }
+}
+
+ClipVertex makeVertex(const Frame& f, Pass pass, uint32_t column, uint32_t row, uint32_t raw) {
+  ClipVertex v;
+  placeVertex(f, column, row, raw, v);
+  passValues(f, pass, column, row, v);
   return v;
 }
 
@@ -132,12 +144,21 @@ uint32_t rowSample(const Mem& m, uint32_t rowAddr, uint32_t column) { return m.u
 void lod0Row(Mem& m) {
   const uint32_t next = g_lod0.previous == kRowEven ? kRowOdd : kRowEven;
   const Frame f = readFrame(m);
+  // Vertex 2c is column c of the previous row, 2c + 1 of the next; placed
+  // once, each pass then sets its own values on them.
   VuEmitVertex v[2 * kRowSamples];
+  for (uint32_t c = 0; c < kRowSamples; ++c) {
+    placeVertex(f, c, g_lod0.row, rowSample(m, g_lod0.previous, c), v[2 * c].v);
+    placeVertex(f, c, g_lod0.row + 1, rowSample(m, next, c), v[2 * c + 1].v);
+    v[2 * c].outcode = clipOutcode(v[2 * c].v.clip);
+    v[2 * c + 1].outcode = clipOutcode(v[2 * c + 1].v.clip);
+  }
   VuGifEmitter e(m.data, m.size, kOutput);
   for (Pass pass : {Pass::kTerrain, Pass::kDetail}) {
     for (uint32_t c = 0; c < kRowSamples; ++c) {
-      vuEmitVertexSet(v[2 * c], makeVertex(f, pass, c, g_lod0.row, rowSample(m, g_lod0.previous, c)), true);
-      vuEmitVertexSet(v[2 * c + 1], makeVertex(f, pass, c, g_lod0.row + 1, rowSample(m, next, c)), true);
+      passValues(f, pass, c, g_lod0.row, v[2 * c].v);
+      passValues(f, pass, c, g_lod0.row + 1, v[2 * c + 1].v);
+      v[2 * c].packed = v[2 * c + 1].packed = false;
     }
     strip(e, primOf(m.tagLo(pass == Pass::kTerrain ? kTagTerrain : kTagDetail)), true, v, 2 * kRowSamples);
   }

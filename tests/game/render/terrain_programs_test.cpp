@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "platform/vu/gif_emitter.h"
 #include "platform/vu/vif.h"
 #include "platform/vu/vu.h"
 #include "tools/qmbuild/tracks/terrain_lod.h"
@@ -206,6 +212,140 @@ TEST(TerrainPrograms, ALowDetailBlockThroughVif1DrawsItsSubtileOnce) {
   }
   vuReset(1);
   vifReset(1);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Level 0: each row's strip in both passes, against a plain model of
+// the vertices the header describes, sent through the emitter as the
+// program sends them.
+
+struct Lod0Frame {
+  float l2s[4][4], l2c[4][4];
+  float grid = 1.0f, scaleHeight = 0.01f, xOrigin = 3.0f, colour = 128.0f, zOrigin = 45.0f, uvStep = 1.0f / 56.0f;
+  float detailAlpha = 64.0f, detailScale = 8.0f;
+};
+
+void putMatrix(uint32_t qw, const float m[4][4]) {
+  for (uint32_t r = 0; r < 4; ++r) putFloats(qw + r, m[r][0], m[r][1], m[r][2], m[r][3]);
+}
+
+ClipVertex modelLod0Vertex(const Lod0Frame& f, bool detail, uint32_t column, uint32_t row, uint32_t raw) {
+  const float gx = f.xOrigin + float(column), gz = f.zOrigin + float(row);
+  const float p[3] = {gx * f.grid, float(raw) * f.scaleHeight, gz * f.grid};
+  ClipVertex v;
+  for (int c = 0; c < 4; ++c) {
+    v.screen[c] = p[0] * f.l2s[0][c] + p[1] * f.l2s[1][c] + p[2] * f.l2s[2][c] + f.l2s[3][c];
+    v.clip[c] = p[0] * f.l2c[0][c] + p[1] * f.l2c[1][c] + p[2] * f.l2c[2][c] + f.l2c[3][c];
+  }
+  if (!detail) {
+    v.st[0] = float(column) * f.uvStep;
+    v.st[1] = float(row) * f.uvStep;
+    for (float& c : v.rgba) c = f.colour;
+  } else {
+    const float inv = 1.0f / f.detailScale;
+    v.st[0] = gx * inv;
+    v.st[1] = gz * inv;
+    v.rgba[0] = v.rgba[1] = v.rgba[2] = f.colour;
+    v.rgba[3] = f.detailAlpha;
+  }
+  return v;
+}
+
+// The columns of a row as the program reads them: 56 words from `at` on.
+void putRow(uint32_t at, const std::vector<uint32_t>& raw) {
+  std::memcpy(vuDataMemory(1) + 16 * at, raw.data(), 4 * raw.size());
+}
+
+// Rows that lie wholly inside the frustum (a strip each), rows that cross
+// its side or far plane (clipped triangle lists, some triangles whole, some
+// cut) and rows wholly past it (nothing): every byte the two passes kick.
+TEST(TerrainPrograms, LevelZeroRowsSendEachPassTheirOwnVertices) {
+  const std::string dir = testing::TempDir();
+  const std::string programCapture = dir + "terrain_lod0_program_" + std::to_string(getpid()) + ".qmgs";
+  const std::string modelCapture = dir + "terrain_lod0_model_" + std::to_string(getpid()) + ".qmgs";
+  gsReset();
+  vuReset(1);
+  terrainRegisterPrograms();
+  drawInto(0, 0, kFbw);
+  drawInto(1, 0, kFbw);
+  Lod0Frame f{};
+  const float l2s[4][4] = {{4, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 4, 0}, {8, 8, 1000, 1}};
+  // Clip space: x leaves the right plane at the last columns from grid z 48
+  // on (so those rows send whole triangles beside cut ones), height moves y
+  // a little, z 0.04 a row from -1: rows past grid z 51 lie beyond the far
+  // plane.
+  const float l2c[4][4] = {{0.03f, 0, 0, 0}, {0, 0.0001f, 0, 0}, {0.1f, 0, 0.04f, 0}, {-5.5f, -0.5f, -1, 1}};
+  std::memcpy(f.l2s, l2s, sizeof l2s);
+  std::memcpy(f.l2c, l2c, sizeof l2c);
+  putMatrix(0, f.l2s);
+  putMatrix(4, f.l2c);
+  putFloats(terrain_vu::kConsts, f.grid, f.scaleHeight, f.grid, 256.0f * f.scaleHeight);
+  putFloats(terrain_vu::kConsts + 1, f.xOrigin, f.colour, f.zOrigin, f.uvStep);
+  putFloats(terrain_vu::kConsts + 3, f.detailAlpha, 0.0f, f.detailScale, -4.0f);
+  // Strips in context 1 (terrain) and 2 (detail, blended).
+  const uint64_t prims[2] = {kStrip, kStrip | kAbe | kCtxt2};
+  for (int pass = 0; pass < 2; ++pass) {
+    const uint64_t lo = 1u | 1ull << 15 | 1ull << 46 | prims[pass] << 47 | 3ull << 60, hi = 0x512;
+    const uint32_t at = pass == 0 ? terrain_vu::kTagTerrain : terrain_vu::kTagDetail;
+    std::memcpy(vuDataMemory(1) + 16 * at, &lo, 8);
+    std::memcpy(vuDataMemory(1) + 16 * at + 8, &hi, 8);
+  }
+  constexpr uint32_t kRows = 9;
+  std::mt19937 rng(65);
+  std::vector<std::vector<uint32_t>> rows(kRows + 1, std::vector<uint32_t>(terrain_vu::kRowSamples));
+  for (auto& row : rows)
+    for (uint32_t& raw : row) raw = rng() % 65536;
+
+  // The program: row 0 at 39 with the entry call, then each next row at the other address and MSCNT.
+  ASSERT_TRUE(gsCaptureStart(programCapture.c_str()));
+  putRow(terrain_vu::kRowEven, rows[0]);
+  vuLoadProgram(1, 0, terrain_vu::kLod0ClipNew);
+  vuCall(1, true, 1, 0, 0);
+  for (uint32_t r = 1; r <= kRows; ++r) {
+    putRow(r % 2 == 1 ? terrain_vu::kRowOdd : terrain_vu::kRowEven, rows[r]);
+    vuCall(1, false, 0, 0, 0);
+  }
+  ASSERT_TRUE(gsCaptureStop());
+
+  // The model: each pass's strip of row r and r + 1, whole when every vertex is inside, else clipped triangles.
+  ASSERT_TRUE(gsCaptureStart(modelCapture.c_str()));
+  int strips = 0, lists = 0;
+  {
+    VuGifEmitter e(vuDataMemory(1), kVu1DataQwords, terrain_vu::kOutput);
+    for (uint32_t r = 0; r < kRows; ++r) {
+      for (int pass = 0; pass < 2; ++pass) {
+        std::vector<ClipVertex> v;
+        bool inside = true;
+        for (uint32_t c = 0; c < terrain_vu::kRowSamples; ++c) {
+          v.push_back(modelLod0Vertex(f, pass == 1, c, r, rows[r][c]));
+          v.push_back(modelLod0Vertex(f, pass == 1, c, r + 1, rows[r + 1][c]));
+        }
+        for (const ClipVertex& x : v) inside = inside && clipOutcode(x.clip) == 0;
+        if (inside) {
+          ++strips;
+          e.begin(prims[pass], true);
+          for (size_t i = 0; i < v.size(); ++i) e.vertex(v[i], i < 2);
+        } else {
+          ++lists;
+          e.begin((prims[pass] & ~uint64_t{7}) | 3, false);
+          for (size_t i = 2; i < v.size(); ++i) vuEmitClippedTriangle(e, v[i - 2], v[i - 1], v[i]);
+        }
+      }
+    }
+  }
+  ASSERT_TRUE(gsCaptureStop());
+  const std::vector<uint8_t> sent = path1Bytes(programCapture), model = path1Bytes(modelCapture);
+  std::remove(programCapture.c_str());
+  std::remove(modelCapture.c_str());
+  EXPECT_GT(strips, 0);
+  EXPECT_GT(lists, 0);
+  ASSERT_GT(model.size(), 0u);
+  ASSERT_EQ(sent.size(), model.size());
+  for (size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(sent[i], model[i]) << "byte " << i << " of quadword " << i / 16;
+  vuReset(1);
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "platform/gs/capture.h"
 #include "platform/gs/gs.h"
 
 namespace gstest {
@@ -186,5 +190,25 @@ class GsTest : public ::testing::Test {
  protected:
   void SetUp() override { gsReset(); }
 };
+
+// ---- Captures ---------------------------------------------------------------
+
+// The PATH1 bytes (what VU1 kicked) of a capture file, in order.
+inline std::vector<uint8_t> path1Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> out;
+  size_t at = 8;
+  while (at + 16 <= file.size()) {
+    uint32_t head[4];
+    std::memcpy(head, file.data() + at, 16);
+    at += 16;
+    if (head[0] == kGsCapturePath && head[1] == GS_PATH1 && at + head[3] <= file.size())
+      out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                 file.begin() + static_cast<std::ptrdiff_t>(at + head[3]));
+    at += head[3];
+  }
+  return out;
+}
 
 }  // namespace gstest

@@ -10,8 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -20,8 +18,11 @@
 #include "platform/gs/capture.h"
 #include "platform/gs/gs.h"
 #include "platform/vu/vu.h"
+#include "tests/platform/gs/gs_test_support.h"
 
 namespace {
+
+using gstest::path1Bytes;
 
 constexpr uint32_t kOutput = 800;
 constexpr uint32_t kMaxPacket = (kVu1DataQwords - kOutput - 1) / 3;
@@ -130,24 +131,6 @@ struct Model {
     }
   }
 };
-
-// The PATH1 bytes of a capture file.
-std::vector<uint8_t> path1Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<uint8_t> out;
-  size_t at = 8;
-  while (at + 16 <= file.size()) {
-    uint32_t head[4];
-    std::memcpy(head, file.data() + at, 16);
-    at += 16;
-    if (head[0] == kGsCapturePath && head[1] == GS_PATH1 && at + head[3] <= file.size())
-      out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
-                 file.begin() + static_cast<std::ptrdiff_t>(at + head[3]));
-    at += head[3];
-  }
-  return out;
-}
 
 TEST(VuGifEmitter, PacketsHoldEveryVertexAsItsValuesSayAcrossPacketsAndClipping) {
   const std::string capture = testing::TempDir() + "vu_gif_emitter_test_" + std::to_string(getpid()) + ".qmgs";
