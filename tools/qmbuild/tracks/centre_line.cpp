@@ -496,7 +496,10 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
 }
 
 // The jumps (those in `reach` with landings that may reach their throws),
-// checkpoints and nitro stretch, kept where the plan keeps the rules.
+// checkpoints and nitro stretch, kept where the plan keeps the rules (and,
+// where the jumps' wide sides and pits could reach another part of the line,
+// the line's clearance: on every grown track and the hand-laid Baja and
+// outdoor ones).
 bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump, TrackPlan& plan, std::string* error,
               double bigShare = -1.0) {
   plan.jumps.clear();
@@ -505,7 +508,7 @@ bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump,
       !placeNitro(plan, error))
     return false;
   placeStadiumRollers(kind, plan);
-  return kind.seed == 0 || layoutClear(plan, true, error);
+  return (kind.seed == 0 && !openCountry(kind)) || layoutClear(plan, true, error);
 }
 
 // The jumps, checkpoints and nitro stretch; where long tables leave no room
