@@ -286,8 +286,8 @@ TEST_P(TrackWorld, JumpsPairInLapOrder) {
 TEST_P(TrackWorld, TheComputerRidersMarksLieOnTheirJumpsAndOneStraight) {
   size_t marked = 0;
   for (const JumpPlan& j : plan().jumps) marked += j.aiMarked ? 1 : 0;
-  // Two on a track of four jumps or more, and on every grown Baja or outdoor track of two or more.
-  EXPECT_EQ(marked, kind().jumps >= 4 || (grownOpenCountry(kind()) && kind().jumps >= 2) ? 2u : 1u);
+  // Two on a track of four jumps or more, and on every Baja or outdoor track of two or more.
+  EXPECT_EQ(marked, kind().jumps >= 4 || (openCountry(kind()) && kind().jumps >= 2) ? 2u : 1u);
   EXPECT_EQ(marked, kind().aiJumps.size());
   // Along line 0: each marked face straight after its pre-load zone, then its landing; one nitro stretch.
   CTerrainType* types = CTerrainType::getInstance();
@@ -880,7 +880,8 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
   }
 }
 
-// A grown track's jumps as a rider thrown off each face flies them: from the
+// A grown track's jumps (and the hand-laid Baja and outdoor tracks', sized
+// the same way) as a rider thrown off each face flies them: from the
 // lip at the face's angle and the speed a computer rider takes off at (26.5
 // m/s in the stadium, 26 outdoor, 25.5 on Baja, 23.5 in the freestyle park),
 // the point where the throw comes back down to the table's height. A jump
@@ -895,7 +896,7 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
 TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
   constexpr double kG = 1510.74, kDegree = 3.14159265358979 / 180.0;
   for (const TrackKind& track : trackKinds()) {
-    if (track.seed == 0) continue;
+    if (track.seed == 0 && !openCountry(track)) continue;  // the hand-laid Baja and outdoor jumps are sized too
     SCOPED_TRACE(track.code);
     const double kSpeed = track.type == TRACKTYPE_INDOOR    ? 2650.0
                           : track.type == TRACKTYPE_OUTDOOR ? 2600.0
@@ -950,7 +951,7 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
   }
 }
 
-// A drop: on every grown Baja world and half the outdoor ones at least, one
+// A drop: on every Baja world and half the outdoor ones at least, one
 // jump's landing (the highest skill's that fits) falls on below the ground,
 // 19 in 100 at most, and the plain track climbs back to it at kClimbGrade.
 // A rider thrown off the face over the ground the plan lays (sampled along
@@ -961,7 +962,7 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   constexpr double kG = 1510.74;
   std::map<TrackType, int> grown, dropping;
   for (const TrackKind& track : trackKinds()) {
-    if (track.seed == 0) continue;
+    if (track.seed == 0 && !openCountry(track)) continue;  // the hand-laid Baja and outdoor tracks have drops too
     SCOPED_TRACE(track.code);
     ++grown[track.type];
     const TrackPlan& plan = trackPlan(track);
@@ -1027,25 +1028,44 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   EXPECT_GE(2 * dropping[TRACKTYPE_OUTDOOR], grown[TRACKTYPE_OUTDOOR]) << "a drop on half the outdoor worlds";
 }
 
-// A grown Baja or outdoor world marks two jumps for the computer riders; a
-// marked jump that is not the drop takes a landing as long as a drop's,
-// falling to the ground only, where that leaves its full table (so the way
-// from its lip to its landing's end, what a computer rider weighs a stunt
-// against, matches the drop's); and the drop, where a world has one, lies
-// on a marked jump on most worlds. Elsewhere no jump takes a long landing.
+// A Baja or outdoor world, hand-laid or grown, marks two jumps for the
+// computer riders; a marked jump that is not the drop takes a landing as
+// long as a drop's, falling to the ground only, where that leaves its full
+// table (so the way from its lip to its landing's end, what a computer rider
+// weighs a stunt against, matches the drop's); and the drop, where a world
+// has one, lies on a marked jump on most worlds. The hand-laid ones keep
+// their lap and their jumps' skills, and give each marked jump its full
+// table and a drop's or a long landing. Elsewhere no jump takes a long landing.
 TEST(TrackLayouts, OpenCountryMarksTwoJumpsWithLongLandings) {
-  int drops = 0, markedDrops = 0, longOnes = 0;
+  int drops = 0, markedDrops = 0, longOnes = 0, handLaid = 0;
+  // The hand-laid tracks' laps (cm) and jump skills in lap order.
+  const std::map<std::string, std::pair<double, std::vector<int>>> handLaidTracks = {
+      {"b01", {132160.0, {3, 4}}}, {"o01", {127080.0, {3, 2, 4, 3}}}};
   for (const TrackKind& track : trackKinds()) {
     SCOPED_TRACE(track.code);
     const TrackPlan& plan = trackPlan(track);
     int marked = 0;
+    const bool handLaidOpen = openCountry(track) && track.seed == 0;
+    if (handLaidOpen) {
+      ++handLaid;
+      ASSERT_EQ(handLaidTracks.count(track.code), 1u);
+      const auto& [lap, skills] = handLaidTracks.at(track.code);
+      EXPECT_NEAR(plan.length, lap, 100.0) << "the hand-laid lap";
+      std::vector<int> planned;
+      for (const JumpPlan& j : plan.jumps) planned.push_back(j.skill);
+      EXPECT_EQ(planned, skills);
+    }
     for (size_t k = 0; k < plan.jumps.size(); ++k) {
       const JumpPlan& j = plan.jumps[k];
-      EXPECT_EQ(openCountryLongLanding(track, int(k)), grownOpenCountry(track) && j.aiMarked);
+      EXPECT_EQ(openCountryLongLanding(track, int(k)), openCountry(track) && j.aiMarked);
       if (!j.aiMarked) continue;
       ++marked;
-      if (!grownOpenCountry(track)) continue;
+      if (!openCountry(track)) continue;
       if (j.drop > 0.0) ++markedDrops;
+      if (handLaidOpen) {
+        EXPECT_GE(j.landing0 - j.table0, wantedTable(track, j.skill) - 1.0) << "a marked jump's table cut";
+        EXPECT_GE(j.landing1 - j.landing0, (j.landingTop + dropDepth(track)) / 0.19 - 1e-6) << "a short landing";
+      }
       // The long landing: as long as a drop's from the same table, falling to the ground only, and
       // only where the jump keeps its full table.
       EXPECT_LE((j.landingTop + j.drop) / (j.landing1 - j.landing0), 0.19 + 1e-9);
@@ -1054,8 +1074,8 @@ TEST(TrackLayouts, OpenCountryMarksTwoJumpsWithLongLandings) {
         EXPECT_GE(j.landing0 - j.table0, wantedTable(track, j.skill) - 1.0) << "a long landing cut jump " << k;
       }
     }
-    for (const JumpPlan& j : plan.jumps) drops += grownOpenCountry(track) && j.drop > 0.0 ? 1 : 0;
-    if (grownOpenCountry(track)) {
+    for (const JumpPlan& j : plan.jumps) drops += openCountry(track) && j.drop > 0.0 ? 1 : 0;
+    if (openCountry(track)) {
       EXPECT_EQ(marked, 2) << "two marked jumps";
       EXPECT_EQ(track.aiJumps.size(), 2u);
     } else {
@@ -1065,6 +1085,7 @@ TEST(TrackLayouts, OpenCountryMarksTwoJumpsWithLongLandings) {
   }
   EXPECT_GE(4 * markedDrops, 3 * drops) << "the drop lies on a marked jump on most open-country worlds";
   EXPECT_GE(longOnes, 3) << "long landings on the marked jumps that are not drops";
+  EXPECT_EQ(handLaid, 2) << "b01 and o01";
 }
 
 // A grown stadium's jumps and mound runs, thrown over the ground the plan

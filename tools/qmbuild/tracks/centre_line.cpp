@@ -270,6 +270,11 @@ double jumpHeight(int skill) { return skill == 4 ? 250.0 : skill == 3 ? 200.0 : 
 namespace {
 
 constexpr double kGravity = 1510.74;  // the physics world's, units/s^2
+
+// Whether the track's jumps are sized for its kind's take-off speed: every
+// grown track's, and the hand-laid Baja and outdoor ones' (open_country.h);
+// the other hand-laid tracks keep 5 m faces, tables and plain landings.
+bool sizedJumps(const TrackKind& kind) { return kind.seed != 0 || openCountry(kind); }
 constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
 
 // A computer rider's speed (units/s) leaving a face on a grown track of the
@@ -330,14 +335,14 @@ double faceAngle(const TrackKind& kind, int skill, double table) {
   return std::clamp(std::asin(twice) / 2.0, std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
 }
 
-// A landing's length: on the hand-laid tracks falling at kLandingSlope; on a
-// grown one, where `reaching`, at most that steep and reaching kReachMargin
+// A landing's length: on the hand-laid stadium and freestyle tracks falling
+// at kLandingSlope; on the others, where `reaching`, at most that steep and reaching kReachMargin
 // times the throw past the lip, so that a rider who clears a short table (a
 // short straight's) or takes off faster than the kind's speed still comes
 // down on its slope.
 double landingLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop, bool longLanding) {
   const double steep = (jumpHeight(skill) + (drop || longLanding ? dropDepth(kind) : 0.0)) / kLandingSlope;
-  if (kind.seed == 0 || !reaching) return steep;
+  if (!sizedJumps(kind) || !reaching) return steep;
   const double v = takeOffSpeed(kind.type);
   const double reach = v * v * std::sin(2.0 * faceAngle(kind, skill, table)) / kGravity;
   return std::max(steep, kReachMargin * reach - table);
@@ -346,7 +351,7 @@ double landingLength(const TrackKind& kind, int skill, double table, bool reachi
 }  // namespace
 
 double wantedTable(const TrackKind& kind, int skill) {
-  if (kind.seed == 0) return kTableLength;
+  if (!sizedJumps(kind)) return kTableLength;
   const double v = takeOffSpeed(kind.type);
   const double angle = std::clamp(std::asin(std::min(1.0, kGravity * wantedAir(kind.type, skill) / (2.0 * v))),
                                   std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
@@ -355,13 +360,13 @@ double wantedTable(const TrackKind& kind, int skill) {
 }
 
 double faceLength(const TrackKind& kind, int skill, double table) {
-  if (kind.seed == 0) return kFaceLength;
+  if (!sizedJumps(kind)) return kFaceLength;
   // The lip rises at the face angle, the curved foot (faceRaise) below it.
   return jumpHeight(skill) / std::tan(faceAngle(kind, skill, table)) / (1.0 - kFaceCurve / 2.0);
 }
 
 double faceRaise(const TrackKind& kind, double height, double u) {
-  if (kind.seed == 0) return height * u;
+  if (!sizedJumps(kind)) return height * u;
   // The slope grows evenly from nothing over the first kFaceCurve of the
   // face, then holds to the lip: height = k (1 - kFaceCurve / 2).
   const double k = height / (1.0 - kFaceCurve / 2.0);
@@ -369,8 +374,7 @@ double faceRaise(const TrackKind& kind, double height, double u) {
 }
 
 double dropDepth(const TrackKind& kind) {
-  const bool pit = kind.seed != 0 && (kind.type == TRACKTYPE_BAJA || kind.type == TRACKTYPE_OUTDOOR);
-  return pit ? 400.0 : 0.0;
+  return openCountry(kind) ? 400.0 : 0.0;
 }
 
 double jumpLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop, bool longLanding) {
@@ -492,7 +496,10 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
 }
 
 // The jumps (those in `reach` with landings that may reach their throws),
-// checkpoints and nitro stretch, kept where the plan keeps the rules.
+// checkpoints and nitro stretch, kept where the plan keeps the rules (and,
+// where the jumps' wide sides and pits could reach another part of the line,
+// the line's clearance: on every grown track and the hand-laid Baja and
+// outdoor ones).
 bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump, TrackPlan& plan, std::string* error,
               double bigShare = -1.0) {
   plan.jumps.clear();
@@ -501,7 +508,7 @@ bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump,
       !placeNitro(plan, error))
     return false;
   placeStadiumRollers(kind, plan);
-  return kind.seed == 0 || layoutClear(plan, true, error);
+  return (kind.seed == 0 && !openCountry(kind)) || layoutClear(plan, true, error);
 }
 
 // The jumps, checkpoints and nitro stretch; where long tables leave no room

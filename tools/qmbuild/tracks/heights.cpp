@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
 
 namespace tracks {
@@ -10,8 +11,7 @@ namespace tracks {
 double baseHeight(const TrackKind& kind) { return 20.0 * kind.scaleY; }  // a fifth of the height range
 
 double shoulderOf(const TrackKind& kind) {
-  const bool wide = kind.seed != 0 && (kind.type == TRACKTYPE_BAJA || kind.type == TRACKTYPE_OUTDOOR);
-  return wide ? 2 * kShoulder : kShoulder;
+  return openCountry(kind) ? 2 * kShoulder : kShoulder;
 }
 
 namespace {

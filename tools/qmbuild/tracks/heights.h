@@ -20,8 +20,9 @@ constexpr double kFlatRound = 7000, kHillEase = 20000;
 constexpr double kHillJumpEase = 12000;  // beyond a jump's shoulders the hills come back over this
 
 // Over how far a jump's sides ease to the ground: kShoulder, twice that on
-// the grown Baja and outdoor tracks, whose slanting straights would
-// otherwise meet a 2.5 m table's side and its landing at more than 20 in 100.
+// the Baja and outdoor tracks, whose slanting straights would otherwise
+// meet a 2.5 m table's side and its landing (or a drop's pit) at more than
+// 20 in 100.
 double shoulderOf(const TrackKind& kind);
 // The ground's level away from the jumps.
 double baseHeight(const TrackKind& kind);

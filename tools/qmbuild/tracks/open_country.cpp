@@ -6,8 +6,8 @@
 
 namespace tracks {
 
-bool grownOpenCountry(const TrackKind& kind) {
-  return kind.seed != 0 && (kind.type == TRACKTYPE_BAJA || kind.type == TRACKTYPE_OUTDOOR);
+bool openCountry(const TrackKind& kind) {
+  return kind.type == TRACKTYPE_BAJA || kind.type == TRACKTYPE_OUTDOOR;
 }
 
 namespace {
@@ -28,7 +28,7 @@ std::vector<int> twoMarks(const TrackKind& kind, const std::vector<int>& drawn) 
 }  // namespace
 
 std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>& drawn) {
-  if (!grownOpenCountry(kind) || drawn.empty() || kind.jumps < 2) return drawn;
+  if (!openCountry(kind) || drawn.empty() || kind.jumps < 2) return drawn;
   TrackKind first = kind;
   first.aiJumps = twoMarks(kind, drawn);
   TrackPlan plan;
@@ -44,11 +44,11 @@ std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>&
 }
 
 bool openCountryLongLanding(const TrackKind& kind, int j) {
-  return grownOpenCountry(kind) && std::find(kind.aiJumps.begin(), kind.aiJumps.end(), j) != kind.aiJumps.end();
+  return openCountry(kind) && std::find(kind.aiJumps.begin(), kind.aiJumps.end(), j) != kind.aiJumps.end();
 }
 
 std::vector<int> openCountryDrops(const TrackKind& kind, const std::vector<int>& bySkill) {
-  if (!grownOpenCountry(kind)) return bySkill;
+  if (!openCountry(kind)) return bySkill;
   std::vector<int> order = bySkill;
   const auto marked = [&](int j) {
     return j >= 0 && std::find(kind.aiJumps.begin(), kind.aiJumps.end(), j) != kind.aiJumps.end();

@@ -1,4 +1,6 @@
-// The grown Baja and outdoor tracks' computer-rider marks. A computer rider
+// The Baja and outdoor tracks' jumps and computer-rider marks, hand-laid and
+// grown alike: their jumps are sized for the kind's take-off speed (wide
+// sides, a drop into a pit, centre_line.h), and their marks laid as follows. A computer rider
 // picks a stunt as it leaves a marked face and weighs it against the time to
 // the jump's landing, the way from the lip to the landing's far end over its
 // speed: a long landing lets it perform more of the stunts it picks. On
@@ -15,24 +17,24 @@
 
 namespace tracks {
 
-// Whether the track is a grown Baja or outdoor one.
-bool grownOpenCountry(const TrackKind& kind);
-// The two marked jumps (lap order) of a grown Baja or outdoor track whose
-// seed drew `drawn`: the two with the longest way from the lip to the
+// Whether the track is a Baja or outdoor one, hand-laid or grown.
+bool openCountry(const TrackKind& kind);
+// The two marked jumps (lap order) of a Baja or outdoor track whose rules
+// or seed drew `drawn`: the two with the longest way from the lip to the
 // landing's end in the plan laid with the drawn marks kept to two (with
 // four jumps or more the drawn pair, the second moved onto the highest skill
 // after the first but one; with fewer, the drawn jump and the first, or the
 // first and the last where the drawn is the first). Elsewhere `drawn`.
 std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>& drawn);
-// The order the drop is tried on the jumps at each table share (placement
-// order, -1 for none last): on a grown Baja or outdoor track the marked
-// jumps first, each by skill, then the others by skill; `bySkill` is the
-// plain order, returned as it is elsewhere.
 // Whether jump j (placement order) of the track takes a long landing: a
-// marked jump of a grown Baja or outdoor track that is not its drop lands
+// marked jump of a Baja or outdoor track that is not its drop lands
 // on a slope as long as a drop's, falling only to the ground (gentler),
 // so that the way from its lip to its landing's end matches a drop's.
 bool openCountryLongLanding(const TrackKind& kind, int j);
+// The order the drop is tried on the jumps at each table share (placement
+// order, -1 for none last): on a Baja or outdoor track the marked
+// jumps first, each by skill, then the others by skill; `bySkill` is the
+// plain order, returned as it is elsewhere.
 std::vector<int> openCountryDrops(const TrackKind& kind, const std::vector<int>& bySkill);
 
 }  // namespace tracks

@@ -112,6 +112,8 @@ const std::vector<TrackKind>& trackKinds() {
   static const std::vector<TrackKind> tracks = [] {
     std::vector<TrackKind> all = firstTracks();
     const std::vector<TrackKind> first = all;
+    // The hand-laid Baja and outdoor tracks' marks, laid as a grown one's.
+    for (TrackKind& t : all) t.aiJumps = openCountryMarks(t, t.aiJumps);
     const std::vector<std::vector<const char*>> further = {
         {"b02", "b03", "b04", "b05"},
         {"i02", "i03", "i05", "i06", "i07", "i08", "i09", "i10"},
