@@ -235,8 +235,9 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
       // A flight the rider crashed in is the crash and its recovery, not air (the judge records none either).
       if (flight && flight->crashed) ++crashedFlights;
       if (flight && traceAir)
-        std::printf("  flight: rider %zu from tick %u to %u (%.2f s)%s\n", i, flight->takeOff, flight->touchDown,
-                    float(flight->touchDown - flight->takeOff) / kTicksPerSecond, flight->crashed ? ", crashed" : "");
+        std::printf("  flight: rider %zu from tick %u to %u (%.2f s), off s %.0f at %.1f m/s%s\n", i, flight->takeOff,
+                    flight->touchDown, float(flight->touchDown - flight->takeOff) / kTicksPerSecond, takeOffS[i],
+                    double(takeOffSpeed[i]), flight->crashed ? ", crashed" : "");
       if (flight && !flight->crashed && takeOffS[i] >= 0.0) {
         const double s = plan.wrap(takeOffS[i]);
         for (size_t j = 0; j < plan.jumps.size(); ++j) {

@@ -335,7 +335,8 @@ struct ShortAward {
 const ShortAward kNotWon[] = {
     {TRACKTYPE_INDOOR, STUNT_COMBO,
      "three stunts in one jump need 2.1 s of air or more (two of the shortest, 0.84 s each, and a holdable one past "
-     "its middle, each started as the last ends); most riders fly the stadium's big jumps for 1.5-1.7 s, and a "
+     "its middle, each started as the last ends); riders leave the big jump's face at 10-12 m/s upward (18-26 m/s, "
+     "most near 21), so even over its pit most fly it for 1.4-2.0 s and only the fastest for 2.1 s or more, and a "
      "rider's best air on a jump (what this rider counts on) seldom comes again"},
     {TRACKTYPE_FREESTYLE, STAT_BIGGEST_AIR,
      "3 s of air needs a touchdown 33-38 m below the lip; a park world's heights span 20 m"},

@@ -953,11 +953,13 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
 
 // A drop: on every Baja world and half the outdoor ones at least, one
 // jump's landing (the highest skill's that fits) falls on below the ground,
-// 19 in 100 at most, and the plain track climbs back to it at kClimbGrade.
-// A rider thrown off the face over the ground the plan lays (sampled along
-// the line) comes down on the drop's landing at the kind's take-off speed,
-// and 15% faster (as computer riders leave many faces) on it or its foot; that
-// stays up 0.1 s longer than over the plain landing, and 2 s off a skill-4 face.
+// 19 in 100 at most, and the plain track climbs back to it at kClimbGrade;
+// on a grown stadium, the big jump's pit, on most of them. A rider thrown
+// off the face over the ground the plan lays (sampled along the line) comes
+// down on the drop's landing at the kind's take-off speed (the big jump's
+// own in the stadium), and 15% faster (20% in the stadium: as computer
+// riders leave many faces) on it or its foot; that stays up 0.1 s longer
+// than over the plain landing, and 2 s off a skill-4 face.
 TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   constexpr double kG = 1510.74;
   std::map<TrackType, int> grown, dropping;
@@ -966,7 +968,7 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
     SCOPED_TRACE(track.code);
     ++grown[track.type];
     const TrackPlan& plan = trackPlan(track);
-    const double speed = track.type == TRACKTYPE_OUTDOOR ? 2600.0 : 2550.0;
+    const double speed = grownStadium(track) ? kBigJumpTakeOff : track.type == TRACKTYPE_OUTDOOR ? 2600.0 : 2550.0;
     int drops = 0;
     for (const JumpPlan& j : plan.jumps) {
       EXPECT_GE(j.end, j.landing1);
@@ -993,7 +995,9 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
       EXPECT_TRUE(code == track.surface || code == track.startSurface) << "the climb out is plain track: " << int(code);
       // The throw, in steps of a sixtieth of a second.
       const double face = j.table0 - j.face0, angle = std::atan(j.height / (face * (1.0 - kFaceCurve / 2.0)));
-      for (const double faster : {1.0, 1.15}) {
+      // The plain landing: the steepest, but the stadium's big jump's long one falling to the ground only.
+      const double plainSlope = grownStadium(track) ? j.height / (j.landing1 - j.landing0) : 0.19;
+      for (const double faster : {1.0, grownStadium(track) ? 1.2 : 1.15}) {
         SCOPED_TRACE(faster);
         const double vx = faster * speed * std::cos(angle), vy = faster * speed * std::sin(angle),
                      lip = base + j.height;
@@ -1007,7 +1011,7 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
         };
         const double t = airOver(groundAt),
                      plain = airOver([&](double s) {
-                       return s < j.landing0 ? lip : base + std::max(0.0, j.height - 0.19 * (s - j.landing0));
+                       return s < j.landing0 ? lip : base + std::max(0.0, j.height - plainSlope * (s - j.landing0));
                      });
         EXPECT_GE(t, faster > 1.0 ? plain + 0.1 : plain - 1e-9) << "the drop's air";
         if (faster > 1.0 && j.skill == 4) {
@@ -1019,13 +1023,21 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
       }
     }
     EXPECT_LE(drops, 1);
-    if (track.type != TRACKTYPE_BAJA && track.type != TRACKTYPE_OUTDOOR) {
+    if (track.type == TRACKTYPE_FREESTYLE) {
       EXPECT_EQ(drops, 0);
     }
+    if (grownStadium(track))
+      for (const JumpPlan& j : plan.jumps) {
+        if (j.drop > 0.0) {
+          EXPECT_EQ(j.skill, 4) << "a pit off the big jump";
+        }
+      }
     dropping[track.type] += drops;
   }
   EXPECT_EQ(dropping[TRACKTYPE_BAJA], grown[TRACKTYPE_BAJA]) << "a drop on every Baja world";
   EXPECT_GE(2 * dropping[TRACKTYPE_OUTDOOR], grown[TRACKTYPE_OUTDOOR]) << "a drop on half the outdoor worlds";
+  EXPECT_GE(4 * dropping[TRACKTYPE_INDOOR], 3 * grown[TRACKTYPE_INDOOR]) << "a pit on most grown stadium worlds";
+  std::printf("pits on %d of %d grown stadium worlds\n", dropping[TRACKTYPE_INDOOR], grown[TRACKTYPE_INDOOR]);
 }
 
 // A Baja or outdoor world, hand-laid or grown, marks two jumps for the
@@ -1091,11 +1103,14 @@ TEST(TrackLayouts, OpenCountryMarksTwoJumpsWithLongLandings) {
 // A grown stadium's jumps and mound runs, thrown over the ground the plan
 // lays (sampled along the line, in steps of a sixtieth of a second): the big
 // jump is the computer riders' marked one, has its full table alone on its
-// straight on every stadium world (dented layouts too), and keeps a rider up 2 s at the
-// stadium's take-off speed; a rider who clears a jump at that speed, or 10%
-// faster, comes down on its landing's down slope; each rhythm double is
-// cleared at that speed onto its landing mound's far side; whoops stay low
-// enough to ride. Over the stadium worlds every shape turns up.
+// straight on every stadium world (dented layouts too), a table top (a rider
+// who comes up short lands on it) with the full way from its lip to its
+// landing's foot; a rider who clears a jump at the stadium's take-off speed
+// (the big jump: at the speed riders leave its face at, or 20% faster, the
+// fastest measured) or 5% faster comes down on its landing's down slope;
+// each rhythm double is cleared at that speed onto its landing mound's far
+// side; whoops stay low enough to ride. Over the stadium worlds every shape
+// turns up.
 TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
   constexpr double kG = 1510.74, kSpeed = 2650.0;
   std::map<JumpShape, int> shapes;
@@ -1153,8 +1168,9 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
         fullBigJumps += full ? 1 : 0;
         EXPECT_TRUE(j.aiMarked) << "the big jump carries the computer riders' marks";
         if (full) {
-          EXPECT_TRUE(j.shape == JumpShape::tripleGap || j.shape == JumpShape::doubleGap);
+          EXPECT_EQ(j.shape, JumpShape::tableTop);
         }
+        EXPECT_NEAR(j.landing1 - j.table0, kBigJumpWay, 1.0) << "the way a computer rider weighs its stunts against";
         // Alone on its straight: no other jump between the corners round it.
         for (const TrackLine::Span& span : plan.line.spans()) {
           if (!span.straight || j.face0 < span.s0 || j.face0 >= span.s0 + span.length) continue;
@@ -1166,15 +1182,16 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
         }
       }
       if (!full) continue;  // a dented stadium's short straights: the steep landing of old
-      for (const double faster : {1.0, 1.05}) {
+      const double speed = j.skill == 4 ? kBigJumpTakeOff : kSpeed;
+      for (const double faster : {1.0, j.skill == 4 ? 1.2 : 1.05}) {
         SCOPED_TRACE(faster);
         double t = 0;
-        const double at = land(j.table0, j.height, faster * kSpeed, angle, t);
+        const double at = land(j.table0, j.height, faster * speed, angle, t);
         EXPECT_GE(at, j.landing0) << "short of the landing";
         EXPECT_LT(at, j.landing1) << "past the landing's foot";
-        if (j.skill == 4 && faster == 1.0) {
-          EXPECT_GE(t, 2.0) << "the big jump's air";
-        }
+        if (j.skill == 4)
+          std::printf("%s: big jump at %.1f m/s: %.2f s, %.1f m down its landing (pit %.1f m)\n", track.code,
+                      faster * speed / 100, t, (at - j.landing0) / 100, j.drop / 100);
       }
     }
     EXPECT_EQ(bigJumps, 1);

@@ -106,7 +106,8 @@ struct Room {
 // `reach`: bit j set where jump j (in the order they are placed) may have a
 // landing that reaches its throw; jump `dropJump` (none for -1) is a drop.
 // `bigShare` (>= 0) cuts the big jump's table (stadium_sections.h) by its own
-// share, and the big jump must then get its wanted table.
+// share, and the big jump must then get its wanted table; it is placed
+// first, so that it has the first straight that holds it (with its pit).
 bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint32_t reach, int dropJump,
                 TrackPlan& plan, std::string* error) {
   std::vector<Room> rooms;
@@ -117,8 +118,13 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing;  // after the start zone
     if (s1 > s0) rooms.push_back({&kind, s0, s1, {}, {}, {}, {}, {}});
   }
+  std::vector<int> order;
+  const int big = bigShare >= 0.0 ? bigJumpIndex(kind) : -1;
+  if (big >= 0) order.push_back(big);
+  for (int j = 0; j < kind.jumps; ++j)
+    if (j != big) order.push_back(j);
   size_t cursor = 0;
-  for (int j = 0; j < kind.jumps; ++j) {
+  for (const int j : order) {
     const int skill = kind.jumpSkills[size_t(j) % kind.jumpSkills.size()];
     const bool ownShare = bigShare >= 0.0 && bigJump(kind, skill);
     const double wanted = std::max(kTableLength, wantedTable(kind, skill) * (ownShare ? bigShare : tableShare));
@@ -280,7 +286,7 @@ constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
 // A computer rider's speed (units/s) leaving a face on a grown track of the
 // kind, measured on the racing line (bench/track_races prints it per jump):
 // 26.5 m/s in the stadium, 26 outdoor, 25.5 on Baja, 23.5 in the freestyle park.
-double takeOffSpeed(TrackType type) {
+double kindSpeed(TrackType type) {
   switch (type) {
     case TRACKTYPE_INDOOR:
       return 2650.0;
@@ -291,6 +297,11 @@ double takeOffSpeed(TrackType type) {
     default:
       return 2350.0;
   }
+}
+
+// A grown stadium's big jump is sized for its own (stadium_sections.h).
+double takeOffSpeed(const TrackKind& kind, int skill) {
+  return bigJump(kind, skill) ? kBigJumpTakeOff : kindSpeed(kind.type);
 }
 
 // The air (s) a jump of the skill is built for on a grown track: the time
@@ -330,7 +341,7 @@ double steepest(TrackType type, int skill) {
 // over the table and a third down the landing: no shallower than the
 // hand-laid 5 m face, no steeper than the kind's steepest.
 double faceAngle(const TrackKind& kind, int skill, double table) {
-  const double v = takeOffSpeed(kind.type);
+  const double v = takeOffSpeed(kind, skill);
   const double twice = std::min(1.0, kGravity * (table + intoLanding(skill)) / (v * v));
   return std::clamp(std::asin(twice) / 2.0, std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
 }
@@ -343,16 +354,17 @@ double faceAngle(const TrackKind& kind, int skill, double table) {
 double landingLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop, bool longLanding) {
   const double steep = (jumpHeight(skill) + (drop || longLanding ? dropDepth(kind) : 0.0)) / kLandingSlope;
   if (!sizedJumps(kind) || !reaching) return steep;
-  const double v = takeOffSpeed(kind.type);
+  const double v = takeOffSpeed(kind, skill);
   const double reach = v * v * std::sin(2.0 * faceAngle(kind, skill, table)) / kGravity;
-  return std::max(steep, kReachMargin * reach - table);
+  const double way = bigJump(kind, skill) ? kBigJumpWay - table : 0.0;  // stadium_sections.h
+  return std::max({steep, kReachMargin * reach - table, way});
 }
 
 }  // namespace
 
 double wantedTable(const TrackKind& kind, int skill) {
   if (!sizedJumps(kind)) return kTableLength;
-  const double v = takeOffSpeed(kind.type);
+  const double v = takeOffSpeed(kind, skill);
   const double angle = std::clamp(std::asin(std::min(1.0, kGravity * wantedAir(kind.type, skill) / (2.0 * v))),
                                   std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
   const double range = v * v * std::sin(2.0 * angle) / kGravity;
@@ -374,6 +386,7 @@ double faceRaise(const TrackKind& kind, double height, double u) {
 }
 
 double dropDepth(const TrackKind& kind) {
+  if (grownStadium(kind)) return kBigJumpPit;
   return openCountry(kind) ? 400.0 : 0.0;
 }
 
@@ -526,18 +539,22 @@ bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   // rules, the first jump of the highest skill whose drop keeps them too,
   // else of the next skill down; else none (a drop never costs table).
   std::vector<int> drops;
-  if (dropDepth(kind) > 0.0)
+  if (grownStadium(kind)) drops.push_back(bigJumpIndex(kind));  // the stadium's pit: under its big jump only
+  if (dropDepth(kind) > 0.0 && !grownStadium(kind))
     for (int skill = 4; skill >= 2; --skill)
       for (int j = 0; j < kind.jumps; ++j)
         if (kind.jumpSkills[size_t(j) % kind.jumpSkills.size()] == skill) drops.push_back(j);
   drops.push_back(-1);
   drops = openCountryDrops(kind, drops);
-  // A grown stadium's big jump keeps its full table first, the others cut as far as need be.
+  // A grown stadium's big jump keeps its full table first, the others cut as far as need be; with its
+  // pit where the straights have room for it, else with its long landing alone.
   if (grownStadium(kind)) {
-    for (double share : kShares) {
-      if (tryJumps(kind, share, all, -1, plan, error, 1.0)) {
-        markNear(plan);
-        return true;
+    for (const int pit : {bigJumpIndex(kind), -1}) {
+      for (double share : kShares) {
+        if (tryJumps(kind, share, all, pit, plan, error, 1.0)) {
+          markNear(plan);
+          return true;
+        }
       }
     }
   }
@@ -594,11 +611,12 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   if (kind.seed == 0)
     return planFromLayout(kind, handLaidLayout(kind.type), plan, error) && finishPlan(kind, plan, error);
   // A grown track: the seed's attempts in turn until one keeps every rule. A grown stadium looks on for
-  // one whose big jump flies and that has right-handers where that first one has (a dented box, esses),
-  // and takes the first where none does (stadium_sections.h).
+  // one whose big jump flies, that has right-handers where that first one has (a dented box, esses) and
+  // room for a run of mounds; else it takes the first whose big jump flies, else the first
+  // (stadium_sections.h).
   constexpr int kAttempts = 400;
   std::string why = "no attempt";
-  int first = -1;
+  int first = -1, flies = -1;
   bool dented = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (!grownAttempt(kind, attempt, plan, why)) continue;
@@ -607,9 +625,12 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
       first = attempt;
       dented = hasRightHander(plan);
     }
-    if (bigJumpFlies(plan) && hasRightHander(plan) == dented) return true;
+    if (!bigJumpFlies(plan) || hasRightHander(plan) != dented) continue;
+    if (!plan.rollers.empty()) return true;
+    if (flies < 0) flies = attempt;
   }
-  if (first >= 0 && grownAttempt(kind, first, plan, why)) return true;
+  for (const int fallback : {flies, first})
+    if (fallback >= 0 && grownAttempt(kind, fallback, plan, why)) return true;
   plan = TrackPlan();
   return qmbuild::fail(error, "no layout of " + std::to_string(kAttempts) + " keeps the rules (the last: " + why + ")");
 }

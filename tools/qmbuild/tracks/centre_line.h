@@ -117,8 +117,9 @@ double jumpHeight(int skill);
 double jumpLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop = false,
                   bool longLanding = false);
 // How far below the ground a track's drop lands its riders: 4 m on Baja and
-// outdoor (their wide jump sides keep the pit's sides gentle), none
-// elsewhere; and the grade the track climbs back out at.
+// outdoor (their wide jump sides keep the pit's sides gentle), the big jump's
+// pit in a grown stadium (stadium_sections.h), none elsewhere; and the grade
+// the track climbs back out at.
 double dropDepth(const TrackKind& kind);
 constexpr double kClimbGrade = 0.15;
 // The table top a jump of the kind's track is given where its straight has

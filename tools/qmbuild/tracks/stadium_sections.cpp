@@ -97,7 +97,7 @@ std::vector<std::pair<double, double>> freeStretches(const TrackPlan& plan) {
     if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail: the grid
     double s0 = span.s0 + kClearOfJumps;
     const double s1 = span.s0 + span.length - kClearOfJumps;
-    if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing + kClearOfJumps;
+    if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing + kClearOfMarks;  // past the start zone
     for (const auto& [b0, b1] : blocked) {
       if (b1 <= s0 || b0 >= s1) continue;
       if (b0 > s0) out.push_back({s0, b0});
@@ -114,7 +114,7 @@ bool bigJumpFlies(const TrackPlan& plan) {
   if (plan.kind == nullptr || !grownStadium(*plan.kind)) return true;
   for (const JumpPlan& j : plan.jumps) {
     if (j.skill != 4) continue;
-    if (j.landing0 - j.table0 < wantedTable(*plan.kind, 4) - 1.0) return false;
+    if (j.landing0 - j.table0 < wantedTable(*plan.kind, 4) - 1.0 || j.drop <= 0.0) return false;
     for (const TrackLine::Span& span : plan.line.spans()) {
       if (!span.straight || j.face0 < span.s0 || j.face0 >= span.s0 + span.length) continue;
       for (const JumpPlan& other : plan.jumps)
@@ -148,9 +148,25 @@ void stadiumSkills(TrackKind& kind) {
   if (!grownStadium(kind) || kind.aiJumps.empty()) return;
   for (int& skill : kind.jumpSkills) skill = std::min(skill, 3);
   kind.jumpSkills[size_t(kind.aiJumps[0]) % kind.jumpSkills.size()] = 4;
+  // Its pit may take the big jump to a later straight than the others (so to
+  // another place in lap order than the drawn mark's): the mark follows it,
+  // from a plan made without marks (which lays the same jumps).
+  TrackKind unmarked = kind;
+  unmarked.aiJumps.clear();
+  TrackPlan plan;
+  if (!makeTrackPlan(unmarked, plan, nullptr)) return;
+  for (size_t j = 0; j < plan.jumps.size(); ++j)
+    if (plan.jumps[j].skill == 4) kind.aiJumps = {int(j)};
 }
 
 bool bigJump(const TrackKind& kind, int skill) { return grownStadium(kind) && skill == 4; }
+
+int bigJumpIndex(const TrackKind& kind) {
+  if (!grownStadium(kind) || kind.jumpSkills.empty()) return -1;
+  for (int j = 0; j < kind.jumps; ++j)
+    if (bigJump(kind, kind.jumpSkills[size_t(j) % kind.jumpSkills.size()])) return j;
+  return -1;
+}
 
 bool bigJumpMarked(const TrackKind& kind, const TrackPlan& plan) {
   if (!grownStadium(kind) || kind.aiJumps.empty()) return true;
@@ -164,13 +180,23 @@ void shapeStadiumJumps(const TrackKind& kind, TrackPlan& plan) {
   LayoutRandom random(kind.seed ^ 0x5ec7104eu);
   const std::vector<JumpShape> order = {JumpShape::doubleGap, JumpShape::stepUp, JumpShape::stepDown};
   size_t next = size_t(random.below(int(order.size())));
+  const auto fits = [](const JumpPlan& j, JumpShape s) { return j.landing0 - j.table0 >= tableNeeded(s, j.height); };
+  // A big jump sized for the speed riders leave its face at has too short a
+  // table for a gap: it stays a table top, and the first other jump with room
+  // for a triple takes one.
+  bool triple = false;
   for (JumpPlan& j : plan.jumps) {
-    const double table = j.landing0 - j.table0;
-    const auto fits = [&](JumpShape s) { return table >= tableNeeded(s, j.height); };
-    if (j.skill == 4) {
-      j.shape = fits(JumpShape::tripleGap)   ? JumpShape::tripleGap
-                : fits(JumpShape::doubleGap) ? JumpShape::doubleGap
-                                             : JumpShape::tableTop;
+    if (j.skill != 4) continue;
+    j.shape = fits(j, JumpShape::tripleGap)   ? JumpShape::tripleGap
+              : fits(j, JumpShape::doubleGap) ? JumpShape::doubleGap
+                                              : JumpShape::tableTop;
+    triple = triple || j.shape == JumpShape::tripleGap;
+  }
+  for (JumpPlan& j : plan.jumps) {
+    if (j.skill == 4) continue;
+    if (!triple && fits(j, JumpShape::tripleGap)) {
+      j.shape = JumpShape::tripleGap;
+      triple = true;
       continue;
     }
     // The other jumps take the shapes in turn, from a place drawn from the
@@ -178,7 +204,7 @@ void shapeStadiumJumps(const TrackKind& kind, TrackPlan& plan) {
     j.shape = JumpShape::tableTop;
     for (size_t k = 0; k < order.size(); ++k) {
       const JumpShape s = order[(next + k) % order.size()];
-      if (!fits(s)) continue;
+      if (!fits(j, s)) continue;
       j.shape = s;
       next = (next + k + 1) % order.size();
       break;

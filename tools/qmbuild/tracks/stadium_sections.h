@@ -25,22 +25,45 @@ constexpr double kStepDownFall = 70;         // a step-down's landing top below 
 constexpr double kTripleMound = 60;          // the small mound in a triple's gap
 constexpr double kRhythmLandingSlope = 0.1;  // a rhythm double's landing mound's far side: gentler than the throw
 
+// The big jump is sized for the speed computer riders leave its steep face at
+// (measured on the racing line: 18-26 m/s, most near 21), not for the
+// stadium's 26.5 m/s off its gentler faces: sized for that, most riders fell
+// short into its gap. Its landing falls on into a pit kBigJumpPit below the
+// floor, climbing back out at kClimbGrade, so that the faster riders, who
+// fly past the landing's top, come down on a down slope and stay up longer
+// (the floor lies 3 m above the world's lowest height; the pit's sides, eased
+// over kShoulder, stay under 20 in 100).
+constexpr double kBigJumpTakeOff = 2100;
+constexpr double kBigJumpPit = 280;
+// The way from the big jump's lip to its landing's foot: a computer rider
+// weighs a stunt against the time it takes over it, so it stays as long as
+// the jump sized for 26.5 m/s had it (its landing falling gentler than 19 in
+// 100), with the pit or without it (where no straight has room for the pit).
+constexpr double kBigJumpWay = 5440;
+
 // Whether the kind's track is a grown stadium (the only tracks these shapes go on).
 bool grownStadium(const TrackKind& kind);
 
 // A grown stadium's skills: the kind's drawn skills with the first AI-marked
-// jump made the skill-4 one sized for 2 s of air, the others of skill 2 or 3.
+// jump made the skill-4 one, the others of skill 2 or 3; the computer
+// riders' mark then moves to the big jump's place in lap order (the big
+// jump is placed first, on the first straight with room for it).
 void stadiumSkills(TrackKind& kind);
 // Whether a jump of the skill is the kind's big jump (a grown stadium's
-// skill-4 jump, sized for 2 s of air), which takes its straight's whole spare as a run-up.
+// skill-4 jump, the computer riders' marked one), which takes its straight's whole spare as a run-up.
 bool bigJump(const TrackKind& kind, int skill);
+// The big jump's place among the kind's jumps as they are placed (its first
+// of skill 4); -1 off a grown stadium.
+int bigJumpIndex(const TrackKind& kind);
 // Whether the plan's first AI-marked jump (lap order) is its big one, where
 // the computer riders, who pick stunts only on marked jumps, have the air for them.
 bool bigJumpMarked(const TrackKind& kind, const TrackPlan& plan);
 
 // Each jump's shape, drawn from the track's seed among those its table has
-// room for: the big jump a triple where it fits, else a double; at least one
-// other double where one fits. Leaves the plan as it is off a grown stadium.
+// room for: the big jump a triple where it fits, else a double, else a table
+// top; where it is no triple, the first other jump with room for one a
+// triple; at least one other double where one fits. Leaves the plan as it
+// is off a grown stadium.
 void shapeStadiumJumps(const TrackKind& kind, TrackPlan& plan);
 // The ground's raise along a jump at s in [table0, landing0): the table top
 // at the lip's height, or the gap's sides falling at kSectionSlope from the
@@ -56,10 +79,10 @@ double rollerRaise(const TrackPlan& plan, double x, double z);
 // Along a run at s (its centre line, no shoulder): the raise; 0 off every run.
 double rollerRaiseAt(const TrackPlan& plan, double s);
 
-// Whether the plan's big jump has its full table, alone on its straight (so
-// with the straight's spare as its run-up): on a dented layout's short
-// straights it gets neither, and riders overshoot its short landing; true off
-// a grown stadium. makeTrackPlan looks on past the seed's first layout that
+// Whether the plan's big jump has its full table and its pit, alone on its
+// straight (so with the straight's spare as its run-up): on a dented layout's
+// short straights it gets neither, and riders overshoot its short landing;
+// true off a grown stadium. makeTrackPlan looks on past the seed's first layout that
 // keeps the rules for one where it holds, as dented as that first one
 // (hasRightHander), and takes the first where none does.
 bool bigJumpFlies(const TrackPlan& plan);
