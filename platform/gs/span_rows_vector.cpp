@@ -81,7 +81,16 @@ using gs_detail::Step32x4;
 using gs_detail::TextureSetup;
 using gs_detail::rows_vector::LaneSteps;
 
-// A run of 32-bit pixels holds at most 8 (a block row).
+// x86 with AVX2 or AVX-512: masked loads and stores that touch no memory
+// for the lanes masked off.
+#undef QM_GS_ROWS_MASKED
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+#define QM_GS_ROWS_MASKED 1
+#else
+#define QM_GS_ROWS_MASKED 0
+#endif
+
+// A run of 32-bit pixels holds at most 8.
 using D = hn::CappedTag<int32_t, 8>;
 using DU = hn::RebindToUnsigned<D>;
 using V = hn::Vec<D>;
@@ -97,20 +106,74 @@ HWY_INLINE V lanesOf(D d, const Step32& s, const LaneSteps& l, size_t k) {
 }
 
 // Words p[0..m) in the first lanes, zeros past them; no read past p[m - 1].
+// AVX2 and AVX-512 mask the lanes past the run in the load and store
+// themselves (masked lanes touch no memory); narrower sets go through a
+// buffer, whose word stores and wide load cost a stalled store forwarding.
 HWY_INLINE U loadWords(DU du, const Word* p, size_t m) {
   if (m >= hn::Lanes(du)) return hn::LoadU(du, reinterpret_cast<const uint32_t*>(p));
+#if QM_GS_ROWS_MASKED
+  return hn::MaskedLoad(hn::FirstN(du, m), du, reinterpret_cast<const uint32_t*>(p));
+#else
   alignas(32) uint32_t tmp[kLanesMax] = {};
   for (size_t i = 0; i < m; ++i) tmp[i] = p[i];
   return hn::Load(du, tmp);
+#endif
 }
 HWY_INLINE void storeWords(DU du, U v, Word* p, size_t m) {
   if (m >= hn::Lanes(du)) {
     hn::StoreU(v, du, reinterpret_cast<uint32_t*>(p));
     return;
   }
+#if QM_GS_ROWS_MASKED
+  hn::BlendedStore(v, hn::FirstN(du, m), du, reinterpret_cast<uint32_t*>(p));
+#else
   alignas(32) uint32_t tmp[kLanesMax];
   hn::Store(v, du, tmp);
   for (size_t i = 0; i < m; ++i) p[i] = tmp[i];
+#endif
+}
+
+// Where the lanes are 8 and the load and store mask them (AVX2, AVX-512),
+// a run is any 8 pixels of a row on from its first, its words in up to two
+// block rows (8 pixels each, apart in memory): a short row is one run, not
+// two. Elsewhere a run ends at its block row's end.
+constexpr bool kRunsCross = QM_GS_ROWS_MASKED;
+
+// The words of a run's lanes: lanes [0, split) from `at` on, the rest from
+// `next` on (the next block row's first word).
+struct RunWords {
+  Word* at;
+  Word* next;
+  size_t split;
+};
+
+// Lanes k..k + m of the run (k is 0 where runs cross block rows).
+HWY_INLINE U loadRun(DU du, const RunWords& w, size_t k, size_t m) {
+#if QM_GS_ROWS_MASKED
+  (void)k;
+  if (w.split >= m) return loadWords(du, w.at, m);
+  const auto head = hn::FirstN(du, w.split);
+  const auto tail = hn::AndNot(head, hn::FirstN(du, m));
+  return hn::Or(hn::MaskedLoad(head, du, reinterpret_cast<const uint32_t*>(w.at)),
+                hn::MaskedLoad(tail, du, reinterpret_cast<const uint32_t*>(w.next) - w.split));
+#else
+  return loadWords(du, w.at + k, m);
+#endif
+}
+HWY_INLINE void storeRun(DU du, U v, const RunWords& w, size_t k, size_t m) {
+#if QM_GS_ROWS_MASKED
+  (void)k;
+  if (w.split >= m) {
+    storeWords(du, v, w.at, m);
+    return;
+  }
+  const auto head = hn::FirstN(du, w.split);
+  const auto tail = hn::AndNot(head, hn::FirstN(du, m));
+  hn::BlendedStore(v, head, du, reinterpret_cast<uint32_t*>(w.at));
+  hn::BlendedStore(v, tail, du, reinterpret_cast<uint32_t*>(w.next) - w.split);
+#else
+  storeWords(du, v, w.at + k, m);
+#endif
 }
 
 // Everything of a triangle's draw the runs read, in locals.
@@ -145,9 +208,11 @@ struct Shaded {
 };
 
 // Sixteenths of a texel from the STQ sums of lanes at pixels `at` on from
-// the span's first: as gsStqRun does it, lane by lane.
-HWY_INLINE void stqLanes(D d, const GsStqRow& row, uint32_t at, V& u, V& v) {
+// the span's first: as gsStqRun does it, lane by lane. Where the `live`
+// lanes fit in the lower half, the upper half is zeros (no divisions).
+HWY_INLINE void stqLanes(D d, const GsStqRow& row, uint32_t at, size_t live, V& u, V& v) {
 #if HWY_TARGET == HWY_SCALAR
+  (void)live;
   const hn::Rebind<double, D> dd;
   const auto x = hn::Set(dd, static_cast<double>(at));
   const auto fixed = [&](decltype(x) w) {
@@ -180,9 +245,9 @@ HWY_INLINE void stqLanes(D d, const GsStqRow& row, uint32_t at, V& u, V& v) {
     uh = fixed(hn::Mul(hn::Mul(hn::Div(s, q), width), sixteen));
     vh = fixed(hn::Mul(hn::Mul(hn::Div(t, q), height), sixteen));
   };
-  hn::Vec<decltype(dh)> uLo, vLo, uHi, vHi;
+  hn::Vec<decltype(dh)> uLo, vLo, uHi = hn::Zero(dh), vHi = hn::Zero(dh);
   half(static_cast<double>(at), uLo, vLo);
-  half(static_cast<double>(at + hn::Lanes(dd)), uHi, vHi);
+  if (live > hn::Lanes(dd)) half(static_cast<double>(at + hn::Lanes(dd)), uHi, vHi);
   u = hn::Combine(d, uHi, uLo);
   v = hn::Combine(d, vHi, vLo);
 #endif
@@ -225,13 +290,31 @@ HWY_INLINE U sampleLanes(D d, const Draw& w, V u16, V v16, size_t live) {
     const hn::Half<D> dh;
     const hn::Rebind<uint64_t, decltype(dh)> d64;
     const hn::Rebind<int64_t, decltype(dh)> di64;
+    // Where the live lanes fit in the lower half, the upper half's pairs
+    // are lane 0's, not gathered.
+    const bool upper = live > hn::Lanes(d64);
     const auto pairs = [&](V at, U& left, U& right) {
       const V idx = hn::IfThenElse(liveMask, at, hn::Set(d, hn::GetLane(at)));
+#if QM_GS_ROWS_MASKED
+      // Four plain 8-byte loads a half: quicker than a gather of four here.
+      alignas(32) int32_t i[kLanesMax];
+      hn::Store(idx, d, i);
+      const auto pair = [texels](int32_t k) {
+        long long q;
+        std::memcpy(&q, texels + k, 8);
+        return q;
+      };
+      const hn::Vec<decltype(d64)> lo{_mm256_set_epi64x(pair(i[3]), pair(i[2]), pair(i[1]), pair(i[0]))};
+      const hn::Vec<decltype(d64)> hi{upper ? _mm256_set_epi64x(pair(i[7]), pair(i[6]), pair(i[5]), pair(i[4]))
+                                            : lo.raw};
+#else
       // Byte offsets: a pair starts at any texel, not only at even ones.
       const auto lo = hn::GatherOffset(d64, reinterpret_cast<const uint64_t*>(texels),
                                        hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::LowerHalf(dh, idx))));
-      const auto hi = hn::GatherOffset(d64, reinterpret_cast<const uint64_t*>(texels),
-                                       hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::UpperHalf(dh, idx))));
+      const auto hi = upper ? hn::GatherOffset(d64, reinterpret_cast<const uint64_t*>(texels),
+                                               hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::UpperHalf(dh, idx))))
+                            : hn::Set(d64, hn::GetLane(lo));
+#endif
       left = hn::ConcatEven(du, hn::BitCast(du, hi), hn::BitCast(du, lo));
       right = hn::ConcatOdd(du, hn::BitCast(du, hi), hn::BitCast(du, lo));
     };
@@ -398,13 +481,20 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
       GsStqRow stq{0, 0, 0, ts.stepS, ts.stepT, ts.stepQ, ts.inv, texWidth, texHeight};
       if (!uv) ts.addStqAt(t.px0 + first, py, stq.s, stq.t, stq.q);
       for (uint32_t x = x0; x <= x1;) {
-        const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
-        Word* fp = reinterpret_cast<Word*>(gsMem() + ((frow + fb.col[x]) & fmask));
-        Word* zp = Depth ? reinterpret_cast<Word*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr;
+        const uint32_t inBlock = kRun - (x & (kRun - 1));
+        const uint32_t n = std::min(kRunsCross ? kRun : inBlock, x1 - x + 1);
+        RunWords fp{reinterpret_cast<Word*>(gsMem() + ((frow + fb.col[x]) & fmask)), nullptr, n};
+        RunWords zp{Depth ? reinterpret_cast<Word*>(gsMem() + ((zrow + zb->col[x]) & zmask)) : nullptr, nullptr, n};
+        if (kRunsCross && n > inBlock) {
+          const uint32_t xn = x + inBlock;
+          fp.split = zp.split = inBlock;
+          fp.next = reinterpret_cast<Word*>(gsMem() + ((frow + fb.col[xn]) & fmask));
+          if (Depth) zp.next = reinterpret_cast<Word*>(gsMem() + ((zrow + zb->col[xn]) & zmask));
+        }
         // Lanes k.. of the run: depths in, and whether any passes the depth test as the buffer stands.
         const auto depthIn = [&](size_t k, U& zv, U& old) HWY_ATTR __attribute__((always_inline)) {
           zv = hn::Min(hn::BitCast(du, lanesOf(d, z, zL, k)), zmaxV);
-          old = loadWords(du, zp + k, n - k);
+          old = loadRun(du, zp, k, std::min<size_t>(lanes, n - k));
           if (w.always) return ones;
           const U held = hn::And(old, zmaxV);
           return hn::VecFromMask(du, w.ge ? hn::Not(hn::Lt(zv, held)) : hn::Gt(zv, held));
@@ -416,7 +506,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             uu = lanesOf(d, u, uL, k);
             vv = lanesOf(d, v, vL, k);
           } else {
-            stqLanes(d, stq, x - x0 + static_cast<uint32_t>(k), uu, vv);
+            stqLanes(d, stq, x - x0 + static_cast<uint32_t>(k), std::min<size_t>(lanes, n - k), uu, vv);
           }
           const U texel = sampleLanes(d, w, uu, vv, std::min<size_t>(lanes, n - k));
           if (w.gouraud) {
@@ -446,7 +536,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             }
             Shaded p;
             shade(k, p);
-            const U stored = loadWords(du, fp + k, m);
+            const U stored = loadRun(du, fp, k, m);
             if (w.blended) {
               const U dst = w.frameBits == 24 ? hn::Or(hn::And(stored, hn::Set(du, 0xFFFFFFu)), hn::Set(du, 0x80000000u))
                                               : stored;
@@ -466,12 +556,12 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             if (w.destTest) pass = hn::And(pass, hn::VecFromMask(du, hn::Eq(hn::ShiftRight<31>(stored), destModeV)));
             if (Depth && w.zwrite) {
               const U take = hn::And(pass, zOk);
-              storeWords(du, hn::Or(hn::AndNot(take, old), hn::And(hn::Or(hn::And(old, zkeepV), zv), take)), zp + k, m);
+              storeRun(du, hn::Or(hn::AndNot(take, old), hn::And(hn::Or(hn::And(old, zkeepV), zv), take)), zp, k, m);
             }
             const U value = hn::Or(hn::Or(p.r, hn::ShiftLeft<8>(p.g)),
                                    hn::Or(hn::ShiftLeft<16>(p.b), hn::ShiftLeft<24>(hn::Or(p.a, fbaV))));
             const U take = hn::AndNot(keep, hn::And(pass, fOk));
-            storeWords(du, hn::Or(hn::AndNot(take, stored), hn::And(value, take)), fp + k, m);
+            storeRun(du, hn::Or(hn::AndNot(take, stored), hn::And(value, take)), fp, k, m);
             written += static_cast<uint32_t>(hn::CountTrue(du, hn::And(live, hn::Ne(pass, zeroU))));
           }
         }
