@@ -125,7 +125,7 @@ struct alignas(64) Sleeper {
 };
 
 Slot g_slots[kSlots];
-Lane g_lanes[kMaxWorkers];
+Lane g_lanes[kMaxWorkers + 1];  // the workers', then the spare one
 Sleeper g_sleepers[kMaxWorkers + 1];  // the workers', then the caller's
 alignas(64) std::atomic<uint64_t> g_barriersDone{0};  // the last barrier drawn (its number + 1)
 // The jobs the caller waits for (all those below it), stored before it parks.
@@ -136,7 +136,10 @@ alignas(64) uint64_t g_queued = 0;  // jobs queued
 uint64_t g_leastDone = 0;  // every lane had drawn the jobs below this when last read
 pthread_t g_threads[kMaxWorkers];
 uint32_t g_workers = 0;  // running
-alignas(64) uint32_t g_laneCount = 1;  // lanes: one per worker (their rows, draw_workers.h); read by the workers
+// Lanes: one per worker, and a spare one after them (their rows,
+// draw_workers.h). Set before the workers start; read by them.
+alignas(64) uint32_t g_laneCount = 1;
+uint32_t g_workerLanes = 0;  // the lanes that have a worker (and a sleeper): the first ones
 uint32_t g_chosen = 0;   // asked for
 bool g_chosenRead = false;
 
@@ -153,7 +156,7 @@ void wake(Sleeper& s) {
 }
 
 void wakeWorkers() {
-  for (uint32_t i = 0; i < g_laneCount; ++i) wake(g_sleepers[i]);
+  for (uint32_t i = 0; i < g_workerLanes; ++i) wake(g_sleepers[i]);
 }
 
 // Parks the thread of `s` unless `busy()` finds something for it (after it
@@ -177,6 +180,15 @@ void park(Sleeper& s, Busy busy) {
 bool drawable(const Lane& lane) {
   if (lane.consumed.load(std::memory_order_seq_cst) >= lane.published.load(std::memory_order_seq_cst)) return false;
   return lane.blockedAt.load(std::memory_order_seq_cst) <= g_barriersDone.load(std::memory_order_seq_cst);
+}
+
+// After a barrier: wakes the parked workers whose lanes can go on (a worker
+// whose lane holds nothing more has nothing to do until the caller wakes it
+// for a backlog). Each load is sequentially consistent, as is the parking
+// thread's store of its word before it looks at its lane.
+void wakeStoppedLanes() {
+  for (uint32_t l = 0; l < g_workerLanes; ++l)
+    if (g_sleepers[l].word.load(std::memory_order_seq_cst) == 1 && drawable(g_lanes[l])) wake(g_sleepers[l]);
 }
 
 // The number of the lane's entry `at` once drawn up to it; past every job
@@ -216,7 +228,7 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
   uint64_t at = first;
   for (uint64_t end = lane.published.load(std::memory_order_acquire);
        at - first < most && (at < end || at < (end = lane.published.load(std::memory_order_acquire)));) {
-    const uint64_t number = lane.entries[at % kSlots];
+    uint64_t number = lane.entries[at % kSlots];
     if (number >= limit) break;
     Slot& slot = g_slots[number % kSlots];
     if (!slot.barrier) {
@@ -228,11 +240,23 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
         lane.blockedAt.store(number + 1, std::memory_order_seq_cst);
         break;
       }
-      // Every lane has drawn every job before it: this thread draws it.
-      slot.fn(slot.bytes, 0, g_laneCount);
-      g_barriersDone.store(number + 1, std::memory_order_seq_cst);
-      wakeWorkers();  // the threads of the lanes that stopped at it
-      wake(g_sleepers[kCaller]);  // which it may draw now, if they are not running
+      // Every lane has drawn every job before it: this thread draws it, and
+      // the barriers queued right after it (a transfer's palette load and a
+      // texture's decoding follow the transfer): every job before each of
+      // them is drawn then too, so the lanes meet once for the run.
+      for (const Slot* run = &slot;;) {
+        run->fn(run->bytes, 0, g_laneCount);
+        g_barriersDone.store(number + 1, std::memory_order_seq_cst);
+        if (nextEntry(lane, at + 1) != number + 1 || number + 1 >= limit) break;
+        run = &g_slots[(number + 1) % kSlots];
+        if (!run->barrier) break;
+        ++number;
+        lane.consumed.store(++at, std::memory_order_seq_cst);
+      }
+      // The threads of the lanes that stopped at it, and the caller, which
+      // may draw them now if they are not running.
+      wakeStoppedLanes();
+      wake(g_sleepers[kCaller]);
     }
     ++at;
     lane.consumed.store(at, std::memory_order_seq_cst);
@@ -257,7 +281,7 @@ bool anyDrawable() {
 // caller wakes a worker only for a backlog, and the workers it wakes pass
 // the wake on, so that the system calls fall on the workers' threads.
 void wakeParkedLanes(uint32_t me) {
-  for (uint32_t l = 0; l < g_laneCount; ++l)
+  for (uint32_t l = 0; l < g_workerLanes; ++l)
     if (l != me && g_sleepers[l].word.load(std::memory_order_relaxed) == 1 && drawable(g_lanes[l])) wake(g_sleepers[l]);
 }
 
@@ -301,6 +325,7 @@ constexpr uint64_t kWakeBacklog = 8;
 // Wakes lane l's worker if it is parked and the lane holds at least
 // `backlog` jobs it has not drawn.
 void wakeForBacklog(uint32_t l, uint64_t backlog) {
+  if (l >= g_workerLanes) return;  // the spare lane (wakeForSpareLane)
   Sleeper& s = g_sleepers[l];
   if (s.word.load(std::memory_order_seq_cst) != 1) return;
   const Lane& lane = g_lanes[l];
@@ -319,7 +344,7 @@ void publishLane(uint32_t l, uint64_t backlog) {
 }
 
 void publish(uint64_t backlog) {
-  for (uint32_t l = 0; l < g_workers; ++l) publishLane(l, backlog);
+  for (uint32_t l = 0; l < g_laneCount; ++l) publishLane(l, backlog);
 }
 
 void stopWorkers() {
@@ -329,6 +354,8 @@ void stopWorkers() {
   wakeWorkers();
   for (uint32_t i = 0; i < g_workers; ++i) pthread_join(g_threads[i], nullptr);
   g_workers = 0;
+  g_workerLanes = 0;
+  g_laneCount = 1;
   g_stop.store(false, std::memory_order_relaxed);
 }
 
@@ -341,7 +368,12 @@ void startWorkers(uint32_t n) {
     lane.blockedAt.store(0, std::memory_order_relaxed);
   }
   g_leastDone = g_queued;
-  g_laneCount = n;
+  // With one worker, a spare lane that no worker owns: the caller, while it
+  // waits, draws it beside the worker (with one lane, only one of them
+  // could draw at a time). With more, every thread that waits already finds
+  // a lane to help with, and another lane only shares the rows out thinner.
+  g_workerLanes = n;
+  g_laneCount = n == 1 ? 2 : n;
   for (uint32_t i = 0; i < n; ++i) {
     g_args[i] = WorkerArgs{i};
     if (pthread_create(&g_threads[i], nullptr, workerMain, &g_args[i]) != 0) {
@@ -351,7 +383,6 @@ void startWorkers(uint32_t n) {
       g_workers = i;
       stopWorkers();
       g_chosen = 0;
-      g_laneCount = 1;
       return;
     }
     g_workers = i + 1;
@@ -381,7 +412,7 @@ uint64_t laneDone(uint32_t l) {
 
 uint64_t leastDone() {
   uint64_t least = g_queued;
-  for (uint32_t l = 0; l < g_workers; ++l) least = std::min(least, laneDone(l));
+  for (uint32_t l = 0; l < g_laneCount; ++l) least = std::min(least, laneDone(l));
   return least;
 }
 
@@ -526,7 +557,7 @@ void waitJobs(uint64_t jobs, GsDrawStats::Cause cause, const void* site) {
   auto behind = [jobs](uint32_t l) { return laneDone(l) < jobs; };
   for (uint32_t idle = 0;;) {
     bool waiting = false, drew = false;
-    for (uint32_t l = 0; l < g_workers; ++l) {
+    for (uint32_t l = 0; l < g_laneCount; ++l) {
       if (!behind(l)) continue;
       waiting = true;
       const uint64_t drawStart = statNow();
@@ -543,7 +574,7 @@ void waitJobs(uint64_t jobs, GsDrawStats::Cause cause, const void* site) {
     } else {
       park(g_sleepers[kCaller], [&] {
         bool any = false;
-        for (uint32_t l = 0; l < g_workers; ++l) {
+        for (uint32_t l = 0; l < g_laneCount; ++l) {
           if (!behind(l)) continue;
           any = true;
           if (drawable(g_lanes[l]) && g_lanes[l].busy.load(std::memory_order_seq_cst) == 0) return true;
@@ -603,6 +634,23 @@ void addEntry(uint32_t l, uint64_t number) {
   if (lane.pushed - lane.handed >= kLaneBatch) publishLane(l, kWakeBacklog);
 }
 
+// The spare lane, which no worker owns, is drawn by the workers with
+// nothing of their own to draw and by the caller while it waits: a parked
+// worker is woken once the lane holds a backlog.
+void wakeForSpareLane() {
+  const uint32_t spare = g_workerLanes;
+  if (spare >= g_laneCount) return;  // none
+  const Lane& lane = g_lanes[spare];
+  if (lane.pushed - lane.consumed.load(std::memory_order_relaxed) < kWakeBacklog) return;
+  for (uint32_t l = 0; l < g_workerLanes; ++l) {
+    if (g_sleepers[l].word.load(std::memory_order_relaxed) == 1) {
+      publishLane(spare, 0);
+      wake(g_sleepers[l]);
+      return;
+    }
+  }
+}
+
 // Takes the next slot (waiting for the slowest lane to leave it) and queues
 // `job` there, for every lane (a barrier) or for the lanes that own rows
 // firstRow to lastRow.
@@ -632,6 +680,7 @@ uint64_t queue(GsRowsJobFn fn, const void* job, uint32_t bytes, bool barrier, ui
     for (uint32_t band = firstBand; band <= lastBand; ++band) addEntry(band % g_laneCount, number);
   }
   g_gsDrawQueued = true;
+  wakeForSpareLane();
   return number;
 }
 

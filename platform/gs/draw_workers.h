@@ -3,9 +3,11 @@
 // With workers on, the rasteriser hands each triangle that goes through its
 // span loops to a queue instead of drawing it, and goes on reading packets.
 // The rows are shared out in bands of 2^kGsBandShift: with n workers there
-// are n lanes, and lane l owns the rows y with (y >> kGsBandShift) mod n ==
-// l. A triangle is queued only to the lanes whose bands its rows meet, and
-// each lane sets it up for its own bands alone (the set-up is exact, so a
+// are n lanes (two with one worker: the second is no worker's own, so that
+// the caller, while it waits, can draw beside the worker), and lane l owns
+// the rows y with (y >> kGsBandShift) mod n == l. A triangle is queued
+// only to the lanes whose bands its rows meet, and each lane sets it up for
+// its own bands alone (the set-up is exact, so a
 // band's pixels are those of the whole triangle's). A lane's jobs are drawn
 // in order by one thread at a time: its worker, another worker with nothing
 // of its own to draw, or the caller while it waits for them. A pixel is thus
@@ -16,7 +18,8 @@
 // cannot be shared out by rows (points, lines, other sprites, and the
 // transfers and palette loads that meet queued jobs) goes to every lane as
 // a barrier: the last lane to come to it draws it while the others stop
-// there.
+// there, and with it the barriers queued right after it (a transfer, a
+// palette load, a texture's decoding), so that the lanes meet once for them.
 //
 // Each job names the bytes it reads (texels) and writes (frame and depth,
 // with the buffers' layouts). A job that reads what a queued one writes, or
