@@ -521,7 +521,7 @@ bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump,
       !placeNitro(plan, error))
     return false;
   placeStadiumRollers(kind, plan);
-  return (kind.seed == 0 && !openCountry(kind)) || layoutClear(plan, true, error);
+  return !sizedJumps(kind) || layoutClear(plan, true, error);
 }
 
 // The jumps, checkpoints and nitro stretch; where long tables leave no room
