@@ -149,8 +149,8 @@ class Judged : public IRacerBike {
 // holds down to the landing.
 //
 // Where the kind's awards ask for three stunts in one jump (`chain`), it
-// presses every stunt itself (its computer rider's own stunt presses are let
-// go unheard in the air, as a player's bike has none), and on a flight whose
+// presses every stunt itself (its computer rider's own stunt presses go
+// unheard, as a player's bike has none), and on a flight whose
 // throw at its first chance is kChainThrow or more it chains the quickest
 // stunt that can land: one after another, each started only while the
 // throw then still says it passes its middle 0.1 s before touchdown, the
@@ -187,7 +187,7 @@ class StuntScript {
       holding_ = -1;
       if (bike.crashState == 0) learned_[jump_] = std::max(learned_[jump_], now - takeOff_);
     }
-    if (chain_ && bike.inAir != 0) bike.bikePacket &= ~bikeActionBit(BIKEACTION_STUNT);
+    if (chain_) bike.bikePacket &= ~bikeActionBit(BIKEACTION_STUNT);
     if (bike.inAir != 0 && bike.crashState == 0 && holding_ >= 0) {
       press(bike, holding_);  // a holdable stunt held at its middle down to the landing
       return;
