@@ -150,19 +150,20 @@ class Judged : public IRacerBike {
 //
 // Where the kind's awards ask for three stunts in one jump (`chain`), it
 // presses every stunt itself (its computer rider's own stunt presses go
-// unheard, as a player's bike has none), and on a flight whose
-// throw at its first chance is kChainThrow or more it chains the quickest
-// stunt that can land: one after another, each started only while the
-// throw then still says it passes its middle 0.1 s before touchdown, the
-// third held down to the landing. A stunt that ends in the air blends back
-// to riding and the next one blends in at a sixtieth of a second a picture
-// (rider_states.cpp), so each link of the chain costs its stunt's length
-// and ~0.29 s more: three of the 0.84 s stunts take ~2.8 s of air, which
-// only the fastest take-offs off the big jump into its pit give. The throw
-// over flat ground runs short of such a flight by 0.2-0.5 s at take-off
-// (the pit falls away under it), so flights that may hold three are tried:
-// the links are landable stunts, so one that does not fit a third lands
-// with two.
+// unheard, as a player's bike has none), and on a flight whose throw at its
+// first chance is kChainThrow or more it chains the quickest stunt that can
+// land: one after another, each started only while the throw then still
+// says it passes its middle 0.1 s before touchdown, the third held down to
+// the landing. A stunt that ends in the air blends back to riding over five
+// pictures, and the next one blends in over five more while its motion moves
+// only a sixtieth of a second a picture (rider_states.cpp; a picture is a
+// thirtieth), so each link costs its stunt's length and ~0.29 s more: three
+// of the 0.84 s stunts take ~2.8 s of air, which the big jump into its pit
+// gives only to a rider taking off under a nitro boost (the nitros its
+// landed stunts earn it). The throw over flat ground runs short of such a
+// flight by 0.2-0.5 s at take-off (the pit falls away under it), so flights
+// that may hold three are tried: the links are landable stunts, so one that
+// has no time for a third lands with two.
 class StuntScript {
  public:
   StuntScript(void* master, int wanted, bool chain) : wanted_(wanted), chain_(chain) {
