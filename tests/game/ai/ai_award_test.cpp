@@ -109,6 +109,13 @@ int wantedStunt(TrackType type) {
   return -1;
 }
 
+// Whether the kind's awards include one of the type.
+bool offers(TrackType type, TRACK_BONUS_TYPE award) {
+  for (const qmbuild::TrackAward& a : qmbuild::trackAwardSet(type))
+    if (a.type == award) return true;
+  return false;
+}
+
 // A computer rider's bike as its award judge sees it: the bike's statistics,
 // and flags of its own (the game judges only players' bikes, whose award
 // flags the heads-up display and the sounds take up).
@@ -140,15 +147,32 @@ class Judged : public IRacerBike {
 // else the stunt worth most after its repeats, whichever can end (a
 // holdable one: pass its middle) 0.1 s before touchdown; a holdable stunt it
 // holds down to the landing.
+//
+// Where the kind's awards ask for three stunts in one jump (`chain`), it
+// presses every stunt itself (its computer rider's own stunt presses go
+// unheard, as a player's bike has none), and on a flight whose throw at its
+// first chance is kChainThrow or more it chains the quickest stunt that can
+// land: one after another, each started only while the throw then still
+// says it passes its middle 0.1 s before touchdown, the third held down to
+// the landing. A stunt that ends in the air blends back to riding over five
+// pictures, and the next one blends in over five more while its motion moves
+// only a sixtieth of a second a picture (rider_states.cpp; a picture is a
+// thirtieth), so each link costs its stunt's length and ~0.29 s more: three
+// of the 0.84 s stunts take ~2.8 s of air, which the big jump into its pit
+// gives only to a rider taking off under a nitro boost (the nitros its
+// landed stunts earn it). The throw over flat ground runs short of such a
+// flight by 0.2-0.5 s at take-off (the pit falls away under it), so flights
+// that may hold three are tried: the links are landable stunts, so one that
+// has no time for a third lands with two.
 class StuntScript {
  public:
-  StuntScript(void* master, int wanted) : wanted_(wanted) {
+  StuntScript(void* master, int wanted, bool chain) : wanted_(wanted), chain_(chain) {
     CFileManager* fm = CFileManager::getFileManager();
     for (int s = 0; s < STUNT_NUM_STUNTS; ++s) {
       const auto* block = static_cast<const _animation*>(fm->loadSubFile(master, kStuntMotions[s][0]));
-      const float length = block != nullptr ? ovAnimGetAnimationLength(block) : 1.0e9f;
-      const int row = stuntRowOfMotion(kStuntMotions[s][0]);
-      need_[s] = row >= 0 && stuntCanLand[row] != 0 ? length / 2.0f : length;
+      length_[s] = block != nullptr ? ovAnimGetAnimationLength(block) : 1.0e9f;
+      need_[s] = landable(s) ? length_[s] / 2.0f : length_[s];
+      if (landable(s) && (quick_ < 0 || length_[s] < length_[quick_])) quick_ = s;
     }
   }
   // Before the rider view's update: learns, and asks for a stunt where one fits (the ask lasts this picture).
@@ -156,6 +180,7 @@ class StuntScript {
     asked_ = false;
     if (bike.inAir != 0 && !flying_) {
       flying_ = true;
+      chaining_ = false;
       takeOff_ = now;
       jump_ = int(std::lround(bike.curWayTime / 1000.0f));
     } else if (bike.inAir == 0 && flying_) {
@@ -163,26 +188,37 @@ class StuntScript {
       holding_ = -1;
       if (bike.crashState == 0) learned_[jump_] = std::max(learned_[jump_], now - takeOff_);
     }
+    if (chain_) bike.bikePacket &= ~bikeActionBit(BIKEACTION_STUNT);
     if (bike.inAir != 0 && bike.crashState == 0 && holding_ >= 0) {
       press(bike, holding_);  // a holdable stunt held at its middle down to the landing
       return;
     }
-    if (bike.inAir == 0 || bike.crashState != 0 || view.holdStunt != 1 || view.doTransition != 0 ||
-        view.riderState != RIDER_RIDING)
-      return;
-    float left;
+    // Riding; or, pressing every stunt itself, from any pose the game starts a stunt from (any but a stunt's or a
+    // blend: CRiderView::doStunt), so that the whip its computer rider throws in the air does not hold it off.
+    const bool free = chain_ ? view.riderState != RIDER_STUNT && view.riderState != RIDER_STUNT_WITH_BIKE &&
+                                   view.riderState != RIDER_BLENDING
+                             : view.riderState == RIDER_RIDING;
+    if (bike.inAir == 0 || bike.crashState != 0 || view.holdStunt != 1 || view.doTransition != 0 || !free) return;
+    constexpr float kG = 15.1073999f;
+    const float up = bike.linearVelocity * bike.fUpDir, height = std::max(0.0f, bike.distToGround[0] / 100.0f);
+    const float thrown = (up + std::sqrt(std::max(0.0f, up * up + 2.0f * kG * height))) / kG;
     const auto known = learned_.find(jump_);
-    if (known != learned_.end()) {
-      left = known->second - (now - takeOff_);
-    } else {
-      constexpr float kG = 15.1073999f;
-      const float up = bike.linearVelocity * bike.fUpDir, height = std::max(0.0f, bike.distToGround[0] / 100.0f);
-      left = (up + std::sqrt(std::max(0.0f, up * up + 2.0f * kG * height))) / kG;
-    }
+    float left = known != learned_.end() ? known->second - (now - takeOff_) : thrown;
     left -= 0.1f;
+    const int n = bike.bikeStats.numStuntsThisJump;
     int stunt = -1;
+    bool hold = false;
     if (wanted_ >= 0 && bike.bikeStats.stuntsPerformed[wanted_] == 0 && need_[wanted_] < left) {
       stunt = wanted_;
+      hold = holdable(stunt);
+    } else if (chain_ && n == 0 && !chaining_ && thrown >= kChainThrow) {
+      chaining_ = true;
+      stunt = quick_;
+    } else if (chaining_) {
+      if (n < 3 && need_[quick_] < thrown - 0.1f) {
+        stunt = quick_;
+        hold = n == 2;
+      }
     } else {
       // Of those that fit, the one worth most after the repeats it has had (as a player varies them).
       int32_t best = INT32_MIN;
@@ -191,16 +227,16 @@ class StuntScript {
         if (row < 0 || !(need_[s] < left)) continue;
         // A holdable stunt held down to the landing counts as landed: it raises the jump's multiplier.
         const int32_t worth = (::stuntPointValue[row] - 100 * bike.bikeStats.stuntsPerformed[s]) *
-                              (stuntCanHold[row] != 0 && stuntCanLand[row] != 0 ? 2 : 1);
+                              (holdable(s) ? 2 : 1);
         if (worth > best) {
           best = worth;
           stunt = s;
         }
       }
+      hold = stunt >= 0 && holdable(stunt);
     }
     if (stunt < 0) return;
-    const int row = stuntRowOfMotion(kStuntMotions[stunt][0]);
-    if (row >= 0 && stuntCanHold[row] != 0 && stuntCanLand[row] != 0) holding_ = stunt;
+    if (hold) holding_ = stunt;
     press(bike, stunt);
   }
   // After it: the press is let go.
@@ -209,6 +245,16 @@ class StuntScript {
   }
 
  private:
+  static constexpr float kChainThrow = 2.2f;  // s
+
+  static bool landable(int s) {
+    const int row = stuntRowOfMotion(kStuntMotions[s][0]);
+    return row >= 0 && stuntCanLand[row] != 0;
+  }
+  static bool holdable(int s) {
+    const int row = stuntRowOfMotion(kStuntMotions[s][0]);
+    return row >= 0 && stuntCanHold[row] != 0 && stuntCanLand[row] != 0;
+  }
   void press(PhysBike& bike, int stunt) {
     bike.bikePacket |= bikeActionBit(BIKEACTION_STUNT);
     bike.pressed[BIKEACTION_STUNT] = stunt;
@@ -216,8 +262,11 @@ class StuntScript {
   }
 
   int wanted_;
+  bool chain_;
+  float length_[STUNT_NUM_STUNTS] = {};
   float need_[STUNT_NUM_STUNTS] = {};
-  bool asked_ = false, flying_ = false;
+  int quick_ = -1;  // the quickest stunt that can land
+  bool asked_ = false, flying_ = false, chaining_ = false;
   int holding_ = -1;
   float takeOff_ = 0.0f;
   int jump_ = 0;
@@ -261,7 +310,7 @@ class AwardRace {
     EXPECT_EQ(CTrackBonus::addTrackBonusBlock(block.data(), int32_t(block.size())),
               int32_t(qmbuild::trackAwardSet(kind.type).size()));
     CStats::numLaps = kLaps;
-    if (scripted) scripts_.assign(race_.rig.bikes.size(), StuntScript(master, wantedStunt(kind.type)));
+    if (scripted) scripts_.assign(race_.rig.bikes.size(), StuntScript(master, wantedStunt(kind.type), offers(kind.type, STUNT_COMBO)));
   }
   ~AwardRace() {
     riderViews_.clear();
@@ -333,11 +382,6 @@ struct ShortAward {
 };
 // Awards no rider wins on the worlds that offer them yet, and why.
 const ShortAward kNotWon[] = {
-    {TRACKTYPE_INDOOR, STUNT_COMBO,
-     "three stunts in one jump need 2.1 s of air or more (two of the shortest, 0.84 s each, and a holdable one past "
-     "its middle, each started as the last ends); riders leave the big jump's face at 10-12 m/s upward (18-26 m/s, "
-     "most near 21), so even over its pit most fly it for 1.4-2.0 s and only the fastest for 2.1 s or more, and a "
-     "rider's best air on a jump (what this rider counts on) seldom comes again"},
     {TRACKTYPE_FREESTYLE, STAT_BIGGEST_AIR,
      "3 s of air needs a touchdown 33-38 m below the lip; a park world's heights span 20 m"},
 };
