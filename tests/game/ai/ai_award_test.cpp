@@ -338,8 +338,6 @@ const ShortAward kNotWon[] = {
      "its middle, each started as the last ends); riders leave the big jump's face at 10-12 m/s upward (18-26 m/s, "
      "most near 21), so even over its pit most fly it for 1.4-2.0 s and only the fastest for 2.1 s or more, and a "
      "rider's best air on a jump (what this rider counts on) seldom comes again"},
-    {TRACKTYPE_FREESTYLE, STAT_BIGGEST_AIR,
-     "3 s of air needs a touchdown 33-38 m below the lip; a park world's heights span 20 m"},
 };
 
 const char* shortBecause(TrackType kind, TRACK_BONUS_TYPE type) {
