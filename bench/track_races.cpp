@@ -242,7 +242,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         const double s = plan.wrap(takeOffS[i]);
         for (size_t j = 0; j < plan.jumps.size(); ++j) {
           const tracks::JumpPlan& jp = plan.jumps[j];
-          if (s >= jp.face0 - 300.0 && s < jp.landing0) {
+          if (s >= jp.face0 - 300.0 && s < std::max(jp.landing0, jp.table0 + 1000.0)) {
             jumps[j].speeds.push_back(takeOffSpeed[i]);
             jumps[j].airs.push_back(float(flight->touchDown - flight->takeOff) / kTicksPerSecond);
             double ls = -1.0, lo = 0.0;

@@ -12,9 +12,7 @@
 // the hardest) until every award has been won by some rider (all of them
 // while one is not); the test
 // prints, per award, where it was first won, and for an award no world gave,
-// the best value reached. An award no rider wins yet is listed in kNotWon
-// with the reason (and must stay unwon while it is listed); every other
-// award must be won.
+// the best value reached. Every award must be won.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -375,23 +373,6 @@ class AwardRace {
   std::vector<std::unique_ptr<CRiderView>> riderViews_;
 };
 
-struct ShortAward {
-  TrackType kind;
-  TRACK_BONUS_TYPE type;
-  const char* why;
-};
-// Awards no rider wins on the worlds that offer them yet, and why.
-const ShortAward kNotWon[] = {
-    {TRACKTYPE_FREESTYLE, STAT_BIGGEST_AIR,
-     "3 s of air needs a touchdown 33-38 m below the lip; a park world's heights span 20 m"},
-};
-
-const char* shortBecause(TrackType kind, TRACK_BONUS_TYPE type) {
-  for (const ShortAward& s : kNotWon)
-    if (s.kind == kind && s.type == type) return s.why;
-  return nullptr;
-}
-
 class Awards : public testing::TestWithParam<TrackType> {};
 
 TEST_P(Awards, EveryAwardIsWonOnAWorldThatOffersIt) {
@@ -437,16 +418,10 @@ TEST_P(Awards, EveryAwardIsWonOnAWorldThatOffersIt) {
   }
   for (const qmbuild::TrackAward& a : awards) {
     SCOPED_TRACE(a.text);
-    const char* why = shortBecause(type, a.type);
     const auto at = firstWon.find(a.type);
     const std::string where = at != firstWon.end() ? "won on " + at->second : "not won";
-    std::printf("  \"%s\": %s (best: %s)%s%s\n", a.text.c_str(), where.c_str(),
-                best.of(a).c_str(), why != nullptr ? " - " : "", why != nullptr ? why : "");
-    if (why == nullptr) {
-      EXPECT_NE(won & (1u << a.type), 0u) << "not won on any world of the kind: " << best.of(a);
-    } else {
-      EXPECT_EQ(won & (1u << a.type), 0u) << "won (" << best.of(a) << "): kNotWon no longer holds for it";
-    }
+    std::printf("  \"%s\": %s (best: %s)\n", a.text.c_str(), where.c_str(), best.of(a).c_str());
+    EXPECT_NE(won & (1u << a.type), 0u) << "not won on any world of the kind: " << best.of(a);
   }
 }
 

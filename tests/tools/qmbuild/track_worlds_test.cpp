@@ -41,6 +41,7 @@
 #include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/tracks/cameras.h"
 #include "tools/qmbuild/tracks/centre_line.h"
+#include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/objects.h"
@@ -220,20 +221,42 @@ TEST_P(TrackWorld, GroundIsGentleOffTheFaces) {
   CWorldModel* world = session_->worldModel;
   const double step = 2 * 64.0, side = worldSide(kind());
   const double quantum = kind().scaleY / 655.35;
+  // Whether (x, z) lies on a park's big kicker or its sides' reach, in the frame of the straight it lies on.
+  const auto onKicker = [&](double x, double z) {
+    for (const JumpPlan& k : plan().jumps) {
+      if (k.shape != JumpShape::knoll) continue;
+      double px, pz, qx, qz;
+      plan().line.at(k.preload0, 0.0, px, pz);
+      plan().line.at(k.end, 0.0, qx, qz);
+      const double length = std::hypot(qx - px, qz - pz), hx = (qx - px) / length, hz = (qz - pz) / length;
+      const double along = k.preload0 + (x - px) * hx + (z - pz) * hz, across = std::fabs((z - pz) * hx - (x - px) * hz);
+      if (along >= k.face0 - step && along < k.end + step && across < kind().halfWidth + kKnollShoulder + step)
+        return true;
+    }
+    return false;
+  };
   int steep = 0, sampled = 0;
   for (double z = 0; z + step < side; z += step) {
     for (double x = 0; x + step < side; x += step) {
       double s, offset;
       if (plan().line.projectNear(x, z, kind().halfWidth + 2 * shoulderOf(kind()), s, offset)) {
         const JumpPlan* j = plan().jumpAt(s);
-        if (j != nullptr && plan().wrap(s) >= j->face0 - step && plan().wrap(s) < j->table0 + step) continue;
+        if (j != nullptr && j->shape != JumpShape::knoll && plan().wrap(s) >= j->face0 - step &&
+            plan().wrap(s) < j->table0 + step)
+          continue;
       }
+      // A park's big kicker, its knoll, pit and climb out keep a bound of their own.
+      const double steepest = onKicker(x, z) ? kKnollSteepest : 0.2;
       const float h = world->getHeightAt(float(x), float(z));
       const double gx = std::fabs(world->getHeightAt(float(x + step), float(z)) - h) / step;
       const double gz = std::fabs(world->getHeightAt(float(x), float(z + step)) - h) / step;
       ++sampled;
-      if (std::max(gx, gz) > 0.2 + 2 * quantum / step) {
-        if (++steep <= 5) ADD_FAILURE() << "grade " << std::max(gx, gz) << " at (" << x << ", " << z << ")";
+      if (std::max(gx, gz) > steepest + 2 * quantum / step) {
+        double near = -1.0, across = 0.0;
+        if (!plan().line.projectNear(x, z, 1e9, near, across)) near = -1.0;
+        if (++steep <= 5)
+          ADD_FAILURE() << "grade " << std::max(gx, gz) << " at (" << x << ", " << z << "), " << across
+                        << " from the line at " << plan().wrap(near);
       }
     }
   }
@@ -906,7 +929,7 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
     const TrackPlan& plan = trackPlan(track);
     ASSERT_FALSE(plan.jumps.empty());
     double longestAir = 0;
-    int full = 0, reachingLandings = 0;
+    int full = 0, reachingLandings = 0, kickers = 0;
     for (const JumpPlan& j : plan.jumps) {
       // The lip's angle: the face curves up from its foot over its first kFaceCurve.
       const double face = j.table0 - j.face0, angle = std::atan(j.height / (face * (1.0 - kFaceCurve / 2.0)));
@@ -915,6 +938,29 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
                   1e-6)
           << "the lip's slope";
       EXPECT_NEAR(faceRaise(track, j.height, 0.01), 0.0, 0.001 * j.height) << "the face's foot";
+      if (j.shape == JumpShape::knoll) {
+        // A park's big kicker (its throw: TheParkKickerKeepsRidersUpThreeSeconds): its own lip and length;
+        // its knoll falls from the lip to the pit's bottom, no steeper than kKnollSteepest, and climbs out.
+        ++kickers;
+        EXPECT_NEAR(angle, kKickerLipDegrees * kDegree, 1e-9) << "the kicker's lip";
+        EXPECT_NEAR(j.end - j.preload0, kickerLength(), 1e-6) << "the kicker's length";
+        double lowest = knollRaise(j, j.table0), lowestAt = j.table0, steepestFall = 0.0;
+        for (double s = j.table0; s + 10.0 <= j.end; s += 10.0) {
+          const double a = knollRaise(j, s), b = knollRaise(j, s + 10.0);
+          steepestFall = std::max(steepestFall, std::fabs(b - a) / 10.0);
+          if (b < lowest) lowest = b, lowestAt = s + 10.0;
+        }
+        EXPECT_NEAR(knollRaise(j, j.table0), j.height, 1e-6) << "the knoll starts at the lip";
+        EXPECT_LE(steepestFall, kKnollSteepest) << "the knoll's steepest ground";
+        EXPECT_NEAR(lowest, -j.drop, 1.0) << "the pit's bottom";
+        EXPECT_GT(lowestAt, j.landing0);
+        EXPECT_LT(lowestAt, j.landing1 + 1.0);
+        EXPECT_NEAR(knollRaise(j, j.end), 0.0, 1.0) << "the climb out ends at the ground";
+        // Level there: a climb ending in a kink throws riders coming out of the pit fast into the air.
+        EXPECT_LE(std::fabs(knollRaise(j, j.end - 1.0) - knollRaise(j, j.end - 101.0)) / 100.0, 0.05)
+            << "the climb out's top";
+        continue;
+      }
       if (track.type == TRACKTYPE_BAJA) {
         EXPECT_NEAR(face * (1.0 - kFaceCurve / 2.0), kFaceLength, 1e-6);
       } else {
@@ -943,6 +989,7 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
         EXPECT_GT(reach, j.landing0 - 100.0) << "short of the landing, jump at " << j.face0;
       }
     }
+    EXPECT_EQ(kickers, grownPark(track) ? 1 : 0) << "a grown park is laid round its big kicker";
     EXPECT_GE(longestAir, 1.2 - 1e-9);
     if (track.type != TRACKTYPE_INDOOR) {  // a dented stadium's short straights may hold neither
       EXPECT_GE(full, 1) << "no jump has its full table";
@@ -972,6 +1019,14 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
     int drops = 0;
     for (const JumpPlan& j : plan.jumps) {
       EXPECT_GE(j.end, j.landing1);
+      if (j.shape == JumpShape::knoll) {
+        // A park's big kicker is no drop: its pit is the knoll's (GrownJumpsThrowRidersOntoTheirLandings), as
+        // deep as the park's height range has room for above its floor.
+        EXPECT_TRUE(grownPark(track));
+        EXPECT_EQ(j.drop, kKnollDepth);
+        EXPECT_GE(baseHeight(track) - j.drop, 100.0) << "the pit reaches the height range's floor";
+        continue;
+      }
       if (j.drop <= 0.0) {
         EXPECT_EQ(j.end, j.landing1);
         continue;

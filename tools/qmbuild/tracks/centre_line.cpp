@@ -8,6 +8,7 @@
 #include "game/world/terrain_type.h"
 #include "tools/qmbuild/byte_writer.h"
 #include "tools/qmbuild/tracks/cameras.h"
+#include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
@@ -82,10 +83,11 @@ struct Room {
   std::vector<bool> reaching;  // whether the jump's landing reaches its throw (jumpLength)
   std::vector<bool> drops;     // whether the jump is a drop
   std::vector<bool> longs;     // whether its landing is a marked open-country jump's long one
+  std::vector<bool> kickers;   // whether it is a grown park's big kicker (freestyle_park.h)
   double used() const {
     double u = 0;
     for (size_t k = 0; k < skills.size(); ++k)
-      u += jumpLength(*kind, skills[k], tables[k], reaching[k], drops[k], longs[k]);
+      u += kickers[k] ? kickerLength() : jumpLength(*kind, skills[k], tables[k], reaching[k], drops[k], longs[k]);
     return u + kJumpMargin * double(skills.empty() ? 0 : skills.size() - 1);
   }
   // The longest table (up to `wanted`, at least kTableLength) a further jump of `skill` fits with; < 0 for none.
@@ -116,7 +118,7 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail
     double s0 = span.s0 + kJumpMargin, s1 = span.s0 + span.length - kJumpMargin;
     if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing;  // after the start zone
-    if (s1 > s0) rooms.push_back({&kind, s0, s1, {}, {}, {}, {}, {}});
+    if (s1 > s0) rooms.push_back({&kind, s0, s1, {}, {}, {}, {}, {}, {}});
   }
   std::vector<int> order;
   const int big = bigShare >= 0.0 ? bigJumpIndex(kind) : -1;
@@ -130,6 +132,24 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     const double wanted = std::max(kTableLength, wantedTable(kind, skill) * (ownShare ? bigShare : tableShare));
     // The room that gives the jump its wanted table, else the one that gives the longest, from the cursor on.
     // A landing that reaches the jump's throw where a straight has room for one, else the steepest landing.
+    if (parkKicker(kind, j)) {
+      // The park's big kicker: the first straight from the cursor with room for it.
+      const auto spare = [&](const Room& room) {
+        return room.s1 - room.s0 - room.used() - (room.skills.empty() ? 0.0 : kJumpMargin);
+      };
+      size_t r = 0;
+      while (r < rooms.size() && spare(rooms[(cursor + r) % rooms.size()]) < kickerLength()) ++r;
+      if (r == rooms.size()) return qmbuild::fail(error, "no straight has room for the park's kicker");
+      Room& room = rooms[(cursor + r) % rooms.size()];
+      room.skills.push_back(skill);
+      room.tables.push_back(0.0);
+      room.reaching.push_back(false);
+      room.drops.push_back(false);
+      room.longs.push_back(false);
+      room.kickers.push_back(true);
+      cursor = (cursor + r + 1) % rooms.size();
+      continue;
+    }
     size_t pick = rooms.size();
     double table = -1.0;
     const bool mayReach = ((reach >> j) & 1u) != 0, drop = j == dropJump;
@@ -162,18 +182,28 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     rooms[pick].reaching.push_back(reaching);
     rooms[pick].drops.push_back(drop);
     rooms[pick].longs.push_back(longLanding);
+    rooms[pick].kickers.push_back(false);
     cursor = (pick + 1) % rooms.size();
   }
   for (const Room& room : rooms) {
     if (room.skills.empty()) continue;
     const double spare = (room.s1 - room.s0 - room.used()) / double(room.skills.size() + 1);
     // A lone big jump gets the straight's whole spare as its run-up: riders reach it faster.
-    const bool runUp = room.skills.size() == 1 && bigJump(kind, room.skills[0]);
+    const bool runUp = room.skills.size() == 1 && (bigJump(kind, room.skills[0]) || room.kickers[0]);
     double s = room.s0 + (runUp ? 2 * spare : spare);
     for (size_t k = 0; k < room.skills.size(); ++k) {
       const int skill = room.skills[k];
       JumpPlan jp;
       jp.skill = skill;
+      if (room.kickers[k]) {
+        layKicker(jp, s);
+        jp.preloadCode = preloadCode(skill);
+        jp.faceCode = faceCode(skill);
+        jp.landingCode = landingCode(skill);
+        plan.jumps.push_back(jp);
+        s = jp.end + kJumpMargin + spare;
+        continue;
+      }
       jp.height = jumpHeight(skill);
       jp.preload0 = s;
       // A steeper face than the 5 m one starts later: the jump keeps its length.
@@ -482,24 +512,28 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
   const double margin = std::max(kind.halfWidth + shoulderOf(kind), kWideHalfWidth + kBorderWidth) + 800.0;
   struct Sample {
     double s, x, z, half;
-    bool jump;
+    bool jump, kicker;
   };
   std::vector<Sample> samples;
   for (double s = 0; s < plan.length; s += kStep) {
-    Sample p{s, 0, 0, plan.halfWidthAt(s), false};
+    Sample p{s, 0, 0, plan.halfWidthAt(s), false, false};
     plan.line.at(s, 0.0, p.x, p.z);
     if (p.x < margin || p.z < margin || p.x > side - margin || p.z > side - margin)
       return qmbuild::fail(error, "the line leaves the world");
     if (jumps)
       for (const JumpPlan& j : plan.jumps)
-        if (plan.within(s, j.face0 - shoulderOf(kind), j.end + shoulderOf(kind))) p.jump = true;
+        if (plan.within(s, j.face0 - shoulderOf(kind), j.end + shoulderOf(kind))) {
+          p.jump = true;
+          p.kicker = p.kicker || j.shape == JumpShape::knoll;
+        }
     samples.push_back(p);
   }
-  const double apart = trackClearance(kind) - 2 * kind.halfWidth, beside = jumpClearance(kind) - 2 * kind.halfWidth;
+  const double apart = trackClearance(kind) - 2 * kind.halfWidth, beside = jumpClearance(kind) - 2 * kind.halfWidth,
+               pit = kickerClearance(kind) - 2 * kind.halfWidth;
   for (size_t i = 0; i < samples.size(); ++i) {
     for (size_t k = i + 1; k < samples.size(); ++k) {
       const Sample &a = samples[i], &b = samples[k];
-      const double need = a.half + b.half + (a.jump || b.jump ? beside : apart);
+      const double need = a.half + b.half + (a.kicker || b.kicker ? pit : a.jump || b.jump ? beside : apart);
       const double along = std::min(b.s - a.s, plan.length - (b.s - a.s));
       if (along <= need * kPi / 2) continue;
       if (std::hypot(a.x - b.x, a.z - b.z) < need) return qmbuild::fail(error, "the line comes too close to itself");
@@ -613,17 +647,22 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   // A grown track: the seed's attempts in turn until one keeps every rule. A grown stadium looks on for
   // one whose big jump flies, that has right-handers where that first one has (a dented box, esses) and
   // room for a run of mounds; else it takes the first whose big jump flies, else the first
-  // (stadium_sections.h).
+  // (stadium_sections.h). A park is laid round its big kicker, for one whose other jumps keep their full
+  // tables (freestyle_park.h).
   constexpr int kAttempts = 400;
   std::string why = "no attempt";
   int first = -1, flies = -1;
   bool dented = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (!grownAttempt(kind, attempt, plan, why)) continue;
-    if (!grownStadium(kind)) return true;
+    if (!grownStadium(kind) && !kind.bigKicker) return true;
     if (first < 0) {
       first = attempt;
       dented = hasRightHander(plan);
+    }
+    if (kind.bigKicker) {
+      if (kickerParkTablesWhole(plan)) return true;
+      continue;
     }
     if (!bigJumpFlies(plan) || hasRightHander(plan) != dented) continue;
     if (!plan.rollers.empty()) return true;

@@ -43,8 +43,9 @@ constexpr double kNitroLength = 3000;  // the stretch where computer riders may 
 
 // What lies between a jump's lip and its landing's top: a table top at the
 // lip's height, or a gap down at the ground (a grown stadium's shapes,
-// stadium_sections.h; every other track's jumps are table tops).
-enum class JumpShape : uint8_t { tableTop, doubleGap, tripleGap, stepUp, stepDown };
+// stadium_sections.h; every other track's jumps are table tops), or a grown
+// park's big kicker, whose lip drops straight into a landing knoll (freestyle_park.h).
+enum class JumpShape : uint8_t { tableTop, doubleGap, tripleGap, stepUp, stepDown, knoll };
 
 struct JumpPlan {
   int skill;                                           // 2, 3 or 4

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
 
@@ -25,10 +26,12 @@ double jumpRaise(const TrackPlan& plan, const JumpPlan& j, double x, double z) {
   const double hx = (qx - px) / length, hz = (qz - pz) / length;
   const double s = j.preload0 + (x - px) * hx + (z - pz) * hz;
   const double across = std::fabs((x - px) * -hz + (z - pz) * hx) - plan.kind->halfWidth;
-  const double shoulder = shoulderOf(*plan.kind);
+  const double shoulder = j.shape == JumpShape::knoll ? kKnollShoulder : shoulderOf(*plan.kind);
   if (s < j.face0 || s >= j.end || across >= shoulder) return 0.0;
   double along = j.height;
-  if (s >= j.landing1) {
+  if (j.shape == JumpShape::knoll && s >= j.table0) {
+    along = knollRaise(j, s);  // a grown park's kicker: its knoll, pit and climb out
+  } else if (s >= j.landing1) {
     along = -j.drop * (j.end - s) / (j.end - j.landing1);  // a drop's climb back to the ground
   } else if (s >= j.landing0) {
     along = j.landingTop - (j.landingTop + j.drop) * (s - j.landing0) / (j.landing1 - j.landing0);

@@ -1,9 +1,30 @@
 #include "tools/qmbuild/tracks/lines.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/world/spline_block.h"
 
 namespace tracks {
+
+namespace {
+
+// Line 0's grade over a park's big kicker: its points stay within the
+// readers' way-point spacing where the ground climbs the face and falls into
+// the knoll.
+constexpr double kLineZeroGrade = 0.4;
+
+// Whether the line's point at s lies on or near a big kicker (from before its
+// pre-load zone to past its climb out).
+bool nearKicker(const TrackPlan& plan, double s) {
+  for (const JumpPlan& j : plan.jumps)
+    if (j.shape == JumpShape::knoll && plan.within(s, j.preload0 - 3000.0, j.end + 1000.0)) return true;
+  return false;
+}
+
+}  // namespace
 
 bool trackLineBlock(const TrackPlan& plan, std::vector<uint8_t>& out, std::string* error) {
   const int tiles = plan.kind->tilesASide * plan.kind->tilesASide;
@@ -13,14 +34,42 @@ bool trackLineBlock(const TrackPlan& plan, std::vector<uint8_t>& out, std::strin
     r.present = true;
     r.loopConnect = 1;
     const double offset = line >= 1 && line <= 6 ? (line % 2 == 1 ? 150.0 : -150.0) : 0.0;
-    for (int i = 0; i <= plan.points + 1; ++i) {
+    const int n = plan.points + 2;
+    std::vector<double> xs(static_cast<size_t>(n)), zs(xs), ys(xs);
+    std::vector<float> ws(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
       const double s = double(i) * plan.spacing;
       double x, z;
       plan.line.at(s, offset, x, z);
-      const float w = plan.line.onArc(plan.wrap(s)) ? 70.0f : 100.0f;
-      r.points.push_back(
-          qmbuild::toFileUnits(float(x), float(-groundHeight(plan, x, z)), float(z), w, float(kGridSize), tiles));
+      float w = plan.line.onArc(plan.wrap(s)) ? 70.0f : 100.0f;
+      double y = groundHeight(plan, x, z);
+      // The riders' lines run along the kicker's throw over its knoll; line 0 keeps to the ground.
+      if (const JumpPlan* j = plan.jumpAt(s))
+        if (line != 0 && j->shape == JumpShape::knoll) y = std::max(y, kickerFlight(plan, *j, plan.wrap(s)));
+      for (const JumpPlan& j : plan.jumps)
+        if (j.shape == JumpShape::knoll && plan.within(s, j.preload0 - 2000.0, j.table0 + 1000.0)) w = 200.0f;
+      xs[size_t(i)] = x;
+      zs[size_t(i)] = z;
+      ys[size_t(i)] = y;
+      ws[size_t(i)] = w;
     }
+    if (line == 0) {
+      // Over a big kicker line 0 bridges the face and the pit: the ground's upper envelope at
+      // kLineZeroGrade (each point the highest of the ground's heights near the kicker less the grade
+      // times the way between), so no chord climbs or falls steeper than that.
+      std::vector<double> bridged = ys;
+      for (int i = 0; i < n; ++i) {
+        if (!nearKicker(plan, double(i) * plan.spacing)) continue;
+        for (int k = 0; k < n; ++k)
+          if (nearKicker(plan, double(k) * plan.spacing))
+            bridged[size_t(i)] =
+                std::max(bridged[size_t(i)], ys[size_t(k)] - kLineZeroGrade * std::fabs(double(i - k)) * plan.spacing);
+      }
+      ys = bridged;
+    }
+    for (int i = 0; i < n; ++i)
+      r.points.push_back(qmbuild::toFileUnits(float(xs[size_t(i)]), float(-ys[size_t(i)]), float(zs[size_t(i)]),
+                                              ws[size_t(i)], float(kGridSize), tiles));
   }
   records[0].lapWayPoint = kLapWayPoint;
   records[0].startLapped = true;

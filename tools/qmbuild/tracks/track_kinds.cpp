@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "game/world/terrain_type.h"
+#include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tools/qmbuild/tracks/layout.h"
 #include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
@@ -102,6 +103,7 @@ TrackKind furtherTrack(const TrackKind& first, const char* code) {
   t.aiJumps = {random.below(2)};
   if (t.jumps >= 4) t.aiJumps.push_back(random.between(t.aiJumps[0] + 2, t.jumps - 1));
   t.aiJumps = openCountryMarks(t, t.aiJumps);
+  if (grownPark(t)) t = withBigKicker(t);
   stadiumSkills(t);
   return t;
 }

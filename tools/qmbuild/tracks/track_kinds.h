@@ -39,7 +39,8 @@ struct TrackKind {
   // place of the skill's codes; one jump, two where the track has four or more
   // or is a grown Baja or outdoor one (open_country.h).
   std::vector<int> aiJumps;
-  uint32_t seed = 0;  // 0: the kind's hand-laid track; else the seed its layout grows from
+  uint32_t seed = 0;       // 0: the kind's hand-laid track; else the seed its layout grows from
+  bool bigKicker = false;  // a grown park laid round its big kicker (freestyle_park.h)
 };
 
 // Every track: the four kinds' first tracks (b01, i04, o01, f01) in

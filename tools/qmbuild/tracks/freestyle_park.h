@@ -1,0 +1,79 @@
+// A grown freestyle park's big kicker: its computer riders' unmarked jump, an
+// 8 m kicker whose face curves up to a 40 degree lip, with no table behind
+// it: the ground falls away from the lip as a landing knoll, at 40 degrees
+// first, easing over kKnollCurve to a landing that falls at kKnollLanding
+// to kKnollDepth below the park's ground, round a bottom curve, and the
+// track climbs back to the ground at kKnollClimb. A rider who leaves the lip
+// at the park's racing speed rises some 7 m above it and comes down on the
+// landing's slope some 46 m past the lip and 26 m below it, 3 s later; one
+// 15 % faster comes down on it too, some 60 m past the lip: the park's "stay
+// in the air for 3 seconds" award.
+//
+// The knoll, the kicker's sides and the climb out are steeper than the 20 in
+// 100 the rest of the ground keeps (never steeper than kKnollSteepest); the
+// park's height range is raised (kParkScaleY) so that its ground lies far
+// enough above the range's floor for the pit. The kicker's straight runs
+// some 210 m with its margins: a park laid round it takes a bigger world
+// (kParkTiles) and a longer lap (up to kParkLapMax) than the kind's first.
+// Every other track keeps its jumps as they were.
+#pragma once
+
+#include "tools/qmbuild/tracks/centre_line.h"
+
+namespace tracks {
+
+constexpr double kKickerHeight = 800;       // the lip above the ground
+constexpr double kKickerLipDegrees = 40.0;  // the face's angle at the lip
+constexpr double kKnollTopDegrees = 40.0;   // the knoll's slope right behind the lip
+constexpr double kKnollCurve = 2500;        // over which the knoll's slope eases to the landing's
+constexpr double kKnollLanding = 0.45;      // the landing's slope
+constexpr double kKnollDepth = 2800;        // the bottom below the park's ground
+constexpr double kKnollBottom = 2000;       // the curve from the landing's slope to the climb's
+constexpr double kKnollClimb = 0.4;         // the track's climb back to the ground
+constexpr double kKnollClimbTop = 1500;     // over which the climb eases to level ground
+constexpr double kKnollShoulder = 3600;     // the kicker's and its pit's sides ease to the ground over this
+constexpr double kKnollRunWide = 1200;      // the room beyond the pit's sides for a rider running wide off another part
+constexpr double kKnollSteepest = 1.2;      // no ground of the kicker and its knoll is steeper (the pit's sides)
+constexpr float kParkScaleY = 150.0f;       // a grown park's height range: 150 m, its ground 30 m above the floor
+constexpr double kParkLapMax = 80000;       // a grown park's longest lap (its shortest is the kind's)
+constexpr int kParkTiles = 4;               // a grown park's world: tiles a side
+
+// The park's racing speed off the big kicker (units/s) and the angle riders
+// leave it at (below the lip's: the bike does not turn all the way up a face
+// this short), measured on the bike rig (bench/knoll_jump) and in the park's races.
+constexpr double kKickerSpeed = 2100.0;
+constexpr double kKickerThrowDegrees = 44.0;
+
+// Whether the track is a grown freestyle park.
+bool grownPark(const TrackKind& kind);
+// The grown park `kind` laid round its big kicker: the kicker and one more
+// jump (the kicker takes a straight of its own, and a park's layouts have
+// two with room for jumps), the higher height range, the bigger world and
+// the longer lap; `kind` as it is where no layout of its seed has room for
+// them.
+TrackKind withBigKicker(const TrackKind& kind);
+// Whether jump j (placement order) of the track is its big kicker (the first placed).
+bool parkKicker(const TrackKind& kind, int j);
+// The kicker's face (from its foot to the lip) and its whole length, from
+// the pre-load zone's start to the climb's top.
+double kickerFaceLength();
+double kickerLength();
+// Lays the kicker from `s` (the pre-load zone's start) into `jp`: its
+// stretches, height and depth (the skill and codes are the caller's).
+void layKicker(JumpPlan& jp, double s);
+// The height (world units) of the kicker's throw at s, past its lip: where
+// the computer riders' lines run over the knoll, so that a rider on the face
+// steers for a point ahead along its own climb.
+double kickerFlight(const TrackPlan& plan, const JumpPlan& jp, double s);
+// Whether every jump of the plan but its big kicker has its full table.
+bool kickerParkTablesWhole(const TrackPlan& plan);
+// How far apart (centre to centre) the kicker's stretch and its shoulders
+// keep from any other part of the line: the pit's sides end short of the
+// other part's track, with kKnollRunWide besides for a rider who runs wide
+// off it.
+double kickerClearance(const TrackKind& kind);
+// The kicker's raise above the ground at s along its straight, past its lip
+// (negative in the knoll's pit).
+double knollRaise(const JumpPlan& jp, double s);
+
+}  // namespace tracks
