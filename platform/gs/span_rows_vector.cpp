@@ -225,6 +225,22 @@ HWY_INLINE void stqLanes(D d, const GsStqRow& row, uint32_t at, size_t live, V& 
   const auto t = hn::Mul(hn::Add(hn::Set(dd, row.t), hn::Mul(hn::Set(dd, row.stepT), x)), inv);
   u = fixed(hn::Mul(hn::Mul(hn::Div(s, q), hn::Set(dd, row.width)), sixteen));
   v = fixed(hn::Mul(hn::Mul(hn::Div(t, q), hn::Set(dd, row.height)), sixteen));
+#elif HWY_TARGET <= HWY_AVX3
+  // AVX-512: all eight lanes' doubles in one register.
+  (void)live;
+  const hn::Rebind<double, D> dd;
+  using VD = hn::Vec<decltype(dd)>;
+  const VD x = hn::Add(hn::Set(dd, static_cast<double>(at)), hn::Iota(dd, 0));
+  const auto fixed = [&](VD w) {
+    const auto usable = hn::And(hn::Gt(w, hn::Set(dd, -1073741824.0)), hn::Lt(w, hn::Set(dd, 1073741824.0)));
+    return hn::DemoteTo(d, hn::Floor(hn::IfThenElseZero(usable, w)));
+  };
+  const VD inv = hn::Set(dd, row.inv), sixteen = hn::Set(dd, 16.0);
+  const VD q = hn::Mul(hn::Add(hn::Set(dd, row.q), hn::Mul(hn::Set(dd, row.stepQ), x)), inv);
+  const VD s = hn::Mul(hn::Add(hn::Set(dd, row.s), hn::Mul(hn::Set(dd, row.stepS), x)), inv);
+  const VD t = hn::Mul(hn::Add(hn::Set(dd, row.t), hn::Mul(hn::Set(dd, row.stepT), x)), inv);
+  u = fixed(hn::Mul(hn::Mul(hn::Div(s, q), hn::Set(dd, row.width)), sixteen));
+  v = fixed(hn::Mul(hn::Mul(hn::Div(t, q), hn::Set(dd, row.height)), sixteen));
 #else
   const hn::Half<D> dh;
   const hn::Rebind<double, decltype(dh)> dd;
@@ -296,17 +312,21 @@ HWY_INLINE U sampleLanes(D d, const Draw& w, V u16, V v16, size_t live) {
     const auto pairs = [&](V at, U& left, U& right) {
       const V idx = hn::IfThenElse(liveMask, at, hn::Set(d, hn::GetLane(at)));
 #if QM_GS_ROWS_MASKED
-      // Four plain 8-byte loads a half: quicker than a gather of four here.
+      // Four plain 8-byte loads a half, straight into vector registers (no
+      // trip through general registers): quicker than a gather of four here.
       alignas(32) int32_t i[kLanesMax];
       hn::Store(idx, d, i);
-      const auto pair = [texels](int32_t k) {
-        long long q;
-        std::memcpy(&q, texels + k, 8);
-        return q;
+      const auto quad = [texels](const int32_t* k) {
+        const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + k[0]));
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + k[2]));
+        const __m128i ab =
+            _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(a), reinterpret_cast<const double*>(texels + k[1])));
+        const __m128i cd =
+            _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(b), reinterpret_cast<const double*>(texels + k[3])));
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(ab), cd, 1);
       };
-      const hn::Vec<decltype(d64)> lo{_mm256_set_epi64x(pair(i[3]), pair(i[2]), pair(i[1]), pair(i[0]))};
-      const hn::Vec<decltype(d64)> hi{upper ? _mm256_set_epi64x(pair(i[7]), pair(i[6]), pair(i[5]), pair(i[4]))
-                                            : lo.raw};
+      const hn::Vec<decltype(d64)> lo{quad(i)};
+      const hn::Vec<decltype(d64)> hi{upper ? quad(i + 4) : lo.raw};
 #else
       // Byte offsets: a pair starts at any texel, not only at even ones.
       const auto lo = hn::GatherOffset(d64, reinterpret_cast<const uint64_t*>(texels),
@@ -565,6 +585,9 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             written += static_cast<uint32_t>(hn::CountTrue(du, hn::And(live, hn::Ne(pass, zeroU))));
           }
         }
+        x += n;
+        // The attributes move on only for a run still to come in this row.
+        if (x > x1) break;
         if (Depth) zL.advance(z, n);
         if (w.gouraud) {
           for (int k = 0; k < 4; ++k) colourL[k].advance(colour[k], n);
@@ -574,7 +597,6 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
           uL.advance(u, n);
           vL.advance(v, n);
         }
-        x += n;
       }
     }
     rows.step();
