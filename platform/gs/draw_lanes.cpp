@@ -118,6 +118,7 @@ namespace {
 LaneChooser g_chooser;
 uint64_t g_last = 0;
 bool g_haveLast = false;
+GsDrawLanesCounts g_counts;
 
 }  // namespace
 
@@ -138,6 +139,7 @@ void gsDrawLanesPictureAt(uint64_t nowNs) {
   }
   const uint64_t ns = nowNs - g_last;
   g_last = nowNs;
+  ++g_counts.pictures[std::min(g_chooser.workers(), 16u)];
   gsDrawChangeWorkers(g_chooser.picture(ns));
 }
 
@@ -152,4 +154,10 @@ void gsDrawLanesRestart(uint32_t most) {
   gsDrawAdapt(most);
   g_chooser = LaneChooser(most);
   g_haveLast = false;
+}
+
+GsDrawLanesCounts gsDrawLanesCountsTake() {
+  const GsDrawLanesCounts counts = g_counts;
+  g_counts = GsDrawLanesCounts{};
+  return counts;
 }

@@ -12,11 +12,18 @@
 // race however it changes over the trial; the larger count is kept only
 // when its pictures are clearly quicker. A kept count is tried against its
 // neighbours again after a hold that doubles while nothing changes (to 16
-// seconds of pictures at most), so that workers come back once the load is
+// seconds of fields at most), so that workers come back once the load is
 // gone; and with workers, at once when the pictures get much slower (load
 // came, and workers that lose their cores hold up the game's thread). The
 // output bytes are the same for every count;
 // only the time changes.
+//
+// A "picture" here is the time from one put of the display to the next:
+// the engine puts each field, so a race picture is two of them, one holding
+// its work and one a moment long; windows of an even number of them weigh
+// both alike. In a window paced to real time the times are the fields' own
+// until drawing falls behind: then no count is clearly quicker, and the
+// fewest workers that keep up are kept.
 //
 // LaneChooser is the decision alone: it takes each picture's time, measured
 // by its caller, and names the count for the next picture. It reads no clock
@@ -29,16 +36,17 @@
 
 class LaneChooser {
  public:
-  // Pictures of a window, and the windows of a trial (half at each count).
-  static constexpr uint32_t kWindow = 4;
+  // Pictures of a window (even: see above), and the windows of a trial
+  // (half at each count).
+  static constexpr uint32_t kWindow = 8;
   static constexpr uint32_t kTrialWindows = 4;
   // The larger count is kept when its pictures take less than this share
   // of the smaller's time.
   static constexpr double kKeepLarger = 0.97;
   // Pictures at a kept count before it is tried again: the first hold, and
   // the longest it doubles to.
-  static constexpr uint32_t kFirstHold = 60;
-  static constexpr uint32_t kLongestHold = 480;
+  static constexpr uint32_t kFirstHold = 120;
+  static constexpr uint32_t kLongestHold = 960;
   // With workers, a hold ends early when a window's time is more than this
   // share above what the kept count's pictures took in its trial.
   static constexpr double kShift = 0.25;
@@ -92,6 +100,12 @@ class LaneChooser {
 void gsDrawLanesPictureEnd();
 // The same with the time given (ns, any steady origin): for tests.
 void gsDrawLanesPictureAt(uint64_t nowNs);
+// Pictures ended with each count of workers (0 to 16) since the last call,
+// while the count adapts: for the benchmarks.
+struct GsDrawLanesCounts {
+  uint64_t pictures[17] = {};
+};
+GsDrawLanesCounts gsDrawLanesCountsTake();
 // For tests: from now on the count adapts, up to `most` workers, starting
 // afresh on the game's thread alone (as a process with that many spare cores).
 void gsDrawLanesRestart(uint32_t most);

@@ -38,15 +38,21 @@ struct Trace {
 };
 
 // `pictures` pictures, each drawn with the count the chooser named after
-// the one before.
-Trace run(LaneChooser& chooser, uint32_t pictures, const PictureTime& time, uint32_t from = 0) {
+// the one before. As the engine does, each picture is put on the display
+// twice, once a field: the field between takes a moment (a picture's end to
+// the chooser each time). With `gapEvery`, a gap that is no picture comes
+// before every gapEvery-th picture.
+Trace run(LaneChooser& chooser, uint32_t pictures, const PictureTime& time, uint32_t from = 0, uint32_t gapEvery = 0) {
+  constexpr uint64_t kFieldNs = 50000;
   Trace r;
   for (uint32_t i = from; i < from + pictures; ++i) {
+    if (gapEvery != 0 && i % gapEvery == gapEvery - 1) chooser.picture(5000000000);
     const uint32_t w = chooser.workers();
     const double t = time(w, i);
     r.ns += t;
     r.workers.push_back(w);
     chooser.picture(static_cast<uint64_t>(t));
+    chooser.picture(kFieldNs);
   }
   return r;
 }
@@ -155,19 +161,10 @@ TEST(LaneChooser, FollowsLoadThatComesAndGoes) {
 // the count it fell on: the choice is the one made without it.
 TEST(LaneChooser, LeavesOutGapsThatAreNoPictures) {
   const std::vector<std::pair<uint32_t, double>> quiet = {{0, 16.0}, {1, 12.0}, {3, 9.0}, {7, 7.0}};
-  const PictureTime plain = raceOf(quiet, 7);
-  const PictureTime gappy = [&, n = 0u](uint32_t workers, uint32_t) mutable {
-    ++n;
-    return n % 7 == 0 ? 5e9 : plain(workers, n - 1 - n / 7);
-  };
   LaneChooser a(7), b(7);
   const Trace ra = run(a, 900, raceOf(quiet, 7));
-  const Trace rb = run(b, 1050, gappy);
-  std::vector<uint32_t> counted;
-  for (uint32_t i = 0; i < rb.workers.size(); ++i)
-    if ((i + 1) % 7 != 0) counted.push_back(rb.workers[i]);
-  counted.resize(ra.workers.size());
-  EXPECT_EQ(counted, ra.workers);
+  const Trace rb = run(b, 900, raceOf(quiet, 7), 0, 7);
+  EXPECT_EQ(rb.workers, ra.workers);
 }
 
 TEST(LaneChooser, WithoutASpareCoreNeverLeavesTheGameThread) {
