@@ -15,14 +15,13 @@
 // seconds of fields at most), so that workers come back once the load is
 // gone; and with workers, at once when the pictures get much slower (load
 // came, and workers that lose their cores hold up the game's thread). The
-// output bytes are the same for every count;
-// only the time changes.
+// output bytes are the same for every count; only the time changes.
 //
 // A "picture" here is the time from one put of the display to the next:
 // the engine puts each field, so a race picture is two of them, one holding
 // its work and one a moment long; windows of an even number of them weigh
-// both alike. In a window paced to real time the times are the fields' own
-// until drawing falls behind: then no count is clearly quicker, and the
+// both alike. In a window paced to real time the times are the fields'
+// own while drawing keeps up: no count is then clearly quicker, and the
 // fewest workers that keep up are kept.
 //
 // LaneChooser is the decision alone: it takes each picture's time, measured
