@@ -61,6 +61,7 @@
 #include "game/records/race_state.h"
 #include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
+#include "platform/gs/draw_lanes.h"
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/rasteriser.h"
 #include "platform/gs/texel_copy.h"
@@ -314,6 +315,18 @@ void printDrawStats(const GsDrawStats& st) {
   std::printf("\n");
 }
 
+// With the drawing workers' number adapting (QM_GS_THREADS unset): how many of the race's display
+// puts (two a picture, one each field) each number drew up to.
+void printLaneCounts(const GsDrawLanesCounts& counts) {
+  uint64_t all = 0;
+  for (uint64_t n : counts.pictures) all += n;
+  if (all == 0) return;
+  std::printf("drawing workers (adapting), display puts at each number:");
+  for (uint32_t w = 0; w < std::size(counts.pictures); ++w)
+    if (counts.pictures[w] != 0) std::printf(" %u: %lu", w, static_cast<unsigned long>(counts.pictures[w]));
+  std::printf("\n");
+}
+
 // CPU seconds the calling thread (the game's) has used.
 double threadCpuSeconds() {
   timespec t{};
@@ -389,6 +402,7 @@ void BM_WholeDemoRace(benchmark::State& state) {
     const GsTexelCopyStats copiesBefore = gsTexelCopyStats();
     const uint64_t buildsBefore = gsRasteriserContextBuilds();
     gsDrawStatsTake();
+    gsDrawLanesCountsTake();
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuSeconds();
     int pictures = 0;
@@ -400,6 +414,7 @@ void BM_WholeDemoRace(benchmark::State& state) {
     sum.texels += gsTexelCopyStats().texels - copiesBefore.texels;
     sum.contextBuilds += gsRasteriserContextBuilds() - buildsBefore;
     if (gsDrawStatsOn()) printDrawStats(gsDrawStatsTake());
+    printLaneCounts(gsDrawLanesCountsTake());
     race.reset();
     if (pictures < kWholeRacePictures) {
       state.SkipWithError("the demo race ended before its 900 pictures");

@@ -8,8 +8,8 @@
 # sanitizer line. Exits 1 on any fault: a status other than 0, fewer lines
 # than races, a heap that moved, a sanitizer report. The log, the console and
 # stderr stay in BUILD_DIR/soak/. The GS draws on its default number of worker
-# threads (the cores less one) unless QM_GS_THREADS says otherwise: the same
-# pictures, sooner.
+# threads (adapting, up to the cores less one) unless QM_GS_THREADS fixes it:
+# the same pictures, sooner.
 set -u
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
   echo "usage: tools/soak.sh BUILD_DIR [N=1000]" >&2

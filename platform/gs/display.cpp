@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gs/diagnostics.h"
+#include "platform/gs/draw_lanes.h"
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/local_memory.h"
 #include "platform/gs/pixel_pipeline.h"
@@ -147,6 +148,8 @@ bool gsPrivilegedWrite(uint32_t offset, uint64_t v) {
   g_values[i] = v;
   if (offset == GS_DISPLAY1) put(value(GS_DISPFB1), v);
   if (offset == GS_DISPLAY2) put(value(GS_DISPFB2), v);
+  // A put ends a picture: the drawing workers' count may change here.
+  if (offset == GS_DISPLAY1 || offset == GS_DISPLAY2) gsDrawLanesPictureEnd();
   return true;
 }
 

@@ -142,6 +142,9 @@ alignas(64) uint32_t g_laneCount = 1;
 uint32_t g_workerLanes = 0;  // the lanes that have a worker (and a sleeper): the first ones
 uint32_t g_chosen = 0;   // asked for
 bool g_chosenRead = false;
+// The most workers the adapting default may use (draw_lanes.h); 0 while the
+// count is fixed (QM_GS_THREADS, gsSetDrawWorkers) or the process has one core.
+uint32_t g_adaptMost = 0;
 
 struct WorkerArgs {
   uint32_t index;
@@ -383,6 +386,7 @@ void startWorkers(uint32_t n) {
       g_workers = i;
       stopWorkers();
       g_chosen = 0;
+      g_adaptMost = 0;
       return;
     }
     g_workers = i + 1;
@@ -505,18 +509,30 @@ bool gsParseDrawWorkers(const char* text, uint32_t& workers) {
 
 uint32_t gsDefaultDrawWorkers(uint32_t cores) { return cores <= 1 ? 0 : std::min(cores - 1, kMaxWorkers - 1); }
 
-uint32_t gsDrawWorkers() {
-  if (!g_chosenRead) {
-    g_chosenRead = true;
-    cpu_set_t cores;
-    const uint32_t free = sched_getaffinity(0, sizeof cores, &cores) == 0 ? static_cast<uint32_t>(CPU_COUNT(&cores)) : 1;
-    g_chosen = gsDefaultDrawWorkers(free);
-    const char* text = std::getenv("QM_GS_THREADS");
-    if (text != nullptr && !gsParseDrawWorkers(text, g_chosen)) {
-      std::fprintf(stderr, "QM_GS_THREADS=%s is not a number from 0 to %u: drawing on one thread\n", text, kMaxWorkers);
-      g_chosen = 0;
-    }
+namespace {
+
+// The count on first use: QM_GS_THREADS's, or the adapting default's,
+// which starts on the caller alone (draw_lanes.h raises it).
+void chooseOnce() {
+  if (g_chosenRead) return;
+  g_chosenRead = true;
+  cpu_set_t cores;
+  const uint32_t free = sched_getaffinity(0, sizeof cores, &cores) == 0 ? static_cast<uint32_t>(CPU_COUNT(&cores)) : 1;
+  g_adaptMost = gsDefaultDrawWorkers(free);
+  g_chosen = 0;
+  const char* text = std::getenv("QM_GS_THREADS");
+  if (text == nullptr) return;
+  g_adaptMost = 0;
+  if (!gsParseDrawWorkers(text, g_chosen)) {
+    std::fprintf(stderr, "QM_GS_THREADS=%s is not a number from 0 to %u: drawing on one thread\n", text, kMaxWorkers);
+    g_chosen = 0;
   }
+}
+
+}  // namespace
+
+uint32_t gsDrawWorkers() {
+  chooseOnce();
   if (g_chosen != 0 && g_workers == 0) startWorkers(g_chosen);
   return g_workers;
 }
@@ -524,7 +540,25 @@ uint32_t gsDrawWorkers() {
 void gsSetDrawWorkers(uint32_t workers) {
   stopWorkers();
   g_chosenRead = true;
+  g_adaptMost = 0;
   g_chosen = workers > kMaxWorkers ? kMaxWorkers : workers;
+}
+
+uint32_t gsDrawAdaptMost() {
+  chooseOnce();
+  return g_adaptMost;
+}
+
+void gsDrawAdapt(uint32_t most) {
+  gsSetDrawWorkers(0);
+  g_adaptMost = most > kMaxWorkers ? kMaxWorkers : most;
+}
+
+void gsDrawChangeWorkers(uint32_t workers) {
+  workers = std::min(workers, kMaxWorkers);
+  if (workers == g_chosen) return;
+  stopWorkers();  // after every queued job: the lanes' rows change with their number
+  g_chosen = workers;
 }
 
 uint64_t gsDrawQueuedJobs() { return g_queued; }

@@ -34,9 +34,14 @@
 // writes local memory drains the queue: gsDrawDrain() returns once every
 // queued job is drawn.
 //
-// The number of workers is the number of cores the process may run on less
-// one (the caller's), at most 15; QM_GS_THREADS (0 to 16) overrides it, 0
-// drawing every triangle on the caller. Workers are POSIX threads started on
+// By default the number of workers adapts, picture by picture, to what the
+// machine gives (draw_lanes.h): from none (every triangle drawn on the
+// caller) up to the number of cores the process may run on less one (the
+// caller's), at most 15, it uses more only while more make the pictures
+// quicker, and tries again now and then as other programs come and go; so
+// beside busy programs the default is no slower than the caller alone.
+// QM_GS_THREADS (0 to 16) fixes the number instead (no adapting), 0 drawing
+// every triangle on the caller. Workers are POSIX threads started on
 // first use; one with nothing to draw spins a few microseconds, then parks
 // on a futex until its lane holds a backlog of jobs: the caller wakes it
 // then (a wake is a system call on the caller's thread), and a worker that
@@ -72,8 +77,17 @@ uint32_t gsDrawWorkers();
 // The default number of workers for a process that may run on `cores` cores.
 uint32_t gsDefaultDrawWorkers(uint32_t cores);
 // Drains the queue and restarts with `workers` workers (at most 16), for
-// tests and tools; 0 stops them.
+// tests and tools; 0 stops them. Fixes the count (no adapting).
 void gsSetDrawWorkers(uint32_t workers);
+// The most workers the default may adapt up to; 0 when the count is fixed
+// (QM_GS_THREADS, gsSetDrawWorkers) or there is no core to spare.
+uint32_t gsDrawAdaptMost();
+// Between pictures, for the adapting default (draw_lanes.h): drains the
+// queue and goes on with `workers` workers; nothing when that is the count
+// already. Does not fix the count.
+void gsDrawChangeWorkers(uint32_t workers);
+// For tests: as gsSetDrawWorkers(0), then the count adapts up to `most`.
+void gsDrawAdapt(uint32_t most);
 // QM_GS_THREADS's value: digits only, 0 to 16.
 bool gsParseDrawWorkers(const char* text, uint32_t& workers);
 

@@ -439,7 +439,7 @@ TEST(GsTrianglePath, EqualsTheExactPathAtTheLargestSetUpSums) {
 // second time after what is written between batches. Returns local memory
 // as the scene leaves it, and the jobs the workers were given.
 std::vector<uint8_t> drawScene(uint32_t seed, uint32_t workers, bool manyFrames, uint64_t& jobs, bool exact = false,
-                               bool again = false) {
+                               bool again = false, const std::vector<uint32_t>& counts = {}) {
   gsSetDrawWorkers(workers);
   gsReset();
   gsRasteriserSetExact(exact);
@@ -450,6 +450,8 @@ std::vector<uint8_t> drawScene(uint32_t seed, uint32_t workers, bool manyFrames,
   // More frames than the rasteriser keeps tables for (16) with manyFrames.
   const uint32_t batches = manyFrames ? 24 : 16;
   for (uint32_t k = 0; k < batches; ++k) {
+    // The count changed as at a picture's end, with the last batch's jobs still queued.
+    if (!counts.empty()) gsDrawChangeWorkers(counts[k % counts.size()]);
     Batch b = batchOf(seed * 16 + k, manyFrames ? 60 : 120, !manyFrames && k % 2 == 1);
     if (manyFrames) {
       b.setup.push_back({GS_FRAME_1, frame(100 + 10 * k, 2, PSMCT32)});
@@ -540,6 +542,21 @@ TEST(GsDrawWorkers, WriteTheBytesOfDrawingOnTheCaller) {
         ASSERT_TRUE(shared == alone) << "scene " << seed << (manyFrames ? " (many frames), " : ", ") << workers
                                      << " workers";
       }
+    }
+  }
+}
+
+// The adapting default changes the count between pictures: the bytes stay
+// those of drawing on the caller alone, whatever the counts it passes through.
+TEST(GsDrawWorkers, ChangingTheirNumberBetweenPicturesKeepsTheBytes) {
+  const std::vector<uint32_t> counts = {3, 0, 1, 7, 2, 2, 0, 5, 1, 3};
+  for (bool manyFrames : {false, true}) {
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+      uint64_t jobs = 0;
+      const std::vector<uint8_t> alone = drawScene(seed, 0, manyFrames, jobs);
+      const std::vector<uint8_t> changed = drawScene(seed, 0, manyFrames, jobs, false, false, counts);
+      EXPECT_GT(jobs, 200u) << "the triangles went to the workers";
+      ASSERT_TRUE(changed == alone) << "scene " << seed << (manyFrames ? " (many frames)" : "");
     }
   }
 }

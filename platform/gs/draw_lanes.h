@@ -1,0 +1,110 @@
+// How many drawing workers the default uses, picture by picture.
+//
+// Workers pay only while they and the game's thread each get a core: beside
+// busy programs, a worker that the scheduler leaves waiting holds up its
+// rows, and the game's thread shares its core with them, so that pictures
+// drawn with workers can take longer than on the game's thread alone. The
+// default therefore follows what the machine gives: it starts on the game's
+// thread alone and, at picture ends, tries the next count up or down a
+// ladder (0, 1, 3, 7, ... workers, up to the most the cores allow) in short
+// trials, windows of a few pictures at the one count, then two at the
+// other, then one at the first, so that both see the same part of the
+// race however it changes over the trial; the larger count is kept only
+// when its pictures are clearly quicker. A kept count is tried against its
+// neighbours again after a hold that doubles while nothing changes (to 16
+// seconds of fields at most), so that workers come back once the load is
+// gone; and with workers, at once when the pictures get much slower (load
+// came, and workers that lose their cores hold up the game's thread). The
+// output bytes are the same for every count; only the time changes.
+//
+// A "picture" here is the time from one put of the display to the next:
+// the engine puts each field, so a race picture is two of them, one holding
+// its work and one a moment long; windows of an even number of them weigh
+// both alike. In a window paced to real time the times are the fields'
+// own while drawing keeps up: no count is then clearly quicker, and the
+// fewest workers that keep up are kept.
+//
+// LaneChooser is the decision alone: it takes each picture's time, measured
+// by its caller, and names the count for the next picture. It reads no clock
+// and keeps no thread, so tests drive it with made-up times. The GS calls
+// gsDrawLanesPictureEnd() when a picture is put on the display; with the
+// count fixed (QM_GS_THREADS, gsSetDrawWorkers) that does nothing.
+#pragma once
+
+#include <cstdint>
+
+class LaneChooser {
+ public:
+  // Pictures of a window (even: see above), and the windows of a trial
+  // (half at each count).
+  static constexpr uint32_t kWindow = 8;
+  static constexpr uint32_t kTrialWindows = 4;
+  // The larger count is kept when its pictures take less than this share
+  // of the smaller's time.
+  static constexpr double kKeepLarger = 0.97;
+  // Pictures at a kept count before it is tried again: the first hold, and
+  // the longest it doubles to.
+  static constexpr uint32_t kFirstHold = 120;
+  static constexpr uint32_t kLongestHold = 960;
+  // With workers, a hold ends early when a window's time is more than this
+  // share above what the kept count's pictures took in its trial.
+  static constexpr double kShift = 0.25;
+  // A gap longer than this (ns) is not a picture (a load, a pause): ignored.
+  static constexpr uint64_t kLongestPicture = 1000000000;
+
+  // Chooses among 0 to `most` workers, starting with none.
+  explicit LaneChooser(uint32_t most = 0);
+
+  // The time the picture just ended took (ns); returns the count of workers
+  // for the next one.
+  uint32_t picture(uint64_t ns);
+
+  uint32_t workers() const { return workers_; }
+  uint32_t most() const { return most_; }
+  // The counts tried, smallest first: 0, then 2^k - 1 below `most`, then `most`.
+  static uint32_t ladder(uint32_t most, uint32_t* counts);  // counts holds at least 8; returns how many
+
+ private:
+  void startTrial(uint32_t rung);
+  void endTrial();
+  void hold(uint32_t pictures, double reference);
+  void setWorkers(uint32_t workers);
+
+  uint32_t most_ = 0;
+  uint32_t rungs_[8] = {};
+  uint32_t rungCount_ = 1;
+  uint32_t rung_ = 0;      // the kept count's rung
+  uint32_t workers_ = 0;   // the count for the pictures now drawn
+  bool settling_ = false;  // the next picture follows a change of count: not counted
+
+  // A trial of rung_ against other_.
+  bool trial_ = false;
+  uint32_t other_ = 0;
+  uint32_t window_ = 0;  // windows done
+  uint32_t inWindow_ = 0;
+  double sum_[2] = {0, 0};  // ns, at the kept count and at the other
+  uint32_t count_[2] = {0, 0};
+  bool downNext_ = true;  // which neighbour the next trial from a hold tries
+
+  // A hold: pictures left, its length, what the kept count's pictures took.
+  uint32_t holdLeft_ = 0;
+  uint32_t holdLength_ = kFirstHold;
+  double reference_ = 0;
+  double windowSum_ = 0;
+  uint32_t windowCount_ = 0;
+};
+
+// At a picture's end: reads the clock and, with the count adapting, moves
+// to the count LaneChooser names.
+void gsDrawLanesPictureEnd();
+// The same with the time given (ns, any steady origin): for tests.
+void gsDrawLanesPictureAt(uint64_t nowNs);
+// Pictures ended with each count of workers (0 to 16) since the last call,
+// while the count adapts: for the benchmarks.
+struct GsDrawLanesCounts {
+  uint64_t pictures[17] = {};
+};
+GsDrawLanesCounts gsDrawLanesCountsTake();
+// For tests: from now on the count adapts, up to `most` workers, starting
+// afresh on the game's thread alone (as a process with that many spare cores).
+void gsDrawLanesRestart(uint32_t most);

@@ -1,0 +1,196 @@
+#include "platform/gs/draw_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "platform/gs/draw_workers.h"
+
+namespace {
+
+constexpr double kMs = 1e6;
+
+// A picture's time (ns) with `workers` workers, at picture `i` of a run.
+using PictureTime = std::function<double(uint32_t workers, uint32_t i)>;
+
+// Times from a table of counts to ms a picture, scaled by a scene that gets
+// busier and quieter over the race (the same for every count) and by
+// seeded noise of +-10 % per picture.
+PictureTime raceOf(std::vector<std::pair<uint32_t, double>> table, uint32_t seed) {
+  auto rng = std::make_shared<std::mt19937>(seed);
+  return [table, rng](uint32_t workers, uint32_t i) {
+    double ms = 0;
+    for (const auto& [count, t] : table)
+      if (count == workers) ms = t;
+    EXPECT_GT(ms, 0) << "no time for " << workers << " workers";
+    const double scene = 1.0 + 0.3 * std::sin(static_cast<double>(i) / 40.0);
+    const double noise = 0.9 + 0.2 * std::uniform_real_distribution<double>(0, 1)(*rng);
+    return ms * kMs * scene * noise;
+  };
+}
+
+struct Trace {
+  double ns = 0;                  // the pictures' whole time
+  std::vector<uint32_t> workers;  // the count each picture was drawn with
+};
+
+// `pictures` pictures, each drawn with the count the chooser named after
+// the one before. As the engine does, each picture is put on the display
+// twice, once a field: the field between takes a moment (a picture's end to
+// the chooser each time). With `gapEvery`, a gap that is no picture comes
+// before every gapEvery-th picture.
+Trace run(LaneChooser& chooser, uint32_t pictures, const PictureTime& time, uint32_t from = 0, uint32_t gapEvery = 0) {
+  constexpr uint64_t kFieldNs = 50000;
+  Trace r;
+  for (uint32_t i = from; i < from + pictures; ++i) {
+    if (gapEvery != 0 && i % gapEvery == gapEvery - 1) chooser.picture(5000000000);
+    const uint32_t w = chooser.workers();
+    const double t = time(w, i);
+    r.ns += t;
+    r.workers.push_back(w);
+    chooser.picture(static_cast<uint64_t>(t));
+    chooser.picture(kFieldNs);
+  }
+  return r;
+}
+
+// The same pictures all drawn with one count.
+double fixedTime(uint32_t workers, uint32_t pictures, const PictureTime& time, uint32_t from = 0) {
+  double ns = 0;
+  for (uint32_t i = from; i < from + pictures; ++i) ns += time(workers, i);
+  return ns;
+}
+
+uint32_t share(const Trace& r, uint32_t workers, uint32_t from) {
+  uint32_t n = 0;
+  for (uint32_t i = from; i < r.workers.size(); ++i) n += r.workers[i] == workers;
+  return n;
+}
+
+// Measured on an 8-core machine beside 8 busy loops: every count of
+// workers slower than none.
+const std::vector<std::pair<uint32_t, double>> kBusy = {{0, 20.2}, {1, 24.0}, {3, 27.8}, {7, 28.3}};
+
+}  // namespace
+
+TEST(LaneChooser, TheLadderRunsFromNoneToTheMostByDoubling) {
+  const struct {
+    uint32_t most;
+    std::vector<uint32_t> counts;
+  } cases[] = {{0, {0}}, {1, {0, 1}}, {2, {0, 1, 2}}, {4, {0, 1, 3, 4}}, {7, {0, 1, 3, 7}}, {15, {0, 1, 3, 7, 15}}};
+  for (const auto& c : cases) {
+    uint32_t counts[8];
+    const uint32_t n = LaneChooser::ladder(c.most, counts);
+    EXPECT_EQ(std::vector<uint32_t>(counts, counts + n), c.counts) << "most " << c.most;
+  }
+}
+
+// Beside busy programs the default comes out no slower than the game's
+// thread alone: it stays there, and its trials of a worker cost little.
+TEST(LaneChooser, StaysOnTheGameThreadWhileWorkersSlowThePictures) {
+  for (uint32_t seed = 1; seed <= 5; ++seed) {
+    const PictureTime time = raceOf(kBusy, seed);
+    LaneChooser chooser(7);
+    const Trace r = run(chooser, 900, time);
+    EXPECT_EQ(chooser.workers(), 0u) << "seed " << seed;
+    EXPECT_GE(share(r, 0, 0), 860u) << "seed " << seed;
+    EXPECT_EQ(share(r, 3, 0) + share(r, 7, 0), 0u) << "never past one worker: seed " << seed;
+    EXPECT_LT(r.ns, 1.015 * fixedTime(0, 900, raceOf(kBusy, seed))) << "seed " << seed;
+  }
+}
+
+// On a quiet machine the count climbs to the quickest one on the ladder
+// and stays there, bar its trials; a larger count is taken only when it
+// clearly pays (the trials' own noise aside).
+TEST(LaneChooser, SettlesOnTheQuickestCount) {
+  const struct {
+    const char* what;
+    uint32_t most;
+    std::vector<std::pair<uint32_t, double>> table;
+    uint32_t settled, pictures;  // pictures of the last 600 at the settled count, at least
+  } cases[] = {
+      {"quiet, best at 3", 7, {{0, 16.6}, {1, 15.2}, {3, 14.0}, {7, 15.3}}, 3, 480},
+      {"scaling", 7, {{0, 16.0}, {1, 10.0}, {3, 6.0}, {7, 4.0}}, 7, 480},
+      // Within the trials' noise of each other: the game's thread alone most of the time.
+      {"workers that hardly pay", 7, {{0, 16.0}, {1, 15.8}, {3, 15.7}, {7, 15.6}}, 0, 250},
+      {"one spare core", 1, {{0, 16.0}, {1, 12.0}}, 1, 480},
+      {"a worse middle", 15, {{0, 16.0}, {1, 12.0}, {3, 13.0}, {7, 6.0}, {15, 5.0}}, 1, 480},
+      {"the top rung off the ladder", 4, {{0, 16.0}, {1, 12.0}, {3, 9.0}, {4, 7.0}}, 4, 480},
+  };
+  for (const auto& c : cases) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      LaneChooser chooser(c.most);
+      const PictureTime time = raceOf(c.table, seed);
+      const Trace r = run(chooser, 900, time);
+      EXPECT_GE(share(r, c.settled, 300), c.pictures) << c.what << ", seed " << seed;
+      // Past the climb, within a few per cent of the settled count's time.
+      double after = 0;
+      const PictureTime again = raceOf(c.table, seed);
+      for (uint32_t i = 0; i < 900; ++i) {
+        const double t = again(r.workers[i], i);
+        if (i >= 300) after += t;
+      }
+      EXPECT_LT(after, 1.03 * fixedTime(c.settled, 600, raceOf(c.table, seed + 100), 300))
+          << c.what << ", seed " << seed;
+    }
+  }
+}
+
+// Load comes and goes: the count leaves the workers within a couple of
+// seconds of pictures once they slow the picture, and comes back to them
+// once the machine is quiet again.
+TEST(LaneChooser, FollowsLoadThatComesAndGoes) {
+  const std::vector<std::pair<uint32_t, double>> quiet = {{0, 16.0}, {1, 12.0}, {3, 9.0}, {7, 7.0}};
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    LaneChooser chooser(7);
+    run(chooser, 900, raceOf(quiet, seed));
+    ASSERT_EQ(chooser.workers(), 7u);
+    const Trace busy = run(chooser, 900, raceOf(kBusy, seed + 10), 900);
+    EXPECT_GE(share(busy, 0, 150), 700u) << "seed " << seed;
+    EXPECT_LT(busy.ns, 1.06 * fixedTime(0, 900, raceOf(kBusy, seed + 10), 900)) << "seed " << seed;
+    const Trace back = run(chooser, 900, raceOf(quiet, seed + 20), 1800);
+    EXPECT_EQ(chooser.workers(), 7u) << "seed " << seed;
+    EXPECT_GE(share(back, 7, 300), 480u) << "seed " << seed;
+  }
+}
+
+// A gap that is no picture (a race loading, a pause) is left out, whatever
+// the count it fell on: the choice is the one made without it.
+TEST(LaneChooser, LeavesOutGapsThatAreNoPictures) {
+  const std::vector<std::pair<uint32_t, double>> quiet = {{0, 16.0}, {1, 12.0}, {3, 9.0}, {7, 7.0}};
+  LaneChooser a(7), b(7);
+  const Trace ra = run(a, 900, raceOf(quiet, 7));
+  const Trace rb = run(b, 900, raceOf(quiet, 7), 0, 7);
+  EXPECT_EQ(rb.workers, ra.workers);
+}
+
+TEST(LaneChooser, WithoutASpareCoreNeverLeavesTheGameThread) {
+  LaneChooser chooser(0);
+  const Trace r = run(chooser, 300, raceOf({{0, 16.0}}, 1));
+  EXPECT_EQ(share(r, 0, 0), 300u);
+}
+
+// The GS's picture ends move the default's count, and leave a fixed one alone.
+TEST(GsDrawLanes, PictureEndsMoveTheDefaultsCountButNotAFixedOne) {
+  gsDrawLanesRestart(3);
+  uint64_t now = 1000;
+  uint32_t at3 = 0;
+  // Pictures that take 16 ms on the game's thread alone, less with each worker.
+  for (uint32_t i = 0; i < 200; ++i) {
+    gsDrawLanesPictureAt(now);
+    now += 16000000 / (1 + gsDrawWorkers());
+    at3 += i >= 100 && gsDrawWorkers() == 3;
+  }
+  EXPECT_GE(at3, 80u);
+  gsSetDrawWorkers(2);
+  EXPECT_EQ(gsDrawAdaptMost(), 0u);
+  for (uint32_t i = 0; i < 200; ++i) {
+    gsDrawLanesPictureAt(now);
+    now += gsDrawWorkers() == 0 ? 8000000 : 16000000;
+  }
+  EXPECT_EQ(gsDrawWorkers(), 2u);
+  gsSetDrawWorkers(0);
+}
