@@ -155,11 +155,7 @@ const uint8_t* stRgbaqXyz2Loops(GifStream& s, const uint8_t* p, const uint8_t* e
     packedWrite(nextDescriptor(s), load64(p), load64(p + 8));
     return p + 16;
   }
-  for (uint64_t i = 0; i < loops; ++i, p += 48) {
-    packedWrite(0x2, load64(p), load64(p + 8));
-    packedWrite(0x1, load64(p + 16), load64(p + 24));
-    packedWrite(0x5, load64(p + 32), load64(p + 40));
-  }
+  for (uint64_t i = 0; i < loops; ++i, p += 48) gsVertexKickLoop(p);
   s.left -= loops;
   if (s.left == 0) s.inTag = false;
   return p;

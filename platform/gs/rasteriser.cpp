@@ -156,19 +156,10 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
   if (gsLogEnabled()) gsLogPrimitive(g_context, prim, windowBox(g_context, prim, a, b, c), written);
 }
 
-}  // namespace
-
-void gsVertexKick(uint32_t address) {
-  const bool drawing = address == GS_XYZ2 || address == GS_XYZF2;
-  const uint32_t prim = effectivePrim();
-  const uint32_t type = prim & 7;
-  if (type == 7) {
-    gsFault(kGsFaultBadPrimitive, 1, "vertex for reserved primitive type 7 ignored");
-    g_queued = 0;
-    return;
-  }
-  writeVertexFromRegisters(queued(g_queued++), address);
-  switch (type) {
+// A vertex was added to the queue: the primitive drawn once it has its
+// vertices (unless `drawing` is false) and the queue moved along.
+[[gnu::always_inline]] inline void advanceQueue(uint32_t prim, bool drawing) {
+  switch (prim & 7) {
     case kPoint:
       if (drawing) draw(prim, &queued(0), nullptr, nullptr);
       g_queued = 0;
@@ -207,6 +198,57 @@ void gsVertexKick(uint32_t address) {
       g_queued = 2;
       return;
   }
+}
+
+// Whether the primitive type takes vertices; reported once per vertex when not.
+bool kickable(uint32_t prim) {
+  if ((prim & 7) != 7) return true;
+  gsFault(kGsFaultBadPrimitive, 1, "vertex for reserved primitive type 7 ignored");
+  g_queued = 0;
+  return false;
+}
+
+}  // namespace
+
+void gsVertexKick(uint32_t address) {
+  const uint32_t prim = effectivePrim();
+  if (!kickable(prim)) return;
+  writeVertexFromRegisters(queued(g_queued++), address);
+  advanceQueue(prim, address == GS_XYZ2 || address == GS_XYZF2);
+}
+
+void gsVertexKickLoop(const uint8_t* loop) {
+  GsRegisterFile& r = gsRegs();
+  Words4 st, colour, xyz;
+  std::memcpy(&st, loop, 16);
+  std::memcpy(&colour, loop + 16, 16);
+  std::memcpy(&xyz, loop + 32, 16);
+  // The registers as the three writes leave them. ST: S, T, Q (held for
+  // RGBAQ); RGBAQ: a colour byte at the foot of each word; XYZ2: X and Y
+  // in the low halves of words 0 and 1, Z word 2, ADC bit 15 of word 3.
+  colour &= 0xFF;
+  xyz &= Words4{0xFFFF, 0xFFFF, ~0u, 0};
+  const bool adc = (loop[45] & 0x80) != 0;
+  const uint32_t address = adc ? GS_XYZ3 : GS_XYZ2;
+  const uint32_t q = st[2];
+  std::memcpy(&r.gifQ, &q, 4);
+  r.reg[GS_ST] = st[0] | uint64_t{st[1]} << 32;
+  r.reg[GS_RGBAQ] = (colour[0] | colour[1] << 8 | colour[2] << 16 | colour[3] << 24) | uint64_t{q} << 32;
+  r.reg[address] = (xyz[0] | xyz[1] << 16) | uint64_t{xyz[2]} << 32;
+  const uint32_t prim = effectivePrim();
+  if (!kickable(prim)) return;
+  // The vertex straight from the loop's words, as writeVertexFromRegisters
+  // would build it from the registers just written.
+  const uint64_t uv = r.reg[GS_UV];
+  xyz[3] = gsBits(r.reg[GS_FOG], 56, 8);
+  st[3] = gsBits(uv, 0, 14);
+  const uint32_t vWord = gsBits(uv, 16, 14);
+  auto* bytes = reinterpret_cast<unsigned char*>(&queued(g_queued++));
+  std::memcpy(bytes, &xyz, 16);
+  std::memcpy(bytes + 16, &colour, 16);
+  std::memcpy(bytes + 32, &st, 16);
+  std::memcpy(bytes + 48, &vWord, 4);
+  advanceQueue(prim, !adc);
 }
 
 void gsVertexQueueRestart() { g_queued = 0; }

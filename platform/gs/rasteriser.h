@@ -22,6 +22,10 @@
 
 // XYZ2, XYZF2, XYZ3 or XYZF3 was written.
 void gsVertexKick(uint32_t address);
+// One PACKED loop of ST, RGBAQ and XYZ2 (its 48 bytes, as the vector-unit
+// programs send each vertex): the registers take what the three writes give
+// them and the vertex enters the queue, built from the loop's words.
+void gsVertexKickLoop(const uint8_t* loop);
 // PRIM was written: the queue starts empty.
 void gsVertexQueueRestart();
 // Triangles through the reference path: each row walked from the bounding

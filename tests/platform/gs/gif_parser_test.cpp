@@ -241,16 +241,18 @@ TEST_F(GsGif, RandomPacketsRunCleanly) {
   EXPECT_EQ(read32(60 * 32, 1, 0, 0, 8, 8), image);
 }
 
-// Textured triangle strips as the vector-unit programs send them (PACKED
-// loops of ST, RGBAQ, XYZ2, some with ADC set, tags of several lengths, in
-// pieces of any size) draw what the same vertices draw as A+D register
-// writes, the register path written out plainly.
+// Textured, fogged triangle strips as the vector-unit programs send them
+// (PACKED loops of ST, RGBAQ, XYZ2, some with ADC set, tags of several
+// lengths, in pieces of any size, with the bits a PACKED field ignores set
+// at random) draw what the same vertices draw as A+D register writes, the
+// register path written out plainly.
 TEST_F(GsGif, VertexLoopsDrawAsTheirRegisterWrites) {
   std::mt19937 rng(65);
   struct Vert {
     uint64_t st, colour, xyz;
     float q;
     bool adc;
+    uint64_t noise[5];  // ignored bits: ST's upper half, RGBAQ's and XYZ2's quadwords
   };
   std::vector<std::vector<Vert>> tags;
   for (int t = 0; t < 12; ++t) {
@@ -261,6 +263,12 @@ TEST_F(GsGif, VertexLoopsDrawAsTheirRegisterWrites) {
       v.colour = rgbaq(rng() % 256, rng() % 256, rng() % 256, rng() % 256);
       v.xyz = xyz(rng() % (64 * 16), rng() % (64 * 16), rng() % 0x10000);
       v.adc = rng() % 8 == 0;
+      const uint64_t wide = uint64_t{rng()} << 32 | rng();
+      v.noise[0] = wide & ~uint64_t{0xFFFFFFFF};                                     // ST hi past Q
+      v.noise[1] = (wide ^ rng()) & 0xFFFFFF00FFFFFF00ull;                            // RGBAQ lo past R, G
+      v.noise[2] = (wide * 3) & 0xFFFFFF00FFFFFF00ull;                                // past B, A
+      v.noise[3] = (wide * 5) & 0xFFFF0000FFFF0000ull;                                // XYZ2 lo past X, Y
+      v.noise[4] = (wide * 7) & ~(uint64_t{0xFFFFFFFF} | uint64_t{1} << 47);           // past Z and ADC
     }
     tags.push_back(run);
   }
@@ -271,9 +279,14 @@ TEST_F(GsGif, VertexLoopsDrawAsTheirRegisterWrites) {
     upload32(60 * 32, 1, 8, 8, texels);
     Tex0 t;
     t.tbp = 60 * 32, t.tw = 3, t.th = 3;
-    writeRegs({{GS_TEX0_1, tex0(t)}});
+    // The fog value every vertex takes from its register; depth decides which strip shows.
+    writeRegs({{GS_TEX0_1, tex0(t)},
+               {GS_FOG, uint64_t{0x5A} << 56},
+               {GS_FOGCOL, 0x30C060},
+               {GS_ZBUF_1, zbuf(50, PSMZ24, false)},
+               {GS_TEST_1, testReg(PixelTests{.zte = 1, .ztst = 2})}});
   };
-  constexpr uint32_t kPrim = kStrip | kIip | kTme;
+  constexpr uint32_t kPrim = kStrip | kIip | kTme | kFge;
 
   setUp();
   for (const auto& run : tags) {
@@ -300,9 +313,11 @@ TEST_F(GsGif, VertexLoopsDrawAsTheirRegisterWrites) {
       for (const Vert& v : tags[t]) {
         uint32_t qb;
         std::memcpy(&qb, &v.q, 4);
-        p.qw(v.st, qb);
-        p.qw((v.colour & 0xFF) | (v.colour >> 8 & 0xFF) << 32, (v.colour >> 16 & 0xFF) | (v.colour >> 24 & 0xFF) << 32);
-        p.qw((v.xyz & 0xFFFF) | (v.xyz >> 16 & 0xFFFF) << 32, (v.xyz >> 32) | uint64_t{v.adc ? 1u : 0u} << 47);
+        p.qw(v.st, qb | v.noise[0]);
+        p.qw((v.colour & 0xFF) | (v.colour >> 8 & 0xFF) << 32 | v.noise[1],
+             (v.colour >> 16 & 0xFF) | (v.colour >> 24 & 0xFF) << 32 | v.noise[2]);
+        p.qw((v.xyz & 0xFFFF) | (v.xyz >> 16 & 0xFFFF) << 32 | v.noise[3],
+             (v.xyz >> 32) | uint64_t{v.adc ? 1u : 0u} << 47 | v.noise[4]);
       }
     }
     const uint8_t* bytes = static_cast<const uint8_t*>(p.data());
