@@ -47,9 +47,18 @@ void LaneChooser::endTrial() {
   const double kept = sum_[0] / count_[0], other = sum_[1] / count_[1];
   const bool otherLarger = other_ > rung_;
   const double larger = otherLarger ? other : kept, smaller = otherLarger ? kept : other;
-  const bool largerWins = larger < kKeepLarger * smaller;
+  // Each rung between them must pay its share: a trial that skips rungs
+  // would otherwise take a count that only the noise made quicker.
+  double keep = kKeepLarger;
+  for (uint32_t r = std::min(rung_, other_) + 1; r < std::max(rung_, other_); ++r) keep *= kKeepLarger;
+  const bool largerWins = larger < keep * smaller;
   if (largerWins != otherLarger) {
-    // The kept count stays (the last window was drawn with it).
+    // The kept count stays (the last window was drawn with it). A larger
+    // count that lost from one with workers does not bar the ones above it:
+    // the lanes share the rows differently at each count, so a count can
+    // lose to the one below while a larger one wins; the next trial up
+    // reaches one rung further, back to the next one after the top.
+    if (otherLarger) upReach_ = rung_ != 0 && other_ + 1 < rungCount_ ? other_ + 1 - rung_ : 1;
     hold(holdLength_, kept);
     holdLength_ = std::min(2 * holdLength_, kLongestHold);
     return;
@@ -58,6 +67,7 @@ void LaneChooser::endTrial() {
   const uint32_t from = rung_;
   rung_ = other_;
   holdLength_ = kFirstHold;
+  upReach_ = 1;
   const bool up = rung_ > from;
   if (up ? rung_ + 1 < rungCount_ : rung_ > 0) {
     startTrial(up ? rung_ + 1 : rung_ - 1);
@@ -109,7 +119,7 @@ uint32_t LaneChooser::picture(uint64_t ns) {
   if (rung_ == 0) down = false;
   if (rung_ + 1 == rungCount_) down = true;
   downNext_ = !down;
-  startTrial(down ? rung_ - 1 : rung_ + 1);
+  startTrial(down ? rung_ - 1 : std::min(rung_ + upReach_, rungCount_ - 1));
   return workers_;
 }
 

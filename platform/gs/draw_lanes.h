@@ -10,7 +10,10 @@
 // trials, windows of a few pictures at the one count, then two at the
 // other, then one at the first, so that both see the same part of the
 // race however it changes over the trial; the larger count is kept only
-// when its pictures are clearly quicker. A kept count is tried against its
+// when its pictures are clearly quicker. From a count with workers, a
+// larger count that lost does not end the climb: the next trial up skips
+// it for the one above (workers that pay at one count and not at the next
+// may pay again at a larger one). A kept count is tried against its
 // neighbours again after a hold that doubles while nothing changes (to 16
 // seconds of fields at most), so that workers come back once the load is
 // gone; and with workers, at once when the pictures get much slower (load
@@ -40,7 +43,8 @@ class LaneChooser {
   static constexpr uint32_t kWindow = 8;
   static constexpr uint32_t kTrialWindows = 4;
   // The larger count is kept when its pictures take less than this share
-  // of the smaller's time.
+  // of the smaller's time (to this power for counts a few rungs apart: one
+  // for each rung up).
   static constexpr double kKeepLarger = 0.97;
   // Pictures at a kept count before it is tried again: the first hold, and
   // the longest it doubles to.
@@ -85,6 +89,7 @@ class LaneChooser {
   double sum_[2] = {0, 0};  // ns, at the kept count and at the other
   uint32_t count_[2] = {0, 0};
   bool downNext_ = true;  // which neighbour the next trial from a hold tries
+  uint32_t upReach_ = 1;  // rungs above the kept one that the next trial up tries
 
   // A hold: pictures left, its length, what the kept count's pictures took.
   uint32_t holdLeft_ = 0;

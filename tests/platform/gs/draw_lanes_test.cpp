@@ -117,7 +117,9 @@ TEST(LaneChooser, SettlesOnTheQuickestCount) {
       // Within the trials' noise of each other: the game's thread alone most of the time.
       {"workers that hardly pay", 7, {{0, 16.0}, {1, 15.8}, {3, 15.7}, {7, 15.6}}, 0, 250},
       {"one spare core", 1, {{0, 16.0}, {1, 12.0}}, 1, 480},
-      {"a worse middle", 15, {{0, 16.0}, {1, 12.0}, {3, 13.0}, {7, 6.0}, {15, 5.0}}, 1, 480},
+      // A count that loses to the one below does not stop the climb past it.
+      {"a worse middle", 15, {{0, 16.0}, {1, 12.0}, {3, 13.0}, {7, 6.0}, {15, 5.0}}, 15, 480},
+      {"three no quicker than one", 7, {{0, 20.4}, {1, 17.0}, {3, 16.9}, {7, 14.0}}, 7, 480},
       {"the top rung off the ladder", 4, {{0, 16.0}, {1, 12.0}, {3, 9.0}, {4, 7.0}}, 4, 480},
   };
   for (const auto& c : cases) {
