@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gs/draw_workers.h"
+#include "platform/gs/span_kernel_vector.h"
 #include "platform/gs/span_vector.h"
 #include "platform/gs/span_walk.h"
 #include "platform/gs/span_rows_vector.h"
@@ -157,6 +158,7 @@ KernelRowsFn kernelRowsShaded(const GsDrawContext& c) {
 }  // namespace
 
 KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
+  if (kernelVectorFits(c)) return kernelVectorRows;
   if (c.alphaTest) return c.gouraud ? kernelRowsShaded<true, true>(c) : kernelRowsShaded<false, true>(c);
   return c.gouraud ? kernelRowsShaded<true, false>(c) : kernelRowsShaded<false, false>(c);
 }
