@@ -53,13 +53,6 @@ struct Offsets {
   }
 };
 
-// Whether every channel stays where it starts: no step across or down.
-inline bool colourIsConstant(const Step32x4& c) {
-  const Step32x4::U steps =
-      c.dqx | c.dqy | reinterpret_cast<const Step32x4::U&>(c.drx) | reinterpret_cast<const Step32x4::U&>(c.dry);
-  return (steps[0] | steps[1] | steps[2] | steps[3]) == 0;
-}
-
 inline Step32 channelOf(const Step32x4& c, int k) {
   return {c.q[k], c.dqx[k], c.dqy[k], c.r[k], c.drx[k], c.dry[k], c.den[k]};
 }
@@ -251,7 +244,7 @@ uint32_t RowsShaded(const GsDrawContext& c, const SpanSetup& t) {
 }
 
 uint32_t KernelRows(const GsDrawContext& c, const SpanSetup& t) {
-  if (c.gouraud && gs_detail::kernel_vector::colourIsConstant(t.colour)) {
+  if (c.gouraud && gs_detail::colourIsConstant(t.colour)) {
     // One colour over the whole triangle (equal at its vertices): drawn
     // flat in that colour, packed as the Gouraud rows pack it.
     SpanSetup flat = t;

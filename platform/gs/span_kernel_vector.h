@@ -21,6 +21,14 @@ namespace gs_detail {
 // word (a block row's words lie in the same order in every 32-bit format).
 bool kernelVectorFits(const GsDrawContext& c);
 
+// Whether every channel of a Gouraud triangle stays where it starts (its
+// vertices' colours alike): no step across or down.
+inline bool colourIsConstant(const Step32x4& c) {
+  const Step32x4::U steps =
+      c.dqx | c.dqy | reinterpret_cast<const Step32x4::U&>(c.drx) | reinterpret_cast<const Step32x4::U&>(c.dry);
+  return (steps[0] | steps[1] | steps[2] | steps[3]) == 0;
+}
+
 // Draws the rows of t as the span kernel would, for c fitting
 // kernelVectorFits. Returns the pixels that pass.
 uint32_t kernelVectorRows(const GsDrawContext& c, const SpanSetup& t);
