@@ -1,6 +1,7 @@
 // Fill rate of the software GS against the memory copies it stands in for:
 // a full-screen textured sprite (nearest and bilinear) against memcpy of its
-// bytes, 10,000 depth-tested Gouraud triangles of about 30 pixels, race-like
+// bytes, 10,000 depth-tested Gouraud triangles of about 30 pixels, the
+// race's untextured triangles (ns a pixel, no baseline), race-like
 // textured triangles of about 60 and 120 pixels, a full-screen perspective
 // textured quad and a full-screen clear against memset of the bytes they
 // write (colour and depth). The closing table gives pixels per second, ns a
@@ -193,6 +194,47 @@ void BM_GouraudTriangles(benchmark::State& state) {
   state.counters["written"] = static_cast<double>(counts.written);
 }
 BENCHMARK(BM_GouraudTriangles)->Unit(benchmark::kMicrosecond);
+
+// The race's two leading untextured kinds, as PACKED packets (RGBAQ and
+// XYZ2 per vertex, Gouraud). Arg 0: 10,000 triangles of about 24 pixels, one
+// colour each (its three vertices alike), no depth test or write, as the
+// racers' shadows are drawn into their textures. Arg 1: 200 triangles of
+// about 4,900 pixels (rows of ~70), colours and alphas apart, the alpha
+// test GREATER 100 (failing pixels kept) and GEQUAL depth, written.
+Packet untexturedPacket(bool large) {
+  std::mt19937 rng(23);
+  const uint32_t count = large ? 200 : kTriangles, reach = large ? 100 : 7;
+  Packet p;
+  p.tag(count * 3, 0, 2, 0x51, true);
+  p.q[0] |= uint64_t{1} << 46 | uint64_t{3 | 1 << 3} << 47;  // PRE: PRIM triangle, Gouraud
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t x = 1728 * 16 + static_cast<uint32_t>(rng() % ((kWidth - reach - 4) * 16));
+    const uint32_t y = 1824 * 16 + static_cast<uint32_t>(rng() % ((kHeight - reach - 4) * 16));
+    const uint32_t corners[3][2] = {{x, y}, {x + reach * 16, y + reach / 7 * 16}, {x + reach / 7 * 16, y + reach * 16}};
+    const uint32_t one = static_cast<uint32_t>(rng());
+    for (const auto& c : corners) {
+      const uint32_t colour = large ? static_cast<uint32_t>(rng()) : one;
+      p.q.push_back((colour & 0xFF) | uint64_t{(colour >> 8) & 0xFF} << 32);
+      p.q.push_back(((colour >> 16) & 0xFF) | uint64_t{colour >> 24} << 32);
+      p.q.push_back(c[0] | uint64_t{c[1]} << 32);
+      p.q.push_back(large ? rng() % 0xFFFFFF : 0);
+    }
+  }
+  return p;
+}
+
+void BM_RaceUntexturedTriangles(benchmark::State& state) {
+  const bool large = state.range(0) != 0;
+  constexpr uint64_t kAlphaGreater100 = 1 | 6 << 1 | 100 << 4;  // ATE, ATST GREATER, AREF 100, AFAIL KEEP
+  const Packet p = untexturedPacket(large);
+  gsReset();
+  setUpScreen(large ? kAlphaGreater100 | kDepthGequal : 0, large);
+  const uint64_t covered = pixelsLogged(p);
+  for (auto _ : state) p.put();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * covered));
+  state.SetLabel(large ? "~4,900 px, alpha test, GEQUAL" : "~24 px, one colour, no depth");
+}
+BENCHMARK(BM_RaceUntexturedTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // 10,000 textured triangles of about 60 pixels as a race draws its world:
 // Gouraud, perspective (STQ), a bilinear 8-bit indexed 128 x 128 texture

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gs/draw_workers.h"
+#include "platform/gs/span_kernel_vector.h"
 #include "platform/gs/span_vector.h"
 #include "platform/gs/span_walk.h"
 #include "platform/gs/span_rows_vector.h"
@@ -156,9 +157,29 @@ KernelRowsFn kernelRowsShaded(const GsDrawContext& c) {
 
 }  // namespace
 
-KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
+namespace {
+
+KernelRowsFn kernelRowsScalar(const GsDrawContext& c) {
   if (c.alphaTest) return c.gouraud ? kernelRowsShaded<true, true>(c) : kernelRowsShaded<false, true>(c);
   return c.gouraud ? kernelRowsShaded<true, false>(c) : kernelRowsShaded<false, false>(c);
+}
+
+// A triangle whose box is narrower than this and whose rows step a depth
+// or colours goes pixel by pixel: on rows of a few pixels the vector rows'
+// lane steps (made per triangle, moved to each row's first pixel) cost more
+// than their runs save.
+constexpr int64_t kVectorBoxWidth = 16;
+
+uint32_t kernelRowsByWidth(const GsDrawContext& c, const SpanSetup& t) {
+  const bool steps = c.depthTest || c.depthWrite || (c.gouraud && !colourIsConstant(t.colour));
+  if (steps && t.px1 - t.px0 < kVectorBoxWidth) return kernelRowsScalar(c)(c, t);
+  return kernelVectorRows(c, t);
+}
+
+}  // namespace
+
+KernelRowsFn kernelRowsFor(const GsDrawContext& c) {
+  return kernelVectorFits(c) ? kernelRowsByWidth : kernelRowsScalar(c);
 }
 
 // ---- Textured spans --------------------------------------------------------

@@ -213,9 +213,13 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
   const int64_t cy0 = 16 * t.py0 + 8;
   const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
   // Neutral walkers sit beyond every row's columns: lanes 0-1 bound the
-  // span from the left, 2-3 from the right.
-  int32_t q[4] = {-(1 << 30), -(1 << 30), 1 << 30, 1 << 30}, r[4] = {0, 0, 0, 0}, dq1[4] = {1, 1, 1, 1},
-          drd[4] = {-1, -1, -1, -1}, dl[4] = {1, 1, 1, 1};
+  // span from the left, 2-3 from the right. Each edge's walker goes into its
+  // lane by a select in registers: lanes stored a word at a time and loaded
+  // whole would wait for the stores.
+  using Lanes = EdgeLanes::Lanes;
+  EdgeLanes walkers{Lanes{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30}, Lanes{0, 0, 0, 0}, Lanes{1, 1, 1, 1},
+                    Lanes{-1, -1, -1, -1}, Lanes{1, 1, 1, 1}};
+  const Lanes laneIndex{0, 1, 2, 3};
   int lowers = 0, uppers = 2;
   for (int i = 0; i < 3; ++i) {
     const int64_t s = e[i].stepX(), down = e[i].stepY();
@@ -229,16 +233,17 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
     // |m| < 2^34 + 2^20, |dm| < 2^20: within divFloorNear's reach.
     const Div64 at = divFloorNear(m, d, inv), step = divFloorNear(dm, d, inv);
     const int k = s > 0 ? lowers++ : uppers++;
-    q[k] = static_cast<int32_t>(at.q);
-    r[k] = static_cast<int32_t>(at.r);
-    dq1[k] = static_cast<int32_t>(step.q + 1);
-    drd[k] = static_cast<int32_t>(step.r - d);
-    dl[k] = static_cast<int32_t>(d);
+    const Lanes here = laneIndex == k;  // all ones in lane k
+    const auto put = [&](Lanes& lanes, int64_t v) {
+      lanes = (lanes & ~here) | ((Lanes{} + static_cast<int32_t>(v)) & here);
+    };
+    put(walkers.q, at.q);
+    put(walkers.r, at.r);
+    put(walkers.dq1, step.q + 1);
+    put(walkers.drd, step.r - d);
+    put(walkers.d, d);
   }
-  using Lanes = EdgeLanes::Lanes;
-  t.walkers =
-      EdgeLanes{Lanes{q[0], q[1], q[2], q[3]}, Lanes{r[0], r[1], r[2], r[3]}, Lanes{dq1[0], dq1[1], dq1[2], dq1[3]},
-                Lanes{drd[0], drd[1], drd[2], drd[3]}, Lanes{dl[0], dl[1], dl[2], dl[3]}};
+  t.walkers = walkers;
   const double inv = 1.0 / static_cast<double>(area);
   const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
   t.z = depthStepOf(w0, e, va.z, vb.z, vc.z, area, inv);

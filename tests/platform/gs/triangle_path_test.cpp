@@ -359,6 +359,19 @@ TEST(GsTrianglePath, TexturedOverADepthBufferOnTheFrameEqualsTheExactPath) {
   EXPECT_GT(pixels, 100000u);
 }
 
+// The same for untextured triangles: the span kernel's vector rows write a
+// run's depth words before they read its frame words, so where the two
+// overlap the kernel must draw pixel by pixel.
+TEST(GsTrianglePath, UntexturedOverADepthBufferOnTheFrameEqualsTheExactPath) {
+  constexpr uint32_t kBatches = 40, kPerBatch = 200;
+  uint64_t pixels = 0;
+  for (uint32_t seed = 7101; seed < 7101 + kBatches; ++seed) {
+    const Batch b = batchOf(seed, kPerBatch, false, false, kFramePage + seed % 2);
+    ASSERT_NO_FATAL_FAILURE(expectEveryVariantAgrees(b, seed, pixels));
+  }
+  EXPECT_GT(pixels, 100000u);
+}
+
 // Triangles with equal colours or depths at their vertices (flat-looking
 // Gouraud, a face at one depth), Gouraud, flat and textured: the set-up
 // takes them without dividing, and must give what the division gives.
