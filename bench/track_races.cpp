@@ -7,11 +7,14 @@
 // many were faster there than the take-off help's threshold), their median take-off speed, their median and
 // longest air (the bike's airborne flag, from its rise 5 updates after the
 // wheels leave to touchdown; a flight the rider crashes in is counted apart,
-// not as air), where they touch down against the landing's top and the
+// not as air), where they touch down against the landing's top (and how many
+// past the landing's foot) and the
 // stunts picked and performed there; the biggest air the racers' own
 // statistics judge (as the track awards read it: the same take-off, to 10
 // updates after touchdown); for a rider left behind, where it was and when
-// it last gained ground.
+// it last gained ground; and where a rider went 10 m or more back along the
+// line from the farthest it had got (as a rider that misses a way point
+// turns back for it; a crash's reset and a finished rider are not counted).
 //
 // With TRACE_AIR in the environment it prints each judged air beside the
 // flag's span; with TRACE_PICKS each stunt pick with its time to landing;
@@ -148,6 +151,11 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<std::vector<double>> crashes(n);
   std::vector<double> takeOffS(n, -1.0), lastS(n, -1.0);
   std::vector<float> takeOffSpeed(n, 0.0f);
+  // A rider that misses a way point turns back for it: each rider's way along line 0 (unwrapped), the
+  // farthest it got, and where it went 10 m or more back from there (a crash's reset not counted).
+  std::vector<double> along(n, 0.0), farthest(n, 0.0), alongS(n, -1.0);
+  std::vector<uint8_t> goingBack(n, 0);
+  std::vector<std::vector<double>> wentBack(n);
   // The game's own air (the racer's statistics, as the award judge reads them) beside the span of inAir.
   const bool traceAir = std::getenv("TRACE_AIR") != nullptr;
   std::vector<float> judgedAir(n, 0.0f);
@@ -264,6 +272,26 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         }
       }
       biggestJudged = std::max(biggestJudged, b.bikeStats.biggestAirTime);
+      {
+        double s = -1.0, offset = 0.0;
+        if (plan.line.projectNear(b.position.x, b.position.z, 2000.0, s, offset)) {
+          s = plan.wrap(s);
+          if (alongS[i] >= 0.0) {
+            double step = s - alongS[i];
+            if (step > plan.length / 2) step -= plan.length;
+            if (step < -plan.length / 2) step += plan.length;
+            along[i] += step;
+          }
+          alongS[i] = s;
+          if (finish[i] >= 0.0f || b.crashing || b.recovering || along[i] >= farthest[i]) {
+            farthest[i] = along[i];
+            goingBack[i] = 0;
+          } else if (!goingBack[i] && farthest[i] - along[i] > 1000.0) {
+            goingBack[i] = 1;
+            wentBack[i].push_back(s);
+          }
+        }
+      }
       if (b.crashing && !wasCrashing[i]) {
         double s = -1.0, offset = 0.0;
         plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
@@ -293,6 +321,12 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
     for (double c : crashes[i]) std::printf(" %.0f", c);
   }
   std::printf("\n");
+  std::printf("  went back 10 m or more (s):");
+  for (size_t i = 0; i < n; ++i) {
+    std::printf(" [%zu]", i);
+    for (double w : wentBack[i]) std::printf(" %.0f", w);
+  }
+  std::printf("\n");
   for (size_t i = 0; i < n; ++i) {
     if (finish[i] >= 0.0f) continue;
     const PhysBike& b = *race.rig.bikes[i];
@@ -312,12 +346,16 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         "  jump %zu (skill %d, s %.0f, height %.1f m, lip to landing foot %.1f m%s): at the face's foot %.1f m/s "
         "(fastest %.1f, %d of %zu over the take-off help's threshold), %zu take-offs, speed %.1f m/s, "
         "air median %.2f s, "
-        "longest %.2f s, touchdown %.1f m past the landing's top (landing %.1f m, table %.1f m), stunts %d/%d\n",
+        "longest %.2f s, touchdown %.1f m past the landing's top (landing %.1f m, table %.1f m; %d past its foot), "
+        "stunts %d/%d\n",
         j, jp.skill, jp.face0, jp.height / 100.0, (jp.landing1 - jp.table0) / 100.0, jp.aiMarked ? ", AI" : "",
         median(a.feet), a.feet.empty() ? 0.0f : *std::max_element(a.feet.begin(), a.feet.end()), a.overHelp,
         a.feet.size(), a.airs.size(), median(a.speeds), median(a.airs),
         a.airs.empty() ? 0.0f : *std::max_element(a.airs.begin(), a.airs.end()), median(a.lands),
-        (jp.landing1 - jp.landing0) / 100.0, (jp.landing0 - jp.table0) / 100.0, watch.jumpPerformed[j],
+        (jp.landing1 - jp.landing0) / 100.0, (jp.landing0 - jp.table0) / 100.0,
+        int(std::count_if(a.lands.begin(), a.lands.end(),
+                          [&](float m) { return m > float((jp.landing1 - jp.landing0) / 100.0); })),
+        watch.jumpPerformed[j],
         watch.jumpPicks[j]);
   }
   std::fflush(stdout);

@@ -903,8 +903,8 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
   }
 }
 
-// A grown track's jumps (and the hand-laid Baja and outdoor tracks', sized
-// the same way) as a rider thrown off each face flies them: from the
+// A grown track's jumps (and the hand-laid Baja, outdoor and stadium
+// tracks', sized the same way) as a rider thrown off each face flies them: from the
 // lip at the face's angle and the speed a computer rider takes off at (26.5
 // m/s in the stadium, 26 outdoor, 25.5 on Baja, 23.5 in the freestyle park),
 // the point where the throw comes back down to the table's height. A jump
@@ -919,7 +919,7 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
 TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
   constexpr double kG = 1510.74, kDegree = 3.14159265358979 / 180.0;
   for (const TrackKind& track : trackKinds()) {
-    if (track.seed == 0 && !openCountry(track)) continue;  // the hand-laid Baja and outdoor jumps are sized too
+    if (track.seed == 0 && track.type == TRACKTYPE_FREESTYLE) continue;  // the other hand-laid jumps are sized too
     SCOPED_TRACE(track.code);
     const double kSpeed = track.type == TRACKTYPE_INDOOR    ? 2650.0
                           : track.type == TRACKTYPE_OUTDOOR ? 2600.0
@@ -1001,7 +1001,7 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
 // A drop: on every Baja world and half the outdoor ones at least, one
 // jump's landing (the highest skill's that fits) falls on below the ground,
 // 19 in 100 at most, and the plain track climbs back to it at kClimbGrade;
-// on a grown stadium, the big jump's pit, on most of them. A rider thrown
+// on a stadium, the big jump's pit, on most of them. A rider thrown
 // off the face over the ground the plan lays (sampled along the line) comes
 // down on the drop's landing at the kind's take-off speed (the big jump's
 // own in the stadium), and 15% faster (20% in the stadium: as computer
@@ -1011,11 +1011,11 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   constexpr double kG = 1510.74;
   std::map<TrackType, int> grown, dropping;
   for (const TrackKind& track : trackKinds()) {
-    if (track.seed == 0 && !openCountry(track)) continue;  // the hand-laid Baja and outdoor tracks have drops too
+    if (track.seed == 0 && track.type == TRACKTYPE_FREESTYLE) continue;  // the other hand-laid tracks may have drops too
     SCOPED_TRACE(track.code);
     ++grown[track.type];
     const TrackPlan& plan = trackPlan(track);
-    const double speed = grownStadium(track) ? kBigJumpTakeOff : track.type == TRACKTYPE_OUTDOOR ? 2600.0 : 2550.0;
+    const double speed = stadiumTrack(track) ? kBigJumpTakeOff : track.type == TRACKTYPE_OUTDOOR ? 2600.0 : 2550.0;
     int drops = 0;
     for (const JumpPlan& j : plan.jumps) {
       EXPECT_GE(j.end, j.landing1);
@@ -1051,8 +1051,8 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
       // The throw, in steps of a sixtieth of a second.
       const double face = j.table0 - j.face0, angle = std::atan(j.height / (face * (1.0 - kFaceCurve / 2.0)));
       // The plain landing: the steepest, but the stadium's big jump's long one falling to the ground only.
-      const double plainSlope = grownStadium(track) ? j.height / (j.landing1 - j.landing0) : 0.19;
-      for (const double faster : {1.0, grownStadium(track) ? 1.2 : 1.15}) {
+      const double plainSlope = stadiumTrack(track) ? j.height / (j.landing1 - j.landing0) : 0.19;
+      for (const double faster : {1.0, stadiumTrack(track) ? 1.2 : 1.15}) {
         SCOPED_TRACE(faster);
         const double vx = faster * speed * std::cos(angle), vy = faster * speed * std::sin(angle),
                      lip = base + j.height;
@@ -1081,7 +1081,7 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
     if (track.type == TRACKTYPE_FREESTYLE) {
       EXPECT_EQ(drops, 0);
     }
-    if (grownStadium(track))
+    if (stadiumTrack(track))
       for (const JumpPlan& j : plan.jumps) {
         if (j.drop > 0.0) {
           EXPECT_EQ(j.skill, 4) << "a pit off the big jump";
@@ -1091,8 +1091,8 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   }
   EXPECT_EQ(dropping[TRACKTYPE_BAJA], grown[TRACKTYPE_BAJA]) << "a drop on every Baja world";
   EXPECT_GE(2 * dropping[TRACKTYPE_OUTDOOR], grown[TRACKTYPE_OUTDOOR]) << "a drop on half the outdoor worlds";
-  EXPECT_GE(4 * dropping[TRACKTYPE_INDOOR], 3 * grown[TRACKTYPE_INDOOR]) << "a pit on most grown stadium worlds";
-  std::printf("pits on %d of %d grown stadium worlds\n", dropping[TRACKTYPE_INDOOR], grown[TRACKTYPE_INDOOR]);
+  EXPECT_GE(4 * dropping[TRACKTYPE_INDOOR], 3 * grown[TRACKTYPE_INDOOR]) << "a pit on most stadium worlds";
+  std::printf("pits on %d of %d stadium worlds\n", dropping[TRACKTYPE_INDOOR], grown[TRACKTYPE_INDOOR]);
 }
 
 // A Baja or outdoor world, hand-laid or grown, marks two jumps for the
@@ -1155,14 +1155,15 @@ TEST(TrackLayouts, OpenCountryMarksTwoJumpsWithLongLandings) {
   EXPECT_EQ(handLaid, 2) << "b01 and o01";
 }
 
-// A grown stadium's jumps and mound runs, thrown over the ground the plan
+// A stadium's jumps and mound runs (the grown ones' and the hand-laid
+// i04's, which keeps its lap), thrown over the ground the plan
 // lays (sampled along the line, in steps of a sixtieth of a second): the big
 // jump is the computer riders' marked one, has its full table alone on its
 // straight on every stadium world (dented layouts too), a table top (a rider
 // who comes up short lands on it) with the full way from its lip to its
 // landing's foot; a rider who clears a jump at the stadium's take-off speed
 // (the big jump: at the speed riders leave its face at, or 20% faster, the
-// fastest measured) or 5% faster comes down on its landing's down slope;
+// fastest measured, who stay up 2 s) or 5% faster comes down on its landing's down slope;
 // each rhythm double is cleared at that speed onto its landing mound's far
 // side; whoops stay low enough to ride. Over the stadium worlds every shape
 // turns up.
@@ -1171,10 +1172,13 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
   std::map<JumpShape, int> shapes;
   int rhythms = 0, whoops = 0, stadiums = 0, fullBigJumps = 0;
   for (const TrackKind& track : trackKinds()) {
-    if (track.type != TRACKTYPE_INDOOR || track.seed == 0) continue;
+    if (track.type != TRACKTYPE_INDOOR) continue;
     SCOPED_TRACE(track.code);
     ++stadiums;
     const TrackPlan& plan = trackPlan(track);
+    if (track.seed == 0) {
+      EXPECT_NEAR(plan.length, 62850.0, 100.0) << "the hand-laid stadium keeps its lap";
+    }
     const double base = baseHeight(track);
     const auto groundAt = [&](double s) {
       double x, z;
@@ -1244,9 +1248,13 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
         const double at = land(j.table0, j.height, faster * speed, angle, t);
         EXPECT_GE(at, j.landing0) << "short of the landing";
         EXPECT_LT(at, j.landing1) << "past the landing's foot";
-        if (j.skill == 4)
+        if (j.skill == 4) {
           std::printf("%s: big jump at %.1f m/s: %.2f s, %.1f m down its landing (pit %.1f m)\n", track.code,
                       faster * speed / 100, t, (at - j.landing0) / 100, j.drop / 100);
+          if (faster > 1.0) {
+            EXPECT_GE(t, 2.0) << "the big jump's air for its fastest riders";
+          }
+        }
       }
     }
     EXPECT_EQ(bigJumps, 1);

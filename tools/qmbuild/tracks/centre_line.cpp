@@ -308,9 +308,10 @@ namespace {
 constexpr double kGravity = 1510.74;  // the physics world's, units/s^2
 
 // Whether the track's jumps are sized for its kind's take-off speed: every
-// grown track's, and the hand-laid Baja and outdoor ones' (open_country.h);
-// the other hand-laid tracks keep 5 m faces, tables and plain landings.
-bool sizedJumps(const TrackKind& kind) { return kind.seed != 0 || openCountry(kind); }
+// grown track's, and the hand-laid Baja, outdoor and stadium ones'
+// (open_country.h, stadium_sections.h); the hand-laid freestyle park keeps
+// 5 m faces, tables and plain landings.
+bool sizedJumps(const TrackKind& kind) { return kind.seed != 0 || openCountry(kind) || stadiumTrack(kind); }
 constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
 
 // A computer rider's speed (units/s) leaving a face on a grown track of the
@@ -329,7 +330,7 @@ double kindSpeed(TrackType type) {
   }
 }
 
-// A grown stadium's big jump is sized for its own (stadium_sections.h).
+// A stadium's big jump is sized for its own (stadium_sections.h).
 double takeOffSpeed(const TrackKind& kind, int skill) {
   return bigJump(kind, skill) ? kBigJumpTakeOff : kindSpeed(kind.type);
 }
@@ -376,7 +377,7 @@ double faceAngle(const TrackKind& kind, int skill, double table) {
   return std::clamp(std::asin(twice) / 2.0, std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
 }
 
-// A landing's length: on the hand-laid stadium and freestyle tracks falling
+// A landing's length: on the hand-laid freestyle track falling
 // at kLandingSlope; on the others, where `reaching`, at most that steep and reaching kReachMargin
 // times the throw past the lip, so that a rider who clears a short table (a
 // short straight's) or takes off faster than the kind's speed still comes
@@ -416,7 +417,7 @@ double faceRaise(const TrackKind& kind, double height, double u) {
 }
 
 double dropDepth(const TrackKind& kind) {
-  if (grownStadium(kind)) return kBigJumpPit;
+  if (stadiumTrack(kind)) return kBigJumpPit;
   return openCountry(kind) ? 400.0 : 0.0;
 }
 
@@ -545,8 +546,8 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
 // The jumps (those in `reach` with landings that may reach their throws),
 // checkpoints and nitro stretch, kept where the plan keeps the rules (and,
 // where the jumps' wide sides and pits could reach another part of the line,
-// the line's clearance: on every grown track and the hand-laid Baja and
-// outdoor ones).
+// the line's clearance: on every grown track and the hand-laid Baja,
+// outdoor and stadium ones).
 bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump, TrackPlan& plan, std::string* error,
               double bigShare = -1.0) {
   plan.jumps.clear();
@@ -560,7 +561,7 @@ bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump,
 
 // The jumps, checkpoints and nitro stretch; where long tables leave no room
 // for a strip or the nitro stretch, or bring a jump too near another part of
-// the line, shorter ones, down to the shortest (a grown stadium's big jump
+// the line, shorter ones, down to the shortest (a stadium's big jump
 // keeps its full table while the others are cut, where it can). In the
 // stadium, where even those do, the steepest landings, then a landing that
 // reaches its throw again for each jump in turn that keeps the rules with one
@@ -573,16 +574,16 @@ bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   // rules, the first jump of the highest skill whose drop keeps them too,
   // else of the next skill down; else none (a drop never costs table).
   std::vector<int> drops;
-  if (grownStadium(kind)) drops.push_back(bigJumpIndex(kind));  // the stadium's pit: under its big jump only
-  if (dropDepth(kind) > 0.0 && !grownStadium(kind))
+  if (stadiumTrack(kind)) drops.push_back(bigJumpIndex(kind));  // the stadium's pit: under its big jump only
+  if (dropDepth(kind) > 0.0 && !stadiumTrack(kind))
     for (int skill = 4; skill >= 2; --skill)
       for (int j = 0; j < kind.jumps; ++j)
         if (kind.jumpSkills[size_t(j) % kind.jumpSkills.size()] == skill) drops.push_back(j);
   drops.push_back(-1);
   drops = openCountryDrops(kind, drops);
-  // A grown stadium's big jump keeps its full table first, the others cut as far as need be; with its
+  // A stadium's big jump keeps its full table first, the others cut as far as need be; with its
   // pit where the straights have room for it, else with its long landing alone.
-  if (grownStadium(kind)) {
+  if (stadiumTrack(kind)) {
     for (const int pit : {bigJumpIndex(kind), -1}) {
       for (double share : kShares) {
         if (tryJumps(kind, share, all, pit, plan, error, 1.0)) {
@@ -600,7 +601,7 @@ bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
       }
     }
   }
-  if (kind.seed == 0 || kind.type != TRACKTYPE_INDOOR) return false;
+  if (!stadiumTrack(kind)) return false;
   for (const double big : {1.0, -1.0}) {
     for (double share : kShares) {
       if (!tryJumps(kind, share, 0, -1, plan, error, big)) continue;
@@ -655,7 +656,7 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   bool dented = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (!grownAttempt(kind, attempt, plan, why)) continue;
-    if (!grownStadium(kind) && !kind.bigKicker) return true;
+    if (!stadiumTrack(kind) && !kind.bigKicker) return true;
     if (first < 0) {
       first = attempt;
       dented = hasRightHander(plan);

@@ -42,7 +42,7 @@ constexpr double kPreloadLength = 300, kFaceLength = 500, kTableLength = 500;
 constexpr double kNitroLength = 3000;  // the stretch where computer riders may fire the nitro
 
 // What lies between a jump's lip and its landing's top: a table top at the
-// lip's height, or a gap down at the ground (a grown stadium's shapes,
+// lip's height, or a gap down at the ground (a stadium's shapes,
 // stadium_sections.h; every other track's jumps are table tops), or a grown
 // park's big kicker, whose lip drops straight into a landing knoll (freestyle_park.h).
 enum class JumpShape : uint8_t { tableTop, doubleGap, tripleGap, stepUp, stepDown, knoll };
@@ -60,7 +60,7 @@ struct JumpPlan {
   double landingTop = 0;  // the landing's top above the ground: `height` but on a step-up or a step-down
 };
 
-// A run of small mounds across a grown stadium's straight over [s0, s1)
+// A run of small mounds across a stadium's straight over [s0, s1)
 // (stadium_sections.h): whoops, `count` rounded rollers `pitch` apart; or a
 // rhythm section, `count` doubles, each a take-off mound and a landing mound
 // whose tops lie `pitch` apart, their sides falling at kSectionSlope.
@@ -89,7 +89,7 @@ struct TrackPlan {
   };
   std::vector<Turn> turns;
   std::vector<Layout::Wave> hills;  // the rolling ground, none on the hand-laid tracks
-  std::vector<RollerRun> rollers;   // in lap order; none but on a grown stadium
+  std::vector<RollerRun> rollers;   // in lap order; none but on a stadium
   double gridX = 0, gridZ = 0;      // where s 0 lies
   // Cells of kNearCell units a side, row by row over the world: whether the line comes within reach.
   std::vector<uint8_t> near;
@@ -109,9 +109,9 @@ struct TrackPlan {
 
 // A jump of a skill: its height, and on the kind's track its length from the
 // pre-load zone's start to the landing's end with a table top `table` long.
-// A grown or a Baja or outdoor track's landing, where `reaching`, runs on
-// past where the face's throw comes down; else (and on the hand-laid stadium
-// and freestyle tracks) it falls at 19 in 100.
+// A grown or a hand-laid Baja, outdoor or stadium track's landing, where
+// `reaching`, runs on past where the face's throw comes down; else (and on
+// the hand-laid freestyle track) it falls at 19 in 100.
 double jumpHeight(int skill);
 // `longLanding`: a marked open-country jump's landing, as long as its drop's
 // would be (open_country.h), falling to the ground only.
@@ -119,20 +119,20 @@ double jumpLength(const TrackKind& kind, int skill, double table, bool reaching,
                   bool longLanding = false);
 // How far below the ground a track's drop lands its riders: 4 m on Baja and
 // outdoor (their wide jump sides keep the pit's sides gentle), the big jump's
-// pit in a grown stadium (stadium_sections.h), none elsewhere; and the grade
+// pit in a stadium (stadium_sections.h), none elsewhere; and the grade
 // the track climbs back out at.
 double dropDepth(const TrackKind& kind);
 constexpr double kClimbGrade = 0.15;
 // The table top a jump of the kind's track is given where its straight has
-// room (kTableLength on the hand-laid stadium and freestyle tracks; a shorter one, down to
+// room (kTableLength on the hand-laid freestyle track; a shorter one, down to
 // kTableLength, where the straight is short).
 double wantedTable(const TrackKind& kind, int skill);
 // The face's length (its run to the lip) for a jump with a table `table` long.
 double faceLength(const TrackKind& kind, int skill, double table);
 // A grown or a Baja or outdoor track's face curves up from the ground over
 // its first kFaceCurve (a sharp foot threw riders off at speed) and rises
-// straight at the face angle from there to the lip; a hand-laid stadium or
-// freestyle face is straight.
+// straight at the face angle from there to the lip; a hand-laid freestyle
+// face is straight.
 constexpr double kFaceCurve = 0.5;
 // The face's raise `u` of the way (0-1) from its foot to its lip, of a jump `height` high.
 double faceRaise(const TrackKind& kind, double height, double u);

@@ -111,7 +111,7 @@ std::vector<std::pair<double, double>> freeStretches(const TrackPlan& plan) {
 }  // namespace
 
 bool bigJumpFlies(const TrackPlan& plan) {
-  if (plan.kind == nullptr || !grownStadium(*plan.kind)) return true;
+  if (plan.kind == nullptr || !stadiumTrack(*plan.kind)) return true;
   for (const JumpPlan& j : plan.jumps) {
     if (j.skill != 4) continue;
     if (j.landing0 - j.table0 < wantedTable(*plan.kind, 4) - 1.0 || j.drop <= 0.0) return false;
@@ -142,10 +142,10 @@ bool hasRightHander(const TrackPlan& plan) {
 
 double throwReach(double speed, double angle) { return speed * speed * std::sin(2 * angle) / kGravity; }
 
-bool grownStadium(const TrackKind& kind) { return kind.seed != 0 && kind.type == TRACKTYPE_INDOOR; }
+bool stadiumTrack(const TrackKind& kind) { return kind.type == TRACKTYPE_INDOOR; }
 
 void stadiumSkills(TrackKind& kind) {
-  if (!grownStadium(kind) || kind.aiJumps.empty()) return;
+  if (!stadiumTrack(kind) || kind.aiJumps.empty()) return;
   for (int& skill : kind.jumpSkills) skill = std::min(skill, 3);
   kind.jumpSkills[size_t(kind.aiJumps[0]) % kind.jumpSkills.size()] = 4;
   // Its pit may take the big jump to a later straight than the others (so to
@@ -159,24 +159,24 @@ void stadiumSkills(TrackKind& kind) {
     if (plan.jumps[j].skill == 4) kind.aiJumps = {int(j)};
 }
 
-bool bigJump(const TrackKind& kind, int skill) { return grownStadium(kind) && skill == 4; }
+bool bigJump(const TrackKind& kind, int skill) { return stadiumTrack(kind) && skill == 4; }
 
 int bigJumpIndex(const TrackKind& kind) {
-  if (!grownStadium(kind) || kind.jumpSkills.empty()) return -1;
+  if (!stadiumTrack(kind) || kind.jumpSkills.empty()) return -1;
   for (int j = 0; j < kind.jumps; ++j)
     if (bigJump(kind, kind.jumpSkills[size_t(j) % kind.jumpSkills.size()])) return j;
   return -1;
 }
 
 bool bigJumpMarked(const TrackKind& kind, const TrackPlan& plan) {
-  if (!grownStadium(kind) || kind.aiJumps.empty()) return true;
+  if (!stadiumTrack(kind) || kind.aiJumps.empty()) return true;
   const size_t marked = size_t(kind.aiJumps[0]);
   return marked < plan.jumps.size() && plan.jumps[marked].skill == 4;
 }
 
 void shapeStadiumJumps(const TrackKind& kind, TrackPlan& plan) {
   for (JumpPlan& j : plan.jumps) j.landingTop = j.height;
-  if (!grownStadium(kind)) return;
+  if (!stadiumTrack(kind)) return;
   LayoutRandom random(kind.seed ^ 0x5ec7104eu);
   const std::vector<JumpShape> order = {JumpShape::doubleGap, JumpShape::stepUp, JumpShape::stepDown};
   size_t next = size_t(random.below(int(order.size())));
@@ -234,7 +234,7 @@ double gapRaise(const JumpPlan& j, double s) {
 
 void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
   plan.rollers.clear();
-  if (!grownStadium(kind)) return;
+  if (!stadiumTrack(kind)) return;
   LayoutRandom random(kind.seed ^ 0x7001e25u);
   // The rhythm section in the longest free stretch with room for two doubles
   // or three; the whoops in the longest stretch left with room for five rollers or more.

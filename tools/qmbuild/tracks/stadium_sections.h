@@ -1,4 +1,4 @@
-// The supercross shapes of a grown stadium track: what each jump is between
+// The supercross shapes of a stadium track, hand-laid (i04) or grown: what each jump is between
 // its lip and its landing's top (a table top, a double or triple whose gap
 // lies down at the ground, a step-up onto a landing higher than the lip, a
 // step-down onto a lower one), and the runs of small mounds on the straights
@@ -12,7 +12,8 @@
 //
 // Lengths and heights are world units (centimetres); s is arc length along
 // line 0. Called by the plan (centre_line.cpp) and the ground (heights.cpp);
-// the hand-laid stadium (seed 0) and the other kinds are left as they are.
+// the other kinds are left as they are. The hand-laid stadium keeps its
+// layout and lap; its jumps are sized, shaped and marked as a grown one's.
 #pragma once
 
 #include "tools/qmbuild/tracks/centre_line.h"
@@ -41,19 +42,19 @@ constexpr double kBigJumpPit = 280;
 // 100), with the pit or without it (where no straight has room for the pit).
 constexpr double kBigJumpWay = 5440;
 
-// Whether the kind's track is a grown stadium (the only tracks these shapes go on).
-bool grownStadium(const TrackKind& kind);
+// Whether the kind's track is a stadium, hand-laid or grown (the only tracks these shapes go on).
+bool stadiumTrack(const TrackKind& kind);
 
-// A grown stadium's skills: the kind's drawn skills with the first AI-marked
+// A stadium's skills: the kind's drawn skills with the first AI-marked
 // jump made the skill-4 one, the others of skill 2 or 3; the computer
 // riders' mark then moves to the big jump's place in lap order (the big
 // jump is placed first, on the first straight with room for it).
 void stadiumSkills(TrackKind& kind);
-// Whether a jump of the skill is the kind's big jump (a grown stadium's
+// Whether a jump of the skill is the kind's big jump (a stadium's
 // skill-4 jump, the computer riders' marked one), which takes its straight's whole spare as a run-up.
 bool bigJump(const TrackKind& kind, int skill);
 // The big jump's place among the kind's jumps as they are placed (its first
-// of skill 4); -1 off a grown stadium.
+// of skill 4); -1 off a stadium.
 int bigJumpIndex(const TrackKind& kind);
 // Whether the plan's first AI-marked jump (lap order) is its big one, where
 // the computer riders, who pick stunts only on marked jumps, have the air for them.
@@ -63,7 +64,7 @@ bool bigJumpMarked(const TrackKind& kind, const TrackPlan& plan);
 // room for: the big jump a triple where it fits, else a double, else a table
 // top; where it is no triple, the first other jump with room for one a
 // triple; at least one other double where one fits. Leaves the plan as it
-// is off a grown stadium.
+// is off a stadium.
 void shapeStadiumJumps(const TrackKind& kind, TrackPlan& plan);
 // The ground's raise along a jump at s in [table0, landing0): the table top
 // at the lip's height, or the gap's sides falling at kSectionSlope from the
@@ -82,7 +83,7 @@ double rollerRaiseAt(const TrackPlan& plan, double s);
 // Whether the plan's big jump has its full table and its pit, alone on its
 // straight (so with the straight's spare as its run-up): on a dented layout's
 // short straights it gets neither, and riders overshoot its short landing;
-// true off a grown stadium. makeTrackPlan looks on past the seed's first layout that
+// true off a stadium. makeTrackPlan looks on past the seed's first layout that
 // keeps the rules for one where it holds, as dented as that first one
 // (hasRightHander), and takes the first where none does.
 bool bigJumpFlies(const TrackPlan& plan);

@@ -23,15 +23,15 @@ std::vector<TrackKind> firstTracks() {
        15.0f,
        45000,
        65000,
-       5,
-       {3, 2, 2, 2, 2},
+       2,
+       {3, 4},
        4,
        clay,
        clay,
        offClay,
        600,
        true,
-       {0, 3}},
+       {1}},
       {TRACKTYPE_OUTDOOR,
        "o01",
        4,
@@ -114,8 +114,11 @@ const std::vector<TrackKind>& trackKinds() {
   static const std::vector<TrackKind> tracks = [] {
     std::vector<TrackKind> all = firstTracks();
     const std::vector<TrackKind> first = all;
-    // The hand-laid Baja and outdoor tracks' marks, laid as a grown one's.
-    for (TrackKind& t : all) t.aiJumps = openCountryMarks(t, t.aiJumps);
+    // The hand-laid Baja, outdoor and stadium tracks' marks (and the stadium's skills), laid as a grown one's.
+    for (TrackKind& t : all) {
+      t.aiJumps = openCountryMarks(t, t.aiJumps);
+      stadiumSkills(t);
+    }
     const std::vector<std::vector<const char*>> further = {
         {"b02", "b03", "b04", "b05"},
         {"i02", "i03", "i05", "i06", "i07", "i08", "i09", "i10"},

@@ -37,7 +37,7 @@ struct TrackKind {
   // The jumps (by lap order) marked for the computer riders: their pre-load
   // zone, face and landing carry aiPreLoad, jumpLand and landingStrip in
   // place of the skill's codes; one jump, two where the track has four or more
-  // or is a grown Baja or outdoor one (open_country.h).
+  // or is a Baja or outdoor one (open_country.h).
   std::vector<int> aiJumps;
   uint32_t seed = 0;       // 0: the kind's hand-laid track; else the seed its layout grows from
   bool bigKicker = false;  // a grown park laid round its big kicker (freestyle_park.h)
