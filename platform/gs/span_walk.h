@@ -14,12 +14,14 @@ namespace gs_detail {
 constexpr int kPrefetchRows = 2;
 
 // Prefetches the frame and depth lines of pixels x0..x1 of row y, one per
-// block row (Run pixels): a row or two ahead of the loops that read them.
+// block row (Run pixels, from the block row holding x0, so that a span
+// starting inside a block row still reaches the last one it touches): a
+// row or two ahead of the loops that read them.
 template <uint32_t Run>
 GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, int64_t x0, int64_t x1) {
   const uint32_t fy = fb.row[static_cast<uint32_t>(y) & (kGsCoordLimit - 1)];
   const uint32_t zy = zb != nullptr ? zb->row[static_cast<uint32_t>(y) & (kGsCoordLimit - 1)] : 0;
-  for (int64_t x = x0; x <= x1; x += Run) {
+  for (int64_t x = x0 & ~int64_t{Run - 1}; x <= x1; x += Run) {
     const uint32_t col = static_cast<uint32_t>(x) & (kGsCoordLimit - 1);
     __builtin_prefetch(gsMem() + ((fy + fb.col[col]) & fb.mask), 1);
     if (zb != nullptr) __builtin_prefetch(gsMem() + ((zy + zb->col[col]) & zb->mask), 1);

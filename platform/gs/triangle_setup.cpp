@@ -170,25 +170,26 @@ GS_HOT Step32 depthStepOf(const int64_t* w, const Edge* e, uint32_t z0, uint32_t
 // larger than the cache, and each row of a small one needs lines of its own.
 // A 64-byte line holds two rows of a block (an even row and the next: 8
 // pixels of 32 bits or 16 of 16 to a block row), so every other row is
-// asked for. Returns the last row whose whole width is now asked for (the
-// box's columns x0 and x1 reach every block of a box at most 9 pixels
-// wide), or one above the box.
+// asked for, each block column of the box's width from the one holding x0
+// (a box wider than kWide pixels: only its first and last columns). Returns
+// the last row whose whole width is now asked for, or one above the box.
 int64_t prefetchRows(const GsDrawContext& c, const PixelBox& box) {
-  constexpr int64_t kRows = 16;
+  constexpr int64_t kRows = 16, kWide = 32, kBlock = 8;
   const GsSwizzle& fb = *c.frame;
   const GsSwizzle* zb = (c.depthTest || c.depthWrite) ? c.depth : nullptr;
-  const uint32_t x0 = static_cast<uint32_t>(box.px0), x1 = static_cast<uint32_t>(box.px1);
+  const bool whole = box.px1 - box.px0 < kWide;
+  const int64_t x0 = whole ? box.px0 & ~(kBlock - 1) : box.px0;
+  const int64_t step = whole ? kBlock : std::max<int64_t>(box.px1 - box.px0, 1);
   const int64_t last = std::min(box.py1, box.py0 + kRows - 1);
   for (int64_t py = box.py0 & ~int64_t{1}; py <= last; py += 2) {
     const uint32_t y = static_cast<uint32_t>(py);
-    __builtin_prefetch(gsMem() + fb.at(x0, y), 1);
-    __builtin_prefetch(gsMem() + fb.at(x1, y), 1);
-    if (zb != nullptr) {
-      __builtin_prefetch(gsMem() + zb->at(x0, y), 1);
-      __builtin_prefetch(gsMem() + zb->at(x1, y), 1);
+    for (int64_t px = x0; px <= box.px1; px += step) {
+      const uint32_t x = static_cast<uint32_t>(px);
+      __builtin_prefetch(gsMem() + fb.at(x, y), 1);
+      if (zb != nullptr) __builtin_prefetch(gsMem() + zb->at(x, y), 1);
     }
   }
-  return box.px1 - box.px0 <= 8 ? (last | 1) : box.py0 - 1;
+  return whole ? (last | 1) : box.py0 - 1;
 }
 
 // Sets up `t` for a triangle of area below 2^31 (edges e, vertices vtx as in
