@@ -21,10 +21,13 @@ namespace {
 
 constexpr uint32_t kMaxWorkers = 16;
 // Jobs in flight: a ring; the caller waits when the slowest lane is this far
-// behind. Deep (thousands of jobs): the triangles of a mesh
-// come in runs that meet the same few bands, so each lane needs a long
-// backlog of its own for the lanes to draw side by side.
-constexpr uint32_t kSlots = 8192;
+// behind. Deep, about two race pictures of jobs (~17,000 a picture): the
+// triangles come in screen strips that meet one or two bands at a time, so
+// the lanes draw side by side only while the caller queues far ahead of the
+// lane it last filled. A ring of a quarter of this kept the caller
+// waiting for a full ring about five times as often. (The slots take
+// ~36 MB, written as the ring goes round.)
+constexpr uint32_t kSlots = 32768;
 // Passes a thread makes over the lanes with nothing to draw before it parks
 // on a futex: a few microseconds. Jobs come close together within a
 // picture, but a thread that spins longer only takes a core from the others
