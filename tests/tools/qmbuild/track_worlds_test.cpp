@@ -903,8 +903,8 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
   }
 }
 
-// A grown track's jumps (and the hand-laid Baja and outdoor tracks', sized
-// the same way) as a rider thrown off each face flies them: from the
+// A grown track's jumps (and the hand-laid Baja, outdoor and freestyle
+// tracks', sized the same way) as a rider thrown off each face flies them: from the
 // lip at the face's angle and the speed a computer rider takes off at (26.5
 // m/s in the stadium, 26 outdoor, 25.5 on Baja, 23.5 in the freestyle park),
 // the point where the throw comes back down to the table's height. A jump
@@ -919,7 +919,7 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
 TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
   constexpr double kG = 1510.74, kDegree = 3.14159265358979 / 180.0;
   for (const TrackKind& track : trackKinds()) {
-    if (track.seed == 0 && !openCountry(track)) continue;  // the hand-laid Baja and outdoor jumps are sized too
+    if (track.seed == 0 && track.type == TRACKTYPE_INDOOR) continue;  // the hand-laid stadium's jumps keep 5 m faces
     SCOPED_TRACE(track.code);
     const double kSpeed = track.type == TRACKTYPE_INDOOR    ? 2650.0
                           : track.type == TRACKTYPE_OUTDOOR ? 2600.0
@@ -989,7 +989,7 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
         EXPECT_GT(reach, j.landing0 - 100.0) << "short of the landing, jump at " << j.face0;
       }
     }
-    EXPECT_EQ(kickers, grownPark(track) ? 1 : 0) << "a grown park is laid round its big kicker";
+    EXPECT_EQ(kickers, track.type == TRACKTYPE_FREESTYLE ? 1 : 0) << "a park is laid round its big kicker";
     EXPECT_GE(longestAir, 1.2 - 1e-9);
     if (track.type != TRACKTYPE_INDOOR) {  // a dented stadium's short straights may hold neither
       EXPECT_GE(full, 1) << "no jump has its full table";
@@ -1011,7 +1011,8 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   constexpr double kG = 1510.74;
   std::map<TrackType, int> grown, dropping;
   for (const TrackKind& track : trackKinds()) {
-    if (track.seed == 0 && !openCountry(track)) continue;  // the hand-laid Baja and outdoor tracks have drops too
+    // The hand-laid Baja and outdoor tracks have drops too, and the hand-laid park its kicker's pit.
+    if (track.seed == 0 && track.type == TRACKTYPE_INDOOR) continue;
     SCOPED_TRACE(track.code);
     ++grown[track.type];
     const TrackPlan& plan = trackPlan(track);
@@ -1022,7 +1023,7 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
       if (j.shape == JumpShape::knoll) {
         // A park's big kicker is no drop: its pit is the knoll's (GrownJumpsThrowRidersOntoTheirLandings), as
         // deep as the park's height range has room for above its floor.
-        EXPECT_TRUE(grownPark(track));
+        EXPECT_EQ(track.type, TRACKTYPE_FREESTYLE);
         EXPECT_EQ(j.drop, kKnollDepth);
         EXPECT_GE(baseHeight(track) - j.drop, 100.0) << "the pit reaches the height range's floor";
         continue;

@@ -114,8 +114,11 @@ const std::vector<TrackKind>& trackKinds() {
   static const std::vector<TrackKind> tracks = [] {
     std::vector<TrackKind> all = firstTracks();
     const std::vector<TrackKind> first = all;
-    // The hand-laid Baja and outdoor tracks' marks, laid as a grown one's.
+    // The hand-laid Baja and outdoor tracks' marks, laid as a grown one's; the hand-laid park laid round
+    // a big kicker as a grown one is, keeping two more of its jumps.
     for (TrackKind& t : all) t.aiJumps = openCountryMarks(t, t.aiJumps);
+    for (TrackKind& t : all)
+      if (t.type == TRACKTYPE_FREESTYLE) t = withBigKicker(t, 3);
     const std::vector<std::vector<const char*>> further = {
         {"b02", "b03", "b04", "b05"},
         {"i02", "i03", "i05", "i06", "i07", "i08", "i09", "i10"},
