@@ -787,7 +787,14 @@ TEST(TrackCodes, EveryCodeHasAWorldOfItsOwn) {
                                           "i06", "i07", "i08", "i09", "i10", "o01", "o03", "o04", "o05",
                                           "o06", "o07", "o08", "o09", "o10", "f01", "f02", "f03", "f04"};
   ASSERT_EQ(trackKinds().size(), codes.size());
-  std::map<std::vector<uint8_t>, std::string> seen;
+  // Each world by a 64-bit FNV-1a of its bytes, the bytes compared where two match: copies of every
+  // world kept here would fill the engine heap the test's allocations come from.
+  const auto hashOf = [](const std::vector<uint8_t>& b) {
+    uint64_t h = 14695981039346656037ull;
+    for (const uint8_t c : b) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  std::map<uint64_t, std::string> seen;
   for (const std::string& code : codes) {
     SCOPED_TRACE(code);
     const TrackKind* track = trackKindOf(code);
@@ -800,8 +807,8 @@ TEST(TrackCodes, EveryCodeHasAWorldOfItsOwn) {
     std::ifstream in(DataFolder::hostPath(root, name), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, worldBytes(*track));
-    const auto [other, fresh] = seen.emplace(bytes, code);
-    EXPECT_TRUE(fresh) << "the same bytes as " << other->second;
+    const auto [other, fresh] = seen.emplace(hashOf(bytes), code);
+    EXPECT_TRUE(fresh || bytes != worldBytes(*trackKindOf(other->second))) << "the same bytes as " << other->second;
     EXPECT_EQ(std::filesystem::hard_link_count(DataFolder::hostPath(root, name)), 1u) << "not a link";
     HeapGuard guard;
     const WorldSession session(bytes);
@@ -809,6 +816,25 @@ TEST(TrackCodes, EveryCodeHasAWorldOfItsOwn) {
   }
   EXPECT_EQ(trackKindOf("I07"), trackKindOf("i07"));
   EXPECT_EQ(trackKindOf("x99"), nullptr);
+}
+
+// A world file the engine heap has no block for is refused with its fault
+// named, nothing loaded, and the session goes without touching the heap.
+TEST(TrackCodes, AWorldTheEngineHeapHasNoRoomForIsRefused) {
+  warmUp();
+  const std::vector<uint8_t>& bytes = worldBytes(*trackKindOf("f01"));
+  HeapGuard guard;
+  // Fill the heap: the largest blocks it still gives, down to a quarter of the world's size.
+  std::vector<void*> taken;
+  for (int size = 64 << 20; size >= int(bytes.size() / 4); size /= 2)
+    while (void* p = heapAlloc(x_HeapState(), 0, size, 6)) taken.push_back(p);
+  {
+    const WorldSession session(bytes);
+    EXPECT_FALSE(session.loaded());
+    EXPECT_STREQ(session.world.fault, "no room on the engine heap for the world file");
+    EXPECT_EQ(session.labelCount(), 0);
+  }
+  for (void* p : taken) x_free(p);
 }
 
 // A corner's turn at each arc of the line, in degrees (left positive).
