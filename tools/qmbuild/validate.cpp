@@ -41,6 +41,12 @@ void printNothing(const char*) {}
 
 WorldSession::WorldSession(const std::vector<uint8_t>& bytes) : size(bytes.size()) {
   image = heapAlloc(x_HeapState(), 0, int(bytes.empty() ? 1 : bytes.size()), 6);
+  if (image == nullptr) {
+    // No block on the engine heap for the file: refused, with nothing loaded.
+    size = 0;
+    world.fault = "no room on the engine heap for the world file";
+    return;
+  }
   if (!bytes.empty()) std::memcpy(image, bytes.data(), bytes.size());
   // The game's loading lines are not the validator's to print.
   void (*const saved)(const char*) = x_DeviceTable()->FnPrint;
@@ -79,6 +85,7 @@ int WorldSession::subFileCount(unsigned label) const {
 }
 
 int WorldSession::labelCount() const {
+  if (image == nullptr) return 0;
   // The label table runs from after the entries to the first sub-file; its last entry is N.
   const auto* p = static_cast<const uint8_t*>(image);
   uint32_t n, first;

@@ -787,7 +787,14 @@ TEST(TrackCodes, EveryCodeHasAWorldOfItsOwn) {
                                           "i06", "i07", "i08", "i09", "i10", "o01", "o03", "o04", "o05",
                                           "o06", "o07", "o08", "o09", "o10", "f01", "f02", "f03", "f04"};
   ASSERT_EQ(trackKinds().size(), codes.size());
-  std::map<std::vector<uint8_t>, std::string> seen;
+  // Each world by a 64-bit FNV-1a of its bytes, the bytes compared where two match: copies of every
+  // world kept here would fill the engine heap the test's allocations come from.
+  const auto hashOf = [](const std::vector<uint8_t>& b) {
+    uint64_t h = 14695981039346656037ull;
+    for (const uint8_t c : b) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  std::map<uint64_t, std::string> seen;
   for (const std::string& code : codes) {
     SCOPED_TRACE(code);
     const TrackKind* track = trackKindOf(code);
@@ -800,8 +807,8 @@ TEST(TrackCodes, EveryCodeHasAWorldOfItsOwn) {
     std::ifstream in(DataFolder::hostPath(root, name), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, worldBytes(*track));
-    const auto [other, fresh] = seen.emplace(bytes, code);
-    EXPECT_TRUE(fresh) << "the same bytes as " << other->second;
+    const auto [other, fresh] = seen.emplace(hashOf(bytes), code);
+    EXPECT_TRUE(fresh || bytes != worldBytes(*trackKindOf(other->second))) << "the same bytes as " << other->second;
     EXPECT_EQ(std::filesystem::hard_link_count(DataFolder::hostPath(root, name)), 1u) << "not a link";
     HeapGuard guard;
     const WorldSession session(bytes);
@@ -809,6 +816,25 @@ TEST(TrackCodes, EveryCodeHasAWorldOfItsOwn) {
   }
   EXPECT_EQ(trackKindOf("I07"), trackKindOf("i07"));
   EXPECT_EQ(trackKindOf("x99"), nullptr);
+}
+
+// A world file the engine heap has no block for is refused with its fault
+// named, nothing loaded, and the session goes without touching the heap.
+TEST(TrackCodes, AWorldTheEngineHeapHasNoRoomForIsRefused) {
+  warmUp();
+  const std::vector<uint8_t>& bytes = worldBytes(*trackKindOf("f01"));
+  HeapGuard guard;
+  // Fill the heap: the largest blocks it still gives, down to a quarter of the world's size.
+  std::vector<void*> taken;
+  for (int size = 64 << 20; size >= int(bytes.size() / 4); size /= 2)
+    while (void* p = heapAlloc(x_HeapState(), 0, size, 6)) taken.push_back(p);
+  {
+    const WorldSession session(bytes);
+    EXPECT_FALSE(session.loaded());
+    EXPECT_STREQ(session.world.fault, "no room on the engine heap for the world file");
+    EXPECT_EQ(session.labelCount(), 0);
+  }
+  for (void* p : taken) x_free(p);
 }
 
 // A corner's turn at each arc of the line, in degrees (left positive).
@@ -903,8 +929,7 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
   }
 }
 
-// A grown track's jumps (and the hand-laid Baja, outdoor and stadium
-// tracks', sized the same way) as a rider thrown off each face flies them: from the
+// A track's jumps (grown or hand-laid: all sized the same way) as a rider thrown off each face flies them: from the
 // lip at the face's angle and the speed a computer rider takes off at (26.5
 // m/s in the stadium, 26 outdoor, 25.5 on Baja, 23.5 in the freestyle park),
 // the point where the throw comes back down to the table's height. A jump
@@ -919,7 +944,6 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
 TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
   constexpr double kG = 1510.74, kDegree = 3.14159265358979 / 180.0;
   for (const TrackKind& track : trackKinds()) {
-    if (track.seed == 0 && track.type == TRACKTYPE_FREESTYLE) continue;  // the other hand-laid jumps are sized too
     SCOPED_TRACE(track.code);
     const double kSpeed = track.type == TRACKTYPE_INDOOR    ? 2650.0
                           : track.type == TRACKTYPE_OUTDOOR ? 2600.0
@@ -989,7 +1013,7 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
         EXPECT_GT(reach, j.landing0 - 100.0) << "short of the landing, jump at " << j.face0;
       }
     }
-    EXPECT_EQ(kickers, grownPark(track) ? 1 : 0) << "a grown park is laid round its big kicker";
+    EXPECT_EQ(kickers, track.type == TRACKTYPE_FREESTYLE ? 1 : 0) << "a park is laid round its big kicker";
     EXPECT_GE(longestAir, 1.2 - 1e-9);
     if (track.type != TRACKTYPE_INDOOR) {  // a dented stadium's short straights may hold neither
       EXPECT_GE(full, 1) << "no jump has its full table";
@@ -1011,7 +1035,6 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   constexpr double kG = 1510.74;
   std::map<TrackType, int> grown, dropping;
   for (const TrackKind& track : trackKinds()) {
-    if (track.seed == 0 && track.type == TRACKTYPE_FREESTYLE) continue;  // the other hand-laid tracks may have drops too
     SCOPED_TRACE(track.code);
     ++grown[track.type];
     const TrackPlan& plan = trackPlan(track);
@@ -1022,7 +1045,7 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
       if (j.shape == JumpShape::knoll) {
         // A park's big kicker is no drop: its pit is the knoll's (GrownJumpsThrowRidersOntoTheirLandings), as
         // deep as the park's height range has room for above its floor.
-        EXPECT_TRUE(grownPark(track));
+        EXPECT_EQ(track.type, TRACKTYPE_FREESTYLE);
         EXPECT_EQ(j.drop, kKnollDepth);
         EXPECT_GE(baseHeight(track) - j.drop, 100.0) << "the pit reaches the height range's floor";
         continue;

@@ -308,10 +308,12 @@ namespace {
 constexpr double kGravity = 1510.74;  // the physics world's, units/s^2
 
 // Whether the track's jumps are sized for its kind's take-off speed: every
-// grown track's, and the hand-laid Baja, outdoor and stadium ones'
-// (open_country.h, stadium_sections.h); the hand-laid freestyle park keeps
-// 5 m faces, tables and plain landings.
-bool sizedJumps(const TrackKind& kind) { return kind.seed != 0 || openCountry(kind) || stadiumTrack(kind); }
+// grown track's, the hand-laid Baja and outdoor ones' (open_country.h), the
+// hand-laid stadium's (stadium_sections.h) and the hand-laid park's, laid
+// round its big kicker (freestyle_park.h).
+bool sizedJumps(const TrackKind& kind) {
+  return kind.seed != 0 || openCountry(kind) || stadiumTrack(kind) || kind.bigKicker;
+}
 constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
 
 // A computer rider's speed (units/s) leaving a face on a grown track of the

@@ -60,10 +60,10 @@ bool grownPark(const TrackKind& kind) { return kind.seed != 0 && kind.type == TR
 
 bool parkKicker(const TrackKind& kind, int j) { return kind.bigKicker && j == 0; }
 
-TrackKind withBigKicker(const TrackKind& kind) {
+TrackKind withBigKicker(const TrackKind& kind, int jumps) {
   TrackKind k = kind;
-  k.jumps = 2;
-  k.jumpSkills.resize(2);
+  k.jumps = jumps;
+  k.jumpSkills.resize(size_t(jumps));
   k.aiJumps = {std::min(kind.aiJumps.empty() ? 0 : kind.aiJumps[0], 1)};
   k.scaleY = kParkScaleY;
   k.tilesASide = kParkTiles;

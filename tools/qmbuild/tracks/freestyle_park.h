@@ -1,21 +1,22 @@
-// A grown freestyle park's big kicker: its computer riders' unmarked jump, an
-// 8 m kicker whose face curves up to a 40 degree lip, with no table behind
-// it: the ground falls away from the lip as a landing knoll, at 40 degrees
-// first, easing over kKnollCurve to a landing that falls at kKnollLanding
-// to kKnollDepth below the park's ground, round a bottom curve, and the
-// track climbs back to the ground at kKnollClimb. A rider who leaves the lip
-// at the park's racing speed rises some 7 m above it and comes down on the
-// landing's slope some 46 m past the lip and 26 m below it, 3 s later; one
-// 15 % faster comes down on it too, some 60 m past the lip: the park's "stay
-// in the air for 3 seconds" award.
+// A freestyle park's big kicker (every grown park's, and the hand-laid
+// park's): its computer riders' unmarked jump, an 8 m kicker whose face
+// curves up to a 40 degree lip, with no table behind it: the ground falls
+// away from the lip as a landing knoll, at 40 degrees first, easing over
+// kKnollCurve to a landing that falls at kKnollLanding to kKnollDepth below
+// the park's ground, round a bottom curve, and the track climbs back to the
+// ground at kKnollClimb. A rider who leaves the lip at the park's racing
+// speed rises some 7 m above it and comes down on the landing's slope some
+// 46 m past the lip and 26 m below it, 3 s later; one 15 % faster comes down
+// on it too, some 60 m past the lip: the park's "stay in the air for 3
+// seconds" award.
 //
 // The knoll, the kicker's sides and the climb out are steeper than the 20 in
 // 100 the rest of the ground keeps (never steeper than kKnollSteepest); the
 // park's height range is raised (kParkScaleY) so that its ground lies far
 // enough above the range's floor for the pit. The kicker's straight runs
 // some 210 m with its margins: a park laid round it takes a bigger world
-// (kParkTiles) and a longer lap (up to kParkLapMax) than the kind's first.
-// Every other track keeps its jumps as they were.
+// (kParkTiles) and a longer lap (up to kParkLapMax) than the kind's rules
+// give. Every other track keeps its jumps as they were.
 #pragma once
 
 #include "tools/qmbuild/tracks/centre_line.h"
@@ -46,12 +47,14 @@ constexpr double kKickerThrowDegrees = 44.0;
 
 // Whether the track is a grown freestyle park.
 bool grownPark(const TrackKind& kind);
-// The grown park `kind` laid round its big kicker: the kicker and one more
-// jump (the kicker takes a straight of its own, and a park's layouts have
-// two with room for jumps), the higher height range, the bigger world and
-// the longer lap; `kind` as it is where no layout of its seed has room for
-// them.
-TrackKind withBigKicker(const TrackKind& kind);
+// The park `kind` laid round its big kicker: the kicker and `jumps` - 1 more
+// of its jumps (the kicker takes a straight of its own: a grown park's
+// layouts have two with room for jumps, and keep one more; the hand-laid
+// park's long start straight keeps two), the computer riders' mark on the
+// first other jump in lap order, the higher height range, the bigger world
+// and the longer lap; `kind` as it is where no layout of its seed has room
+// for them.
+TrackKind withBigKicker(const TrackKind& kind, int jumps = 2);
 // Whether jump j (placement order) of the track is its big kicker (the first placed).
 bool parkKicker(const TrackKind& kind, int j);
 // The kicker's face (from its foot to the lip) and its whole length, from

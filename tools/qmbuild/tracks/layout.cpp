@@ -44,22 +44,28 @@ Layout handLaidLayout(TrackType type) {
   struct Hand {
     std::vector<std::pair<double, double>> corners;
     double radius;
+    double startAfter = 22;
   };
   // A Baja loop of long, open bends; a stadium rectangle with a notch (two
   // right-handers); an outdoor track with an S of right-handers; a freestyle
-  // run of two long straights joined by hairpins.
+  // run of two long straights joined by tight turns, on a world the size of
+  // a grown park's: the far straight holds the big kicker (freestyle_park.h),
+  // 75 m from the start straight so that its pit's sides keep clear of it,
+  // and the grid lies 38 m into the start straight, which puts a camera near
+  // the kicker's pit (whose bottom is 28 m below the ground).
   static const Hand baja{{{60, 60}, {390, 60}, {460, 150}, {460, 350}, {280, 440}, {115, 370}, {60, 230}}, 30};
   static const Hand stadium{{{50, 50}, {210, 50}, {210, 190}, {140, 190}, {140, 150}, {100, 150}, {100, 190}, {50, 190}},
                             15};
   static const Hand outdoor{
       {{70, 70}, {330, 70}, {330, 200}, {250, 200}, {250, 280}, {350, 280}, {350, 380}, {70, 380}}, 20};
-  static const Hand freestyle{{{25.36, 123.36}, {261.36, 123.36}, {261.36, 163.36}, {25.36, 163.36}}, 12};
+  static const Hand freestyle{{{159.22, 249.22}, {414.22, 249.22}, {414.22, 324.22}, {159.22, 324.22}}, 12, 38};
   const Hand& h = type == TRACKTYPE_BAJA     ? baja
                   : type == TRACKTYPE_INDOOR ? stadium
                   : type == TRACKTYPE_OUTDOOR ? outdoor
                                               : freestyle;
   Layout out;
   for (const auto& [x, z] : h.corners) out.corners.push_back({x, z, h.radius, 0.0});
+  out.startAfter = h.startAfter;
   return out;
 }
 

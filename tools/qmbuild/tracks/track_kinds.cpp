@@ -114,10 +114,12 @@ const std::vector<TrackKind>& trackKinds() {
   static const std::vector<TrackKind> tracks = [] {
     std::vector<TrackKind> all = firstTracks();
     const std::vector<TrackKind> first = all;
-    // The hand-laid Baja, outdoor and stadium tracks' marks (and the stadium's skills), laid as a grown one's.
+    // The hand-laid Baja, outdoor and stadium tracks' marks (and the stadium's skills), laid as a grown one's;
+    // the hand-laid park laid round a big kicker as a grown one is, keeping two more of its jumps.
     for (TrackKind& t : all) {
       t.aiJumps = openCountryMarks(t, t.aiJumps);
       stadiumSkills(t);
+      if (t.type == TRACKTYPE_FREESTYLE) t = withBigKicker(t, 3);
     }
     const std::vector<std::vector<const char*>> further = {
         {"b02", "b03", "b04", "b05"},
