@@ -16,57 +16,6 @@
 #include "platform/gs/span_walk.h"
 #include "platform/gs/texel_copy.h"
 
-#ifndef QM_GS_SPAN_ROWS_VECTOR_ONCE
-#define QM_GS_SPAN_ROWS_VECTOR_ONCE
-namespace gs_detail {
-namespace rows_vector {
-
-// An attribute's steps of 0 to 8 pixels across, as one add and one borrow
-// from any (quotient, remainder): dq1[i] is the quotient's step plus one,
-// drd[i] the remainder's step less the denominator, as Step32::step takes
-// them. Lane i of a run then holds the value i pixels on, and a run of n
-// moves the attribute on n pixels, without stepping pixel by pixel.
-struct LaneSteps {
-  alignas(32) int32_t dq1[16];
-  alignas(32) int32_t drd[16];
-
-  void of(const Step32& s) {
-    uint32_t q = 0;
-    int32_t r = 0;
-    for (int i = 0; i <= 8; ++i) {
-      dq1[i] = static_cast<int32_t>(q + 1);
-      drd[i] = r - s.den;
-      Step32::step(q, r, s.dqx, s.drx, s.den);
-    }
-  }
-  // s moved n pixels across (0 <= n <= 8).
-  GS_HOT void advance(Step32& s, uint32_t n) const {
-    const int32_t r = s.r + drd[n];
-    const int32_t borrow = r >> 31;  // -1 when no carry
-    s.r = r + (s.den & borrow);
-    s.q += static_cast<uint32_t>(dq1[n] + borrow);
-  }
-  // Any n from 0 up.
-  GS_HOT void skip(Step32& s, int64_t n) const {
-    if (n > 16) {
-      s.skipX(n);
-      return;
-    }
-    if (n > 8) {
-      advance(s, 8);
-      n -= 8;
-    }
-    advance(s, static_cast<uint32_t>(n));
-  }
-};
-
-inline Step32 channelOf(const Step32x4& c, int k) {
-  return {c.q[k], c.dqx[k], c.dqy[k], c.r[k], c.drx[k], c.dry[k], c.den[k]};
-}
-
-}  // namespace rows_vector
-}  // namespace gs_detail
-#endif  // QM_GS_SPAN_ROWS_VECTOR_ONCE
 
 HWY_BEFORE_NAMESPACE();
 namespace qm_gs_rows {
@@ -79,7 +28,7 @@ using gs_detail::SpanSetup;
 using gs_detail::Step32;
 using gs_detail::Step32x4;
 using gs_detail::TextureSetup;
-using gs_detail::rows_vector::LaneSteps;
+using gs_detail::LaneSteps;
 
 // x86 with AVX2 or AVX-512: masked loads and stores that touch no memory
 // for the lanes masked off.
@@ -477,7 +426,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
   }
   if (w.fogSteps) fogL.of(ts.fog);
   if (w.gouraud) {
-    for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::rows_vector::channelOf(t.colour, k));
+    for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::channelOf(t.colour, k));
   }
 
   // Per-draw vectors.
@@ -509,7 +458,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
       if (Depth) zL.skip(z, first);
       if (w.gouraud) {
         for (int k = 0; k < 4; ++k) {
-          colour[k] = gs_detail::rows_vector::channelOf(cRow, k);
+          colour[k] = gs_detail::channelOf(cRow, k);
           colourL[k].skip(colour[k], first);
         }
       }
