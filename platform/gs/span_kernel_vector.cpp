@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "platform/gs/span_walk.h"
-
+#include "platform/gs/word_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qm_gs_kernel {
@@ -22,54 +22,15 @@ using gs_detail::Span;
 using gs_detail::SpanSetup;
 using gs_detail::Step32;
 using gs_detail::LaneSteps;
-
-// A block row of 32-bit pixels holds 8.
-using D = hn::CappedTag<int32_t, 8>;
-using DU = hn::RebindToUnsigned<D>;
-using V = hn::Vec<D>;
-using U = hn::Vec<DU>;
-constexpr size_t kLanesMax = 8;
-
-using Word = uint32_t __attribute__((may_alias));
-
-// Lane i: the attribute i pixels after pixel k of the run that s stands at.
-HWY_INLINE V lanesOf(D d, const Step32& s, const LaneSteps& o, size_t k) {
-  const V r = hn::Add(hn::Set(d, s.r), hn::LoadU(d, o.drd + k));
-  return hn::Add(hn::Add(hn::Set(d, static_cast<int32_t>(s.q)), hn::LoadU(d, o.dq1 + k)), hn::ShiftRight<31>(r));
-}
-
-// Words p[0..m) in the first lanes, zeros past them; no read or write past
-// p[m - 1]. AVX2 and AVX-512 mask the lanes in the load and store
-// themselves; narrower sets go through a buffer.
-#undef QM_GS_KERNEL_MASKED
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-#define QM_GS_KERNEL_MASKED 1
-#else
-#define QM_GS_KERNEL_MASKED 0
-#endif
-HWY_INLINE U loadWords(DU du, const Word* p, size_t m) {
-  if (m >= hn::Lanes(du)) return hn::LoadU(du, reinterpret_cast<const uint32_t*>(p));
-#if QM_GS_KERNEL_MASKED
-  return hn::MaskedLoad(hn::FirstN(du, m), du, reinterpret_cast<const uint32_t*>(p));
-#else
-  alignas(32) uint32_t tmp[kLanesMax] = {};
-  for (size_t i = 0; i < m; ++i) tmp[i] = p[i];
-  return hn::Load(du, tmp);
-#endif
-}
-HWY_INLINE void storeWords(DU du, U v, Word* p, size_t m) {
-  if (m >= hn::Lanes(du)) {
-    hn::StoreU(v, du, reinterpret_cast<uint32_t*>(p));
-    return;
-  }
-#if QM_GS_KERNEL_MASKED
-  hn::BlendedStore(v, hn::FirstN(du, m), du, reinterpret_cast<uint32_t*>(p));
-#else
-  alignas(32) uint32_t tmp[kLanesMax];
-  hn::Store(v, du, tmp);
-  for (size_t i = 0; i < m; ++i) p[i] = tmp[i];
-#endif
-}
+using qm_gs_words::HWY_NAMESPACE::D;
+using qm_gs_words::HWY_NAMESPACE::DU;
+using qm_gs_words::HWY_NAMESPACE::kLanesMax;
+using qm_gs_words::HWY_NAMESPACE::lanesOf;
+using qm_gs_words::HWY_NAMESPACE::loadWords;
+using qm_gs_words::HWY_NAMESPACE::storeWords;
+using qm_gs_words::HWY_NAMESPACE::U;
+using qm_gs_words::HWY_NAMESPACE::V;
+using qm_gs_words::HWY_NAMESPACE::Word;
 
 // The rows of a set-up triangle. Depth: a 32-bit depth buffer tested or
 // written, DepthTest 0 (passes), 2 (GEQUAL) or 3 (GREATER).
