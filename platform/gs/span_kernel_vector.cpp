@@ -10,56 +10,7 @@
 #include <algorithm>
 
 #include "platform/gs/span_walk.h"
-
-#ifndef QM_GS_SPAN_KERNEL_VECTOR_ONCE
-#define QM_GS_SPAN_KERNEL_VECTOR_ONCE
-namespace gs_detail {
-namespace kernel_vector {
-
-// An attribute's steps of 0 to 8 pixels across as one add and one borrow
-// from any (quotient, remainder), as Step32::step takes them: lane i of a
-// run holds the value i pixels on, and a run of n moves it on n pixels.
-struct Offsets {
-  alignas(32) int32_t dq1[16];
-  alignas(32) int32_t drd[16];
-
-  void of(const Step32& s) {
-    uint32_t q = 0;
-    int32_t r = 0;
-    for (int i = 0; i <= 8; ++i) {
-      dq1[i] = static_cast<int32_t>(q + 1);
-      drd[i] = r - s.den;
-      Step32::step(q, r, s.dqx, s.drx, s.den);
-    }
-  }
-  // s moved n pixels across (0 <= n <= 8).
-  GS_HOT void advance(Step32& s, uint32_t n) const {
-    const int32_t r = s.r + drd[n];
-    const int32_t borrow = r >> 31;  // -1 when no carry
-    s.r = r + (s.den & borrow);
-    s.q += static_cast<uint32_t>(dq1[n] + borrow);
-  }
-  // Any n from 0 up.
-  GS_HOT void skip(Step32& s, int64_t n) const {
-    if (n > 16) {
-      s.skipX(n);
-      return;
-    }
-    if (n > 8) {
-      advance(s, 8);
-      n -= 8;
-    }
-    advance(s, static_cast<uint32_t>(n));
-  }
-};
-
-inline Step32 channelOf(const Step32x4& c, int k) {
-  return {c.q[k], c.dqx[k], c.dqy[k], c.r[k], c.drx[k], c.dry[k], c.den[k]};
-}
-
-}  // namespace kernel_vector
-}  // namespace gs_detail
-#endif  // QM_GS_SPAN_KERNEL_VECTOR_ONCE
+#include "platform/gs/word_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qm_gs_kernel {
@@ -70,55 +21,16 @@ using gs_detail::RowWalk;
 using gs_detail::Span;
 using gs_detail::SpanSetup;
 using gs_detail::Step32;
-using gs_detail::kernel_vector::Offsets;
-
-// A block row of 32-bit pixels holds 8.
-using D = hn::CappedTag<int32_t, 8>;
-using DU = hn::RebindToUnsigned<D>;
-using V = hn::Vec<D>;
-using U = hn::Vec<DU>;
-constexpr size_t kLanesMax = 8;
-
-using Word = uint32_t __attribute__((may_alias));
-
-// Lane i: the attribute i pixels after pixel k of the run that s stands at.
-HWY_INLINE V lanesOf(D d, const Step32& s, const Offsets& o, size_t k) {
-  const V r = hn::Add(hn::Set(d, s.r), hn::LoadU(d, o.drd + k));
-  return hn::Add(hn::Add(hn::Set(d, static_cast<int32_t>(s.q)), hn::LoadU(d, o.dq1 + k)), hn::ShiftRight<31>(r));
-}
-
-// Words p[0..m) in the first lanes, zeros past them; no read or write past
-// p[m - 1]. AVX2 and AVX-512 mask the lanes in the load and store
-// themselves; narrower sets go through a buffer.
-#undef QM_GS_KERNEL_MASKED
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-#define QM_GS_KERNEL_MASKED 1
-#else
-#define QM_GS_KERNEL_MASKED 0
-#endif
-HWY_INLINE U loadWords(DU du, const Word* p, size_t m) {
-  if (m >= hn::Lanes(du)) return hn::LoadU(du, reinterpret_cast<const uint32_t*>(p));
-#if QM_GS_KERNEL_MASKED
-  return hn::MaskedLoad(hn::FirstN(du, m), du, reinterpret_cast<const uint32_t*>(p));
-#else
-  alignas(32) uint32_t tmp[kLanesMax] = {};
-  for (size_t i = 0; i < m; ++i) tmp[i] = p[i];
-  return hn::Load(du, tmp);
-#endif
-}
-HWY_INLINE void storeWords(DU du, U v, Word* p, size_t m) {
-  if (m >= hn::Lanes(du)) {
-    hn::StoreU(v, du, reinterpret_cast<uint32_t*>(p));
-    return;
-  }
-#if QM_GS_KERNEL_MASKED
-  hn::BlendedStore(v, hn::FirstN(du, m), du, reinterpret_cast<uint32_t*>(p));
-#else
-  alignas(32) uint32_t tmp[kLanesMax];
-  hn::Store(v, du, tmp);
-  for (size_t i = 0; i < m; ++i) p[i] = tmp[i];
-#endif
-}
+using gs_detail::LaneSteps;
+using qm_gs_words::HWY_NAMESPACE::D;
+using qm_gs_words::HWY_NAMESPACE::DU;
+using qm_gs_words::HWY_NAMESPACE::kLanesMax;
+using qm_gs_words::HWY_NAMESPACE::lanesOf;
+using qm_gs_words::HWY_NAMESPACE::loadWords;
+using qm_gs_words::HWY_NAMESPACE::storeWords;
+using qm_gs_words::HWY_NAMESPACE::U;
+using qm_gs_words::HWY_NAMESPACE::V;
+using qm_gs_words::HWY_NAMESPACE::Word;
 
 // The rows of a set-up triangle. Depth: a 32-bit depth buffer tested or
 // written, DepthTest 0 (passes), 2 (GEQUAL) or 3 (GREATER).
@@ -146,10 +58,10 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t) {
   // A flat triangle's alpha test is the same for every pixel.
   const U flatPass = hn::Set(du, alpha.passes(t.flatRgba >> 24));
 
-  Offsets zL, colourL[4];
+  LaneSteps zL, colourL[4];
   if (Depth) zL.of(t.z);
   if (Gouraud) {
-    for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::kernel_vector::channelOf(t.colour, k));
+    for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::channelOf(t.colour, k));
   }
 
   RowWalk rows(t);
@@ -169,7 +81,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t) {
       if (Depth) zL.skip(z, first);
       if (Gouraud) {
         for (int k = 0; k < 4; ++k) {
-          colour[k] = gs_detail::kernel_vector::channelOf(cRow, k);
+          colour[k] = gs_detail::channelOf(cRow, k);
           colourL[k].skip(colour[k], first);
         }
       }

@@ -15,58 +15,7 @@
 #include "platform/gs/span_vector.h"
 #include "platform/gs/span_walk.h"
 #include "platform/gs/texel_copy.h"
-
-#ifndef QM_GS_SPAN_ROWS_VECTOR_ONCE
-#define QM_GS_SPAN_ROWS_VECTOR_ONCE
-namespace gs_detail {
-namespace rows_vector {
-
-// An attribute's steps of 0 to 8 pixels across, as one add and one borrow
-// from any (quotient, remainder): dq1[i] is the quotient's step plus one,
-// drd[i] the remainder's step less the denominator, as Step32::step takes
-// them. Lane i of a run then holds the value i pixels on, and a run of n
-// moves the attribute on n pixels, without stepping pixel by pixel.
-struct LaneSteps {
-  alignas(32) int32_t dq1[16];
-  alignas(32) int32_t drd[16];
-
-  void of(const Step32& s) {
-    uint32_t q = 0;
-    int32_t r = 0;
-    for (int i = 0; i <= 8; ++i) {
-      dq1[i] = static_cast<int32_t>(q + 1);
-      drd[i] = r - s.den;
-      Step32::step(q, r, s.dqx, s.drx, s.den);
-    }
-  }
-  // s moved n pixels across (0 <= n <= 8).
-  GS_HOT void advance(Step32& s, uint32_t n) const {
-    const int32_t r = s.r + drd[n];
-    const int32_t borrow = r >> 31;  // -1 when no carry
-    s.r = r + (s.den & borrow);
-    s.q += static_cast<uint32_t>(dq1[n] + borrow);
-  }
-  // Any n from 0 up.
-  GS_HOT void skip(Step32& s, int64_t n) const {
-    if (n > 16) {
-      s.skipX(n);
-      return;
-    }
-    if (n > 8) {
-      advance(s, 8);
-      n -= 8;
-    }
-    advance(s, static_cast<uint32_t>(n));
-  }
-};
-
-inline Step32 channelOf(const Step32x4& c, int k) {
-  return {c.q[k], c.dqx[k], c.dqy[k], c.r[k], c.drx[k], c.dry[k], c.den[k]};
-}
-
-}  // namespace rows_vector
-}  // namespace gs_detail
-#endif  // QM_GS_SPAN_ROWS_VECTOR_ONCE
+#include "platform/gs/word_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qm_gs_rows {
@@ -79,65 +28,22 @@ using gs_detail::SpanSetup;
 using gs_detail::Step32;
 using gs_detail::Step32x4;
 using gs_detail::TextureSetup;
-using gs_detail::rows_vector::LaneSteps;
-
-// x86 with AVX2 or AVX-512: masked loads and stores that touch no memory
-// for the lanes masked off.
-#undef QM_GS_ROWS_MASKED
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-#define QM_GS_ROWS_MASKED 1
-#else
-#define QM_GS_ROWS_MASKED 0
-#endif
-
-// A run of 32-bit pixels holds at most 8.
-using D = hn::CappedTag<int32_t, 8>;
-using DU = hn::RebindToUnsigned<D>;
-using V = hn::Vec<D>;
-using U = hn::Vec<DU>;
-constexpr size_t kLanesMax = 8;
-
-using Word = uint32_t __attribute__((may_alias));
-
-// Lane i: the attribute i pixels after pixel k of the run that s stands at.
-HWY_INLINE V lanesOf(D d, const Step32& s, const LaneSteps& l, size_t k) {
-  const V r = hn::Add(hn::Set(d, s.r), hn::LoadU(d, l.drd + k));
-  return hn::Add(hn::Add(hn::Set(d, static_cast<int32_t>(s.q)), hn::LoadU(d, l.dq1 + k)), hn::ShiftRight<31>(r));
-}
-
-// Words p[0..m) in the first lanes, zeros past them; no read past p[m - 1].
-// AVX2 and AVX-512 mask the lanes past the run in the load and store
-// themselves (masked lanes touch no memory); narrower sets go through a
-// buffer, whose word stores and wide load cost a stalled store forwarding.
-HWY_INLINE U loadWords(DU du, const Word* p, size_t m) {
-  if (m >= hn::Lanes(du)) return hn::LoadU(du, reinterpret_cast<const uint32_t*>(p));
-#if QM_GS_ROWS_MASKED
-  return hn::MaskedLoad(hn::FirstN(du, m), du, reinterpret_cast<const uint32_t*>(p));
-#else
-  alignas(32) uint32_t tmp[kLanesMax] = {};
-  for (size_t i = 0; i < m; ++i) tmp[i] = p[i];
-  return hn::Load(du, tmp);
-#endif
-}
-HWY_INLINE void storeWords(DU du, U v, Word* p, size_t m) {
-  if (m >= hn::Lanes(du)) {
-    hn::StoreU(v, du, reinterpret_cast<uint32_t*>(p));
-    return;
-  }
-#if QM_GS_ROWS_MASKED
-  hn::BlendedStore(v, hn::FirstN(du, m), du, reinterpret_cast<uint32_t*>(p));
-#else
-  alignas(32) uint32_t tmp[kLanesMax];
-  hn::Store(v, du, tmp);
-  for (size_t i = 0; i < m; ++i) p[i] = tmp[i];
-#endif
-}
+using gs_detail::LaneSteps;
+using qm_gs_words::HWY_NAMESPACE::D;
+using qm_gs_words::HWY_NAMESPACE::DU;
+using qm_gs_words::HWY_NAMESPACE::kLanesMax;
+using qm_gs_words::HWY_NAMESPACE::lanesOf;
+using qm_gs_words::HWY_NAMESPACE::loadWords;
+using qm_gs_words::HWY_NAMESPACE::storeWords;
+using qm_gs_words::HWY_NAMESPACE::U;
+using qm_gs_words::HWY_NAMESPACE::V;
+using qm_gs_words::HWY_NAMESPACE::Word;
 
 // Where the lanes are 8 and the load and store mask them (AVX2, AVX-512),
 // a run is any 8 pixels of a row on from its first, its words in up to two
 // block rows (8 pixels each, apart in memory): a short row is one run, not
 // two. Elsewhere a run ends at its block row's end.
-constexpr bool kRunsCross = QM_GS_ROWS_MASKED;
+constexpr bool kRunsCross = QM_GS_WORDS_MASKED;
 
 // The words of a run's lanes: lanes [0, split) from `at` on, the rest from
 // `next` on (the next block row's first word).
@@ -149,7 +55,7 @@ struct RunWords {
 
 // Lanes k..k + m of the run (k is 0 where runs cross block rows).
 HWY_INLINE U loadRun(DU du, const RunWords& w, size_t k, size_t m) {
-#if QM_GS_ROWS_MASKED
+#if QM_GS_WORDS_MASKED
   (void)k;
   if (w.split >= m) return loadWords(du, w.at, m);
   const auto head = hn::FirstN(du, w.split);
@@ -161,7 +67,7 @@ HWY_INLINE U loadRun(DU du, const RunWords& w, size_t k, size_t m) {
 #endif
 }
 HWY_INLINE void storeRun(DU du, U v, const RunWords& w, size_t k, size_t m) {
-#if QM_GS_ROWS_MASKED
+#if QM_GS_WORDS_MASKED
   (void)k;
   if (w.split >= m) {
     storeWords(du, v, w.at, m);
@@ -332,7 +238,7 @@ HWY_INLINE U sampleLanes(D d, const Draw& w, V u16, V v16, size_t live) {
     const bool upper = live > hn::Lanes(d64);
     const auto pairs = [&](V at, U& left, U& right) {
       const V idx = hn::IfThenElse(liveMask, at, hn::Set(d, hn::GetLane(at)));
-#if QM_GS_ROWS_MASKED
+#if QM_GS_WORDS_MASKED
       // Four plain 8-byte loads a half, straight into vector registers (no
       // trip through general registers): quicker than a gather of four here.
       alignas(32) int32_t i[kLanesMax];
@@ -477,7 +383,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
   }
   if (w.fogSteps) fogL.of(ts.fog);
   if (w.gouraud) {
-    for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::rows_vector::channelOf(t.colour, k));
+    for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::channelOf(t.colour, k));
   }
 
   // Per-draw vectors.
@@ -509,7 +415,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
       if (Depth) zL.skip(z, first);
       if (w.gouraud) {
         for (int k = 0; k < 4; ++k) {
-          colour[k] = gs_detail::rows_vector::channelOf(cRow, k);
+          colour[k] = gs_detail::channelOf(cRow, k);
           colourL[k].skip(colour[k], first);
         }
       }

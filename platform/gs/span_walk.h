@@ -28,6 +28,49 @@ GS_HOT void prefetchSpan(const GsSwizzle& fb, const GsSwizzle* zb, int64_t y, in
   }
 }
 
+// An attribute's steps of 0 to 8 pixels across, as one add and one borrow
+// from any (quotient, remainder): dq1[i] is the quotient's step plus one,
+// drd[i] the remainder's step less the denominator, as Step32::step takes
+// them. Lane i of a run then holds the value i pixels on, and a run of n
+// moves the attribute on n pixels, without stepping pixel by pixel.
+struct LaneSteps {
+  alignas(32) int32_t dq1[16];
+  alignas(32) int32_t drd[16];
+
+  void of(const Step32& s) {
+    uint32_t q = 0;
+    int32_t r = 0;
+    for (int i = 0; i <= 8; ++i) {
+      dq1[i] = static_cast<int32_t>(q + 1);
+      drd[i] = r - s.den;
+      Step32::step(q, r, s.dqx, s.drx, s.den);
+    }
+  }
+  // s moved n pixels across (0 <= n <= 8).
+  GS_HOT void advance(Step32& s, uint32_t n) const {
+    const int32_t r = s.r + drd[n];
+    const int32_t borrow = r >> 31;  // -1 when no carry
+    s.r = r + (s.den & borrow);
+    s.q += static_cast<uint32_t>(dq1[n] + borrow);
+  }
+  // Any n from 0 up.
+  GS_HOT void skip(Step32& s, int64_t n) const {
+    if (n > 16) {
+      s.skipX(n);
+      return;
+    }
+    if (n > 8) {
+      advance(s, 8);
+      n -= 8;
+    }
+    advance(s, static_cast<uint32_t>(n));
+  }
+};
+
+inline Step32 channelOf(const Step32x4& c, int k) {
+  return {c.q[k], c.dqx[k], c.dqy[k], c.r[k], c.drx[k], c.dry[k], c.den[k]};
+}
+
 // A set-up triangle's span walkers in locals, row by row: the span of the
 // current row as offsets from the box's left column (first > last when none).
 struct RowWalk {
