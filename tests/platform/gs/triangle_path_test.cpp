@@ -360,8 +360,9 @@ TEST(GsTrianglePath, TexturedOverADepthBufferOnTheFrameEqualsTheExactPath) {
 }
 
 // The same for untextured triangles: the span kernel's vector rows write a
-// run's depth words before they read its frame words, so where the two
-// overlap the kernel must draw pixel by pixel.
+// run's depth words before they read its frame words, which matches drawing
+// pixel by pixel only because a pixel's depth word is never another pixel's
+// frame word in the same run; this holds them to it.
 TEST(GsTrianglePath, UntexturedOverADepthBufferOnTheFrameEqualsTheExactPath) {
   constexpr uint32_t kBatches = 40, kPerBatch = 200;
   uint64_t pixels = 0;
