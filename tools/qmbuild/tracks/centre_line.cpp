@@ -648,15 +648,16 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   if (kind.seed == 0)
     return planFromLayout(kind, handLaidLayout(kind.type), plan, error) && finishPlan(kind, plan, error);
   // A grown track: the seed's attempts in turn until one keeps every rule. A grown stadium looks on for
-  // one whose big jump flies, that has right-handers where that first one has (a dented box, esses) and
-  // room for a run of mounds; else it takes the first whose big jump flies, else the first
-  // (stadium_sections.h). A park is laid round its big kicker, for one whose other jumps keep their full
-  // tables (freestyle_park.h).
-  constexpr int kAttempts = 400;
+  // one whose big jump flies, that has right-handers where that first one has and room for a run of
+  // mounds, up to kMoundLook attempts past the first whose big jump flies (a floor's middle legs seldom
+  // have the room), and takes that first one where none has; else the first (stadium_sections.h). A
+  // park is laid round its big kicker, for one whose other jumps keep their full tables (freestyle_park.h).
+  constexpr int kAttempts = 400, kMoundLook = 40;
   std::string why = "no attempt";
   int first = -1, flies = -1;
   bool dented = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (flies >= 0 && attempt > flies + kMoundLook) break;
     if (!grownAttempt(kind, attempt, plan, why)) continue;
     if (!stadiumTrack(kind) && !kind.bigKicker) return true;
     if (first < 0) {
