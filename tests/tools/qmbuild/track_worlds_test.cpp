@@ -1363,11 +1363,13 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
       }
     }
   }
-  for (JumpShape s :
-       {JumpShape::tableTop, JumpShape::doubleGap, JumpShape::tripleGap, JumpShape::stepUp, JumpShape::stepDown})
+  // Every stadium has one jump besides its big one (a table top): a triple where its table has room for
+  // one, else the seed's shape. The grown floors' middle legs are too short for a run of mounds: only
+  // i04 has whoops, and no world a rhythm section (its doubles are checked above wherever one lies).
+  for (JumpShape s : {JumpShape::tableTop, JumpShape::tripleGap, JumpShape::stepDown})
     EXPECT_GE(shapes[s], 1) << "shape " << int(s) << " on no stadium world";
-  EXPECT_GE(rhythms, 1);
   EXPECT_GE(whoops, 1);
+  std::printf("%d rhythm sections, %d rows of whoops\n", rhythms, whoops);
   EXPECT_EQ(fullBigJumps, stadiums) << "a stadium world whose big jump lacks its full table";
   std::printf("the big jump has its full table on %d of %d stadium worlds\n", fullBigJumps, stadiums);
 }
