@@ -957,11 +957,10 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
     for (const JumpPlan& j : plan.jumps) {
       // The lip's angle: the face curves up from its foot over its first kFaceCurve.
       const double face = j.table0 - j.face0, angle = std::atan(j.height / (face * (1.0 - kFaceCurve / 2.0)));
-      EXPECT_NEAR(faceRaise(track, j.height, 1.0), j.height, 1e-9);
-      EXPECT_NEAR(faceRaise(track, j.height, 1.0) - faceRaise(track, j.height, 0.99), std::tan(angle) * face * 0.01,
-                  1e-6)
+      EXPECT_NEAR(faceRaise(j.height, 1.0), j.height, 1e-9);
+      EXPECT_NEAR(faceRaise(j.height, 1.0) - faceRaise(j.height, 0.99), std::tan(angle) * face * 0.01, 1e-6)
           << "the lip's slope";
-      EXPECT_NEAR(faceRaise(track, j.height, 0.01), 0.0, 0.001 * j.height) << "the face's foot";
+      EXPECT_NEAR(faceRaise(j.height, 0.01), 0.0, 0.001 * j.height) << "the face's foot";
       if (j.shape == JumpShape::knoll) {
         // A park's big kicker (its throw: TheParkKickerKeepsRidersUpThreeSeconds): its own lip and length;
         // its knoll falls from the lip to the pit's bottom, no steeper than kKnollSteepest, and climbs out.
