@@ -639,20 +639,21 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   // one whose big jump flies, that has right-handers where that first one has (a dented box, esses) and
   // room for a run of mounds; else it takes the first whose big jump flies, else the first
   // (stadium_sections.h). A park is laid round its big kicker, for one whose other jumps keep their full
-  // tables (freestyle_park.h).
+  // tables (freestyle_park.h); a Baja or outdoor track, whose hairpin and esses cost straight, for one whose
+  // jumps all keep them (open_country.h).
   constexpr int kAttempts = 400;
   std::string why = "no attempt";
   int first = -1, flies = -1;
   bool dented = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (!grownAttempt(kind, attempt, plan, why)) continue;
-    if (!stadiumTrack(kind) && !kind.bigKicker) return true;
+    if (!stadiumTrack(kind) && !kind.bigKicker && !openCountry(kind)) return true;
     if (first < 0) {
       first = attempt;
       dented = hasRightHander(plan);
     }
-    if (kind.bigKicker) {
-      if (kickerParkTablesWhole(plan)) return true;
+    if (kind.bigKicker || openCountry(kind)) {
+      if (kind.bigKicker ? kickerParkTablesWhole(plan) : openCountryTablesWhole(plan)) return true;
       continue;
     }
     if (!bigJumpFlies(plan) || hasRightHander(plan) != dented) continue;
