@@ -57,4 +57,10 @@ std::vector<int> openCountryDrops(const TrackKind& kind, const std::vector<int>&
   return order;
 }
 
+bool openCountryTablesWhole(const TrackPlan& plan) {
+  for (const JumpPlan& j : plan.jumps)
+    if (j.landing0 - j.table0 < wantedTable(*plan.kind, j.skill) - 1.0) return false;
+  return true;
+}
+
 }  // namespace tracks

@@ -17,6 +17,8 @@
 
 namespace tracks {
 
+struct TrackPlan;
+
 // Whether the track is a Baja or outdoor one, hand-laid or grown.
 bool openCountry(const TrackKind& kind);
 // The two marked jumps (lap order) of a Baja or outdoor track whose rules
@@ -36,5 +38,10 @@ bool openCountryLongLanding(const TrackKind& kind, int j);
 // jumps first, each by skill, then the others by skill; `bySkill` is the
 // plain order, returned as it is elsewhere.
 std::vector<int> openCountryDrops(const TrackKind& kind, const std::vector<int>& bySkill);
+
+// Whether every jump of the plan keeps its wanted table: a grown Baja or
+// outdoor track's attempts are looked through for the first that does, else
+// the first that keeps the rules is taken (centre_line.h).
+bool openCountryTablesWhole(const TrackPlan& plan);
 
 }  // namespace tracks
