@@ -142,8 +142,8 @@ uint64_t gsDrawJobsWriting(uint64_t lo, uint64_t hi);
 // Jobs queued so far (the next job's number).
 uint64_t gsDrawQueuedJobs();
 // Hands the queued jobs to the workers now rather than a batch at a time:
-// after the last triangle of a put, so that none waits while the caller
-// does other work.
+// at the end of a path's transfer (or a register write), so that none
+// waits while the caller does other work.
 void gsDrawPublish();
 // Returns once the first `jobs` jobs are drawn (the caller drawing what no
 // worker has taken).
