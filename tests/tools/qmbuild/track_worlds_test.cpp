@@ -1139,6 +1139,30 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   std::printf("pits on %d of %d stadium worlds\n", dropping[TRACKTYPE_INDOOR], grown[TRACKTYPE_INDOOR]);
 }
 
+// A Baja or outdoor world's computer riders weigh the stunt they pick
+// against the way from the lip to the landing's end: its marks lie on the
+// jumps of its own plan with the longest ways (within the 1 m a tie allows),
+// not on ones that had them in a plan laid on another of the seed's attempts.
+TEST(TrackLayouts, OpenCountryMarksLieOnTheLongestWays) {
+  int worlds = 0;
+  for (const TrackKind& track : trackKinds()) {
+    if (!openCountry(track)) continue;
+    SCOPED_TRACE(track.code);
+    ++worlds;
+    const TrackPlan& plan = trackPlan(track);
+    ASSERT_FALSE(plan.jumps.empty()) << "the plan failed";
+    const auto way = [](const JumpPlan& j) { return j.landing1 - j.table0; };
+    for (size_t m = 0; m < plan.jumps.size(); ++m) {
+      if (!plan.jumps[m].aiMarked) continue;
+      for (size_t k = 0; k < plan.jumps.size(); ++k)
+        if (!plan.jumps[k].aiMarked)
+          EXPECT_GE(way(plan.jumps[m]), way(plan.jumps[k]) - 100.0)
+              << "marked jump " << m << " has a shorter way than unmarked jump " << k;
+    }
+  }
+  EXPECT_EQ(worlds, 14) << "b01-b05, o01 and o03-o10";
+}
+
 // A Baja or outdoor world, hand-laid or grown, marks two jumps for the
 // computer riders; a marked jump that is not the drop takes a landing as
 // long as a drop's, falling to the ground only, where that leaves its full

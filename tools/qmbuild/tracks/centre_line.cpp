@@ -625,7 +625,10 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
     why = placed;
     return false;
   }
-  if (camerasCover(plan)) return true;
+  if (camerasCover(plan)) {
+    plan.attempt = attempt;
+    return true;
+  }
   why = "the cameras do not cover the line";
   return false;
 }

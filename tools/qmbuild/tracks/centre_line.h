@@ -91,6 +91,7 @@ struct TrackPlan {
   std::vector<Layout::Wave> hills;  // the rolling ground, none on the hand-laid tracks
   std::vector<RollerRun> rollers;   // in lap order; none but on a stadium
   double gridX = 0, gridZ = 0;      // where s 0 lies
+  int attempt = -1;                 // a grown track's: the seed's attempt its layout is (-1 hand-laid)
   // Cells of kNearCell units a side, row by row over the world: whether the line comes within reach.
   std::vector<uint8_t> near;
   int nearSide = 0;

@@ -26,7 +26,10 @@ bool openCountry(const TrackKind& kind);
 // landing's end in the plan laid with the drawn marks kept to two (with
 // four jumps or more the drawn pair, the second moved onto the highest skill
 // after the first but one; with fewer, the drawn jump and the first, or the
-// first and the last where the drawn is the first). Elsewhere `drawn`.
+// first and the last where the drawn is the first); where the plan laid with
+// those two marks takes another of the seed's attempts (the marks' long
+// landings move which one), the two with the longest way in that plan.
+// Elsewhere `drawn`.
 std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>& drawn);
 // Whether jump j (placement order) of the track takes a long landing: a
 // marked jump of a Baja or outdoor track that is not its drop lands
