@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,8 +35,10 @@ constexpr uint32_t kSlots = 32768;
 // when the machine is busy.
 constexpr uint32_t kSpins = 128;
 // A lane's jobs are handed over this many at a time (or sooner, gsDrawPublish
-// and every wait): each hand-over moves a cache line its drawers watch.
-constexpr uint64_t kLaneBatch = 4;
+// and every wait): each hand-over moves a cache line its drawers watch, and
+// the caller's store waits for it (four at a time cost the caller more than
+// the queue's other work together).
+constexpr uint64_t kLaneBatch = 16;
 // The lane that stands for the caller among the sleepers.
 constexpr uint32_t kCaller = kMaxWorkers;
 
@@ -109,17 +112,21 @@ struct alignas(64) Slot {
 // Whichever thread holds `busy` draws them; the caller writes `entries`
 // before it publishes them.
 // The fields each thread writes lie on lines of their own: a line that one
-// writes and another polls moves between their caches at every write.
-struct alignas(64) Lane {
+// writes and another polls moves between their caches at every write. Two
+// lines apart: a core fetching one line fetches its neighbour in the
+// aligned pair too, so that a worker polling `published` would otherwise
+// take the caller's `pushed` with it.
+constexpr size_t kApart = 128;
+struct alignas(kApart) Lane {
   std::atomic<uint64_t> published{0};  // entries handed over
-  alignas(64) uint64_t pushed = 0;     // entries queued (the caller's)
+  alignas(kApart) uint64_t pushed = 0;     // entries queued (the caller's)
   uint64_t handed = 0;                 // `published` as the caller last stored it
-  alignas(64) std::atomic<uint64_t> consumed{0};  // entries drawn
+  alignas(kApart) std::atomic<uint64_t> consumed{0};  // entries drawn
   // The barrier (its number + 1) the lane stopped at for the other lanes; drawable again once it is done.
   std::atomic<uint64_t> blockedAt{0};
   uint64_t arrivedAt = 0;  // the barrier (number + 1) the lane has come to (its holder's)
-  alignas(64) std::atomic<uint32_t> busy{0};
-  alignas(64) uint64_t entries[kSlots];
+  alignas(kApart) std::atomic<uint32_t> busy{0};
+  alignas(kApart) uint64_t entries[kSlots];
 };
 
 // A parked thread's futex word: 1 while it sleeps, set to 0 to wake it.
@@ -134,6 +141,11 @@ alignas(64) std::atomic<uint64_t> g_barriersDone{0};  // the last barrier drawn 
 // The jobs the caller waits for (all those below it), stored before it parks.
 alignas(64) std::atomic<uint64_t> g_callerTarget{0};
 alignas(64) std::atomic<bool> g_stop{false};
+// Workers parked (or about to be: counted before they look for work one last
+// time). The caller, queueing, wakes one only when every worker is parked:
+// an awake one wakes the others as it finds their jobs (wakeParkedLanes),
+// so that the wakes' system calls fall on the workers' threads.
+alignas(64) std::atomic<uint32_t> g_parkedWorkers{0};
 // The caller's own state, apart from what the workers poll.
 alignas(64) uint64_t g_queued = 0;  // jobs queued
 uint64_t g_leastDone = 0;  // every lane had drawn the jobs below this when last read
@@ -295,13 +307,16 @@ void wakeParkedLanes(uint32_t me) {
 // jobs waiting when its own has none (a lane's thread may be busy
 // elsewhere, or not running at all on a loaded machine), then looks at its
 // own again.
+// It goes back to look at the others, and wake their parked workers, after
+// this many of its own: the caller leaves the waking to an awake worker.
 constexpr uint32_t kStolenJobs = 4;
+constexpr uint32_t kOwnJobs = 64;
 void* workerMain(void* arg) {
   const uint32_t me = static_cast<WorkerArgs*>(arg)->index;
   const uint32_t lanes = g_laneCount;
   if constexpr (kStats) t_worker = true;
   for (uint32_t idle = 0;;) {
-    bool drew = drawLane(me, ~uint64_t{0}, ~uint32_t{0}) != 0;
+    bool drew = drawLane(me, ~uint64_t{0}, kOwnJobs) != 0;
     for (uint32_t k = 1; k < lanes && !drew; ++k) {
       const uint64_t stolen = drawLane((me + k) % lanes, ~uint64_t{0}, kStolenJobs);
       statAdd(g_workerStats.stolenJobs, stolen);
@@ -317,40 +332,82 @@ void* workerMain(void* arg) {
       relax();
       continue;
     }
+    g_parkedWorkers.fetch_add(1, std::memory_order_seq_cst);
     park(g_sleepers[me], [] { return g_stop.load(std::memory_order_seq_cst) || anyDrawable(); });
+    g_parkedWorkers.fetch_sub(1, std::memory_order_seq_cst);
     idle = 0;
   }
 }
 
 // A parked worker is woken once its lane holds this many jobs it has not
-// drawn: a wake is a system call on the caller's thread, worth it only for
-// a run of work. Fewer wait for more, for a worker awake on another lane,
-// or for the caller, who draws them itself when it waits.
+// drawn: a wake is a system call on the caller's thread (several
+// microseconds in a virtual machine), worth it only for a run of work.
+// Fewer wait for more, for a worker awake on another lane, or for the
+// caller, who draws them itself when it waits.
 constexpr uint64_t kWakeBacklog = 8;
 
+// While a worker is awake, the caller queueing wakes a parked one only for
+// this many jobs: an awake worker that is not running (a busy machine) wakes
+// nobody.
+constexpr uint64_t kWakeBacklogAwake = 256;
+
 // Wakes lane l's worker if it is parked and the lane holds at least
-// `backlog` jobs it has not drawn.
+// `backlog` jobs it has not drawn. For a backlog of kWakeBacklog (the
+// caller queueing) only while every worker is parked or for a backlog of
+// kWakeBacklogAwake: an awake worker takes the jobs of any lane and wakes
+// the lane's own worker (wakeParkedLanes). The lane's entries are handed
+// over (handedOver's fence) before the count is read, and a parking worker
+// counts itself before it looks at the lanes: either the caller sees it
+// parked or it sees the entries.
 void wakeForBacklog(uint32_t l, uint64_t backlog) {
   if (l >= g_workerLanes) return;  // the spare lane (wakeForSpareLane)
   Sleeper& s = g_sleepers[l];
   if (s.word.load(std::memory_order_seq_cst) != 1) return;
+  if (backlog == kWakeBacklog && g_parkedWorkers.load(std::memory_order_seq_cst) < g_workerLanes)
+    backlog = kWakeBacklogAwake;
   const Lane& lane = g_lanes[l];
   if (lane.pushed - lane.consumed.load(std::memory_order_relaxed) >= backlog) wake(s);
+}
+
+// Hands lane l's queued entries to its drawers; whether there were any.
+// A release store: the workers poll `published`, and a locked store there
+// stalls the caller until the line comes back from them. The fence that
+// orders it before the look at the sleepers comes after (handedOver).
+// ThreadSanitizer does not follow fences: in its build each store is
+// sequentially consistent instead, which orders it before the look as well.
+#ifdef __SANITIZE_THREAD__
+constexpr bool kFences = false;
+#else
+constexpr bool kFences = true;
+#endif
+bool handOver(uint32_t l) {
+  Lane& lane = g_lanes[l];
+  if (lane.handed == lane.pushed) return false;
+  lane.handed = lane.pushed;
+  lane.published.store(lane.pushed, kFences ? std::memory_order_release : std::memory_order_seq_cst);
+  return true;
+}
+
+// After handing entries over, before looking at the sleepers: a parking
+// thread stores its word and then looks at the lanes, the caller stores
+// `published` and then looks at the words (one fence for all the lanes
+// handed over at once).
+void handedOver() {
+  if constexpr (kFences) std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 // Hands lane l's queued entries to its drawers, and wakes its worker for a
 // backlog of `backlog` jobs (1: for any).
 void publishLane(uint32_t l, uint64_t backlog) {
-  Lane& lane = g_lanes[l];
-  if (lane.handed != lane.pushed) {
-    lane.handed = lane.pushed;
-    lane.published.store(lane.pushed, std::memory_order_seq_cst);
-  }
+  if (handOver(l)) handedOver();
   wakeForBacklog(l, backlog);
 }
 
 void publish(uint64_t backlog) {
-  for (uint32_t l = 0; l < g_laneCount; ++l) publishLane(l, backlog);
+  bool any = false;
+  for (uint32_t l = 0; l < g_laneCount; ++l) any |= handOver(l);
+  if (any) handedOver();
+  for (uint32_t l = 0; l < g_laneCount; ++l) wakeForBacklog(l, backlog);
 }
 
 void stopWorkers() {
@@ -688,6 +745,15 @@ void wakeForSpareLane() {
   }
 }
 
+// A slot was last written a ring ago and read by the workers since: the
+// caller fetches the one this many jobs ahead for writing (as many lines as
+// the job it queues now), rather than wait for each line as it writes it.
+constexpr uint64_t kSlotsAhead = 4;
+void prefetchSlot(uint64_t number, uint32_t bytes) {
+  const char* const at = reinterpret_cast<const char*>(&g_slots[number % kSlots]);
+  for (uint32_t line = 0; line < offsetof(Slot, bytes) + bytes; line += 64) __builtin_prefetch(at + line, 1, 3);
+}
+
 // Takes the next slot (waiting for the slowest lane to leave it) and queues
 // `job` there, for every lane (a barrier) or for the lanes that own rows
 // firstRow to lastRow.
@@ -701,6 +767,7 @@ uint64_t queue(GsRowsJobFn fn, const void* job, uint32_t bytes, bool barrier, ui
   }
   const uint64_t number = g_queued;
   Slot& slot = g_slots[number % kSlots];
+  prefetchSlot(number + kSlotsAhead, bytes);
   slot.fn = fn;
   slot.barrier = barrier;
   slot.arrived.store(0, std::memory_order_relaxed);

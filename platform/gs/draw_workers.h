@@ -43,9 +43,11 @@
 // QM_GS_THREADS (0 to 16) fixes the number instead (no adapting), 0 drawing
 // every triangle on the caller. Workers are POSIX threads started on
 // first use; one with nothing to draw spins a few microseconds, then parks
-// on a futex until its lane holds a backlog of jobs: the caller wakes it
-// then (a wake is a system call on the caller's thread), and a worker that
-// has drawn wakes the parked ones with jobs waiting. Jobs share one copy of
+// on a futex until its lane holds a backlog of jobs. A wake is a system
+// call, several microseconds in a virtual machine: a worker that has drawn
+// wakes the parked ones with jobs waiting, and the caller, queueing, wakes
+// one itself only while every worker is parked (or for a long backlog), so
+// that the wakes fall on the workers' threads. Jobs share one copy of
 // their drawing context, made when the context changes. Nothing here allocates:
 // the process's operator new draws from the engine heap, which belongs to
 // the drawing thread alone.
@@ -140,8 +142,8 @@ uint64_t gsDrawJobsWriting(uint64_t lo, uint64_t hi);
 // Jobs queued so far (the next job's number).
 uint64_t gsDrawQueuedJobs();
 // Hands the queued jobs to the workers now rather than a batch at a time:
-// after the last triangle of a put, so that none waits while the caller
-// does other work.
+// at the end of a path's transfer (or a register write), so that none
+// waits while the caller does other work.
 void gsDrawPublish();
 // Returns once the first `jobs` jobs are drawn (the caller drawing what no
 // worker has taken).

@@ -46,8 +46,10 @@ void gsPathPut(GsPath path, const void* data, uint32_t bytes) {
   if (!validPath(path) || data == nullptr || bytes == 0) return;
   const TimingZoneScope zone(TimingZone::Gs);
   gsCaptureRecord(kGsCapturePath, path, 0, data, bytes);
+  // Handed to the drawing workers at the path's end, not after each piece:
+  // a kick's pieces come one after another, and each hand-over costs the
+  // caller a fence.
   gifStreamWrite(g_streams[path], static_cast<const uint8_t*>(data), bytes);
-  gsDrawPublish();
 }
 
 void gsPathEnd(GsPath path) {

@@ -268,6 +268,10 @@ struct SpanSetup {
   Step32 z;
   Step32x4 colour;
   uint32_t flatRgba;
+  // 1 / area and the edge functions at the first row's first pixel centre,
+  // kept for the texture's and fog's set-up.
+  double invArea;
+  int64_t w0[3];
   int64_t prefetched;  // rows up to this one were prefetched whole before the set-up
   // The rows drawn: those of lane `lane` of `lanes` (draw_workers.h); all with one lane.
   uint32_t lane = 0, lanes = 1;

@@ -82,6 +82,31 @@ HWY_INLINE void storeRun(DU du, U v, const RunWords& w, size_t k, size_t m) {
 #endif
 }
 
+// Where stores take a lane mask at no cost (AVX-512), a run whose stored
+// words neither blend nor keep bits writes only its taken lanes and never
+// reads the frame.
+#if QM_GS_WORDS_MASKED && HWY_TARGET <= HWY_AVX3
+constexpr bool kTakenStores = true;
+#else
+constexpr bool kTakenStores = false;
+#endif
+
+// Stores lanes of v where `take` is all ones, lanes [0, m) of the run only.
+HWY_INLINE void storeTaken(DU du, U v, U take, const RunWords& w, size_t m) {
+#if QM_GS_WORDS_MASKED
+  const auto mask = hn::And(hn::MaskFromVec(take), hn::FirstN(du, m));
+  if (w.split >= m) {
+    hn::BlendedStore(v, mask, du, reinterpret_cast<uint32_t*>(w.at));
+    return;
+  }
+  const auto head = hn::FirstN(du, w.split);
+  hn::BlendedStore(v, hn::And(mask, head), du, reinterpret_cast<uint32_t*>(w.at));
+  hn::BlendedStore(v, hn::AndNot(head, mask), du, reinterpret_cast<uint32_t*>(w.next) - w.split);
+#else
+  (void)du, (void)v, (void)take, (void)w, (void)m;
+#endif
+}
+
 // Everything of a triangle's draw the runs read, in locals.
 struct Draw {
   // Depth.
@@ -373,6 +398,10 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
   w.blendAhead = c.blended && ts.blendAhead;
   w.blend = GsBlendRule{c.blendA, c.blendB, c.blendC, c.blendD, c.blendFix, c.colourClamp, w.blendAll};
   const bool uv = ts.uv;
+  // Whether a run's frame words are written whole lanes at a time from its
+  // own colours alone: then they are stored where taken and never read.
+  const bool takenOnly = kTakenStores && !w.blended && !w.destTest && w.frameKeep == 0 &&
+                         (!AlphaTest || w.alpha.keep == 0);
   const double texWidth = static_cast<double>(c.texture.width), texHeight = static_cast<double>(c.texture.height);
 
   LaneSteps zL, uL, vL, fogL, colourL[4];
@@ -483,7 +512,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             }
             Shaded p;
             shade(k, p);
-            const U stored = loadRun(du, fp, k, m);
+            const U stored = takenOnly ? zeroU : loadRun(du, fp, k, m);
             if (w.blended) {
               const U dst = w.frameBits == 24 ? hn::Or(hn::And(stored, hn::Set(du, 0xFFFFFFu)), hn::Set(du, 0x80000000u))
                                               : stored;
@@ -508,7 +537,11 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             const U value = hn::Or(hn::Or(p.r, hn::ShiftLeft<8>(p.g)),
                                    hn::Or(hn::ShiftLeft<16>(p.b), hn::ShiftLeft<24>(hn::Or(p.a, fbaV))));
             const U take = hn::AndNot(keep, hn::And(pass, fOk));
-            storeRun(du, hn::Or(hn::AndNot(take, stored), hn::And(value, take)), fp, k, m);
+            if (takenOnly) {
+              storeTaken(du, value, take, fp, m);
+            } else {
+              storeRun(du, hn::Or(hn::AndNot(take, stored), hn::And(value, take)), fp, k, m);
+            }
             written += static_cast<uint32_t>(hn::CountTrue(du, hn::And(live, hn::Ne(pass, zeroU))));
           }
         }

@@ -221,14 +221,27 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
   EdgeLanes walkers{Lanes{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30}, Lanes{0, 0, 0, 0}, Lanes{1, 1, 1, 1},
                     Lanes{-1, -1, -1, -1}, Lanes{1, 1, 1, 1}};
   const Lanes laneIndex{0, 1, 2, 3};
+  // The reciprocals of the three edges' steps across (1 for a step of
+  // zero, unused) and of the area in one division of four lanes: each lane
+  // rounds as its own division would, without waiting for the one before.
+  using Doubles = double __attribute__((vector_size(32)));
+  int64_t across[3];
+  for (int i = 0; i < 3; ++i) {
+    const int64_t s = e[i].stepX();
+    across[i] = s > 0 ? s : (s < 0 ? -s : 1);
+  }
+  const Doubles inverses = Doubles{1.0, 1.0, 1.0, 1.0} / Doubles{static_cast<double>(across[0]),
+                                                                 static_cast<double>(across[1]),
+                                                                 static_cast<double>(across[2]),
+                                                                 static_cast<double>(area)};
   int lowers = 0, uppers = 2;
   for (int i = 0; i < 3; ++i) {
     const int64_t s = e[i].stepX(), down = e[i].stepY();
     if (s == 0) continue;
     // Inside where w + k s >= bias: k >= ceil((bias - w) / s) for s > 0,
     // k <= floor((w - bias) / -s) for s < 0.
-    const int64_t d = s > 0 ? s : -s;
-    const double inv = 1.0 / static_cast<double>(d);
+    const int64_t d = across[i];
+    const double inv = inverses[i];
     const int64_t m = s > 0 ? e[i].bias - w0[i] + s - 1 : w0[i] - e[i].bias;
     const int64_t dm = s > 0 ? -down : down;
     // |m| < 2^34 + 2^20, |dm| < 2^20: within divFloorNear's reach.
@@ -245,7 +258,9 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
     put(walkers.d, d);
   }
   t.walkers = walkers;
-  const double inv = 1.0 / static_cast<double>(area);
+  const double inv = inverses[3];
+  t.invArea = inv;
+  for (int i = 0; i < 3; ++i) t.w0[i] = w0[i];
   const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
   t.z = depthStepOf(w0, e, va.z, vb.z, vc.z, area, inv);
   if (gouraud) {
@@ -260,12 +275,12 @@ bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t a
 }
 
 // The texture's and fog's part of a triangle set up by setUpSpans (same
-// edges, vertices and area); untextured, only the fog.
+// edges, vertices and area: its 1 / area and first-pixel edge functions are
+// taken from `t`); untextured, only the fog.
 void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, const Edge* e, const Vertex* const* vtx,
                   const Vertex& flat, int64_t area, bool blendAhead) {
-  const double inv = 1.0 / static_cast<double>(area);
-  const int64_t cy0 = 16 * t.py0 + 8;
-  const int64_t w0[3] = {e[0].at(t.px0, cy0), e[1].at(t.px0, cy0), e[2].at(t.px0, cy0)};
+  const double inv = t.invArea;
+  const int64_t* const w0 = t.w0;
   const Vertex &va = *vtx[0], &vb = *vtx[1], &vc = *vtx[2];
   if (!c.textured) ts = TextureSetup{};  // the staged loops copy it whole
   ts.blendAhead = blendAhead;

@@ -5,7 +5,10 @@
 // its vector stages have here). And the span path on drawing workers
 // against the span path on the caller: every byte the same.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
@@ -599,6 +602,50 @@ TEST(GsDrawWorkers, TheEnvironmentNamesANumberFromZeroToSixteen) {
   }
   uint32_t workers = 0;
   EXPECT_FALSE(gsParseDrawWorkers(nullptr, workers));
+}
+
+// Jobs that note which thread drew them.
+pthread_t g_callerThread;
+std::atomic<uint32_t> g_drawnByWorkers{0}, g_drawnByCaller{0};
+void noteDrawer(const void*, uint32_t, uint32_t) {
+  (pthread_equal(pthread_self(), g_callerThread) ? g_drawnByCaller : g_drawnByWorkers).fetch_add(1);
+}
+
+// The caller queueing wakes parked workers: a run of jobs for every lane,
+// handed over and never waited for, is drawn by the workers however long
+// they were idle (parked) before it. The caller only looks (gsDrawDone);
+// a run left undrawn fails at the bound, which a test machine's worst
+// scheduling stays far below.
+TEST(GsDrawWorkers, ParkedWorkersAreWokenForJobsTheCallerDoesNotWaitFor) {
+  constexpr uint32_t kWorkers = 3, kRuns = 40, kJobsPerLane = 12;
+  gsSetDrawWorkers(kWorkers);
+  ASSERT_EQ(gsDrawWorkers(), kWorkers);
+  g_callerThread = pthread_self();
+  g_drawnByWorkers = 0;
+  g_drawnByCaller = 0;
+  const GsJobAccess none;  // touches nothing: no fence, no wait
+  bool allDrawn = true;
+  for (uint32_t run = 0; run < kRuns && allDrawn; ++run) {
+    // Idle long enough between runs for every worker to park.
+    const auto idleUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(run % 2 == 0 ? 2000 : 0);
+    while (std::chrono::steady_clock::now() < idleUntil) {
+    }
+    uint64_t last = 0;
+    for (uint32_t k = 0; k < kJobsPerLane; ++k)
+      for (uint32_t lane = 0; lane < kWorkers; ++lane) {
+        const uint32_t row = (lane << kGsBandShift) + k % 16;  // a row of the lane's first band
+        last = gsDrawPush(noteDrawer, nullptr, 0, none, row, row) + 1;
+      }
+    gsDrawPublish();
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!gsDrawDone(last) && std::chrono::steady_clock::now() < bound) {
+    }
+    allDrawn = gsDrawDone(last);
+  }
+  EXPECT_TRUE(allDrawn) << "jobs handed over were left undrawn with every worker parked";
+  gsSetDrawWorkers(0);
+  EXPECT_EQ(g_drawnByCaller.load(), 0u) << "the caller never waited, so drew nothing";
+  EXPECT_EQ(g_drawnByWorkers.load(), kRuns * kJobsPerLane * kWorkers);
 }
 
 }  // namespace

@@ -980,6 +980,28 @@ TEST(TrackLayouts, GrownStadiumsTurnThroughHairpinsOfBothHands) {
   }
 }
 
+// Each grown Baja and outdoor world's own layout has a hairpin (a turn of
+// 120 degrees or more) and esses (a left and a right in a row, each of 20
+// degrees or more).
+TEST(TrackLayouts, GrownBajaAndOutdoorWorldsHaveAHairpinAndEsses) {
+  int worlds = 0;
+  for (const TrackKind& track : trackKinds()) {
+    if (track.seed == 0 || (track.type != TRACKTYPE_BAJA && track.type != TRACKTYPE_OUTDOOR)) continue;
+    SCOPED_TRACE(track.code);
+    ++worlds;
+    const std::vector<double> turns = turnsOf(trackPlan(track));
+    ASSERT_FALSE(turns.empty()) << "the plan failed";
+    EXPECT_TRUE(std::any_of(turns.begin(), turns.end(), [](double t) { return std::fabs(t) >= 120; })) << "no hairpin";
+    bool esses = false;
+    for (size_t i = 0; i < turns.size(); ++i) {
+      const double a = turns[i], b = turns[(i + 1) % turns.size()];
+      esses = esses || (a * b < 0 && std::min(std::fabs(a), std::fabs(b)) >= 20);
+    }
+    EXPECT_TRUE(esses) << "no esses";
+  }
+  EXPECT_EQ(worlds, 12) << "b02-b05 and o03-o10";
+}
+
 // A track's jumps (grown or hand-laid: all sized the same way) as a rider thrown off each face flies them: from the
 // lip at the face's angle and the speed a computer rider takes off at (26.5
 // m/s in the stadium, 26 outdoor, 25.5 on Baja, 23.5 in the freestyle park),
@@ -1008,11 +1030,10 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
     for (const JumpPlan& j : plan.jumps) {
       // The lip's angle: the face curves up from its foot over its first kFaceCurve.
       const double face = j.table0 - j.face0, angle = std::atan(j.height / (face * (1.0 - kFaceCurve / 2.0)));
-      EXPECT_NEAR(faceRaise(track, j.height, 1.0), j.height, 1e-9);
-      EXPECT_NEAR(faceRaise(track, j.height, 1.0) - faceRaise(track, j.height, 0.99), std::tan(angle) * face * 0.01,
-                  1e-6)
+      EXPECT_NEAR(faceRaise(j.height, 1.0), j.height, 1e-9);
+      EXPECT_NEAR(faceRaise(j.height, 1.0) - faceRaise(j.height, 0.99), std::tan(angle) * face * 0.01, 1e-6)
           << "the lip's slope";
-      EXPECT_NEAR(faceRaise(track, j.height, 0.01), 0.0, 0.001 * j.height) << "the face's foot";
+      EXPECT_NEAR(faceRaise(j.height, 0.01), 0.0, 0.001 * j.height) << "the face's foot";
       if (j.shape == JumpShape::knoll) {
         // A park's big kicker (its throw: TheParkKickerKeepsRidersUpThreeSeconds): its own lip and length;
         // its knoll falls from the lip to the pit's bottom, no steeper than kKnollSteepest, and climbs out.
@@ -1167,6 +1188,30 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
   EXPECT_GE(2 * dropping[TRACKTYPE_OUTDOOR], grown[TRACKTYPE_OUTDOOR]) << "a drop on half the outdoor worlds";
   EXPECT_GE(4 * dropping[TRACKTYPE_INDOOR], 3 * grown[TRACKTYPE_INDOOR]) << "a pit on most stadium worlds";
   std::printf("pits on %d of %d stadium worlds\n", dropping[TRACKTYPE_INDOOR], grown[TRACKTYPE_INDOOR]);
+}
+
+// A Baja or outdoor world's computer riders weigh the stunt they pick
+// against the way from the lip to the landing's end: its marks lie on the
+// jumps of its own plan with the longest ways (within the 1 m a tie allows),
+// not on ones that had them in a plan laid on another of the seed's attempts.
+TEST(TrackLayouts, OpenCountryMarksLieOnTheLongestWays) {
+  int worlds = 0;
+  for (const TrackKind& track : trackKinds()) {
+    if (!openCountry(track)) continue;
+    SCOPED_TRACE(track.code);
+    ++worlds;
+    const TrackPlan& plan = trackPlan(track);
+    ASSERT_FALSE(plan.jumps.empty()) << "the plan failed";
+    const auto way = [](const JumpPlan& j) { return j.landing1 - j.table0; };
+    for (size_t m = 0; m < plan.jumps.size(); ++m) {
+      if (!plan.jumps[m].aiMarked) continue;
+      for (size_t k = 0; k < plan.jumps.size(); ++k)
+        if (!plan.jumps[k].aiMarked)
+          EXPECT_GE(way(plan.jumps[m]), way(plan.jumps[k]) - 100.0)
+              << "marked jump " << m << " has a shorter way than unmarked jump " << k;
+    }
+  }
+  EXPECT_EQ(worlds, 14) << "b01-b05, o01 and o03-o10";
 }
 
 // A Baja or outdoor world, hand-laid or grown, marks two jumps for the

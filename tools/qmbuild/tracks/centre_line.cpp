@@ -307,13 +307,6 @@ namespace {
 
 constexpr double kGravity = 1510.74;  // the physics world's, units/s^2
 
-// Whether the track's jumps are sized for its kind's take-off speed: every
-// grown track's, the hand-laid Baja and outdoor ones' (open_country.h), the
-// hand-laid stadium's (stadium_sections.h) and the hand-laid park's, laid
-// round its big kicker (freestyle_park.h).
-bool sizedJumps(const TrackKind& kind) {
-  return kind.seed != 0 || openCountry(kind) || stadiumTrack(kind) || kind.bigKicker;
-}
 constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
 
 // A computer rider's speed (units/s) leaving a face on a grown track of the
@@ -371,22 +364,21 @@ double steepest(TrackType type, int skill) {
 }
 
 // The face angle whose throw at the kind's take-off speed carries the rider
-// over the table and a third down the landing: no shallower than the
-// hand-laid 5 m face, no steeper than the kind's steepest.
+// over the table and a third down the landing: no shallower than a 5 m
+// face, no steeper than the kind's steepest.
 double faceAngle(const TrackKind& kind, int skill, double table) {
   const double v = takeOffSpeed(kind, skill);
   const double twice = std::min(1.0, kGravity * (table + intoLanding(skill)) / (v * v));
   return std::clamp(std::asin(twice) / 2.0, std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
 }
 
-// A landing's length: on the hand-laid freestyle track falling
-// at kLandingSlope; on the others, where `reaching`, at most that steep and reaching kReachMargin
-// times the throw past the lip, so that a rider who clears a short table (a
-// short straight's) or takes off faster than the kind's speed still comes
-// down on its slope.
+// A landing's length: where `reaching`, at most kLandingSlope steep and
+// reaching kReachMargin times the throw past the lip, so that a rider who
+// clears a short table (a short straight's) or takes off faster than the
+// kind's speed still comes down on its slope; else falling at kLandingSlope.
 double landingLength(const TrackKind& kind, int skill, double table, bool reaching, bool drop, bool longLanding) {
   const double steep = (jumpHeight(skill) + (drop || longLanding ? dropDepth(kind) : 0.0)) / kLandingSlope;
-  if (!sizedJumps(kind) || !reaching) return steep;
+  if (!reaching) return steep;
   const double v = takeOffSpeed(kind, skill);
   const double reach = v * v * std::sin(2.0 * faceAngle(kind, skill, table)) / kGravity;
   const double way = bigJump(kind, skill) ? kBigJumpWay - table : 0.0;  // stadium_sections.h
@@ -396,7 +388,6 @@ double landingLength(const TrackKind& kind, int skill, double table, bool reachi
 }  // namespace
 
 double wantedTable(const TrackKind& kind, int skill) {
-  if (!sizedJumps(kind)) return kTableLength;
   const double v = takeOffSpeed(kind, skill);
   const double angle = std::clamp(std::asin(std::min(1.0, kGravity * wantedAir(kind.type, skill) / (2.0 * v))),
                                   std::atan(jumpHeight(skill) / kFaceLength), steepest(kind.type, skill));
@@ -405,13 +396,11 @@ double wantedTable(const TrackKind& kind, int skill) {
 }
 
 double faceLength(const TrackKind& kind, int skill, double table) {
-  if (!sizedJumps(kind)) return kFaceLength;
   // The lip rises at the face angle, the curved foot (faceRaise) below it.
   return jumpHeight(skill) / std::tan(faceAngle(kind, skill, table)) / (1.0 - kFaceCurve / 2.0);
 }
 
-double faceRaise(const TrackKind& kind, double height, double u) {
-  if (!sizedJumps(kind)) return height * u;
+double faceRaise(double height, double u) {
   // The slope grows evenly from nothing over the first kFaceCurve of the
   // face, then holds to the lip: height = k (1 - kFaceCurve / 2).
   const double k = height / (1.0 - kFaceCurve / 2.0);
@@ -546,10 +535,9 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
 }
 
 // The jumps (those in `reach` with landings that may reach their throws),
-// checkpoints and nitro stretch, kept where the plan keeps the rules (and,
-// where the jumps' wide sides and pits could reach another part of the line,
-// the line's clearance: on every grown track and the hand-laid Baja,
-// outdoor and stadium ones).
+// checkpoints and nitro stretch, kept where the plan keeps the rules and,
+// since the jumps' wide sides and pits could reach another part of the line,
+// the line's clearance.
 bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump, TrackPlan& plan, std::string* error,
               double bigShare = -1.0) {
   plan.jumps.clear();
@@ -558,7 +546,7 @@ bool tryJumps(const TrackKind& kind, double share, uint32_t reach, int dropJump,
       !placeNitro(plan, error))
     return false;
   placeStadiumRollers(kind, plan);
-  return !sizedJumps(kind) || layoutClear(plan, true, error);
+  return layoutClear(plan, true, error);
 }
 
 // The jumps, checkpoints and nitro stretch; where long tables leave no room
@@ -637,7 +625,10 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
     why = placed;
     return false;
   }
-  if (camerasCover(plan)) return true;
+  if (camerasCover(plan)) {
+    plan.attempt = attempt;
+    return true;
+  }
   why = "the cameras do not cover the line";
   return false;
 }
@@ -651,7 +642,9 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   // one whose big jump flies, that has right-handers where that first one has and room for a run of
   // mounds, up to kMoundLook attempts past the first whose big jump flies (a floor's middle legs seldom
   // have the room), and takes that first one where none has; else the first (stadium_sections.h). A
-  // park is laid round its big kicker, for one whose other jumps keep their full tables (freestyle_park.h).
+  // park is laid round its big kicker, for one whose other jumps keep their full tables (freestyle_park.h);
+  // a Baja or outdoor track, whose hairpin and esses cost straight, for one whose jumps all keep them
+  // (open_country.h).
   constexpr int kAttempts = 400, kMoundLook = 40;
   std::string why = "no attempt";
   int first = -1, flies = -1;
@@ -659,13 +652,13 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (flies >= 0 && attempt > flies + kMoundLook) break;
     if (!grownAttempt(kind, attempt, plan, why)) continue;
-    if (!stadiumTrack(kind) && !kind.bigKicker) return true;
+    if (!stadiumTrack(kind) && !kind.bigKicker && !openCountry(kind)) return true;
     if (first < 0) {
       first = attempt;
       dented = hasRightHander(plan);
     }
-    if (kind.bigKicker) {
-      if (kickerParkTablesWhole(plan)) return true;
+    if (kind.bigKicker || openCountry(kind)) {
+      if (kind.bigKicker ? kickerParkTablesWhole(plan) : openCountryTablesWhole(plan)) return true;
       continue;
     }
     if (!bigJumpFlies(plan) || hasRightHander(plan) != dented) continue;

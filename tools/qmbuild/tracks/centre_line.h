@@ -91,6 +91,7 @@ struct TrackPlan {
   std::vector<Layout::Wave> hills;  // the rolling ground, none on the hand-laid tracks
   std::vector<RollerRun> rollers;   // in lap order; none but on a stadium
   double gridX = 0, gridZ = 0;      // where s 0 lies
+  int attempt = -1;                 // a grown track's: the seed's attempt its layout is (-1 hand-laid)
   // Cells of kNearCell units a side, row by row over the world: whether the line comes within reach.
   std::vector<uint8_t> near;
   int nearSide = 0;
@@ -109,9 +110,8 @@ struct TrackPlan {
 
 // A jump of a skill: its height, and on the kind's track its length from the
 // pre-load zone's start to the landing's end with a table top `table` long.
-// A grown or a hand-laid Baja, outdoor or stadium track's landing, where
-// `reaching`, runs on past where the face's throw comes down; else (and on
-// the hand-laid freestyle track) it falls at 19 in 100.
+// A landing, where `reaching`, runs on past where the face's throw comes
+// down; else it falls at 19 in 100.
 double jumpHeight(int skill);
 // `longLanding`: a marked open-country jump's landing, as long as its drop's
 // would be (open_country.h), falling to the ground only.
@@ -124,18 +124,16 @@ double jumpLength(const TrackKind& kind, int skill, double table, bool reaching,
 double dropDepth(const TrackKind& kind);
 constexpr double kClimbGrade = 0.15;
 // The table top a jump of the kind's track is given where its straight has
-// room (kTableLength on the hand-laid freestyle track; a shorter one, down to
-// kTableLength, where the straight is short).
+// room (a shorter one, down to kTableLength, where the straight is short).
 double wantedTable(const TrackKind& kind, int skill);
 // The face's length (its run to the lip) for a jump with a table `table` long.
 double faceLength(const TrackKind& kind, int skill, double table);
-// A grown or a Baja or outdoor track's face curves up from the ground over
-// its first kFaceCurve (a sharp foot threw riders off at speed) and rises
-// straight at the face angle from there to the lip; a hand-laid freestyle
-// face is straight.
+// A face curves up from the ground over its first kFaceCurve (a sharp foot
+// threw riders off at speed) and rises straight at the face angle from there
+// to the lip.
 constexpr double kFaceCurve = 0.5;
 // The face's raise `u` of the way (0-1) from its foot to its lip, of a jump `height` high.
-double faceRaise(const TrackKind& kind, double height, double u);
+double faceRaise(double height, double u);
 
 bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error);
 // The kind's plan, made once (an empty plan, after printing why, should it fail).

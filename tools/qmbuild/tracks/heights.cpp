@@ -36,7 +36,7 @@ double jumpRaise(const TrackPlan& plan, const JumpPlan& j, double x, double z) {
   } else if (s >= j.landing0) {
     along = j.landingTop - (j.landingTop + j.drop) * (s - j.landing0) / (j.landing1 - j.landing0);
   } else if (s < j.table0) {
-    along = faceRaise(*plan.kind, j.height, (s - j.face0) / (j.table0 - j.face0));
+    along = faceRaise(j.height, (s - j.face0) / (j.table0 - j.face0));
   } else {
     along = gapRaise(j, s);
   }

@@ -33,6 +33,9 @@ Growth growthOf(TrackType type) {
   }
 }
 
+// Esses: two corners in a row turning opposite ways, each by at least this (degrees).
+constexpr double kEssTurn = 20.0;
+
 // The signed turn (degrees, left positive) at corner b, coming from a and leaving for c.
 double turnAt(const LayoutCorner& a, const LayoutCorner& b, const LayoutCorner& c) {
   const double ax = b.x - a.x, az = b.z - a.z, bx = c.x - b.x, bz = c.z - b.z;
@@ -92,6 +95,10 @@ namespace {
 // A big world's loop: the start straight across the bottom, then corners
 // round the centre from its right end back to its left, each at its own
 // distance; corners dipping towards the centre make the right-handers and esses.
+// One corner, neither beside the start straight, then becomes a hairpin: its
+// tip out towards the world's edge (turning the loop's way) or in towards the
+// centre (against it), its two neighbours moved onto legs that leave the tip
+// 32-54 degrees apart, so that the tip turns by 126-148 degrees.
 std::vector<std::pair<double, double>> roundTheCentre(const Growth& g, LayoutRandom& random) {
   const double down = random.range(0.72, 0.92), left = random.range(0.5, 0.9), right = random.range(0.5, 0.9);
   std::vector<std::pair<double, double>> unit = {{-left, -down}, {right, -down}};
@@ -102,7 +109,34 @@ std::vector<std::pair<double, double>> roundTheCentre(const Growth& g, LayoutRan
     const double reach = random.unit() < 0.4 ? random.range(0.3, 0.6) : random.range(0.75, 1.3);
     unit.push_back({std::clamp(reach * std::cos(a), -1.0, 1.0), std::clamp(reach * std::sin(a), -1.0, 1.0)});
   }
-  return unit;
+  const size_t tip = size_t(random.between(3, n));  // unit[2] and unit[n + 1] lie beside the start straight
+  const double heading = std::atan2(unit[tip].second, unit[tip].first);
+  const double ux = std::cos(heading), uz = std::sin(heading);  // out from the centre
+  const double px = -uz, pz = ux;                               // along the loop, in race order
+  const bool outwards = random.unit() < 0.5;
+  const double reach = outwards ? random.range(0.9, 1.25) : random.range(0.15, 0.35);
+  const double leg = outwards ? random.range(0.45, 0.65) : random.range(0.55, 0.8);
+  const double half = random.range(16.0, 27.0) * kPi / 180.0;  // half the angle between the legs
+  const double tx = std::clamp(reach * ux, -1.0, 1.0), tz = std::clamp(reach * uz, -1.0, 1.0);
+  const double in = outwards ? -1.0 : 1.0;  // the legs run back towards the centre, or out from it
+  unit[tip] = {tx, tz};
+  unit[tip - 1] = {tx + leg * (in * ux * std::cos(half) - px * std::sin(half)),
+                   tz + leg * (in * uz * std::cos(half) - pz * std::sin(half))};
+  unit[tip + 1] = {tx + leg * (in * ux * std::cos(half) + px * std::sin(half)),
+                   tz + leg * (in * uz * std::cos(half) + pz * std::sin(half))};
+  // Esses: a left and a right in a row; a loop without them is refused (none: the next attempt is tried).
+  const size_t count = unit.size();
+  const auto turn = [&](size_t i) {
+    const auto& [ax, az] = unit[(i + count - 1) % count];
+    const auto& [bx, bz] = unit[i];
+    const auto& [cx, cz] = unit[(i + 1) % count];
+    return turnAt({ax, az, 0, 0}, {bx, bz, 0, 0}, {cx, cz, 0, 0});
+  };
+  for (size_t i = 0; i < count; ++i) {
+    const double a = turn(i), b = turn((i + 1) % count);
+    if (a * b < 0.0 && std::min(std::fabs(a), std::fabs(b)) >= kEssTurn) return unit;
+  }
+  return {};
 }
 
 // A freestyle park's loop: a long, low box, the start straight across the
@@ -253,6 +287,8 @@ Layout grownLayout(const TrackKind& track, int attempt, double scale) {
     if (std::fabs(turn) > 150.0) return Layout();  // too sharp to round
     c.radius = random.range(g.radiusMin, g.radiusMax);
     if (std::fabs(turn) >= 100.0) c.radius = std::max(c.radius, legs);
+    // A big world's hairpin keeps to a tight radius: a wide one would take its short legs whole.
+    if (track.type != TRACKTYPE_FREESTYLE && std::fabs(turn) >= 120.0) c.radius = std::min(c.radius, legs + 5.0);
     const double lean = random.range(g.bankMin, g.bankMax);
     const double pick = random.unit();
     c.bank = pick < g.offCamber * 0.8 ? -lean : pick < 0.85 ? lean : 0.0;

@@ -25,6 +25,18 @@ std::vector<int> twoMarks(const TrackKind& kind, const std::vector<int>& drawn) 
   return {first, second};
 }
 
+// The two jumps of the plan with the longest way from the lip to the landing's end (lap order; the earlier
+// on a tie).
+std::vector<int> longestWays(const TrackPlan& plan) {
+  std::vector<int> order(plan.jumps.size());
+  for (size_t j = 0; j < order.size(); ++j) order[j] = int(j);
+  const auto way = [&](int j) { return plan.jumps[size_t(j)].landing1 - plan.jumps[size_t(j)].table0; };
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return way(a) > way(b) + 1.0; });
+  std::vector<int> marks = {order[0], order[1]};
+  std::sort(marks.begin(), marks.end());
+  return marks;
+}
+
 }  // namespace
 
 std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>& drawn) {
@@ -33,13 +45,15 @@ std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>&
   first.aiJumps = twoMarks(kind, drawn);
   TrackPlan plan;
   if (!makeTrackPlan(first, plan, nullptr) || plan.jumps.size() != size_t(kind.jumps)) return first.aiJumps;
-  // The two jumps of that plan with the longest way from the lip to the landing's end (the earlier on a tie).
-  std::vector<int> order(plan.jumps.size());
-  for (size_t j = 0; j < order.size(); ++j) order[j] = int(j);
-  const auto way = [&](int j) { return plan.jumps[size_t(j)].landing1 - plan.jumps[size_t(j)].table0; };
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return way(a) > way(b) + 1.0; });
-  std::vector<int> marks = {order[0], order[1]};
-  std::sort(marks.begin(), marks.end());
+  std::vector<int> marks = longestWays(plan);
+  // The marks move the long landings, and with them which of the seed's attempts the track takes: marks
+  // chosen on one layout and laid on another fall on other jumps than the ones chosen (lap order), so
+  // where the track then takes another attempt they are chosen again on that one.
+  TrackKind marked = kind;
+  marked.aiJumps = marks;
+  TrackPlan laid;
+  if (makeTrackPlan(marked, laid, nullptr) && laid.attempt != plan.attempt && laid.jumps.size() == plan.jumps.size())
+    marks = longestWays(laid);
   return marks;
 }
 
@@ -55,6 +69,12 @@ std::vector<int> openCountryDrops(const TrackKind& kind, const std::vector<int>&
   };
   std::stable_partition(order.begin(), order.end(), marked);
   return order;
+}
+
+bool openCountryTablesWhole(const TrackPlan& plan) {
+  for (const JumpPlan& j : plan.jumps)
+    if (j.landing0 - j.table0 < wantedTable(*plan.kind, j.skill) - 1.0) return false;
+  return true;
 }
 
 }  // namespace tracks

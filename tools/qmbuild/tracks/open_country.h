@@ -17,6 +17,8 @@
 
 namespace tracks {
 
+struct TrackPlan;
+
 // Whether the track is a Baja or outdoor one, hand-laid or grown.
 bool openCountry(const TrackKind& kind);
 // The two marked jumps (lap order) of a Baja or outdoor track whose rules
@@ -24,7 +26,10 @@ bool openCountry(const TrackKind& kind);
 // landing's end in the plan laid with the drawn marks kept to two (with
 // four jumps or more the drawn pair, the second moved onto the highest skill
 // after the first but one; with fewer, the drawn jump and the first, or the
-// first and the last where the drawn is the first). Elsewhere `drawn`.
+// first and the last where the drawn is the first); where the plan laid with
+// those two marks takes another of the seed's attempts (the marks' long
+// landings move which one), the two with the longest way in that plan.
+// Elsewhere `drawn`.
 std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>& drawn);
 // Whether jump j (placement order) of the track takes a long landing: a
 // marked jump of a Baja or outdoor track that is not its drop lands
@@ -36,5 +41,10 @@ bool openCountryLongLanding(const TrackKind& kind, int j);
 // jumps first, each by skill, then the others by skill; `bySkill` is the
 // plain order, returned as it is elsewhere.
 std::vector<int> openCountryDrops(const TrackKind& kind, const std::vector<int>& bySkill);
+
+// Whether every jump of the plan keeps its wanted table: a grown Baja or
+// outdoor track's attempts are looked through for the first that does, else
+// the first that keeps the rules is taken (centre_line.h).
+bool openCountryTablesWhole(const TrackPlan& plan);
 
 }  // namespace tracks
