@@ -244,6 +244,11 @@ bool stripBlocked(const TrackPlan& plan, double s) {
   for (const JumpPlan& j : plan.jumps)
     if (s1 > j.preload0 - 200.0 && s < j.end + kLandingClear) return true;
   if (s1 > plan.holeShot0 - 200.0 && s < plan.holeShot1 + 200.0) return true;
+  // A grown stadium's strip reaches past the border (19 m either side): across a hairpin's arc, whose
+  // centre lies about as near, its inner end would narrow to nothing. It stays on the straights.
+  if (plan.kind != nullptr && plan.kind->seed != 0 && stadiumTrack(*plan.kind))
+    for (const TrackLine::Span& span : plan.line.spans())
+      if (!span.straight && s1 > span.s0 - 100.0 && s < span.s0 + span.length + 100.0) return true;
   return false;
 }
 

@@ -196,35 +196,41 @@ std::vector<std::pair<double, double>> dentedBox(const Growth& g, LayoutRandom& 
 // straight's far end four parallel legs stand across it as a serpentine (up,
 // down, up, and down its left side back to it), joined by hairpins that turn
 // left, right and left, each two 90-degree corners a short straight apart,
-// the legs the track's clearance apart (the right-handed hairpin 12 m more
-// from the start straight, whose start zone is wide); two square left-handers
-// close the loop. The first or the last leg is the long one, for the big
-// jump with its pit (stadium_sections.h); the other end leg takes `scale`
-// (the lap's measure) from the shortest that leaves the middle leg beside it
-// 25 m of straight. The two middle legs are short: the nitro stretch takes
-// one (the lap window leaves no room for a run of mounds beside it). The
+// the legs 2-6 m more than the track's clearance apart (the right-handed
+// hairpin 12 m more from the start straight, whose start zone is wide); two
+// square left-handers close the loop. The first or the last leg is the long
+// one: the nitro stretch, then the big jump with its pit (stadium_sections.h),
+// which makes the middle leg beside it long enough for another jump or a run
+// of mounds; the other end leg takes `scale` (the lap's measure) from the
+// shortest that leaves the middle leg beside it 52 m of straight, for whoops. The
 // seed picks the spacings, radii and lengths, which end leg is the long one,
 // and the floor's mirror (every turn's hand with it) and quarter turn.
 std::vector<LayoutCorner> supercrossFloor(const TrackKind& track, const Growth& g, double scale,
                                           LayoutRandom& random) {
   const double apart = trackClearance(track) / 100.0;  // between the legs' centre lines
-  // A hairpin's two corners: their radius leaves a short straight (1-6 m) between them.
-  const auto capRadius = [&](double width) { return (width - random.range(1.0, 6.0)) / 2.0; };
+  // A hairpin's two corners: their radius leaves a short straight (1-4 m) between them.
+  const auto capRadius = [&](double width) { return (width - random.range(1.0, 4.0)) / 2.0; };
   const double square = random.range(g.radiusMin, g.radiusMax);  // the two square left-handers
-  const double d2 = apart + random.range(0.0, 3.0), d3 = apart + random.range(0.0, 4.0);
-  const double d4 = apart + random.range(0.0, 3.0);
+  const bool bigFirst = random.unit() < 0.5;
+  // The legs 42-46 m apart, so that the hairpins' arcs (19-22.5 m) are wider than a checkpoint strip's
+  // reach; the long leg 8 m more from the leg beside it, whose jump lies alongside the big jump's pit
+  // (their eased sides would meet steeper than 20 in 100).
+  double d2 = apart + random.range(2.0, 5.0), d4 = apart + random.range(2.0, 5.0);
+  const double d3 = apart + random.range(2.0, 6.0);
+  (bigFirst ? d2 : d4) += 8.0;
   const double r12 = capRadius(d2), r23 = capRadius(d3), r34 = capRadius(d4);
   const double width = d2 + d3 + d4;
   // The right-handed hairpin's foot keeps 12 m more from the start straight: the start zone's track is wide.
   const double foot = apart + 12.0 + random.range(0.0, 4.0);
   // The big jump's straight: its pre-load, face and way to the landing's foot,
   // the pit's climb, the margins either side, and a little run-up.
+  // The nitro stretch comes first on it (its run-up), so that riders take off under a boost.
   const double bigStraight = (kPreloadLength + kFaceLength + kBigJumpWay + kBigJumpPit / kClimbGrade) / 100.0 +
-                             2 * kJumpMargin / 100.0 + random.range(2.0, 8.0);
-  const bool bigFirst = random.unit() < 0.5;
+                             2 * kJumpMargin / 100.0 + (kNitroLength + 700.0) / 100.0 + random.range(2.0, 8.0);
   // The other end leg: at most room for a jump of skill 3 and its margins.
   const double endLong = bigStraight + square + (bigFirst ? r12 : r34);
-  const double shortest = foot + (bigFirst ? r23 + r34 : r12 + r23) + 25.0;
+  // The middle leg beside it: 52 m of straight, room for a row of whoops (25 m, 10 m clear either side and a strip).
+  const double shortest = foot + (bigFirst ? r23 + r34 : r12 + r23) + 52.0;
   const double endShort = std::max(shortest, std::min(scale * 160.0, square + 19.0 + 115.0));
   const double first = bigFirst ? endLong : endShort, last = bigFirst ? endShort : endLong;
   std::vector<LayoutCorner> c;

@@ -42,6 +42,9 @@ constexpr double kBigJumpPit = 280;
 // 100), with the pit or without it (where no straight has room for the pit).
 constexpr double kBigJumpWay = 5440;
 
+// A grown stadium's longest lap (its supercross floor: layout.h).
+constexpr double kFloorLapMax = 80000;
+
 // Whether the kind's track is a stadium, hand-laid or grown (the only tracks these shapes go on).
 bool stadiumTrack(const TrackKind& kind);
 
