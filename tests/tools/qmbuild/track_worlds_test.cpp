@@ -980,6 +980,30 @@ TEST(TrackLayouts, GrownStadiumsTurnThroughHairpinsOfBothHands) {
   }
 }
 
+// A grown stadium's floor holds three jumps and a row of whoops, and its
+// nitro stretch is the big jump's run-up: on the big jump's straight, ending
+// before its pre-load zone (the boost carries into the take-off).
+TEST(TrackLayouts, GrownStadiumsBoostIntoTheBigJumpAndHaveWhoops) {
+  for (const TrackKind& track : trackKinds()) {
+    if (track.type != TRACKTYPE_INDOOR || track.seed == 0) continue;
+    SCOPED_TRACE(track.code);
+    const TrackPlan& plan = trackPlan(track);
+    ASSERT_GT(plan.length, 0) << "the plan failed";
+    EXPECT_EQ(plan.jumps.size(), 3u);
+    const auto big = std::find_if(plan.jumps.begin(), plan.jumps.end(), [](const JumpPlan& j) { return j.skill == 4; });
+    ASSERT_NE(big, plan.jumps.end());
+    const auto straightOf = [&](double s) {
+      for (const TrackLine::Span& span : plan.line.spans())
+        if (span.straight && s >= span.s0 && s < span.s0 + span.length) return span.s0;
+      return -1.0;
+    };
+    EXPECT_EQ(straightOf(plan.nitro0), straightOf(big->face0)) << "the nitro stretch off the big jump's straight";
+    EXPECT_LE(plan.nitro1, big->preload0) << "the nitro stretch past the big jump's take-off";
+    EXPECT_TRUE(std::any_of(plan.rollers.begin(), plan.rollers.end(), [](const RollerRun& r) { return r.whoops; }))
+        << "no whoops";
+  }
+}
+
 // Each grown Baja and outdoor world's own layout has a hairpin (a turn of
 // 120 degrees or more) and esses (a left and a right in a row, each of 20
 // degrees or more).
