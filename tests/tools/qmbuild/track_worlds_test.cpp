@@ -982,7 +982,8 @@ TEST(TrackLayouts, GrownStadiumsTurnThroughHairpinsOfBothHands) {
 
 // A grown stadium's floor holds three jumps and a row of whoops, and its
 // nitro stretch is the big jump's run-up: on the big jump's straight, ending
-// before its pre-load zone (the boost carries into the take-off).
+// at most 5 m before its pre-load zone (fired at the stretch's start, the
+// boost still pushes at the lip).
 TEST(TrackLayouts, GrownStadiumsBoostIntoTheBigJumpAndHaveWhoops) {
   for (const TrackKind& track : trackKinds()) {
     if (track.type != TRACKTYPE_INDOOR || track.seed == 0) continue;
@@ -999,6 +1000,7 @@ TEST(TrackLayouts, GrownStadiumsBoostIntoTheBigJumpAndHaveWhoops) {
     };
     EXPECT_EQ(straightOf(plan.nitro0), straightOf(big->face0)) << "the nitro stretch off the big jump's straight";
     EXPECT_LE(plan.nitro1, big->preload0) << "the nitro stretch past the big jump's take-off";
+    EXPECT_GE(plan.nitro1, big->preload0 - 500) << "the boost spent before the big jump's take-off";
     EXPECT_TRUE(std::any_of(plan.rollers.begin(), plan.rollers.end(), [](const RollerRun& r) { return r.whoops; }))
         << "no whoops";
   }
