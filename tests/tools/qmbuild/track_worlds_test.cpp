@@ -1231,10 +1231,12 @@ TEST(TrackLayouts, OpenCountryMarksLieOnTheLongestWays) {
     const auto way = [](const JumpPlan& j) { return j.landing1 - j.table0; };
     for (size_t m = 0; m < plan.jumps.size(); ++m) {
       if (!plan.jumps[m].aiMarked) continue;
-      for (size_t k = 0; k < plan.jumps.size(); ++k)
-        if (!plan.jumps[k].aiMarked)
+      for (size_t k = 0; k < plan.jumps.size(); ++k) {
+        if (!plan.jumps[k].aiMarked) {
           EXPECT_GE(way(plan.jumps[m]), way(plan.jumps[k]) - 100.0)
               << "marked jump " << m << " has a shorter way than unmarked jump " << k;
+        }
+      }
     }
   }
   EXPECT_EQ(worlds, 14) << "b01-b05, o01 and o03-o10";
