@@ -917,15 +917,92 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
     const auto [low, high] = std::minmax_element(lengths.begin(), lengths.end());
     const TrackKind& first = *std::find_if(trackKinds().begin(), trackKinds().end(),
                                            [type = type](const TrackKind& k) { return k.type == type; });
-    // Over the kind's window, as far as twelve cameras can cover.
-    EXPECT_GT(*high - *low, 0.25 * (std::min(first.lapMax, kLongestCameraLap) - first.lapMin)) << "laps spread";
+    // Over the kind's window, as far as twelve cameras can cover; but a stadium's floor is as long as its
+    // legs, its hairpins and its jumps make it: within 30 m of the window's top (the hand-laid one too).
     if (type == TRACKTYPE_INDOOR) {
-      EXPECT_GE(3 * rightHanded[type], grown[type]) << "a third of the stadium tracks dented (esses)";
+      EXPECT_GE(*low, first.lapMax - 3000) << "stadium laps";
+      EXPECT_EQ(rightHanded[type], grown[type]) << "every grown stadium turns right (its hairpins)";
+    } else {
+      EXPECT_GT(*high - *low, 0.25 * (std::min(first.lapMax, kLongestCameraLap) - first.lapMin)) << "laps spread";
     }
     if (type == TRACKTYPE_BAJA || type == TRACKTYPE_OUTDOOR) {
       EXPECT_GE(banked[type], 2) << "banked turns";
       EXPECT_GE(offCamber[type], 1) << "off-camber turns";
     }
+  }
+}
+
+// The line's turns as a rider takes them: arcs of the same hand with less than
+// 10 m of straight between them make one turn (a hairpin's two corners),
+// each the heading's signed change in degrees (left positive), in lap order.
+std::vector<double> ridersTurnsOf(const TrackPlan& plan) {
+  std::vector<double> out;
+  double gap = 1e30;  // straight since the last arc
+  for (const TrackLine::Span& span : plan.line.spans()) {
+    if (span.length <= 0) continue;
+    if (span.straight) {
+      gap = (gap > 1e29 ? 0 : gap) + span.length;
+      continue;
+    }
+    double ax, az, bx, bz, cx, cz, dx, dz;
+    plan.line.at(span.s0 - 1, 0, ax, az);
+    plan.line.at(span.s0, 0, bx, bz);
+    plan.line.at(span.s0 + span.length, 0, cx, cz);
+    plan.line.at(span.s0 + span.length + 1, 0, dx, dz);
+    const double hx = bx - ax, hz = bz - az, kx = dx - cx, kz = dz - cz;
+    const double turn = std::atan2(hx * kz - hz * kx, hx * kx + hz * kz) * 180.0 / 3.14159265358979;
+    if (!out.empty() && gap < 1000 && (out.back() > 0) == (turn > 0))
+      out.back() += turn;
+    else
+      out.push_back(turn);
+    gap = 0;
+  }
+  return out;
+}
+
+// A grown stadium's floor is a supercross one: legs joined by hairpins of
+// 120 degrees and more, both left- and right-handed (esses of hairpins), not
+// a rounded box with a dent or two.
+TEST(TrackLayouts, GrownStadiumsTurnThroughHairpinsOfBothHands) {
+  for (const TrackKind& track : trackKinds()) {
+    if (track.type != TRACKTYPE_INDOOR || track.seed == 0) continue;
+    SCOPED_TRACE(track.code);
+    const TrackPlan& plan = trackPlan(track);
+    ASSERT_GT(plan.length, 0) << "the plan failed";
+    const std::vector<double> turns = ridersTurnsOf(plan);
+    const auto count = [&](auto test) { return long(std::count_if(turns.begin(), turns.end(), test)); };
+    const long left = count([](double t) { return t >= 120; }), right = count([](double t) { return t <= -120; });
+    std::printf("%s: lap %.0f m, %zu turns (%ld hairpins left, %ld right)\n", track.code, plan.length / 100,
+                turns.size(), left, right);
+    EXPECT_GE(left, 1) << "a left-handed hairpin";
+    EXPECT_GE(right, 1) << "a right-handed hairpin";
+    for (double t : turns) EXPECT_LE(std::fabs(t), 181.0) << "no turn past a hairpin's";
+  }
+}
+
+// A grown stadium's floor holds three jumps and a row of whoops, and its
+// nitro stretch is the big jump's run-up: on the big jump's straight, ending
+// at most 5 m before its pre-load zone (fired at the stretch's start, the
+// boost still pushes at the lip).
+TEST(TrackLayouts, GrownStadiumsBoostIntoTheBigJumpAndHaveWhoops) {
+  for (const TrackKind& track : trackKinds()) {
+    if (track.type != TRACKTYPE_INDOOR || track.seed == 0) continue;
+    SCOPED_TRACE(track.code);
+    const TrackPlan& plan = trackPlan(track);
+    ASSERT_GT(plan.length, 0) << "the plan failed";
+    EXPECT_EQ(plan.jumps.size(), 3u);
+    const auto big = std::find_if(plan.jumps.begin(), plan.jumps.end(), [](const JumpPlan& j) { return j.skill == 4; });
+    ASSERT_NE(big, plan.jumps.end());
+    const auto straightOf = [&](double s) {
+      for (const TrackLine::Span& span : plan.line.spans())
+        if (span.straight && s >= span.s0 && s < span.s0 + span.length) return span.s0;
+      return -1.0;
+    };
+    EXPECT_EQ(straightOf(plan.nitro0), straightOf(big->face0)) << "the nitro stretch off the big jump's straight";
+    EXPECT_LE(plan.nitro1, big->preload0) << "the nitro stretch past the big jump's take-off";
+    EXPECT_GE(plan.nitro1, big->preload0 - 500) << "the boost spent before the big jump's take-off";
+    EXPECT_TRUE(std::any_of(plan.rollers.begin(), plan.rollers.end(), [](const RollerRun& r) { return r.whoops; }))
+        << "no whoops";
   }
 }
 
@@ -1359,11 +1436,13 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
       }
     }
   }
-  for (JumpShape s :
-       {JumpShape::tableTop, JumpShape::doubleGap, JumpShape::tripleGap, JumpShape::stepUp, JumpShape::stepDown})
+  // Every stadium has one jump besides its big one (a table top): a triple where its table has room for
+  // one, else the seed's shape. The grown floors' middle legs are too short for a run of mounds: only
+  // i04 has whoops, and no world a rhythm section (its doubles are checked above wherever one lies).
+  for (JumpShape s : {JumpShape::tableTop, JumpShape::tripleGap, JumpShape::stepDown})
     EXPECT_GE(shapes[s], 1) << "shape " << int(s) << " on no stadium world";
-  EXPECT_GE(rhythms, 1);
   EXPECT_GE(whoops, 1);
+  std::printf("%d rhythm sections, %d rows of whoops\n", rhythms, whoops);
   EXPECT_EQ(fullBigJumps, stadiums) << "a stadium world whose big jump lacks its full table";
   std::printf("the big jump has its full table on %d of %d stadium worlds\n", fullBigJumps, stadiums);
 }

@@ -237,6 +237,11 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
   return true;
 }
 
+// Whether the plan is a grown stadium's (a supercross floor: layout.h).
+bool grownFloor(const TrackPlan& plan) {
+  return plan.kind != nullptr && plan.kind->seed != 0 && stadiumTrack(*plan.kind);
+}
+
 // Whether a strip from s would meet the start zone, a jump, the clear stretch after a landing or the hole shot.
 bool stripBlocked(const TrackPlan& plan, double s) {
   const double s1 = s + kStripThickness;
@@ -244,6 +249,15 @@ bool stripBlocked(const TrackPlan& plan, double s) {
   for (const JumpPlan& j : plan.jumps)
     if (s1 > j.preload0 - 200.0 && s < j.end + kLandingClear) return true;
   if (s1 > plan.holeShot0 - 200.0 && s < plan.holeShot1 + 200.0) return true;
+  if (grownFloor(plan)) {
+    // A grown stadium's strip reaches past the border (19 m either side): across a hairpin's arc, whose
+    // centre lies about as near, its inner end would narrow to nothing. It stays on the straights, and
+    // off the big jump's run-up, which the nitro stretch takes.
+    for (const TrackLine::Span& span : plan.line.spans())
+      if (!span.straight && s1 > span.s0 - 100.0 && s < span.s0 + span.length + 100.0) return true;
+    for (const JumpPlan& j : plan.jumps)
+      if (bigJump(*plan.kind, j.skill) && s1 > j.preload0 - kNitroLength - 600.0 && s < j.preload0) return true;
+  }
   return false;
 }
 
@@ -288,7 +302,19 @@ bool placeNitro(TrackPlan& plan, std::string* error) {
       if (s1 > c - 200.0 && s0 < c + kStripThickness + 200.0) return false;
     return !(s1 > plan.holeShot0 - 200.0 && s0 < plan.holeShot1 + 200.0);
   };
+  // On a grown stadium the last 30 m clear: on the big jump's straight, right before its take-off,
+  // so that the boost still pushes at the lip.
+  const bool late = grownFloor(plan);
   for (const TrackLine::Span& span : straights) {
+    if (late) {
+      for (double s = span.s0 + span.length - 500.0 - kNitroLength; s >= span.s0 + 500.0; s -= 50.0) {
+        if (!clear(s, s + kNitroLength)) continue;
+        plan.nitro0 = s;
+        plan.nitro1 = s + kNitroLength;
+        return true;
+      }
+      continue;
+    }
     for (double s = span.s0 + 500.0; s + kNitroLength <= span.s0 + span.length - 500.0; s += 50.0) {
       if (!clear(s, s + kNitroLength)) continue;
       plan.nitro0 = s;
@@ -639,16 +665,18 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   if (kind.seed == 0)
     return planFromLayout(kind, handLaidLayout(kind.type), plan, error) && finishPlan(kind, plan, error);
   // A grown track: the seed's attempts in turn until one keeps every rule. A grown stadium looks on for
-  // one whose big jump flies, that has right-handers where that first one has (a dented box, esses) and
-  // room for a run of mounds; else it takes the first whose big jump flies, else the first
-  // (stadium_sections.h). A park is laid round its big kicker, for one whose other jumps keep their full
-  // tables (freestyle_park.h); a Baja or outdoor track, whose hairpin and esses cost straight, for one whose
-  // jumps all keep them (open_country.h).
-  constexpr int kAttempts = 400;
+  // one whose big jump flies, that has right-handers where that first one has and room for a run of
+  // mounds, up to kMoundLook attempts past the first whose big jump flies (a floor's middle legs seldom
+  // have the room), and takes that first one where none has; else the first (stadium_sections.h). A
+  // park is laid round its big kicker, for one whose other jumps keep their full tables (freestyle_park.h);
+  // a Baja or outdoor track, whose hairpin and esses cost straight, for one whose jumps all keep them
+  // (open_country.h).
+  constexpr int kAttempts = 400, kMoundLook = 40;
   std::string why = "no attempt";
   int first = -1, flies = -1;
   bool dented = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (flies >= 0 && attempt > flies + kMoundLook) break;
     if (!grownAttempt(kind, attempt, plan, why)) continue;
     if (!stadiumTrack(kind) && !kind.bigKicker && !openCountry(kind)) return true;
     if (first < 0) {

@@ -42,6 +42,9 @@ constexpr double kBigJumpPit = 280;
 // 100), with the pit or without it (where no straight has room for the pit).
 constexpr double kBigJumpWay = 5440;
 
+// A grown stadium's longest lap (its supercross floor: layout.h).
+constexpr double kFloorLapMax = 80000;
+
 // Whether the kind's track is a stadium, hand-laid or grown (the only tracks these shapes go on).
 bool stadiumTrack(const TrackKind& kind);
 
@@ -81,14 +84,14 @@ double rollerRaise(const TrackPlan& plan, double x, double z);
 double rollerRaiseAt(const TrackPlan& plan, double s);
 
 // Whether the plan's big jump has its full table and its pit, alone on its
-// straight (so with the straight's spare as its run-up): on a dented layout's
-// short straights it gets neither, and riders overshoot its short landing;
-// true off a stadium. makeTrackPlan looks on past the seed's first layout that
-// keeps the rules for one where it holds, as dented as that first one
+// straight (so with the straight's spare as its run-up): on short straights
+// it gets neither, and riders overshoot its short landing; true off a
+// stadium. makeTrackPlan looks on past the seed's first layout that keeps the
+// rules for one where it holds, turning right where that first one does
 // (hasRightHander), and takes the first where none does.
 bool bigJumpFlies(const TrackPlan& plan);
-// Whether the line turns right anywhere (more than 10 degrees): a dented
-// box's esses; the plain box turns left only.
+// Whether the line turns right anywhere (more than 10 degrees): a stadium
+// floor's right-handed hairpin.
 bool hasRightHander(const TrackPlan& plan);
 
 // How far a throw off a lip at angle `angle` (radians) and speed `speed`

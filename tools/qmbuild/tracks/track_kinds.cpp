@@ -88,7 +88,11 @@ TrackKind furtherTrack(const TrackKind& first, const char* code) {
       fewest = 2, most = 4, skills = {3, 4, 4};
       break;
     case TRACKTYPE_INDOOR:
+      // The big jump on the floor's long leg, two more on the other legs (layout.h); the floor's
+      // legs and hairpins, with the nitro stretch before the big jump, take a longer lap than the
+      // hand-laid box's window.
       fewest = 3, most = 3, skills = {2, 2, 3};
+      t.lapMax = kFloorLapMax;
       break;
     case TRACKTYPE_OUTDOOR:
       fewest = 3, most = 5, skills = {2, 3, 4};
