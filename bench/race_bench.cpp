@@ -20,7 +20,8 @@
 //
 // And the race from the gate with two players in split screen.
 //
-// And whole demo races on three worlds (indoor, Baja, outdoor), eight computer
+// And whole demo races on five worlds (the hand-laid stadium and a grown
+// supercross floor, Baja, outdoor, freestyle), eight computer
 // riders, 900 pictures from the gate, with the split of a picture's time from
 // the timing zones (platform/kernel/timing_zones.h), and the GS's drawing
 // contexts built and texels decoded into texture copies a picture.
@@ -469,6 +470,8 @@ BENCHMARK(BM_WholeDemoRace)
     ->Arg(I04)
     ->Arg(B01)
     ->Arg(O01)
+    ->Arg(I03)
+    ->Arg(F01)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
