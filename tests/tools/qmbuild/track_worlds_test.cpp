@@ -1437,8 +1437,8 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
     }
   }
   // Every stadium has one jump besides its big one (a table top): a triple where its table has room for
-  // one, else the seed's shape. The grown floors' middle legs are too short for a run of mounds: only
-  // i04 has whoops, and no world a rhythm section (its doubles are checked above wherever one lies).
+  // one, else the seed's shape. Whoops lie on i04 and on every grown floor's middle leg; no world has a
+  // rhythm section (its doubles are checked above wherever one lies).
   for (JumpShape s : {JumpShape::tableTop, JumpShape::tripleGap, JumpShape::stepDown})
     EXPECT_GE(shapes[s], 1) << "shape " << int(s) << " on no stadium world";
   EXPECT_GE(whoops, 1);
