@@ -222,8 +222,9 @@ HWY_INLINE void stqLanes(D d, const GsStqRow& row, uint32_t at, size_t live, V& 
 }
 
 // Texels of the live lanes at (u, v) in sixteenths, from the decoded copy:
-// as gsSampleCopyRun gives them.
-HWY_INLINE U sampleLanes(D d, const Draw& w, V u16, V v16, size_t live) {
+// as gsSampleCopyRun gives them (bilinear: w.bilinear, passed apart so that
+// a caller that knows it folds it).
+HWY_INLINE U sampleLanes(D d, const Draw& w, bool bilinear, V u16, V v16, size_t live) {
   const DU du;
   const auto liveMask = hn::FirstN(d, live);
   const V sLo = hn::Set(d, w.wrapS.lo), sHi = hn::Set(d, w.wrapS.hi), sAnd = hn::Set(d, w.wrapS.andMask),
@@ -235,12 +236,12 @@ HWY_INLINE U sampleLanes(D d, const Draw& w, V u16, V v16, size_t live) {
   const int shift = static_cast<int>(w.widthShift);
   const uint32_t* texels = w.texels;
   // Lanes past the run read texel (0, 0) wrapped: every load stays inside the copy.
-  const V half = hn::Set(d, w.bilinear ? 8 : 0);
+  const V half = hn::Set(d, bilinear ? 8 : 0);
   const V uu = hn::Sub(hn::IfThenElseZero(liveMask, u16), half);
   const V vv = hn::Sub(hn::IfThenElseZero(liveMask, v16), half);
   const V iu = hn::ShiftRight<4>(uu), iv = hn::ShiftRight<4>(vv);
   const V u0 = wrapU(iu), row0 = hn::ShiftLeftSame(wrapV(iv), shift);
-  if (!w.bilinear) return hn::GatherIndex(du, texels, hn::Add(row0, u0));
+  if (!bilinear) return hn::GatherIndex(du, texels, hn::Add(row0, u0));
   const V one = hn::Set(d, 1), fraction = hn::Set(d, 15), sixteen = hn::Set(d, 16);
   const V u1 = wrapU(hn::Add(iu, one)), row1 = hn::ShiftLeftSame(wrapV(hn::Add(iv, one)), shift);
   const V fu = hn::And(uu, fraction), fv = hn::And(vv, fraction);
@@ -356,8 +357,11 @@ HWY_INLINE void blendLanes(D d, const GsBlendRule& rule, U dstU, Shaded& p) {
 }
 
 // The rows of a set-up triangle; Depth: a 32-bit depth buffer tested or
-// written (else none).
-template <bool Depth, bool AlphaTest>
+// written (else none). Lean: the triangle is known to be Gouraud shaded,
+// with STQ coordinates and a bilinear texture (the common textured
+// triangle), so that its runs carry no test of those and keep more in
+// registers; the lanes do the same operations either way.
+template <bool Depth, bool AlphaTest, bool Lean>
 uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
   const D d;
   const DU du;
@@ -397,7 +401,8 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
   w.blendAll = c.blended && !c.pabe;
   w.blendAhead = c.blended && ts.blendAhead;
   w.blend = GsBlendRule{c.blendA, c.blendB, c.blendC, c.blendD, c.blendFix, c.colourClamp, w.blendAll};
-  const bool uv = ts.uv;
+  const bool uv = !Lean && ts.uv;
+  const bool gouraud = Lean || w.gouraud, bilinear = Lean || w.bilinear;
   // Whether a run's frame words are written whole lanes at a time from its
   // own colours alone: then they are stored where taken and never read.
   const bool takenOnly = kTakenStores && !w.blended && !w.destTest && w.frameKeep == 0 &&
@@ -411,7 +416,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
     vL.of(ts.v);
   }
   if (w.fogSteps) fogL.of(ts.fog);
-  if (w.gouraud) {
+  if (gouraud) {
     for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::channelOf(t.colour, k));
   }
 
@@ -442,7 +447,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
       Step32 z = zRow, u = uRow, v = vRow, fog = fogRow;
       Step32 colour[4]{};
       if (Depth) zL.skip(z, first);
-      if (w.gouraud) {
+      if (gouraud) {
         for (int k = 0; k < 4; ++k) {
           colour[k] = gs_detail::channelOf(cRow, k);
           colourL[k].skip(colour[k], first);
@@ -484,8 +489,8 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
           } else {
             stqLanes(d, stq, x - x0 + static_cast<uint32_t>(k), std::min<size_t>(lanes, n - k), uu, vv);
           }
-          const U texel = sampleLanes(d, w, uu, vv, std::min<size_t>(lanes, n - k));
-          if (w.gouraud) {
+          const U texel = sampleLanes(d, w, bilinear, uu, vv, std::min<size_t>(lanes, n - k));
+          if (gouraud) {
             p.r = hn::And(hn::BitCast(du, lanesOf(d, colour[0], colourL[0], k)), word);
             p.g = hn::And(hn::BitCast(du, lanesOf(d, colour[1], colourL[1], k)), word);
             p.b = hn::And(hn::BitCast(du, lanesOf(d, colour[2], colourL[2], k)), word);
@@ -549,7 +554,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         // The attributes move on only for a run still to come in this row.
         if (x > x1) break;
         if (Depth) zL.advance(z, n);
-        if (w.gouraud) {
+        if (gouraud) {
           for (int k = 0; k < 4; ++k) colourL[k].advance(colour[k], n);
         }
         if (w.fogSteps) fogL.advance(fog, n);
@@ -561,7 +566,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
     }
     rows.step();
     if (Depth) zRow.stepY();
-    if (w.gouraud) cRow.stepY();
+    if (gouraud) cRow.stepY();
     if (w.fogSteps) fogRow.stepY();
     if (uv) {
       uRow.stepY();
@@ -573,8 +578,13 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
 
 uint32_t DrawRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
   const bool depth = c.depthTest || c.depthWrite;
-  if (c.alphaTest) return depth ? Rows<true, true>(c, t, ts) : Rows<false, true>(c, t, ts);
-  return depth ? Rows<true, false>(c, t, ts) : Rows<false, false>(c, t, ts);
+  const bool lean = c.gouraud && !ts.uv && ts.sample == gs_detail::sampleCopyRun<true>;
+  if (c.alphaTest) {
+    if (!depth) return Rows<false, true, false>(c, t, ts);
+    return lean ? Rows<true, true, true>(c, t, ts) : Rows<true, true, false>(c, t, ts);
+  }
+  if (!depth) return Rows<false, false, false>(c, t, ts);
+  return lean ? Rows<true, false, true>(c, t, ts) : Rows<true, false, false>(c, t, ts);
 }
 
 }  // namespace HWY_NAMESPACE
