@@ -356,12 +356,16 @@ HWY_INLINE void blendLanes(D d, const GsBlendRule& rule, U dstU, Shaded& p) {
   p.b = hn::BitCast(du, hn::IfThenElse(blends, channel(bs, bd), bs));
 }
 
+// What a draw of the rows is known to be when they are compiled: anything
+// (General), or the common textured triangle, flat or Gouraud shaded: STQ
+// coordinates, a bilinear texture, no fog stepped, the depth test GEQUAL.
+// Known, the runs carry no test of those and keep more in registers; the
+// lanes do the same operations either way.
+enum class Shape { General, Flat, Gouraud };
+
 // The rows of a set-up triangle; Depth: a 32-bit depth buffer tested or
-// written (else none). Lean: the triangle is known to be Gouraud shaded,
-// with STQ coordinates and a bilinear texture (the common textured
-// triangle), so that its runs carry no test of those and keep more in
-// registers; the lanes do the same operations either way.
-template <bool Depth, bool AlphaTest, bool Lean>
+// written (else none).
+template <bool Depth, bool AlphaTest, Shape Known>
 uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
   const D d;
   const DU du;
@@ -401,8 +405,11 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
   w.blendAll = c.blended && !c.pabe;
   w.blendAhead = c.blended && ts.blendAhead;
   w.blend = GsBlendRule{c.blendA, c.blendB, c.blendC, c.blendD, c.blendFix, c.colourClamp, w.blendAll};
-  const bool uv = !Lean && ts.uv;
-  const bool gouraud = Lean || w.gouraud, bilinear = Lean || w.bilinear;
+  constexpr bool kLean = Known != Shape::General;
+  const bool uv = !kLean && ts.uv;
+  const bool gouraud = kLean ? Known == Shape::Gouraud : w.gouraud;
+  const bool bilinear = kLean || w.bilinear, fogSteps = !kLean && w.fogSteps;
+  const bool always = !kLean && w.always, ge = kLean || w.ge;
   // Whether a run's frame words are written whole lanes at a time from its
   // own colours alone: then they are stored where taken and never read.
   const bool takenOnly = kTakenStores && !w.blended && !w.destTest && w.frameKeep == 0 &&
@@ -415,7 +422,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
     uL.of(ts.u);
     vL.of(ts.v);
   }
-  if (w.fogSteps) fogL.of(ts.fog);
+  if (fogSteps) fogL.of(ts.fog);
   if (gouraud) {
     for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::channelOf(t.colour, k));
   }
@@ -453,7 +460,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
           colourL[k].skip(colour[k], first);
         }
       }
-      if (w.fogSteps) fogL.skip(fog, first);
+      if (fogSteps) fogL.skip(fog, first);
       if (uv) {
         uL.skip(u, first);
         vL.skip(v, first);
@@ -476,9 +483,9 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         const auto depthIn = [&](size_t k, U& zv, U& old) HWY_ATTR __attribute__((always_inline)) {
           zv = hn::Min(hn::BitCast(du, lanesOf(d, z, zL, k)), zmaxV);
           old = loadRun(du, zp, k, std::min<size_t>(lanes, n - k));
-          if (w.always) return ones;
+          if (always) return ones;
           const U held = hn::And(old, zmaxV);
-          return hn::VecFromMask(du, w.ge ? hn::Not(hn::Lt(zv, held)) : hn::Gt(zv, held));
+          return hn::VecFromMask(du, ge ? hn::Not(hn::Lt(zv, held)) : hn::Gt(zv, held));
         };
         // Colours of lanes k.. after the texture function and fog.
         const auto shade = [&](size_t k, Shaded& p) HWY_ATTR __attribute__((always_inline)) {
@@ -501,7 +508,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             p.b = flatB;
             p.a = flatA;
           }
-          const U f = w.fogSteps ? hn::And(hn::BitCast(du, lanesOf(d, fog, fogL, k)), word) : flatFog;
+          const U f = fogSteps ? hn::And(hn::BitCast(du, lanesOf(d, fog, fogL, k)), word) : flatFog;
           shadeLanes(w, texel, f, p);
         };
         {
@@ -513,7 +520,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             if (Depth) {
               pass = depthIn(k, zv, old);
               // Lanes whose every pixel fails the depth test change no byte and count no pixel.
-              if (!w.always && hn::AllFalse(du, hn::And(live, hn::Ne(pass, zeroU)))) continue;
+              if (!always && hn::AllFalse(du, hn::And(live, hn::Ne(pass, zeroU)))) continue;
             }
             Shaded p;
             shade(k, p);
@@ -557,7 +564,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         if (gouraud) {
           for (int k = 0; k < 4; ++k) colourL[k].advance(colour[k], n);
         }
-        if (w.fogSteps) fogL.advance(fog, n);
+        if (fogSteps) fogL.advance(fog, n);
         if (uv) {
           uL.advance(u, n);
           vL.advance(v, n);
@@ -567,7 +574,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
     rows.step();
     if (Depth) zRow.stepY();
     if (gouraud) cRow.stepY();
-    if (w.fogSteps) fogRow.stepY();
+    if (fogSteps) fogRow.stepY();
     if (uv) {
       uRow.stepY();
       vRow.stepY();
@@ -578,13 +585,16 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
 
 uint32_t DrawRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
   const bool depth = c.depthTest || c.depthWrite;
-  const bool lean = c.gouraud && !ts.uv && ts.sample == gs_detail::sampleCopyRun<true>;
+  const bool lean = !ts.uv && ts.sample == gs_detail::sampleCopyRun<true> && !ts.fogSteps && c.depthTest &&
+                    c.depthFunc == 2;
   if (c.alphaTest) {
-    if (!depth) return Rows<false, true, false>(c, t, ts);
-    return lean ? Rows<true, true, true>(c, t, ts) : Rows<true, true, false>(c, t, ts);
+    if (!depth) return Rows<false, true, Shape::General>(c, t, ts);
+    if (!lean) return Rows<true, true, Shape::General>(c, t, ts);
+    return c.gouraud ? Rows<true, true, Shape::Gouraud>(c, t, ts) : Rows<true, true, Shape::Flat>(c, t, ts);
   }
-  if (!depth) return Rows<false, false, false>(c, t, ts);
-  return lean ? Rows<true, false, true>(c, t, ts) : Rows<true, false, false>(c, t, ts);
+  if (!depth) return Rows<false, false, Shape::General>(c, t, ts);
+  if (!lean) return Rows<true, false, Shape::General>(c, t, ts);
+  return c.gouraud ? Rows<true, false, Shape::Gouraud>(c, t, ts) : Rows<true, false, Shape::Flat>(c, t, ts);
 }
 
 }  // namespace HWY_NAMESPACE
