@@ -222,8 +222,9 @@ HWY_INLINE void stqLanes(D d, const GsStqRow& row, uint32_t at, size_t live, V& 
 }
 
 // Texels of the live lanes at (u, v) in sixteenths, from the decoded copy:
-// as gsSampleCopyRun gives them.
-HWY_INLINE U sampleLanes(D d, const Draw& w, V u16, V v16, size_t live) {
+// as gsSampleCopyRun gives them (bilinear: w.bilinear, passed apart so that
+// a caller that knows it folds it).
+HWY_INLINE U sampleLanes(D d, const Draw& w, bool bilinear, V u16, V v16, size_t live) {
   const DU du;
   const auto liveMask = hn::FirstN(d, live);
   const V sLo = hn::Set(d, w.wrapS.lo), sHi = hn::Set(d, w.wrapS.hi), sAnd = hn::Set(d, w.wrapS.andMask),
@@ -235,12 +236,12 @@ HWY_INLINE U sampleLanes(D d, const Draw& w, V u16, V v16, size_t live) {
   const int shift = static_cast<int>(w.widthShift);
   const uint32_t* texels = w.texels;
   // Lanes past the run read texel (0, 0) wrapped: every load stays inside the copy.
-  const V half = hn::Set(d, w.bilinear ? 8 : 0);
+  const V half = hn::Set(d, bilinear ? 8 : 0);
   const V uu = hn::Sub(hn::IfThenElseZero(liveMask, u16), half);
   const V vv = hn::Sub(hn::IfThenElseZero(liveMask, v16), half);
   const V iu = hn::ShiftRight<4>(uu), iv = hn::ShiftRight<4>(vv);
   const V u0 = wrapU(iu), row0 = hn::ShiftLeftSame(wrapV(iv), shift);
-  if (!w.bilinear) return hn::GatherIndex(du, texels, hn::Add(row0, u0));
+  if (!bilinear) return hn::GatherIndex(du, texels, hn::Add(row0, u0));
   const V one = hn::Set(d, 1), fraction = hn::Set(d, 15), sixteen = hn::Set(d, 16);
   const V u1 = wrapU(hn::Add(iu, one)), row1 = hn::ShiftLeftSame(wrapV(hn::Add(iv, one)), shift);
   const V fu = hn::And(uu, fraction), fv = hn::And(vv, fraction);
@@ -355,9 +356,16 @@ HWY_INLINE void blendLanes(D d, const GsBlendRule& rule, U dstU, Shaded& p) {
   p.b = hn::BitCast(du, hn::IfThenElse(blends, channel(bs, bd), bs));
 }
 
+// What a draw of the rows is known to be when they are compiled: anything
+// (General), or the common textured triangle, flat or Gouraud shaded: STQ
+// coordinates, a bilinear texture, no fog stepped, the depth test GEQUAL.
+// Known, the runs carry no test of those and keep more in registers; the
+// lanes do the same operations either way.
+enum class Shape { General, Flat, Gouraud };
+
 // The rows of a set-up triangle; Depth: a 32-bit depth buffer tested or
 // written (else none).
-template <bool Depth, bool AlphaTest>
+template <bool Depth, bool AlphaTest, Shape Known>
 uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
   const D d;
   const DU du;
@@ -397,7 +405,11 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
   w.blendAll = c.blended && !c.pabe;
   w.blendAhead = c.blended && ts.blendAhead;
   w.blend = GsBlendRule{c.blendA, c.blendB, c.blendC, c.blendD, c.blendFix, c.colourClamp, w.blendAll};
-  const bool uv = ts.uv;
+  constexpr bool kLean = Known != Shape::General;
+  const bool uv = !kLean && ts.uv;
+  const bool gouraud = kLean ? Known == Shape::Gouraud : w.gouraud;
+  const bool bilinear = kLean || w.bilinear, fogSteps = !kLean && w.fogSteps;
+  const bool always = !kLean && w.always, ge = kLean || w.ge;
   // Whether a run's frame words are written whole lanes at a time from its
   // own colours alone: then they are stored where taken and never read.
   const bool takenOnly = kTakenStores && !w.blended && !w.destTest && w.frameKeep == 0 &&
@@ -410,8 +422,8 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
     uL.of(ts.u);
     vL.of(ts.v);
   }
-  if (w.fogSteps) fogL.of(ts.fog);
-  if (w.gouraud) {
+  if (fogSteps) fogL.of(ts.fog);
+  if (gouraud) {
     for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::channelOf(t.colour, k));
   }
 
@@ -442,13 +454,13 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
       Step32 z = zRow, u = uRow, v = vRow, fog = fogRow;
       Step32 colour[4]{};
       if (Depth) zL.skip(z, first);
-      if (w.gouraud) {
+      if (gouraud) {
         for (int k = 0; k < 4; ++k) {
           colour[k] = gs_detail::channelOf(cRow, k);
           colourL[k].skip(colour[k], first);
         }
       }
-      if (w.fogSteps) fogL.skip(fog, first);
+      if (fogSteps) fogL.skip(fog, first);
       if (uv) {
         uL.skip(u, first);
         vL.skip(v, first);
@@ -471,9 +483,9 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         const auto depthIn = [&](size_t k, U& zv, U& old) HWY_ATTR __attribute__((always_inline)) {
           zv = hn::Min(hn::BitCast(du, lanesOf(d, z, zL, k)), zmaxV);
           old = loadRun(du, zp, k, std::min<size_t>(lanes, n - k));
-          if (w.always) return ones;
+          if (always) return ones;
           const U held = hn::And(old, zmaxV);
-          return hn::VecFromMask(du, w.ge ? hn::Not(hn::Lt(zv, held)) : hn::Gt(zv, held));
+          return hn::VecFromMask(du, ge ? hn::Not(hn::Lt(zv, held)) : hn::Gt(zv, held));
         };
         // Colours of lanes k.. after the texture function and fog.
         const auto shade = [&](size_t k, Shaded& p) HWY_ATTR __attribute__((always_inline)) {
@@ -484,8 +496,8 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
           } else {
             stqLanes(d, stq, x - x0 + static_cast<uint32_t>(k), std::min<size_t>(lanes, n - k), uu, vv);
           }
-          const U texel = sampleLanes(d, w, uu, vv, std::min<size_t>(lanes, n - k));
-          if (w.gouraud) {
+          const U texel = sampleLanes(d, w, bilinear, uu, vv, std::min<size_t>(lanes, n - k));
+          if (gouraud) {
             p.r = hn::And(hn::BitCast(du, lanesOf(d, colour[0], colourL[0], k)), word);
             p.g = hn::And(hn::BitCast(du, lanesOf(d, colour[1], colourL[1], k)), word);
             p.b = hn::And(hn::BitCast(du, lanesOf(d, colour[2], colourL[2], k)), word);
@@ -496,7 +508,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             p.b = flatB;
             p.a = flatA;
           }
-          const U f = w.fogSteps ? hn::And(hn::BitCast(du, lanesOf(d, fog, fogL, k)), word) : flatFog;
+          const U f = fogSteps ? hn::And(hn::BitCast(du, lanesOf(d, fog, fogL, k)), word) : flatFog;
           shadeLanes(w, texel, f, p);
         };
         {
@@ -508,7 +520,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
             if (Depth) {
               pass = depthIn(k, zv, old);
               // Lanes whose every pixel fails the depth test change no byte and count no pixel.
-              if (!w.always && hn::AllFalse(du, hn::And(live, hn::Ne(pass, zeroU)))) continue;
+              if (!always && hn::AllFalse(du, hn::And(live, hn::Ne(pass, zeroU)))) continue;
             }
             Shaded p;
             shade(k, p);
@@ -549,10 +561,10 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         // The attributes move on only for a run still to come in this row.
         if (x > x1) break;
         if (Depth) zL.advance(z, n);
-        if (w.gouraud) {
+        if (gouraud) {
           for (int k = 0; k < 4; ++k) colourL[k].advance(colour[k], n);
         }
-        if (w.fogSteps) fogL.advance(fog, n);
+        if (fogSteps) fogL.advance(fog, n);
         if (uv) {
           uL.advance(u, n);
           vL.advance(v, n);
@@ -561,8 +573,8 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
     }
     rows.step();
     if (Depth) zRow.stepY();
-    if (w.gouraud) cRow.stepY();
-    if (w.fogSteps) fogRow.stepY();
+    if (gouraud) cRow.stepY();
+    if (fogSteps) fogRow.stepY();
     if (uv) {
       uRow.stepY();
       vRow.stepY();
@@ -573,8 +585,16 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
 
 uint32_t DrawRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
   const bool depth = c.depthTest || c.depthWrite;
-  if (c.alphaTest) return depth ? Rows<true, true>(c, t, ts) : Rows<false, true>(c, t, ts);
-  return depth ? Rows<true, false>(c, t, ts) : Rows<false, false>(c, t, ts);
+  const bool lean = !ts.uv && ts.sample == gs_detail::sampleCopyRun<true> && !ts.fogSteps && c.depthTest &&
+                    c.depthFunc == 2;
+  if (c.alphaTest) {
+    if (!depth) return Rows<false, true, Shape::General>(c, t, ts);
+    if (!lean) return Rows<true, true, Shape::General>(c, t, ts);
+    return c.gouraud ? Rows<true, true, Shape::Gouraud>(c, t, ts) : Rows<true, true, Shape::Flat>(c, t, ts);
+  }
+  if (!depth) return Rows<false, false, Shape::General>(c, t, ts);
+  if (!lean) return Rows<true, false, Shape::General>(c, t, ts);
+  return c.gouraud ? Rows<true, false, Shape::Gouraud>(c, t, ts) : Rows<true, false, Shape::Flat>(c, t, ts);
 }
 
 }  // namespace HWY_NAMESPACE
