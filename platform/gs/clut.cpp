@@ -1,6 +1,7 @@
 #include "platform/gs/clut.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/gs/diagnostics.h"
@@ -14,12 +15,15 @@ namespace {
 // drawing workers keeps the table it was given, and a copy is written again
 // only once the triangles that read it are drawn (draw_workers.h).
 constexpr uint32_t kCopies = 64;
-struct Copy {
+// `jobs` is written for every triangle queued while the drawing workers read
+// the entries: it keeps to a line of its own, and each copy starts a line.
+struct alignas(64) Copy {
   uint32_t entries[256];
-  uint64_t jobs;    // drawing jobs up to the last that reads this copy
+  alignas(64) uint64_t jobs;  // drawing jobs up to the last that reads this copy
   uint64_t filled;  // jobs up to the one that fills it (0: filled here)
   uint64_t serial;  // the load that fills it
 };
+static_assert(offsetof(Copy, jobs) % 64 == 0 && offsetof(Copy, jobs) >= sizeof Copy::entries);
 Copy g_copies[kCopies];
 uint32_t g_current = 0;
 uint64_t g_loads = 0;

@@ -1,6 +1,7 @@
 #include "platform/gs/draw_jobs.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "platform/gs/clut.h"
 #include "platform/gs/draw_log.h"
@@ -153,6 +154,12 @@ void drawRowsJob(const void* job, uint32_t lane, uint32_t lanes) {
 // each pixel's writer.
 bool deferring() { return gsDrawWorkers() != 0 && !gsLogEnabled() && !g_gsWriterMapOn; }
 
+// The marks are written for every triangle queued, while the workers read
+// the tables: each lies on a cache line no field the workers read shares.
+static_assert(offsetof(GsSwizzle, jobs) % 64 == 0 && offsetof(GsSwizzle, col) == offsetof(GsSwizzle, jobs) + 64 &&
+              offsetof(GsSwizzle, mask) < offsetof(GsSwizzle, jobs));
+static_assert(offsetof(GsTexelCopy, jobs) % 64 == 0 && offsetof(GsTexelCopy, widthShift) < offsetof(GsTexelCopy, jobs));
+
 // Queued jobs up to `jobs` read the context's tables: they stay as they are until then.
 void markTables(const GsDrawContext& c, uint64_t jobs) {
   c.frame->jobs = jobs;
@@ -174,11 +181,16 @@ namespace {
 // than the queue does; a copy is written again once the jobs that read it
 // are drawn.
 constexpr uint32_t kSharedContexts = 8192;
-struct SharedContext {
+// The caller writes `jobs` for every triangle it queues while the workers
+// read the context: they keep to cache lines of their own, and each copy
+// starts a line, so that the caller's stores never take a line the workers
+// are reading.
+struct alignas(64) SharedContext {
   GsDrawContext c;
-  uint64_t jobs = 0;  // jobs up to the last that reads it
+  alignas(64) uint64_t jobs = 0;  // jobs up to the last that reads it
   uint64_t build = ~uint64_t{0};  // g_contextBuilds when copied
 };
+static_assert(offsetof(SharedContext, jobs) % 64 == 0 && offsetof(SharedContext, jobs) >= sizeof(GsDrawContext));
 SharedContext g_sharedContexts[kSharedContexts];
 uint32_t g_sharedAt = 0;
 

@@ -73,9 +73,12 @@ struct GsSwizzle {
   uint32_t psm = 0;
   uint32_t mask = 0;  // units in the arena minus one
   // Drawing jobs up to the last one that reads this table (draw_workers.h):
-  // it is not rebuilt before they are drawn.
-  mutable uint64_t jobs = 0;
-  uint32_t col[kGsCoordLimit];
+  // it is not rebuilt before they are drawn. The caller writes it for every
+  // triangle it queues while the drawing workers read the fields and columns
+  // beside it for every pixel: on a cache line of its own, so that neither
+  // side's access takes the line from the other.
+  alignas(64) mutable uint64_t jobs = 0;
+  alignas(64) uint32_t col[kGsCoordLimit];
   uint32_t row[kGsCoordLimit];
 
   __attribute__((always_inline)) uint32_t at(uint32_t x, uint32_t y) const {

@@ -37,8 +37,17 @@ struct alignas(64) VertexSlot {
   Vertex v;
 };
 VertexSlot g_store[3];
-uint8_t g_order[3] = {0, 1, 2};
-uint32_t g_queued = 0;
+// The slots' order and the count, written at every vertex: on a cache line
+// of their own. Beside a variable the drawing workers read (the lane count
+// was), each of these stores took the line from the workers' caches and
+// waited for it to come back.
+struct alignas(64) VertexOrder {
+  uint8_t order[3] = {0, 1, 2};
+  uint32_t queued = 0;
+};
+VertexOrder g_vertexOrder;
+uint8_t (&g_order)[3] = g_vertexOrder.order;
+uint32_t& g_queued = g_vertexOrder.queued;
 Vertex& queued(uint32_t k) { return g_store[g_order[k]].v; }
 bool g_contextOk = false;
 bool g_contextBuilt = false;

@@ -31,8 +31,10 @@ struct GsTexture;
 struct GsTexelCopy {
   const uint32_t* texels;  // width x height, row by row
   uint32_t widthShift;     // TW
-  // Drawing jobs up to the last one that reads this copy.
-  mutable uint64_t jobs;
+  // Drawing jobs up to the last one that reads this copy: written by the
+  // caller for every triangle it queues, so on a cache line of its own, away
+  // from the fields the drawing workers read.
+  alignas(64) mutable uint64_t jobs;
 };
 
 // Bytes [lo, hi) of local memory are about to be written (or queued to be).
