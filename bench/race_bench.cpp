@@ -310,7 +310,15 @@ void printDrawStats(const GsDrawStats& st) {
               st.workerParks / n, ms(st.workerParkNs), st.stolenJobs / n);
   for (uint32_t l = 0; l < GsDrawStats::kLanes; ++l)
     if (st.laneNs[l] != 0) std::printf(" %.2f", ms(st.laneNs[l]));
-  std::printf("\n  lanes, CPU ms drawing:");
+  std::printf("\n  workers parked with no job queued for their lane: %.3f ms (the rest with it stopped at a barrier)\n",
+              ms(st.workerIdleParkNs));
+  for (uint32_t i = 0; i < GsDrawStats::kSites && st.barrierFn[i] != 0; ++i) {
+    const double count = static_cast<double>(st.barrierCount[i]);
+    std::printf("  barrier %#lx: %.2f a picture, lanes stood %.3f ms, drawing it %.3f ms, %.0f jobs behind each\n",
+                static_cast<unsigned long>(st.barrierFn[i]), count / n, ms(st.barrierStandNs[i]), ms(st.barrierRunNs[i]),
+                count != 0 ? static_cast<double>(st.barrierBehind[i]) / count : 0.0);
+  }
+  std::printf("  lanes, CPU ms drawing:");
   for (uint32_t l = 0; l < GsDrawStats::kLanes; ++l)
     if (st.laneNs[l] != 0) std::printf(" %.2f", ms(st.laneCpuNs[l]));
   std::printf("\n");

@@ -67,12 +67,15 @@ uint64_t statNow() {
 // Counts the workers add to (the caller's own are in g_callerStats).
 struct WorkerStats {
   std::atomic<uint64_t> workerParks{0}, workerParkNs{0}, workerWakes{0}, callerWakes{0}, stolenJobs{0},
-      callerParks{0}, callerParkNs{0};
+      callerParks{0}, callerParkNs{0}, workerIdleParkNs{0};
   std::atomic<uint64_t> laneNs[GsDrawStats::kLanes] = {}, laneCpuNs[GsDrawStats::kLanes] = {};
+  std::atomic<uint64_t> barrierStandNs[GsDrawStats::kSites] = {}, barrierRunNs[GsDrawStats::kSites] = {};
 };
 WorkerStats g_workerStats;
 GsDrawStats g_callerStats;
 [[maybe_unused]] thread_local bool t_worker = false;
+// Whether the worker about to park has no job queued for its lane (else its lane stands at a barrier).
+[[maybe_unused]] thread_local bool t_parkIdle = false;
 
 void statAdd(std::atomic<uint64_t>& a, uint64_t v) {
   if constexpr (kStats) a.fetch_add(v, std::memory_order_relaxed);
@@ -95,6 +98,17 @@ void statAdd(std::atomic<uint64_t>& a, uint64_t v) {
   }
 }
 
+// The counters' index of a barrier's function (the last index takes the rest).
+[[maybe_unused]] uint32_t statBarrierKind(GsRowsJobFn fn) {
+  GsDrawStats& st = g_callerStats;
+  const auto at = reinterpret_cast<uintptr_t>(fn);
+  for (uint32_t i = 0; i < GsDrawStats::kSites; ++i) {
+    if (st.barrierFn[i] == 0) st.barrierFn[i] = at;
+    if (st.barrierFn[i] == at || i + 1 == GsDrawStats::kSites) return i;
+  }
+  return 0;
+}
+
 void relax() {
 #if defined(__x86_64__) || defined(__i386__)
   _mm_pause();
@@ -104,6 +118,7 @@ void relax() {
 struct alignas(64) Slot {
   GsRowsJobFn fn;
   bool barrier;                    // drawn once every lane has come to it, by the last to come
+  uint8_t kind;                    // the counters' index of its function (a barrier; counting builds)
   std::atomic<uint32_t> arrived;   // lanes come to it (a barrier)
   alignas(16) unsigned char bytes[kGsJobBytes];
 };
@@ -125,6 +140,7 @@ struct alignas(kApart) Lane {
   // The barrier (its number + 1) the lane stopped at for the other lanes; drawable again once it is done.
   std::atomic<uint64_t> blockedAt{0};
   uint64_t arrivedAt = 0;  // the barrier (number + 1) the lane has come to (its holder's)
+  std::atomic<uint64_t> arrivedNs{0};  // when it came there (counting builds)
   alignas(kApart) std::atomic<uint32_t> busy{0};
   alignas(kApart) uint64_t entries[kSlots];
 };
@@ -186,8 +202,10 @@ void park(Sleeper& s, Busy busy) {
     const uint64_t start = statNow();
     s.word.wait(1, std::memory_order_seq_cst);
     if constexpr (kStats) {
+      const uint64_t ns = statNow() - start;
       statAdd(t_worker ? g_workerStats.workerParks : g_workerStats.callerParks, 1);
-      statAdd(t_worker ? g_workerStats.workerParkNs : g_workerStats.callerParkNs, statNow() - start);
+      statAdd(t_worker ? g_workerStats.workerParkNs : g_workerStats.callerParkNs, ns);
+      if (t_worker && t_parkIdle) statAdd(g_workerStats.workerIdleParkNs, ns);
     }
   }
   s.word.store(0, std::memory_order_seq_cst);
@@ -254,6 +272,8 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
     } else if (g_barriersDone.load(std::memory_order_acquire) <= number) {
       const bool first = lane.arrivedAt != number + 1;
       lane.arrivedAt = number + 1;
+      if constexpr (kStats)
+        if (first) lane.arrivedNs.store(statNow(), std::memory_order_relaxed);
       if (!first || slot.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 != g_laneCount) {
         lane.blockedAt.store(number + 1, std::memory_order_seq_cst);
         break;
@@ -262,6 +282,9 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
       // the barriers queued right after it (a transfer's palette load and a
       // texture's decoding follow the transfer): every job before each of
       // them is drawn then too, so the lanes meet once for the run.
+      const uint64_t runStart = statNow();
+      const uint64_t stoodAt = number + 1;
+      const uint8_t kind = slot.kind;
       for (const Slot* run = &slot;;) {
         run->fn(run->bytes, 0, g_laneCount);
         g_barriersDone.store(number + 1, std::memory_order_seq_cst);
@@ -270,6 +293,13 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
         if (!run->barrier) break;
         ++number;
         lane.consumed.store(++at, std::memory_order_seq_cst);
+      }
+      if constexpr (kStats) {
+        const uint64_t now = statNow();
+        statAdd(g_workerStats.barrierRunNs[kind], now - runStart);
+        for (uint32_t k = 0; k < g_laneCount; ++k)
+          if (k != l && g_lanes[k].blockedAt.load(std::memory_order_relaxed) == stoodAt)
+            statAdd(g_workerStats.barrierStandNs[kind], now - g_lanes[k].arrivedNs.load(std::memory_order_relaxed));
       }
       // The threads of the lanes that stopped at it, and the caller, which
       // may draw them now if they are not running.
@@ -331,6 +361,10 @@ void* workerMain(void* arg) {
     if (++idle < kSpins) {
       relax();
       continue;
+    }
+    if constexpr (kStats) {
+      const Lane& own = g_lanes[me];
+      t_parkIdle = own.consumed.load(std::memory_order_relaxed) >= own.published.load(std::memory_order_relaxed);
     }
     g_parkedWorkers.fetch_add(1, std::memory_order_seq_cst);
     park(g_sleepers[me], [] { return g_stop.load(std::memory_order_seq_cst) || anyDrawable(); });
@@ -770,12 +804,18 @@ uint64_t queue(GsRowsJobFn fn, const void* job, uint32_t bytes, bool barrier, ui
   prefetchSlot(number + kSlotsAhead, bytes);
   slot.fn = fn;
   slot.barrier = barrier;
+  if constexpr (kStats)
+    if (barrier) slot.kind = static_cast<uint8_t>(statBarrierKind(fn));
   slot.arrived.store(0, std::memory_order_relaxed);
   if (bytes != 0) std::memcpy(slot.bytes, job, bytes);
   ++g_queued;
   if constexpr (kStats) {
     ++g_callerStats.jobs;
     g_callerStats.barriers += barrier && fn != runFence;
+    if (barrier) {
+      ++g_callerStats.barrierCount[slot.kind];
+      g_callerStats.barrierBehind[slot.kind] += number - leastDone();
+    }
   }
   const uint32_t firstBand = firstRow >> kGsBandShift, lastBand = lastRow >> kGsBandShift;
   if (barrier || lastBand - firstBand + 1 >= g_laneCount) {
@@ -886,6 +926,8 @@ GsDrawStats gsDrawStatsTake() {
   if constexpr (kStats) {
     st = g_callerStats;
     g_callerStats = GsDrawStats{};
+    // Queued barriers keep their index: the functions keep theirs.
+    std::memcpy(g_callerStats.barrierFn, st.barrierFn, sizeof st.barrierFn);
     WorkerStats& w = g_workerStats;
     st.workerParks = w.workerParks.exchange(0);
     st.workerParkNs = w.workerParkNs.exchange(0);
@@ -894,6 +936,11 @@ GsDrawStats gsDrawStatsTake() {
     st.stolenJobs = w.stolenJobs.exchange(0);
     st.callerParks = w.callerParks.exchange(0);
     st.callerParkNs = w.callerParkNs.exchange(0);
+    st.workerIdleParkNs = w.workerIdleParkNs.exchange(0);
+    for (uint32_t k = 0; k < GsDrawStats::kSites; ++k) {
+      st.barrierStandNs[k] = w.barrierStandNs[k].exchange(0);
+      st.barrierRunNs[k] = w.barrierRunNs[k].exchange(0);
+    }
     for (uint32_t l = 0; l < GsDrawStats::kLanes; ++l) {
       st.laneNs[l] = w.laneNs[l].exchange(0);
       st.laneCpuNs[l] = w.laneCpuNs[l].exchange(0);

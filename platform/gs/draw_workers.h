@@ -174,6 +174,15 @@ struct GsDrawStats {
   uint64_t laneNs[kLanes] = {};     // time spent drawing each lane's jobs, by whoever drew them
   uint64_t laneCpuNs[kLanes] = {};  // the drawing threads' CPU time in it
   uint64_t stolenJobs = 0;       // drawn by a worker for another lane
+  uint64_t workerIdleParkNs = 0;  // of workerParkNs: parked with no job queued for its lane
+  // Barriers by the function they run (addr2line names it; fences run the
+  // empty one): how many, the lanes' time standing at them (from coming to
+  // one until it is drawn, summed over the lanes that stood), the jobs
+  // queued before one that some lane had not drawn when it was queued, and
+  // the time drawing it (with the barriers drawn in the same run) took.
+  uintptr_t barrierFn[kSites] = {};
+  uint64_t barrierCount[kSites] = {}, barrierStandNs[kSites] = {}, barrierBehind[kSites] = {},
+           barrierRunNs[kSites] = {};
 };
 // Whether this build counts; the counts since the last call (then zeroed).
 bool gsDrawStatsOn();
