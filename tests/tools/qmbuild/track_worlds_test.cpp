@@ -837,18 +837,23 @@ TEST(TrackCodes, AWorldTheEngineHeapHasNoRoomForIsRefused) {
   for (void* p : taken) x_free(p);
 }
 
+// The heading's signed change across an arc of the line, in degrees (left positive).
+double arcTurn(const TrackPlan& plan, const TrackLine::Span& span) {
+  double ax, az, bx, bz, cx, cz, dx, dz;
+  plan.line.at(span.s0 - 1, 0, ax, az);
+  plan.line.at(span.s0, 0, bx, bz);
+  plan.line.at(span.s0 + span.length, 0, cx, cz);
+  plan.line.at(span.s0 + span.length + 1, 0, dx, dz);
+  const double hx = bx - ax, hz = bz - az, kx = dx - cx, kz = dz - cz;
+  return std::atan2(hx * kz - hz * kx, hx * kx + hz * kz) * 180.0 / 3.14159265358979;
+}
+
 // A corner's turn at each arc of the line, in degrees (left positive).
 std::vector<double> turnsOf(const TrackPlan& plan) {
   std::vector<double> out;
   for (const TrackLine::Span& span : plan.line.spans()) {
     if (span.straight || span.length <= 0) continue;
-    double ax, az, bx, bz, cx, cz, dx, dz;
-    plan.line.at(span.s0 - 1, 0, ax, az);
-    plan.line.at(span.s0, 0, bx, bz);
-    plan.line.at(span.s0 + span.length, 0, cx, cz);
-    plan.line.at(span.s0 + span.length + 1, 0, dx, dz);
-    const double hx = bx - ax, hz = bz - az, kx = dx - cx, kz = dz - cz;
-    out.push_back(std::atan2(hx * kz - hz * kx, hx * kx + hz * kz) * 180.0 / 3.14159265358979);
+    out.push_back(arcTurn(plan, span));
   }
   return out;
 }
@@ -944,13 +949,7 @@ std::vector<double> ridersTurnsOf(const TrackPlan& plan) {
       gap = (gap > 1e29 ? 0 : gap) + span.length;
       continue;
     }
-    double ax, az, bx, bz, cx, cz, dx, dz;
-    plan.line.at(span.s0 - 1, 0, ax, az);
-    plan.line.at(span.s0, 0, bx, bz);
-    plan.line.at(span.s0 + span.length, 0, cx, cz);
-    plan.line.at(span.s0 + span.length + 1, 0, dx, dz);
-    const double hx = bx - ax, hz = bz - az, kx = dx - cx, kz = dz - cz;
-    const double turn = std::atan2(hx * kz - hz * kx, hx * kx + hz * kz) * 180.0 / 3.14159265358979;
+    const double turn = arcTurn(plan, span);
     if (!out.empty() && gap < 1000 && (out.back() > 0) == (turn > 0))
       out.back() += turn;
     else
