@@ -67,7 +67,8 @@ uint64_t statNow() {
 // Counts the workers add to (the caller's own are in g_callerStats).
 struct WorkerStats {
   std::atomic<uint64_t> workerParks{0}, workerParkNs{0}, workerWakes{0}, callerWakes{0}, stolenJobs{0},
-      callerParks{0}, callerParkNs{0}, workerIdleParkNs{0};
+      callerParks{0}, callerParkNs{0}, workerIdleParkNs{0}, workerBehindParkNs{0};
+  std::atomic<uint64_t> segments{0}, segmentMaxNs{0}, segmentSumNs{0}, segmentLanes{0};
   std::atomic<uint64_t> laneNs[GsDrawStats::kLanes] = {}, laneCpuNs[GsDrawStats::kLanes] = {};
   std::atomic<uint64_t> barrierStandNs[GsDrawStats::kSites] = {}, barrierRunNs[GsDrawStats::kSites] = {};
 };
@@ -76,6 +77,8 @@ GsDrawStats g_callerStats;
 [[maybe_unused]] thread_local bool t_worker = false;
 // Whether the worker about to park has no job queued for its lane (else its lane stands at a barrier).
 [[maybe_unused]] thread_local bool t_parkIdle = false;
+// Whether it parks with its lane stopped at a barrier that another lane has not come to.
+[[maybe_unused]] thread_local bool t_parkBehind = false;
 
 void statAdd(std::atomic<uint64_t>& a, uint64_t v) {
   if constexpr (kStats) a.fetch_add(v, std::memory_order_relaxed);
@@ -141,6 +144,8 @@ struct alignas(kApart) Lane {
   std::atomic<uint64_t> blockedAt{0};
   uint64_t arrivedAt = 0;  // the barrier (number + 1) the lane has come to (its holder's)
   std::atomic<uint64_t> arrivedNs{0};  // when it came there (counting builds)
+  uint64_t segmentNs = 0;  // time drawing since the last barrier it came to (its holder's; counting builds)
+  std::atomic<uint64_t> segmentDoneNs{0};  // that time when it came to the barrier
   alignas(kApart) std::atomic<uint32_t> busy{0};
   alignas(kApart) uint64_t entries[kSlots];
 };
@@ -206,6 +211,7 @@ void park(Sleeper& s, Busy busy) {
       statAdd(t_worker ? g_workerStats.workerParks : g_workerStats.callerParks, 1);
       statAdd(t_worker ? g_workerStats.workerParkNs : g_workerStats.callerParkNs, ns);
       if (t_worker && t_parkIdle) statAdd(g_workerStats.workerIdleParkNs, ns);
+      if (t_worker && t_parkBehind) statAdd(g_workerStats.workerBehindParkNs, ns);
     }
   }
   s.word.store(0, std::memory_order_seq_cst);
@@ -260,6 +266,7 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
   if (lane.busy.load(std::memory_order_relaxed) != 0 || lane.busy.exchange(1, std::memory_order_acquire) != 0)
     return 0;
   const uint64_t start = statNow(), cpuStart = statCpuNow();
+  uint64_t segmentStart = start;
   const uint64_t first = lane.consumed.load(std::memory_order_relaxed);
   uint64_t at = first;
   for (uint64_t end = lane.published.load(std::memory_order_acquire);
@@ -273,7 +280,13 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
       const bool first = lane.arrivedAt != number + 1;
       lane.arrivedAt = number + 1;
       if constexpr (kStats)
-        if (first) lane.arrivedNs.store(statNow(), std::memory_order_relaxed);
+        if (first) {
+          const uint64_t now = statNow();
+          lane.arrivedNs.store(now, std::memory_order_relaxed);
+          lane.segmentDoneNs.store(lane.segmentNs + (now - segmentStart), std::memory_order_relaxed);
+          lane.segmentNs = 0;
+          segmentStart = now;
+        }
       if (!first || slot.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 != g_laneCount) {
         lane.blockedAt.store(number + 1, std::memory_order_seq_cst);
         break;
@@ -297,6 +310,19 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
       if constexpr (kStats) {
         const uint64_t now = statNow();
         statAdd(g_workerStats.barrierRunNs[kind], now - runStart);
+        segmentStart = now;
+        uint64_t most = 0, sum = 0, drew = 0;
+        for (uint32_t k = 0; k < g_laneCount; ++k) {
+          const uint64_t ns = g_lanes[k].segmentDoneNs.load(std::memory_order_relaxed);
+          most = std::max(most, ns);
+          sum += ns;
+          drew += ns != 0;
+          g_lanes[k].segmentDoneNs.store(0, std::memory_order_relaxed);
+        }
+        statAdd(g_workerStats.segments, 1);
+        statAdd(g_workerStats.segmentMaxNs, most);
+        statAdd(g_workerStats.segmentSumNs, sum);
+        statAdd(g_workerStats.segmentLanes, drew);
         for (uint32_t k = 0; k < g_laneCount; ++k)
           if (k != l && g_lanes[k].blockedAt.load(std::memory_order_relaxed) == stoodAt)
             statAdd(g_workerStats.barrierStandNs[kind], now - g_lanes[k].arrivedNs.load(std::memory_order_relaxed));
@@ -310,6 +336,7 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
     lane.consumed.store(at, std::memory_order_seq_cst);
     wakeCallerPast(lane, number, at);
   }
+  if constexpr (kStats) lane.segmentNs += statNow() - segmentStart;
   lane.busy.store(0, std::memory_order_seq_cst);
   wakeCallerFor(lane, at);
   if constexpr (kStats) {
@@ -365,6 +392,14 @@ void* workerMain(void* arg) {
     if constexpr (kStats) {
       const Lane& own = g_lanes[me];
       t_parkIdle = own.consumed.load(std::memory_order_relaxed) >= own.published.load(std::memory_order_relaxed);
+      t_parkBehind = false;
+      const uint64_t stopped = own.blockedAt.load(std::memory_order_relaxed);
+      if (!t_parkIdle && stopped > g_barriersDone.load(std::memory_order_relaxed))
+        for (uint32_t k = 0; k < g_laneCount && !t_parkBehind; ++k) {
+          const Lane& other = g_lanes[k];
+          const uint64_t at = other.consumed.load(std::memory_order_relaxed);
+          t_parkBehind = at < other.published.load(std::memory_order_acquire) && other.entries[at % kSlots] + 1 < stopped;
+        }
     }
     g_parkedWorkers.fetch_add(1, std::memory_order_seq_cst);
     park(g_sleepers[me], [] { return g_stop.load(std::memory_order_seq_cst) || anyDrawable(); });
@@ -937,6 +972,12 @@ GsDrawStats gsDrawStatsTake() {
     st.callerParks = w.callerParks.exchange(0);
     st.callerParkNs = w.callerParkNs.exchange(0);
     st.workerIdleParkNs = w.workerIdleParkNs.exchange(0);
+    st.workerBehindParkNs = w.workerBehindParkNs.exchange(0);
+    st.segments = w.segments.exchange(0);
+    st.segmentMaxNs = w.segmentMaxNs.exchange(0);
+    st.segmentSumNs = w.segmentSumNs.exchange(0);
+    st.segmentLanes = w.segmentLanes.exchange(0);
+    st.lanes = g_laneCount;
     for (uint32_t k = 0; k < GsDrawStats::kSites; ++k) {
       st.barrierStandNs[k] = w.barrierStandNs[k].exchange(0);
       st.barrierRunNs[k] = w.barrierRunNs[k].exchange(0);

@@ -175,6 +175,14 @@ struct GsDrawStats {
   uint64_t laneCpuNs[kLanes] = {};  // the drawing threads' CPU time in it
   uint64_t stolenJobs = 0;       // drawn by a worker for another lane
   uint64_t workerIdleParkNs = 0;  // of workerParkNs: parked with no job queued for its lane
+  // Of workerParkNs: parked with its lane stopped at a barrier while another
+  // lane still held jobs before it (being drawn by another thread).
+  uint64_t workerBehindParkNs = 0;
+  // The stretches of jobs between two barriers: how many, and over them the
+  // slowest lane's drawing time, all lanes' drawing time summed, and the
+  // lanes that drew anything.
+  uint64_t segments = 0, segmentMaxNs = 0, segmentSumNs = 0, segmentLanes = 0;
+  uint32_t lanes = 0;  // lanes when last counted
   // Barriers by the function they run (addr2line names it; fences run the
   // empty one): how many, the lanes' time standing at them (from coming to
   // one until it is drawn, summed over the lanes that stood), the jobs
