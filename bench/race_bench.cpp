@@ -310,8 +310,15 @@ void printDrawStats(const GsDrawStats& st) {
               st.workerParks / n, ms(st.workerParkNs), st.stolenJobs / n);
   for (uint32_t l = 0; l < GsDrawStats::kLanes; ++l)
     if (st.laneNs[l] != 0) std::printf(" %.2f", ms(st.laneNs[l]));
-  std::printf("\n  workers parked with no job queued for their lane: %.3f ms (the rest with it stopped at a barrier)\n",
-              ms(st.workerIdleParkNs));
+  std::printf("\n  workers parked with no job queued for their lane: %.3f ms (the rest with it stopped at a barrier); "
+              "stopped while another lane had jobs before the barrier: %.3f ms\n",
+              ms(st.workerIdleParkNs), ms(st.workerBehindParkNs));
+  if (st.segments != 0 && st.lanes != 0)
+    std::printf("  between barriers (%.1f stretches a picture, %u lanes): slowest lane %.3f ms, mean lane %.3f ms "
+                "(slowest / mean %.2f), %.1f lanes drawing in each\n",
+                st.segments / n, st.lanes, ms(st.segmentMaxNs), ms(st.segmentSumNs) / st.lanes,
+                static_cast<double>(st.segmentMaxNs) * st.lanes / std::max<double>(1.0, st.segmentSumNs),
+                static_cast<double>(st.segmentLanes) / st.segments);
   for (uint32_t i = 0; i < GsDrawStats::kSites && st.barrierFn[i] != 0; ++i) {
     const double count = static_cast<double>(st.barrierCount[i]);
     std::printf("  barrier %#lx: %.2f a picture, lanes stood %.3f ms, drawing it %.3f ms, %.0f jobs behind each\n",

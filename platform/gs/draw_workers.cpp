@@ -21,6 +21,18 @@ bool g_gsDrawQueued = false;
 namespace {
 
 constexpr uint32_t kMaxWorkers = 16;
+// Lanes for each worker (two or more workers): the jobs between two
+// barriers often lie in a few bands (a bike, a rider), and a lane is drawn
+// by one thread at a time, so with one lane a worker the others stood at the
+// barrier while one or two drew. With several, a worker whose lanes reached
+// the barrier draws the lanes still behind it that their own workers are
+// not drawing. Two: with four (a band a lane for seven workers on a 448-row
+// picture) the lanes stood less at barriers, but their drawing took more
+// time (a band's jobs move between cores more often), and the pictures were
+// no quicker.
+constexpr uint32_t kLanesPerWorker = 2;
+constexpr uint32_t kMaxLanes = 32;
+static_assert(kMaxLanes <= GsDrawStats::kLanes);
 // Jobs in flight: a ring; the caller waits when the slowest lane is this far
 // behind. Deep, about two race pictures of jobs (~17,000 a picture): the
 // triangles come in screen strips that meet one or two bands at a time, so
@@ -67,7 +79,8 @@ uint64_t statNow() {
 // Counts the workers add to (the caller's own are in g_callerStats).
 struct WorkerStats {
   std::atomic<uint64_t> workerParks{0}, workerParkNs{0}, workerWakes{0}, callerWakes{0}, stolenJobs{0},
-      callerParks{0}, callerParkNs{0}, workerIdleParkNs{0};
+      callerParks{0}, callerParkNs{0}, workerIdleParkNs{0}, workerBehindParkNs{0};
+  std::atomic<uint64_t> segments{0}, segmentMaxNs{0}, segmentSumNs{0}, segmentLanes{0};
   std::atomic<uint64_t> laneNs[GsDrawStats::kLanes] = {}, laneCpuNs[GsDrawStats::kLanes] = {};
   std::atomic<uint64_t> barrierStandNs[GsDrawStats::kSites] = {}, barrierRunNs[GsDrawStats::kSites] = {};
 };
@@ -76,6 +89,8 @@ GsDrawStats g_callerStats;
 [[maybe_unused]] thread_local bool t_worker = false;
 // Whether the worker about to park has no job queued for its lane (else its lane stands at a barrier).
 [[maybe_unused]] thread_local bool t_parkIdle = false;
+// Whether it parks with its lane stopped at a barrier that another lane has not come to.
+[[maybe_unused]] thread_local bool t_parkBehind = false;
 
 void statAdd(std::atomic<uint64_t>& a, uint64_t v) {
   if constexpr (kStats) a.fetch_add(v, std::memory_order_relaxed);
@@ -141,6 +156,8 @@ struct alignas(kApart) Lane {
   std::atomic<uint64_t> blockedAt{0};
   uint64_t arrivedAt = 0;  // the barrier (number + 1) the lane has come to (its holder's)
   std::atomic<uint64_t> arrivedNs{0};  // when it came there (counting builds)
+  uint64_t segmentNs = 0;  // time drawing since the last barrier it came to (its holder's; counting builds)
+  std::atomic<uint64_t> segmentDoneNs{0};  // that time when it came to the barrier
   alignas(kApart) std::atomic<uint32_t> busy{0};
   alignas(kApart) uint64_t entries[kSlots];
 };
@@ -151,7 +168,7 @@ struct alignas(64) Sleeper {
 };
 
 Slot g_slots[kSlots];
-Lane g_lanes[kMaxWorkers + 1];  // the workers', then the spare one
+Lane g_lanes[kMaxLanes];  // the workers', then (one worker) the spare one
 Sleeper g_sleepers[kMaxWorkers + 1];  // the workers', then the caller's
 alignas(64) std::atomic<uint64_t> g_barriersDone{0};  // the last barrier drawn (its number + 1)
 // The jobs the caller waits for (all those below it), stored before it parks.
@@ -170,7 +187,8 @@ uint32_t g_workers = 0;  // running
 // Lanes: one per worker, and a spare one after them (their rows,
 // draw_workers.h). Set before the workers start; read by them.
 alignas(64) uint32_t g_laneCount = 1;
-uint32_t g_workerLanes = 0;  // the lanes that have a worker (and a sleeper): the first ones
+uint32_t g_ownedLanes = 0;  // the lanes that have a worker: the first ones
+uint32_t g_owners = 0;      // the workers that own them: lane l is worker l % g_owners's
 uint32_t g_chosen = 0;   // asked for
 bool g_chosenRead = false;
 // The most workers the adapting default may use (draw_lanes.h); 0 while the
@@ -190,7 +208,7 @@ void wake(Sleeper& s) {
 }
 
 void wakeWorkers() {
-  for (uint32_t i = 0; i < g_workerLanes; ++i) wake(g_sleepers[i]);
+  for (uint32_t i = 0; i < g_owners; ++i) wake(g_sleepers[i]);
 }
 
 // Parks the thread of `s` unless `busy()` finds something for it (after it
@@ -206,6 +224,7 @@ void park(Sleeper& s, Busy busy) {
       statAdd(t_worker ? g_workerStats.workerParks : g_workerStats.callerParks, 1);
       statAdd(t_worker ? g_workerStats.workerParkNs : g_workerStats.callerParkNs, ns);
       if (t_worker && t_parkIdle) statAdd(g_workerStats.workerIdleParkNs, ns);
+      if (t_worker && t_parkBehind) statAdd(g_workerStats.workerBehindParkNs, ns);
     }
   }
   s.word.store(0, std::memory_order_seq_cst);
@@ -223,8 +242,10 @@ bool drawable(const Lane& lane) {
 // for a backlog). Each load is sequentially consistent, as is the parking
 // thread's store of its word before it looks at its lane.
 void wakeStoppedLanes() {
-  for (uint32_t l = 0; l < g_workerLanes; ++l)
-    if (g_sleepers[l].word.load(std::memory_order_seq_cst) == 1 && drawable(g_lanes[l])) wake(g_sleepers[l]);
+  for (uint32_t l = 0; l < g_ownedLanes; ++l) {
+    Sleeper& s = g_sleepers[l % g_owners];
+    if (s.word.load(std::memory_order_seq_cst) == 1 && drawable(g_lanes[l])) wake(s);
+  }
 }
 
 // The number of the lane's entry `at` once drawn up to it; past every job
@@ -260,6 +281,7 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
   if (lane.busy.load(std::memory_order_relaxed) != 0 || lane.busy.exchange(1, std::memory_order_acquire) != 0)
     return 0;
   const uint64_t start = statNow(), cpuStart = statCpuNow();
+  uint64_t segmentStart = cpuStart;
   const uint64_t first = lane.consumed.load(std::memory_order_relaxed);
   uint64_t at = first;
   for (uint64_t end = lane.published.load(std::memory_order_acquire);
@@ -273,7 +295,13 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
       const bool first = lane.arrivedAt != number + 1;
       lane.arrivedAt = number + 1;
       if constexpr (kStats)
-        if (first) lane.arrivedNs.store(statNow(), std::memory_order_relaxed);
+        if (first) {
+          lane.arrivedNs.store(statNow(), std::memory_order_relaxed);
+          const uint64_t cpu = statCpuNow();
+          lane.segmentDoneNs.store(lane.segmentNs + (cpu - segmentStart), std::memory_order_relaxed);
+          lane.segmentNs = 0;
+          segmentStart = cpu;
+        }
       if (!first || slot.arrived.fetch_add(1, std::memory_order_acq_rel) + 1 != g_laneCount) {
         lane.blockedAt.store(number + 1, std::memory_order_seq_cst);
         break;
@@ -297,6 +325,19 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
       if constexpr (kStats) {
         const uint64_t now = statNow();
         statAdd(g_workerStats.barrierRunNs[kind], now - runStart);
+        segmentStart = statCpuNow();
+        uint64_t most = 0, sum = 0, drew = 0;
+        for (uint32_t k = 0; k < g_laneCount; ++k) {
+          const uint64_t ns = g_lanes[k].segmentDoneNs.load(std::memory_order_relaxed);
+          most = std::max(most, ns);
+          sum += ns;
+          drew += ns != 0;
+          g_lanes[k].segmentDoneNs.store(0, std::memory_order_relaxed);
+        }
+        statAdd(g_workerStats.segments, 1);
+        statAdd(g_workerStats.segmentMaxNs, most);
+        statAdd(g_workerStats.segmentSumNs, sum);
+        statAdd(g_workerStats.segmentLanes, drew);
         for (uint32_t k = 0; k < g_laneCount; ++k)
           if (k != l && g_lanes[k].blockedAt.load(std::memory_order_relaxed) == stoodAt)
             statAdd(g_workerStats.barrierStandNs[kind], now - g_lanes[k].arrivedNs.load(std::memory_order_relaxed));
@@ -310,6 +351,7 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
     lane.consumed.store(at, std::memory_order_seq_cst);
     wakeCallerPast(lane, number, at);
   }
+  if constexpr (kStats) lane.segmentNs += statCpuNow() - segmentStart;
   lane.busy.store(0, std::memory_order_seq_cst);
   wakeCallerFor(lane, at);
   if constexpr (kStats) {
@@ -329,28 +371,59 @@ bool anyDrawable() {
 // caller wakes a worker only for a backlog, and the workers it wakes pass
 // the wake on, so that the system calls fall on the workers' threads.
 void wakeParkedLanes(uint32_t me) {
-  for (uint32_t l = 0; l < g_workerLanes; ++l)
-    if (l != me && g_sleepers[l].word.load(std::memory_order_relaxed) == 1 && drawable(g_lanes[l])) wake(g_sleepers[l]);
+  for (uint32_t l = 0; l < g_ownedLanes; ++l) {
+    Sleeper& s = g_sleepers[l % g_owners];
+    if (l % g_owners != me && s.word.load(std::memory_order_relaxed) == 1 && drawable(g_lanes[l])) wake(s);
+  }
 }
 
-// A worker draws its own lane first, and a few jobs of any other lane with
-// jobs waiting when its own has none (a lane's thread may be busy
-// elsewhere, or not running at all on a loaded machine), then looks at its
-// own again.
+// The number of lane l's next job when this thread may draw it now (jobs
+// handed over, not stopped at a barrier, no other thread drawing it); else
+// past every job.
+uint64_t nextDrawable(const Lane& lane) {
+  if (lane.busy.load(std::memory_order_relaxed) != 0 ||
+      lane.blockedAt.load(std::memory_order_seq_cst) > g_barriersDone.load(std::memory_order_seq_cst))
+    return ~uint64_t{0};
+  // Its drawer may move on meanwhile: the entry read is one handed over.
+  const uint64_t at = lane.consumed.load(std::memory_order_acquire);
+  return at < lane.published.load(std::memory_order_acquire) ? lane.entries[at % kSlots] : ~uint64_t{0};
+}
+
+// A worker draws its own lanes first, the one furthest behind (its next job
+// the oldest) first, and when none of them can go on (drawn, or stopped at
+// a barrier) a few jobs of the other lane furthest behind that no thread is
+// drawing (its worker may be busy with another of its lanes, or not running
+// at all on a loaded machine), then looks at its own again: the lanes come
+// to each barrier about together, and the last to come draws it.
 // It goes back to look at the others, and wake their parked workers, after
 // this many of its own: the caller leaves the waking to an awake worker.
 constexpr uint32_t kStolenJobs = 4;
 constexpr uint32_t kOwnJobs = 64;
 void* workerMain(void* arg) {
   const uint32_t me = static_cast<WorkerArgs*>(arg)->index;
-  const uint32_t lanes = g_laneCount;
+  const uint32_t lanes = g_laneCount, owned = g_ownedLanes, owners = g_owners;
   if constexpr (kStats) t_worker = true;
   for (uint32_t idle = 0;;) {
-    bool drew = drawLane(me, ~uint64_t{0}, kOwnJobs) != 0;
-    for (uint32_t k = 1; k < lanes && !drew; ++k) {
-      const uint64_t stolen = drawLane((me + k) % lanes, ~uint64_t{0}, kStolenJobs);
-      statAdd(g_workerStats.stolenJobs, stolen);
-      drew = stolen != 0;
+    uint32_t pick = lanes;
+    uint64_t oldest = ~uint64_t{0};
+    for (uint32_t l = me; l < owned; l += owners) {
+      const uint64_t next = nextDrawable(g_lanes[l]);
+      if (next < oldest) oldest = next, pick = l;
+    }
+    bool drew = pick < lanes && drawLane(pick, ~uint64_t{0}, kOwnJobs) != 0;
+    if (!drew) {
+      pick = lanes;
+      oldest = ~uint64_t{0};
+      for (uint32_t l = 0; l < lanes; ++l) {
+        if (l < owned && l % owners == me) continue;
+        const uint64_t next = nextDrawable(g_lanes[l]);
+        if (next < oldest) oldest = next, pick = l;
+      }
+      if (pick < lanes) {
+        const uint64_t stolen = drawLane(pick, ~uint64_t{0}, kStolenJobs);
+        statAdd(g_workerStats.stolenJobs, stolen);
+        drew = stolen != 0;
+      }
     }
     if (drew) {
       idle = 0;
@@ -363,8 +436,20 @@ void* workerMain(void* arg) {
       continue;
     }
     if constexpr (kStats) {
-      const Lane& own = g_lanes[me];
-      t_parkIdle = own.consumed.load(std::memory_order_relaxed) >= own.published.load(std::memory_order_relaxed);
+      t_parkIdle = true;
+      uint64_t stopped = 0;
+      for (uint32_t l = me; l < owned; l += owners) {
+        const Lane& own = g_lanes[l];
+        t_parkIdle &= own.consumed.load(std::memory_order_relaxed) >= own.published.load(std::memory_order_relaxed);
+        stopped = std::max(stopped, own.blockedAt.load(std::memory_order_relaxed));
+      }
+      t_parkBehind = false;
+      if (!t_parkIdle && stopped > g_barriersDone.load(std::memory_order_relaxed))
+        for (uint32_t k = 0; k < lanes && !t_parkBehind; ++k) {
+          const Lane& other = g_lanes[k];
+          const uint64_t at = other.consumed.load(std::memory_order_relaxed);
+          t_parkBehind = at < other.published.load(std::memory_order_acquire) && other.entries[at % kSlots] + 1 < stopped;
+        }
     }
     g_parkedWorkers.fetch_add(1, std::memory_order_seq_cst);
     park(g_sleepers[me], [] { return g_stop.load(std::memory_order_seq_cst) || anyDrawable(); });
@@ -394,10 +479,10 @@ constexpr uint64_t kWakeBacklogAwake = 256;
 // counts itself before it looks at the lanes: either the caller sees it
 // parked or it sees the entries.
 void wakeForBacklog(uint32_t l, uint64_t backlog) {
-  if (l >= g_workerLanes) return;  // the spare lane (wakeForSpareLane)
-  Sleeper& s = g_sleepers[l];
+  if (l >= g_ownedLanes) return;  // the spare lane (wakeForSpareLane)
+  Sleeper& s = g_sleepers[l % g_owners];
   if (s.word.load(std::memory_order_seq_cst) != 1) return;
-  if (backlog == kWakeBacklog && g_parkedWorkers.load(std::memory_order_seq_cst) < g_workerLanes)
+  if (backlog == kWakeBacklog && g_parkedWorkers.load(std::memory_order_seq_cst) < g_owners)
     backlog = kWakeBacklogAwake;
   const Lane& lane = g_lanes[l];
   if (lane.pushed - lane.consumed.load(std::memory_order_relaxed) >= backlog) wake(s);
@@ -451,7 +536,7 @@ void stopWorkers() {
   wakeWorkers();
   for (uint32_t i = 0; i < g_workers; ++i) pthread_join(g_threads[i], nullptr);
   g_workers = 0;
-  g_workerLanes = 0;
+  g_ownedLanes = g_owners = 0;
   g_laneCount = 1;
   g_stop.store(false, std::memory_order_relaxed);
 }
@@ -467,10 +552,11 @@ void startWorkers(uint32_t n) {
   g_leastDone = g_queued;
   // With one worker, a spare lane that no worker owns: the caller, while it
   // waits, draws it beside the worker (with one lane, only one of them
-  // could draw at a time). With more, every thread that waits already finds
-  // a lane to help with, and another lane only shares the rows out thinner.
-  g_workerLanes = n;
-  g_laneCount = n == 1 ? 2 : n;
+  // could draw at a time). With more, kLanesPerWorker lanes each, so that
+  // the work between two barriers is shared out thinner (kLanesPerWorker).
+  g_owners = n;
+  g_laneCount = gsDrawLaneCount(n);
+  g_ownedLanes = n == 1 ? 1 : g_laneCount;
   for (uint32_t i = 0; i < n; ++i) {
     g_args[i] = WorkerArgs{i};
     if (pthread_create(&g_threads[i], nullptr, workerMain, &g_args[i]) != 0) {
@@ -599,6 +685,11 @@ bool gsParseDrawWorkers(const char* text, uint32_t& workers) {
   if (*end != '\0' || n > kMaxWorkers) return false;
   workers = static_cast<uint32_t>(n);
   return true;
+}
+
+uint32_t gsDrawLaneCount(uint32_t workers) {
+  if (workers <= 1) return workers + 1;
+  return std::min(workers * kLanesPerWorker, kMaxLanes);
 }
 
 uint32_t gsDefaultDrawWorkers(uint32_t cores) { return cores <= 1 ? 0 : std::min(cores - 1, kMaxWorkers - 1); }
@@ -766,11 +857,11 @@ void addEntry(uint32_t l, uint64_t number) {
 // nothing of their own to draw and by the caller while it waits: a parked
 // worker is woken once the lane holds a backlog.
 void wakeForSpareLane() {
-  const uint32_t spare = g_workerLanes;
+  const uint32_t spare = g_ownedLanes;
   if (spare >= g_laneCount) return;  // none
   const Lane& lane = g_lanes[spare];
   if (lane.pushed - lane.consumed.load(std::memory_order_relaxed) < kWakeBacklog) return;
-  for (uint32_t l = 0; l < g_workerLanes; ++l) {
+  for (uint32_t l = 0; l < g_owners; ++l) {
     if (g_sleepers[l].word.load(std::memory_order_relaxed) == 1) {
       publishLane(spare, 0);
       wake(g_sleepers[l]);
@@ -937,6 +1028,12 @@ GsDrawStats gsDrawStatsTake() {
     st.callerParks = w.callerParks.exchange(0);
     st.callerParkNs = w.callerParkNs.exchange(0);
     st.workerIdleParkNs = w.workerIdleParkNs.exchange(0);
+    st.workerBehindParkNs = w.workerBehindParkNs.exchange(0);
+    st.segments = w.segments.exchange(0);
+    st.segmentMaxNs = w.segmentMaxNs.exchange(0);
+    st.segmentSumNs = w.segmentSumNs.exchange(0);
+    st.segmentLanes = w.segmentLanes.exchange(0);
+    st.lanes = g_laneCount;
     for (uint32_t k = 0; k < GsDrawStats::kSites; ++k) {
       st.barrierStandNs[k] = w.barrierStandNs[k].exchange(0);
       st.barrierRunNs[k] = w.barrierRunNs[k].exchange(0);

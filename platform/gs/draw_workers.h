@@ -2,15 +2,18 @@
 //
 // With workers on, the rasteriser hands each triangle that goes through its
 // span loops to a queue instead of drawing it, and goes on reading packets.
-// The rows are shared out in bands of 2^kGsBandShift: with n workers there
-// are n lanes (two with one worker: the second is no worker's own, so that
+// The rows are shared out in bands of 2^kGsBandShift to L lanes
+// (gsDrawLaneCount): two a worker with n >= 2 workers, lane l worker
+// l mod n's own (two with one worker: the second is no worker's own, so that
 // the caller, while it waits, can draw beside the worker), and lane l owns
-// the rows y with (y >> kGsBandShift) mod n == l. A triangle is queued
+// the rows y with (y >> kGsBandShift) mod L == l. A triangle is queued
 // only to the lanes whose bands its rows meet, and each lane sets it up for
 // its own bands alone (the set-up is exact, so a
 // band's pixels are those of the whole triangle's). A lane's jobs are drawn
 // in order by one thread at a time: its worker, another worker with nothing
-// of its own to draw, or the caller while it waits for them. A pixel is thus
+// of its own to draw (its lanes drawn, or stopped at a barrier: it takes the
+// lane furthest behind that no thread is drawing), or the caller while it
+// waits for them. A pixel is thus
 // written in the order the triangles came whoever draws it, so the bytes are
 // those of drawing on the caller whatever the number of workers; only the
 // time differs. Sprites that do not read what they draw are shared out the
@@ -76,6 +79,10 @@ constexpr uint32_t kGsLaneShift = 1;
 // The number of workers (0: none). Works out the default and reads
 // QM_GS_THREADS on the first call.
 uint32_t gsDrawWorkers();
+// The number of lanes the rows are shared out to with `workers` workers:
+// 1 without, 2 with one (the second drawn by the caller as it waits),
+// several a worker with more (at most 32).
+uint32_t gsDrawLaneCount(uint32_t workers);
 // The default number of workers for a process that may run on `cores` cores.
 uint32_t gsDefaultDrawWorkers(uint32_t cores);
 // Drains the queue and restarts with `workers` workers (at most 16), for
@@ -159,7 +166,7 @@ void gsDrawWaitForBytes(uint64_t lo, uint64_t hi);
 // zeros). Times in nanoseconds; "caller" is the thread that puts GS data.
 struct GsDrawStats {
   static constexpr uint32_t kSites = 16;
-  static constexpr uint32_t kLanes = 16;
+  static constexpr uint32_t kLanes = 32;
   uint64_t jobs = 0, entries = 0, barriers = 0, fences = 0;
   // The caller's waits by cause: the whole queue (gsDrawDrain), bytes it
   // writes (gsDrawWaitForBytes), a given job (gsDrawWaitFor: shared copies,
@@ -175,6 +182,15 @@ struct GsDrawStats {
   uint64_t laneCpuNs[kLanes] = {};  // the drawing threads' CPU time in it
   uint64_t stolenJobs = 0;       // drawn by a worker for another lane
   uint64_t workerIdleParkNs = 0;  // of workerParkNs: parked with no job queued for its lane
+  // Of workerParkNs: parked with its lanes stopped at a barrier while another
+  // lane still held jobs before it (being drawn by another thread).
+  uint64_t workerBehindParkNs = 0;
+  // The stretches of jobs between two barriers: how many, and over them the
+  // slowest lane's drawing time, all lanes' drawing time summed, and the
+  // lanes that drew anything. CPU time: a thread the machine leaves waiting
+  // would otherwise make its lane look slow.
+  uint64_t segments = 0, segmentMaxNs = 0, segmentSumNs = 0, segmentLanes = 0;
+  uint32_t lanes = 0;  // lanes when last counted
   // Barriers by the function they run (addr2line names it; fences run the
   // empty one): how many, the lanes' time standing at them (from coming to
   // one until it is drawn, summed over the lanes that stood), the jobs

@@ -648,4 +648,47 @@ TEST(GsDrawWorkers, ParkedWorkersAreWokenForJobsTheCallerDoesNotWaitFor) {
   EXPECT_EQ(g_drawnByWorkers.load(), kRuns * kJobsPerLane * kWorkers);
 }
 
+// Jobs for two bands of one worker's rows: the first draws only once the
+// second is drawn (by another thread, beside it), or gives up at a bound
+// that a test machine's worst scheduling stays far below.
+std::atomic<bool> g_secondDrawn{false}, g_firstSawSecond{false};
+void drawFirstOfTwoBands(const void*, uint32_t, uint32_t) {
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!g_secondDrawn.load() && std::chrono::steady_clock::now() < bound) {
+  }
+  g_firstSawSecond = g_secondDrawn.load();
+}
+void drawSecondOfTwoBands(const void*, uint32_t, uint32_t) { g_secondDrawn = true; }
+
+// The rows are shared out to more lanes than workers, so that the work
+// between two barriers, often in a few bands, is not left to one or two
+// threads while the others wait: every worker has a lane of its own, and
+// no more lanes are kept than there is room for.
+TEST(GsDrawWorkers, MoreLanesThanWorkersUpToThirtyTwo) {
+  EXPECT_EQ(gsDrawLaneCount(0), 1u);
+  for (uint32_t workers = 1; workers <= 16; ++workers) {
+    EXPECT_GT(gsDrawLaneCount(workers), workers) << workers << " workers";
+    EXPECT_LE(gsDrawLaneCount(workers), 32u) << workers << " workers";
+  }
+}
+
+// Two bands that fall to one worker's rows (with two workers, bands 0 and
+// 2) lie in lanes of their own: while a thread draws the first band's job,
+// another (the other worker, or the caller as it waits) draws the second's.
+// In one lane the second would wait behind the first.
+TEST(GsDrawWorkers, BandsOfOneWorkersRowsAreDrawnSideBySide) {
+  gsSetDrawWorkers(2);
+  ASSERT_EQ(gsDrawWorkers(), 2u);
+  const GsJobAccess none;  // touches nothing: no fence, no wait
+  for (uint32_t run = 0; run < 3; ++run) {
+    g_secondDrawn = false;
+    g_firstSawSecond = false;
+    gsDrawPush(drawFirstOfTwoBands, nullptr, 0, none, 0, 15);
+    const uint64_t last = gsDrawPush(drawSecondOfTwoBands, nullptr, 0, none, 2 << kGsBandShift, 2 << kGsBandShift) + 1;
+    gsDrawWaitFor(last);
+    EXPECT_TRUE(g_firstSawSecond.load()) << "run " << run << ": the second band waited behind the first";
+  }
+  gsSetDrawWorkers(0);
+}
+
 }  // namespace
