@@ -157,31 +157,13 @@ HWY_INLINE void stqLanes(D d, const GsStqRow& row, uint32_t at, size_t live, V& 
   u = fixed(hn::Mul(hn::Mul(hn::Div(s, q), hn::Set(dd, row.width)), sixteen));
   v = fixed(hn::Mul(hn::Mul(hn::Div(t, q), hn::Set(dd, row.height)), sixteen));
 #elif HWY_TARGET <= HWY_AVX3
-  // AVX-512: all eight lanes' doubles in one register. A run of at most
-  // four pixels divides S and T side by side: one division of eight lanes
-  // in place of two.
+  // AVX-512: all eight lanes' doubles in one register, two divisions a
+  // run however few pixels it has: a short run dividing S and T side by
+  // side saved a division but cost a branch that a row's width decides,
+  // mispredicted often enough to lose more than the division.
+  (void)live;
   const hn::Rebind<double, D> dd;
   using VD = hn::Vec<decltype(dd)>;
-  if (live <= hn::Lanes(dd) / 2) {
-    const hn::Half<decltype(dd)> dh;
-    const hn::Half<D> di;
-    using VH = hn::Vec<decltype(dh)>;
-    const VH x = hn::Add(hn::Set(dh, static_cast<double>(at)), hn::Iota(dh, 0));
-    const VH inv = hn::Set(dh, row.inv);
-    const VH q = hn::Mul(hn::Add(hn::Set(dh, row.q), hn::Mul(hn::Set(dh, row.stepQ), x)), inv);
-    const VH s = hn::Mul(hn::Add(hn::Set(dh, row.s), hn::Mul(hn::Set(dh, row.stepS), x)), inv);
-    const VH t = hn::Mul(hn::Add(hn::Set(dh, row.t), hn::Mul(hn::Set(dh, row.stepT), x)), inv);
-    // Lanes 0-3: S / Q times the width; lanes 4-7: T / Q times the height.
-    const VD ratio = hn::Div(hn::Combine(dd, t, s), hn::Combine(dd, q, q));
-    const VD w = hn::Mul(hn::Mul(ratio, hn::Combine(dd, hn::Set(dh, row.height), hn::Set(dh, row.width))),
-                         hn::Set(dd, 16.0));
-    const auto usable = hn::And(hn::Gt(w, hn::Set(dd, -1073741824.0)), hn::Lt(w, hn::Set(dd, 1073741824.0)));
-    const V uv = hn::DemoteTo(d, hn::Floor(hn::IfThenElseZero(usable, w)));
-    const auto zero = hn::Zero(di);
-    u = hn::Combine(d, zero, hn::LowerHalf(di, uv));
-    v = hn::Combine(d, zero, hn::UpperHalf(di, uv));
-    return;
-  }
   const VD x = hn::Add(hn::Set(dd, static_cast<double>(at)), hn::Iota(dd, 0));
   const auto fixed = [&](VD w) {
     const auto usable = hn::And(hn::Gt(w, hn::Set(dd, -1073741824.0)), hn::Lt(w, hn::Set(dd, 1073741824.0)));
@@ -260,8 +242,9 @@ HWY_INLINE U sampleLanes(D d, const Draw& w, bool bilinear, V u16, V v16, size_t
     const hn::Rebind<uint64_t, decltype(dh)> d64;
     const hn::Rebind<int64_t, decltype(dh)> di64;
     // Where the live lanes fit in the lower half, the upper half's pairs
-    // are lane 0's, not gathered.
-    const bool upper = live > hn::Lanes(d64);
+    // are lane 0's, not gathered; with AVX-512 they are loaded all the same
+    // (lane 0's pair for the lanes past the run): no branch on the run's width.
+    const bool upper = HWY_TARGET <= HWY_AVX3 || live > hn::Lanes(d64);
     const auto pairs = [&](V at, U& left, U& right) {
       const V idx = hn::IfThenElse(liveMask, at, hn::Set(d, hn::GetLane(at)));
 #if QM_GS_WORDS_MASKED
