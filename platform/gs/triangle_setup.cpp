@@ -326,6 +326,53 @@ void edgesOf(const GsDrawContext& c, const Vertex* const* vtx, Edge* e) {
   e[2] = edgeOf(xa, ya, xb, yb);
 }
 
+namespace {
+
+// How the triangles of a context go: the span kernel or the staged loops
+// (and which rows function), and whether a blended run reads ahead. Each
+// answer reads the context alone, so the vertex queue's is worked out once
+// a context build rather than once a triangle.
+struct Route {
+  uint64_t build = ~uint64_t{0};
+  bool kernel = false;      // spanKernelFits
+  int8_t staged = 0;        // stagedKernelFits: 1 yes, 0 no, -1 the box decides (texels near the drawing)
+  bool blendAhead = false;  // blendsAhead, for the staged loops
+  KernelRowsFn kernelRows = nullptr;
+  StagedRowsFn stagedRows = nullptr;
+};
+Route g_route;
+
+Route routeOf(const GsDrawContext& c) {
+  Route r;
+  r.kernel = spanKernelFits(c);
+  if (r.kernel) {
+    r.kernelRows = kernelRowsFor(c);
+    return r;
+  }
+  if (c.depthTest && c.depthFunc == 0) return r;  // NEVER: pixel by pixel
+  if (c.textured) {
+    const ScissorAccess& s = scissorAccessOf(c);
+    r.staged = s.ok && readsApart(s.access) ? 1 : -1;
+  } else {
+    r.staged = 1;
+  }
+  r.blendAhead = blendsAhead(c);
+  r.stagedRows = stagedRowsFor(c);
+  return r;
+}
+
+// The route of c: the vertex queue's kept while its context stays, any other's worked out into `local`.
+const Route& routeFor(const GsDrawContext& c, Route& local) {
+  if (&c != &g_context) return local = routeOf(c);
+  if (g_route.build != g_contextBuilds) {
+    g_route = routeOf(c);
+    g_route.build = g_contextBuilds;
+  }
+  return g_route;
+}
+
+}  // namespace
+
 uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
                       const PixelBox& box) {
   const Vertex& flat = *pc;
@@ -341,9 +388,12 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
     area = -area;
   }
   const Vertex* vtx[3] = {pa, pb, pc};
+  Route local;
+  const Route& route = routeFor(c, local);
   // The writer map notes each pixel as the general pipeline writes it.
-  const bool kernel = area < (int64_t{1} << 31) && spanKernelFits(c) && !g_gsWriterMapOn;
-  const bool spans = kernel || (area < (int64_t{1} << 31) && !g_gsWriterMapOn && stagedKernelFits(c, box));
+  const bool fits = area < (int64_t{1} << 31) && !g_gsWriterMapOn;
+  const bool kernel = fits && route.kernel;
+  const bool spans = kernel || (fits && route.staged != 0 && (route.staged > 0 || stagedKernelFits(c, box)));
   if (spans) {
     // The job's bytes over the whole scissor rectangle: the same for every
     // triangle of a context, so that the queue checks them once.
@@ -355,9 +405,9 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
       for (int i = 0; i < 3; ++i) job.vtx[i] = *vtx[i];
       job.flat = swapped ? 1 : 2;  // where the last vertex given went
       job.area = area;
-      job.kernel = kernel ? kernelRowsFor(c) : nullptr;
-      job.staged = kernel ? nullptr : stagedRowsFor(c);
-      job.blendAhead = !kernel && blendsAhead(c);
+      job.kernel = kernel ? route.kernelRows : nullptr;
+      job.staged = kernel ? nullptr : route.stagedRows;
+      job.blendAhead = !kernel && route.blendAhead;
       queueRowsJob(c, job, whole->access);
       return 0;
     }
@@ -371,10 +421,10 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
     SpanSetup t;
     if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
     t.prefetched = prefetched;
-    if (kernel) return kernelRowsFor(c)(c, t);
+    if (kernel) return route.kernelRows(c, t);
     TextureSetup ts;
-    setUpTexture(ts, c, t, e, vtx, flat, area, blendsAhead(c));
-    return stagedRowsFor(c)(c, t, ts);
+    setUpTexture(ts, c, t, e, vtx, flat, area, route.blendAhead);
+    return route.stagedRows(c, t, ts);
   }
 
   // Pixel by pixel, here.
