@@ -109,22 +109,23 @@ bool blendsAhead(const GsDrawContext& c) { return c.blended && depthKeepsApart(c
 
 namespace {
 
-// Sets up and draws the rows of box of the triangle of `j`: every value
-// there is the whole triangle's (the set-up is exact from any first row).
-void drawRowsOf(const RowsJob& j, const PixelBox& box) {
+// Sets up and draws the rows of box of the triangle of `j` (its edges e):
+// every value there is the whole triangle's (the set-up is exact from any
+// first row).
+void drawRowsOf(const RowsJob& j, const Edge* e, const PixelBox& box) {
   const GsDrawContext& c = *j.c;
   const int64_t prefetched = prefetchRows(c, box);
   const Vertex* vtx[3] = {&j.vtx[0], &j.vtx[1], &j.vtx[2]};
-  const Vertex& flat = j.flat;
+  const Vertex& flat = j.vtx[j.flat];
   SpanSetup t;
-  if (!setUpSpans(t, j.e, vtx, j.area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return;
+  if (!setUpSpans(t, e, vtx, j.area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return;
   t.prefetched = prefetched;
   if (j.kernel != nullptr) {
     j.kernel(c, t);
     return;
   }
   TextureSetup ts;
-  setUpTexture(ts, c, t, j.e, vtx, flat, j.area, j.blendAhead);
+  setUpTexture(ts, c, t, e, vtx, flat, j.area, j.blendAhead);
   j.staged(c, t, ts);
 }
 
@@ -132,8 +133,11 @@ void drawRowsOf(const RowsJob& j, const PixelBox& box) {
 // bands, each set up on its own.
 void drawRowsJob(const void* job, uint32_t lane, uint32_t lanes) {
   const RowsJob& j = *static_cast<const RowsJob*>(job);
+  const Vertex* vtx[3] = {&j.vtx[0], &j.vtx[1], &j.vtx[2]};
+  Edge e[3];
+  edgesOf(*j.c, vtx, e);
   if (lanes == 1) {
-    drawRowsOf(j, j.box);
+    drawRowsOf(j, e, j.box);
     return;
   }
   const int64_t firstBand = j.box.py0 >> kGsBandShift, lastBand = j.box.py1 >> kGsBandShift;
@@ -143,7 +147,7 @@ void drawRowsJob(const void* job, uint32_t lane, uint32_t lanes) {
     PixelBox box = j.box;
     box.py0 = std::max(box.py0, band << kGsBandShift);
     box.py1 = std::min(box.py1, ((band + 1) << kGsBandShift) - 1);
-    drawRowsOf(j, box);
+    drawRowsOf(j, e, box);
   }
 }
 

@@ -37,19 +37,20 @@ bool stagedKernelFits(const GsDrawContext& c, const PixelBox& box);
 bool blendsAhead(const GsDrawContext& c);
 
 // A triangle for the span loops, queued for the drawing workers: the
-// context (a copy, as the registers move on), the edges and vertices (in
-// fillTriangle's order) and the box, and its loop. Each lane sets it up for
-// its own rows.
+// context (a copy, as the registers move on), the vertices (in
+// fillTriangle's order) and the box, and its loop. Each lane works out the
+// edges and sets it up for its own rows: the caller copies no more than it
+// must, and each line of the job is a line the caller writes and every
+// lane it meets reads.
 struct RowsJob {
   const GsDrawContext* c;  // shared by the jobs of one context (sharedContext)
-  Edge e[3];
   Vertex vtx[3];
-  Vertex flat;
   PixelBox box;
   int64_t area;
   KernelRowsFn kernel;  // untextured, plain: the span kernel; else the staged loops
   StagedRowsFn staged;
   bool blendAhead;  // blendsAhead(c) when queued
+  uint8_t flat;     // the vertex whose colour a flat triangle takes
 };
 static_assert(sizeof(RowsJob) <= kGsJobBytes && alignof(RowsJob) <= 16);
 

@@ -155,7 +155,8 @@ const uint8_t* stRgbaqXyz2Loops(GifStream& s, const uint8_t* p, const uint8_t* e
     packedWrite(nextDescriptor(s), load64(p), load64(p + 8));
     return p + 16;
   }
-  for (uint64_t i = 0; i < loops; ++i, p += 48) gsVertexKickLoop(p);
+  gsVertexKickLoops(p, loops);
+  p += 48 * loops;
   s.left -= loops;
   if (s.left == 0) s.inTag = false;
   return p;

@@ -260,6 +260,59 @@ void gsVertexKickLoop(const uint8_t* loop) {
   advanceQueue(prim, !adc);
 }
 
+void gsVertexKickLoops(const uint8_t* loops, uint64_t count) {
+  if (count == 0) return;
+  // Nothing a draw does writes a register: PRIM, UV and FOG hold for the
+  // whole run, and ST, RGBAQ and XYZ2/XYZ3 need only the values the last
+  // loops write. A reserved primitive type is reported once a vertex, as the
+  // loops one by one do.
+  GsRegisterFile& r = gsRegs();
+  const uint32_t prim = effectivePrim();
+  if ((prim & 7) == 7) {
+    for (uint64_t i = 0; i < count; ++i) gsVertexKickLoop(loops + 48 * i);
+    return;
+  }
+  const uint64_t uv = r.reg[GS_UV];
+  const uint32_t fog = gsBits(r.reg[GS_FOG], 56, 8), uWord = gsBits(uv, 0, 14), vWord = gsBits(uv, 16, 14);
+  // The last loop without ADC (XYZ2) and with it (XYZ3); none yet.
+  const uint8_t* lastOf[2] = {nullptr, nullptr};
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint8_t* const loop = loops + 48 * i;
+    Words4 st, colour, xyz;
+    std::memcpy(&st, loop, 16);
+    std::memcpy(&colour, loop + 16, 16);
+    std::memcpy(&xyz, loop + 32, 16);
+    const bool adc = (loop[45] & 0x80) != 0;
+    lastOf[adc] = loop;
+    colour &= 0xFF;
+    xyz &= Words4{0xFFFF, 0xFFFF, ~0u, 0};
+    xyz[3] = fog;
+    st[3] = uWord;
+    auto* bytes = reinterpret_cast<unsigned char*>(&queued(g_queued++));
+    std::memcpy(bytes, &xyz, 16);
+    std::memcpy(bytes + 16, &colour, 16);
+    std::memcpy(bytes + 32, &st, 16);
+    std::memcpy(bytes + 48, &vWord, 4);
+    advanceQueue(prim, !adc);
+  }
+  // The registers as the last writes leave them: ST, Q and RGBAQ from the
+  // last loop, XYZ2 and XYZ3 from the last loop that wrote each.
+  const uint8_t* const last = loops + 48 * (count - 1);
+  uint32_t st[3], colour[4];
+  std::memcpy(st, last, 12);
+  for (int k = 0; k < 4; ++k) colour[k] = last[16 + 4 * k];
+  std::memcpy(&r.gifQ, &st[2], 4);
+  r.reg[GS_ST] = st[0] | uint64_t{st[1]} << 32;
+  r.reg[GS_RGBAQ] = (colour[0] | colour[1] << 8 | colour[2] << 16 | colour[3] << 24) | uint64_t{st[2]} << 32;
+  for (int adc = 0; adc < 2; ++adc) {
+    const uint8_t* const loop = lastOf[adc];
+    if (loop == nullptr) continue;
+    uint32_t xyz[3];
+    std::memcpy(xyz, loop + 32, 12);
+    r.reg[adc != 0 ? GS_XYZ3 : GS_XYZ2] = ((xyz[0] & 0xFFFF) | (xyz[1] & 0xFFFF) << 16) | uint64_t{xyz[2]} << 32;
+  }
+}
+
 void gsVertexQueueRestart() { g_queued = 0; }
 
 void gsRasteriserSetExact(bool exact) { g_exactTriangles = exact; }

@@ -26,6 +26,9 @@ void gsVertexKick(uint32_t address);
 // programs send each vertex): the registers take what the three writes give
 // them and the vertex enters the queue, built from the loop's words.
 void gsVertexKickLoop(const uint8_t* loop);
+// `count` such loops one after another: the same as a gsVertexKickLoop for
+// each, the registers written once, as the last loops leave them.
+void gsVertexKickLoops(const uint8_t* loops, uint64_t count);
 // PRIM was written: the queue starts empty.
 void gsVertexQueueRestart();
 // Triangles through the reference path: each row walked from the bounding

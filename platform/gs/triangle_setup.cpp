@@ -317,61 +317,117 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
   ts.wrapT = WrapRule::of(tex.wrapT, tex.height, tex.minV, tex.maxV);
 }
 
-uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
-                      const PixelBox& box) {
-  const Vertex& flat = *pc;
-  int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
-  int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
-  int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
-  const int64_t px0 = box.px0, px1 = box.px1, py0 = box.py0, py1 = box.py1;
-  int64_t area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
-  if (area == 0) return 0;
-  if (area < 0) {
-    std::swap(pb, pc);
-    std::swap(xb, xc);
-    std::swap(yb, yc);
-    area = -area;
-  }
-  // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
-  // The edges and the box are written straight into the job queued below:
-  // copied there from the stack, the copy's wide loads of values just
-  // stored a word at a time would wait for the stores (a tenth of the
-  // caller's time with workers on).
-  Edge* const e = g_job.e;
+void edgesOf(const GsDrawContext& c, const Vertex* const* vtx, Edge* e) {
+  const int64_t xa = vtx[0]->x - c.offsetX, ya = vtx[0]->y - c.offsetY;
+  const int64_t xb = vtx[1]->x - c.offsetX, yb = vtx[1]->y - c.offsetY;
+  const int64_t xc = vtx[2]->x - c.offsetX, yc = vtx[2]->y - c.offsetY;
   e[0] = edgeOf(xb, yb, xc, yc);
   e[1] = edgeOf(xc, yc, xa, ya);
   e[2] = edgeOf(xa, ya, xb, yb);
+}
+
+namespace {
+
+// How the triangles of a context go: the span kernel or the staged loops
+// (and which rows function), and whether a blended run reads ahead. Each
+// answer reads the context alone, so the vertex queue's is worked out once
+// a context build rather than once a triangle.
+struct Route {
+  uint64_t build = ~uint64_t{0};
+  bool kernel = false;      // spanKernelFits
+  int8_t staged = 0;        // stagedKernelFits: 1 yes, 0 no, -1 the box decides (texels near the drawing)
+  bool blendAhead = false;  // blendsAhead, for the staged loops
+  KernelRowsFn kernelRows = nullptr;
+  StagedRowsFn stagedRows = nullptr;
+};
+Route g_route;
+
+Route routeOf(const GsDrawContext& c) {
+  Route r;
+  r.kernel = spanKernelFits(c);
+  if (r.kernel) {
+    r.kernelRows = kernelRowsFor(c);
+    return r;
+  }
+  if (c.depthTest && c.depthFunc == 0) return r;  // NEVER: pixel by pixel
+  if (c.textured) {
+    const ScissorAccess& s = scissorAccessOf(c);
+    r.staged = s.ok && readsApart(s.access) ? 1 : -1;
+  } else {
+    r.staged = 1;
+  }
+  r.blendAhead = blendsAhead(c);
+  r.stagedRows = stagedRowsFor(c);
+  return r;
+}
+
+// The route of c: the vertex queue's kept while its context stays, any other's worked out into `local`.
+const Route& routeFor(const GsDrawContext& c, Route& local) {
+  if (&c != &g_context) return local = routeOf(c);
+  if (g_route.build != g_contextBuilds) {
+    g_route = routeOf(c);
+    g_route.build = g_contextBuilds;
+  }
+  return g_route;
+}
+
+}  // namespace
+
+uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
+                      const PixelBox& box) {
+  const Vertex& flat = *pc;
+  const int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
+  const int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
+  const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
+  const int64_t px0 = box.px0, px1 = box.px1, py0 = box.py0, py1 = box.py1;
+  int64_t area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
+  if (area == 0) return 0;
+  const bool swapped = area < 0;
+  if (swapped) {
+    std::swap(pb, pc);
+    area = -area;
+  }
   const Vertex* vtx[3] = {pa, pb, pc};
+  Route local;
+  const Route& route = routeFor(c, local);
   // The writer map notes each pixel as the general pipeline writes it.
-  const bool kernel = area < (int64_t{1} << 31) && spanKernelFits(c) && !g_gsWriterMapOn;
-  if (kernel || (area < (int64_t{1} << 31) && !g_gsWriterMapOn && stagedKernelFits(c, box))) {
+  const bool fits = area < (int64_t{1} << 31) && !g_gsWriterMapOn;
+  const bool kernel = fits && route.kernel;
+  const bool spans = kernel || (fits && route.staged != 0 && (route.staged > 0 || stagedKernelFits(c, box)));
+  if (spans) {
     // The job's bytes over the whole scissor rectangle: the same for every
     // triangle of a context, so that the queue checks them once.
     const ScissorAccess* whole = deferring() ? &scissorAccessOf(c) : nullptr;
     if (whole != nullptr && whole->ok) {
-      // Set up and drawn by the lanes that own its rows.
+      // Set up and drawn by the lanes that own its rows, edges and all: the
+      // caller copies only the vertices (job.box holds the box already).
       RowsJob& job = g_job;
-      for (int i = 0; i < 3; ++i) job.vtx[i] = *vtx[i];  // job.e and job.box hold the edges and box already
-      job.flat = flat;
+      for (int i = 0; i < 3; ++i) job.vtx[i] = *vtx[i];
+      job.flat = swapped ? 1 : 2;  // where the last vertex given went
       job.area = area;
-      job.kernel = kernel ? kernelRowsFor(c) : nullptr;
-      job.staged = kernel ? nullptr : stagedRowsFor(c);
-      job.blendAhead = !kernel && blendsAhead(c);
+      job.kernel = kernel ? route.kernelRows : nullptr;
+      job.staged = kernel ? nullptr : route.stagedRows;
+      job.blendAhead = !kernel && route.blendAhead;
       queueRowsJob(c, job, whole->access);
       return 0;
     }
-    gsDrawDrain();
+  }
+  gsDrawDrain();
+  // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
+  Edge e[3];
+  edgesOf(c, vtx, e);
+  if (spans) {
     const int64_t prefetched = prefetchRows(c, box);
     SpanSetup t;
     if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
     t.prefetched = prefetched;
-    if (kernel) return kernelRowsFor(c)(c, t);
+    if (kernel) return route.kernelRows(c, t);
     TextureSetup ts;
-    setUpTexture(ts, c, t, e, vtx, flat, area, blendsAhead(c));
-    return stagedRowsFor(c)(c, t, ts);
+    setUpTexture(ts, c, t, e, vtx, flat, area, route.blendAhead);
+    return route.stagedRows(c, t, ts);
   }
-  gsDrawDrain();  // pixel by pixel, here
 
+  // Pixel by pixel, here.
   const bool uv = c.textured && c.uvCoords;
   const bool stq = c.textured && !c.uvCoords;
   const bool gouraud = c.gouraud;

@@ -22,6 +22,10 @@ namespace gs_detail {
 // box's columns x0 and x1 reach every block of a box at most 9 pixels
 // wide), or one above the box.
 int64_t prefetchRows(const GsDrawContext& c, const PixelBox& box);
+// The edges of the triangle vtx (in fillTriangle's order: counter-clockwise
+// once its area is made positive) relative to the context's offset; edge i
+// lies opposite vertex i.
+void edgesOf(const GsDrawContext& c, const Vertex* const* vtx, Edge* e);
 // Sets up `t` for a triangle of area below 2^31 (edges e, vertices vtx as in
 // fillTriangle); false when no row is left.
 bool setUpSpans(SpanSetup& t, const Edge* e, const Vertex* const* vtx, int64_t area, const PixelBox& box, bool gouraud,

@@ -1,17 +1,27 @@
 #include "platform/vu/gif_emitter.h"
 
+#include <bit>
 #include <cstring>
 
-#include "platform/vu/gs_xyz.h"
 #include "platform/vu/vu.h"
 
 namespace {
 
 constexpr uint64_t kTagRegs = 0x512;  // ST, RGBAQ, XYZ2
 
-uint32_t colourByte(float c) {
-  if (!(c > 0.0f)) return 0;
-  return c >= 255.0f ? 255 : static_cast<uint32_t>(static_cast<int32_t>(c));
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+
+// Four fields at once, each lane as a colour byte (0-255), gsXyFixed4 and
+// gsDepth24 (gs_xyz.h) make one from its float: 0 for a value not above
+// zero (and NaN), `cap` from `top` up, the value truncated between. Only
+// values strictly between go into the conversion (the others as 0), so no
+// lane converts a float it cannot take.
+Ints4 clampTruncate(Floats4 f, Floats4 top, Ints4 cap) {
+  const Ints4 high = f >= top;
+  const Ints4 between = (f > Floats4{}) & ~high;
+  const Floats4 safe = std::bit_cast<Floats4>(std::bit_cast<Ints4>(f) & between);
+  return (__builtin_convertvector(safe, Ints4) & ~high) | (cap & high);
 }
 
 }  // namespace
@@ -75,20 +85,27 @@ void VuGifEmitter::put(const GifVertex& v, bool adc) {
   ++count_;
 }
 
-// Written sixteen bytes at a time: the emitter copies the vertex into its
-// packet right after, and a wide load of bytes just stored a word at a time
-// waits until those stores reach the cache.
+// Built in vector registers and written sixteen bytes at a time: the
+// emitter copies the vertex into its packet right after, and a wide load of
+// bytes just stored a word at a time waits until those stores reach the
+// cache. Each lane takes the scalar conversions' operations in their order
+// (x and y: screen x 1/w, then x 16; z: screen x 1/w, then x 1, which
+// keeps it), so the bytes are theirs.
 GifVertex vuGifVertex(const ClipVertex& v) {
-  using Floats4 = float __attribute__((vector_size(16)));
-  using Words4 = uint32_t __attribute__((vector_size(16)));
   const float w = v.screen[3];
   const float inv = w > 0.0f ? 1.0f / w : 0.0f;
   const Floats4 st{v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
-  const Words4 rgba{colourByte(v.rgba[0]), colourByte(v.rgba[1]), colourByte(v.rgba[2]), colourByte(v.rgba[3])};
-  const Words4 xyz{gsXyFixed4(v.screen[0] * inv), gsXyFixed4(v.screen[1] * inv), gsDepth24(v.screen[2] * inv), 0};
+  Floats4 rgba, screen;
+  std::memcpy(&rgba, v.rgba, 16);
+  std::memcpy(&screen, v.screen, 16);
+  const Ints4 bytes = clampTruncate(rgba, Floats4{255.0f, 255.0f, 255.0f, 255.0f}, Ints4{255, 255, 255, 255});
+  // Word 3 (w x 1/w x 0) is 0 or NaN: 0 either way.
+  const Floats4 fields = screen * inv * Floats4{16.0f, 16.0f, 1.0f, 0.0f};
+  const Ints4 xyz =
+      clampTruncate(fields, Floats4{65535.0f, 65535.0f, 16777215.0f, 1.0f}, Ints4{0xFFFF, 0xFFFF, 0xFFFFFF, 0});
   GifVertex g;
   std::memcpy(g.w, &st, 16);
-  std::memcpy(g.w + 4, &rgba, 16);
+  std::memcpy(g.w + 4, &bytes, 16);
   std::memcpy(g.w + 8, &xyz, 16);
   return g;
 }

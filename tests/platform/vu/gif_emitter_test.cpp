@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -58,6 +59,18 @@ uint32_t modelDepth(float v) {
   return v >= 16777215.0f ? 0xFFFFFF : static_cast<uint32_t>(v);
 }
 
+// A vertex's three quadwords, each field converted on its own.
+void modelWords(const ClipVertex& v, uint32_t w[12]) {
+  const float inv = v.screen[3] > 0.0f ? 1.0f / v.screen[3] : 0.0f;
+  const float st[4] = {v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
+  std::memcpy(w, st, 16);
+  for (int k = 0; k < 4; ++k) w[4 + k] = modelColour(v.rgba[k]);
+  w[8] = modelFixed4(v.screen[0] * inv);
+  w[9] = modelFixed4(v.screen[1] * inv);
+  w[10] = modelDepth(v.screen[2] * inv);
+  w[11] = 0;
+}
+
 void appendWords(std::vector<uint8_t>& out, const uint32_t* w, int n) {
   const auto* b = reinterpret_cast<const uint8_t*>(w);
   out.insert(out.end(), b, b + 4 * n);
@@ -87,15 +100,9 @@ struct Model {
     history = 0;
   }
   void put(const ClipVertex& v, bool adc) {
-    const float inv = v.screen[3] > 0.0f ? 1.0f / v.screen[3] : 0.0f;
-    const float st[4] = {v.st[0] * inv, v.st[1] * inv, inv, 0.0f};
     uint32_t w[12];
-    std::memcpy(w, st, 16);
-    for (int k = 0; k < 4; ++k) w[4 + k] = modelColour(v.rgba[k]);
-    w[8] = modelFixed4(v.screen[0] * inv);
-    w[9] = modelFixed4(v.screen[1] * inv);
-    w[10] = modelDepth(v.screen[2] * inv);
-    w[11] = adc ? 0x8000u : 0u;
+    modelWords(v, w);
+    if (adc) w[11] = 0x8000u;
     pending.insert(pending.end(), w, w + 12);
     ++count;
   }
@@ -189,6 +196,44 @@ TEST(VuGifEmitter, PacketsHoldEveryVertexAsItsValuesSayAcrossPacketsAndClipping)
     for (size_t i = 0; i < sent.size(); ++i)
       ASSERT_EQ(sent[i], model.bytes[i]) << "round " << round << " byte " << i << " of quadword " << i / 16;
   }
+}
+
+// Every field at the edges of its conversion: values either side of each
+// clamp, zeros of both signs, infinities and NaN, under eyes near, far,
+// behind and at a 1 / w that overflows; a vertex packed whole against each
+// field converted on its own.
+TEST(VuGifEmitter, PackedVerticesEqualTheFieldByFieldConversionsAtTheirEdges) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float colours[] = {nan,  -kInf, -1.0f, -0.0f,      0.0f,    1e-30f,      0.5f, 1.0f,
+                           127.9f, 254.99998f, 255.0f, 255.00002f, 1e10f, 3e9f, kInf};
+  // x and y: 4095.9375 x 16 is 65535, the field's top.
+  const float positions[] = {nan,         -kInf,    -3.0f,      -0.0f,  0.0f,  0.03f,   0.0625f, 100.7f,
+                             4095.93f,    4095.9375f, 4096.0f, 1e6f,   3e9f,  1e30f,   kInf};
+  const float depths[] = {nan, -kInf, -5.0f, -0.0f, 0.0f, 0.7f, 65535.5f, 16777214.0f, 16777215.0f, 16777216.0f,
+                          3e9f, 1e30f, kInf};
+  const float eyes[] = {1.0f, 0.5f, 3.0f, 1e-3f, 1e-45f, 0.0f, -0.0f, -2.0f, kInf, nan};
+  const size_t nc = std::size(colours), np = std::size(positions), nd = std::size(depths);
+  uint32_t cases = 0;
+  for (const float w : eyes) {
+    for (size_t i = 0; i < nc * np * nd; i += 7) {
+      ClipVertex v{};
+      for (int k = 0; k < 4; ++k) v.rgba[k] = colours[(i + 3 * static_cast<size_t>(k)) % nc];
+      v.screen[0] = positions[i % np];
+      v.screen[1] = positions[(i / np + 5) % np];
+      v.screen[2] = depths[i % nd];
+      v.screen[3] = w;
+      v.st[0] = positions[(i + 2) % np];
+      v.st[1] = -colours[i % nc];
+      uint32_t want[12];
+      modelWords(v, want);
+      const GifVertex got = vuGifVertex(v);
+      for (int k = 0; k < 12; ++k)
+        ASSERT_EQ(got.w[k], want[k]) << "word " << k << " of case " << i << " at w " << w;
+      ++cases;
+    }
+  }
+  EXPECT_GT(cases, 2000u);
 }
 
 }  // namespace
