@@ -217,6 +217,18 @@ bool kickable(uint32_t prim) {
   return false;
 }
 
+// Queues a vertex straight from a vertex loop's words (position and fog,
+// colour, S, T, Q and U; V apart) and moves the queue along.
+[[gnu::always_inline]] inline void queueLoopVertex(const Words4& xyz, const Words4& colour, const Words4& st,
+                                                   uint32_t vWord, uint32_t prim, bool drawing) {
+  auto* bytes = reinterpret_cast<unsigned char*>(&queued(g_queued++));
+  std::memcpy(bytes, &xyz, 16);
+  std::memcpy(bytes + 16, &colour, 16);
+  std::memcpy(bytes + 32, &st, 16);
+  std::memcpy(bytes + 48, &vWord, 4);
+  advanceQueue(prim, drawing);
+}
+
 }  // namespace
 
 void gsVertexKick(uint32_t address) {
@@ -252,12 +264,7 @@ void gsVertexKickLoop(const uint8_t* loop) {
   xyz[3] = gsBits(r.reg[GS_FOG], 56, 8);
   st[3] = gsBits(uv, 0, 14);
   const uint32_t vWord = gsBits(uv, 16, 14);
-  auto* bytes = reinterpret_cast<unsigned char*>(&queued(g_queued++));
-  std::memcpy(bytes, &xyz, 16);
-  std::memcpy(bytes + 16, &colour, 16);
-  std::memcpy(bytes + 32, &st, 16);
-  std::memcpy(bytes + 48, &vWord, 4);
-  advanceQueue(prim, !adc);
+  queueLoopVertex(xyz, colour, st, vWord, prim, !adc);
 }
 
 void gsVertexKickLoops(const uint8_t* loops, uint64_t count) {
@@ -288,12 +295,7 @@ void gsVertexKickLoops(const uint8_t* loops, uint64_t count) {
     xyz &= Words4{0xFFFF, 0xFFFF, ~0u, 0};
     xyz[3] = fog;
     st[3] = uWord;
-    auto* bytes = reinterpret_cast<unsigned char*>(&queued(g_queued++));
-    std::memcpy(bytes, &xyz, 16);
-    std::memcpy(bytes + 16, &colour, 16);
-    std::memcpy(bytes + 32, &st, 16);
-    std::memcpy(bytes + 48, &vWord, 4);
-    advanceQueue(prim, !adc);
+    queueLoopVertex(xyz, colour, st, vWord, prim, !adc);
   }
   // The registers as the last writes leave them: ST, Q and RGBAQ from the
   // last loop, XYZ2 and XYZ3 from the last loop that wrote each.
