@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/gs/draw_workers.h"
 
 LaneChooser::LaneChooser(uint32_t most) : most_(most) {
   rungCount_ = ladder(most, rungs_);
   // A first short look at the game's thread alone before the first trial.
-  hold(kWindow, 0);
+  hold(kWindow, 0, -1);
 }
 
 uint32_t LaneChooser::ladder(uint32_t most, uint32_t* counts) {
@@ -19,12 +23,14 @@ uint32_t LaneChooser::ladder(uint32_t most, uint32_t* counts) {
   return n;
 }
 
-void LaneChooser::hold(uint32_t pictures, double reference) {
+void LaneChooser::hold(uint32_t pictures, double reference, double referenceWait) {
   trial_ = false;
   holdLeft_ = pictures;
   reference_ = reference;
-  windowSum_ = 0;
+  referenceWait_ = referenceWait;
+  windowSum_ = windowWait_ = holdSum_ = holdWait_ = 0;
   windowCount_ = 0;
+  windowWaitKnown_ = holdWaitKnown_ = true;
 }
 
 void LaneChooser::startTrial(uint32_t rung) {
@@ -33,7 +39,9 @@ void LaneChooser::startTrial(uint32_t rung) {
   window_ = 0;
   inWindow_ = 0;
   sum_[0] = sum_[1] = 0;
+  wait_[0] = wait_[1] = 0;
   count_[0] = count_[1] = 0;
+  trialWaitKnown_ = true;
   setWorkers(rungs_[rung_]);
 }
 
@@ -45,12 +53,20 @@ void LaneChooser::setWorkers(uint32_t workers) {
 
 void LaneChooser::endTrial() {
   const double kept = sum_[0] / count_[0], other = sum_[1] / count_[1];
+  // The share of each side's time that the game's thread waited for a core (< 0: not known).
+  const double keptWait = trialWaitKnown_ ? wait_[0] / sum_[0] : -1;
+  const double otherWait = trialWaitKnown_ ? wait_[1] / sum_[1] : -1;
   const bool otherLarger = other_ > rung_;
   const double larger = otherLarger ? other : kept, smaller = otherLarger ? kept : other;
   // Each rung between them must pay its share: a trial that skips rungs
-  // would otherwise take a count that only the noise made quicker.
-  double keep = kKeepLarger;
-  for (uint32_t r = std::min(rung_, other_) + 1; r < std::max(rung_, other_); ++r) keep *= kKeepLarger;
+  // would otherwise take a count that only the noise made quicker. Where
+  // the game's thread waited for a core on the larger count, the machine is
+  // busy: its pictures change more from one moment to the next, and the
+  // larger count must win by more.
+  const double largerWait = otherLarger ? otherWait : keptWait;
+  const double keepRung = largerWait >= kBusyWait ? kKeepLargerBusy : kKeepLarger;
+  double keep = keepRung;
+  for (uint32_t r = std::min(rung_, other_) + 1; r < std::max(rung_, other_); ++r) keep *= keepRung;
   const bool largerWins = larger < keep * smaller;
   if (largerWins != otherLarger) {
     // The kept count stays (the last window was drawn with it). A larger
@@ -59,11 +75,26 @@ void LaneChooser::endTrial() {
     // lose to the one below while a larger one wins; the next trial up
     // reaches one rung further, back to the next one after the top.
     if (otherLarger) upReach_ = rung_ != 0 && other_ + 1 < rungCount_ ? other_ + 1 - rung_ : 1;
-    hold(holdLength_, kept);
-    holdLength_ = std::min(2 * holdLength_, kLongestHold);
+    const bool spareCores = keptWait >= 0 && keptWait < kQuietWait && otherWait < kQuietWait;
+    const bool again = otherLarger && spareCores && !triedAgain_;
+    triedAgain_ = again;
+    if (again) {
+      // Lost with cores to spare: it may have been the race's own pictures
+      // (light ones before the start, a stretch where workers past a few
+      // draw no quicker) rather than the count. Up again, soon (once: a
+      // count that loses twice is no quicker).
+      downNext_ = false;
+      hold(kFirstHold, kept, keptWait);
+      return;
+    }
+    hold(holdLength_, kept, keptWait);
+    // On a busy machine the holds of the game's thread alone start again
+    // (kLoadedHolds): they space its trials already.
+    if (rung_ != 0 || keptWait < kLoadedWait) holdLength_ = std::min(2 * holdLength_, kLongestHold);
     return;
   }
   // The other count wins: go on the same way while it pays.
+  triedAgain_ = false;
   const uint32_t from = rung_;
   rung_ = other_;
   holdLength_ = kFirstHold;
@@ -74,24 +105,28 @@ void LaneChooser::endTrial() {
     return;
   }
   setWorkers(rungs_[rung_]);
-  hold(holdLength_, other);
+  hold(holdLength_, other, otherWait);
 }
 
-uint32_t LaneChooser::picture(uint64_t ns) {
-  if (rungCount_ < 2 || ns > kLongestPicture) return workers_;
+uint32_t LaneChooser::picture(uint64_t ns, uint64_t waitNs) {
+  if (rungCount_ < 2 || ns < kShortestPicture || ns > kLongestPicture) return workers_;
   if (settling_) {
     // The change itself (the queue drained, threads started) is the trial's cost, not the count's.
     settling_ = false;
     return workers_;
   }
   const auto t = static_cast<double>(ns);
+  const bool known = waitNs != kNoWait;
+  const double w = known ? static_cast<double>(std::min(waitNs, ns)) : 0;
   if (trial_) {
     // Windows kept, other, other, kept: a race that gets steadily busier
     // or quieter over the trial weighs on both counts alike.
-    const auto otherAt = [](uint32_t w) { return w == 1 || w == 2; };
+    const auto otherAt = [](uint32_t k) { return k == 1 || k == 2; };
     const uint32_t side = otherAt(window_) ? 1 : 0;
     sum_[side] += t;
+    wait_[side] += w;
     ++count_[side];
+    trialWaitKnown_ &= known;
     if (++inWindow_ < kWindow) return workers_;
     inWindow_ = 0;
     if (++window_ == kTrialWindows) {
@@ -102,19 +137,38 @@ uint32_t LaneChooser::picture(uint64_t ns) {
     return workers_;
   }
   windowSum_ += t;
+  windowWait_ += w;
+  holdSum_ += t;
+  holdWait_ += w;
+  windowWaitKnown_ &= known;
+  holdWaitKnown_ &= known;
   if (++windowCount_ == kWindow) {
     const double mean = windowSum_ / kWindow;
-    windowSum_ = 0;
+    // Without the waits, slower pictures alone say that load may have come.
+    const bool loadCame = !windowWaitKnown_ || referenceWait_ < 0 ||
+                          windowWait_ > (referenceWait_ + kLoadRise) * windowSum_;
+    windowSum_ = windowWait_ = 0;
     windowCount_ = 0;
-    if (rung_ != 0 && reference_ > 0 && mean > reference_ * (1 + kShift)) {
-      // Slower pictures with workers: load may have come (or the race got
-      // busier), and then the workers cost most. Try fewer now. (Without
-      // workers, the hold runs out before more are tried again.)
+    windowWaitKnown_ = true;
+    if (rung_ != 0 && reference_ > 0 && mean > reference_ * (1 + kShift) && loadCame) {
+      // Slower pictures with workers, and the game's thread waits for its
+      // core: load came, and then the workers cost most. Try fewer now.
+      // (Without workers, the hold runs out before more are tried again.)
       downNext_ = true;
       holdLeft_ = 1;
     }
   }
   if (--holdLeft_ != 0) return workers_;
+  if (rung_ == 0 && holdWaitKnown_ && holdSum_ > 0 && holdWait_ >= kLoadedWait * holdSum_ &&
+      loadedHolds_ < kLoadedHolds) {
+    // The game's thread alone waits for a core: workers would most likely
+    // wait the more. Look again after the first hold (once the load is
+    // gone, workers are tried then).
+    ++loadedHolds_;
+    hold(kFirstHold, reference_, referenceWait_);
+    return workers_;
+  }
+  loadedHolds_ = 0;
   bool down = downNext_;
   if (rung_ == 0) down = false;
   if (rung_ + 1 == rungCount_) down = true;
@@ -126,13 +180,36 @@ uint32_t LaneChooser::picture(uint64_t ns) {
 namespace {
 
 LaneChooser g_chooser;
-uint64_t g_last = 0;
+uint64_t g_last = 0, g_lastWaited = 0;
 bool g_haveLast = false;
 GsDrawLanesCounts g_counts;
 
+// The calling thread's time spent runnable but waiting for a core since it
+// started (ns): the second figure of its scheduler statistics. kNoWait
+// where the kernel keeps none. The file stays open, one for each thread
+// that asks (the game's thread), and is read again from its start.
+uint64_t waitedForCore() {
+  thread_local int fd = -2;
+  if (fd == -2) fd = open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return LaneChooser::kNoWait;
+  char text[96];
+  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  if (n <= 0) return LaneChooser::kNoWait;
+  text[n] = 0;
+  // "<ns on a core> <ns waiting for one> <timeslices>"
+  char* end = nullptr;
+  std::strtoull(text, &end, 10);
+  if (end == text || *end != ' ') return LaneChooser::kNoWait;
+  const char* waited = end + 1;
+  const unsigned long long ns = std::strtoull(waited, &end, 10);
+  if (end == waited) return LaneChooser::kNoWait;
+  return ns >= LaneChooser::kNoWait ? LaneChooser::kNoWait - 1 : ns;
+}
+
+
 }  // namespace
 
-void gsDrawLanesPictureAt(uint64_t nowNs) {
+void gsDrawLanesPictureAt(uint64_t nowNs, uint64_t waitedNs) {
   const uint32_t most = gsDrawAdaptMost();
   if (most == 0) {
     g_haveLast = false;
@@ -144,20 +221,26 @@ void gsDrawLanesPictureAt(uint64_t nowNs) {
   }
   if (!g_haveLast || nowNs < g_last) {
     g_last = nowNs;
+    g_lastWaited = waitedNs;
     g_haveLast = true;
     return;
   }
   const uint64_t ns = nowNs - g_last;
+  const bool waitKnown = waitedNs != LaneChooser::kNoWait && g_lastWaited != LaneChooser::kNoWait && waitedNs >= g_lastWaited;
+  const uint64_t wait = waitKnown ? waitedNs - g_lastWaited : LaneChooser::kNoWait;
   g_last = nowNs;
+  g_lastWaited = waitedNs;
   ++g_counts.pictures[std::min(g_chooser.workers(), 16u)];
-  gsDrawChangeWorkers(g_chooser.picture(ns));
+  gsDrawChangeWorkers(g_chooser.picture(ns, wait));
 }
 
 void gsDrawLanesPictureEnd() {
   if (gsDrawAdaptMost() == 0) return;
-  gsDrawLanesPictureAt(static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count()));
+  gsDrawLanesPictureAt(
+      static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+              .count()),
+      waitedForCore());
 }
 
 void gsDrawLanesRestart(uint32_t most) {

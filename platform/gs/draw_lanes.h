@@ -15,20 +15,38 @@
 // it for the one above (workers that pay at one count and not at the next
 // may pay again at a larger one). A kept count is tried against its
 // neighbours again after a hold that doubles while nothing changes (to 16
-// seconds of fields at most), so that workers come back once the load is
-// gone; and with workers, at once when the pictures get much slower (load
-// came, and workers that lose their cores hold up the game's thread). The
-// output bytes are the same for every count; only the time changes.
+// seconds of pictures at most), so that workers come back once the load is
+// gone; and with workers, at once when the pictures get much slower while
+// the game's thread waits for a core more than it did in the trial (load
+// came, and workers that lose their cores hold up the game's thread).
+//
+// The time the game's thread spends waiting for a core tells a busy
+// machine from a race whose pictures change: a race's pictures get two and
+// three times slower and quicker again from one stretch of track to the
+// next, the same for every count, and its first pictures with workers can
+// be no quicker than with fewer while later ones are. So: slower pictures
+// end no hold while the game's thread gets its core as before (each such end
+// would try fewer workers, and the trials up would never come); on a
+// machine with cores to spare (the game's thread hardly waits on either
+// count), a larger count that lost is tried once more after the first
+// hold, not a doubled one; and while the game's thread alone waits for
+// a core, workers, which would most likely wait the more, are tried only
+// after several first holds instead of one hold. Where the waits are not
+// known, slower pictures alone end a hold, and every lost trial doubles it.
+// The output bytes are the same for every count; only the time changes.
 //
 // A "picture" here is the time from one put of the display to the next:
 // the engine puts each field, so a race picture is two of them, one holding
-// its work and one a moment long; windows of an even number of them weigh
-// both alike. In a window paced to real time the times are the fields'
-// own while drawing keeps up: no count is then clearly quicker, and the
-// fewest workers that keep up are kept.
+// its work and one a moment long. A put that comes less than
+// kShortestPicture after the one before (that second field, a loading
+// screen's) drew next to nothing and says nothing of the count: it is left
+// out. In a window paced to real time the times are the fields' own while
+// drawing keeps up: no count is then clearly quicker, and the fewest
+// workers that keep up are kept.
 //
-// LaneChooser is the decision alone: it takes each picture's time, measured
-// by its caller, and names the count for the next picture. It reads no clock
+// LaneChooser is the decision alone: it takes each picture's time, and the
+// time the game's thread spent in it waiting for a core, both measured by
+// its caller, and names the count for the next picture. It reads no clock
 // and keeps no thread, so tests drive it with made-up times. The GS calls
 // gsDrawLanesPictureEnd() when a picture is put on the display; with the
 // count fixed (QM_GS_THREADS, gsSetDrawWorkers) that does nothing.
@@ -38,30 +56,51 @@
 
 class LaneChooser {
  public:
-  // Pictures of a window (even: see above), and the windows of a trial
-  // (half at each count).
-  static constexpr uint32_t kWindow = 8;
+  // Pictures of a window, and the windows of a trial (half at each count).
+  static constexpr uint32_t kWindow = 4;
   static constexpr uint32_t kTrialWindows = 4;
   // The larger count is kept when its pictures take less than this share
   // of the smaller's time (to this power for counts a few rungs apart: one
   // for each rung up).
   static constexpr double kKeepLarger = 0.97;
+  // The same, for a larger count on which the game's thread waited for a
+  // core this share of its time or more (a busy machine).
+  static constexpr double kBusyWait = 0.10;
+  static constexpr double kKeepLargerBusy = 0.90;
   // Pictures at a kept count before it is tried again: the first hold, and
   // the longest it doubles to.
-  static constexpr uint32_t kFirstHold = 120;
-  static constexpr uint32_t kLongestHold = 960;
+  static constexpr uint32_t kFirstHold = 60;
+  static constexpr uint32_t kLongestHold = 480;
   // With workers, a hold ends early when a window's time is more than this
-  // share above what the kept count's pictures took in its trial.
+  // share above what the kept count's pictures took in its trial, and the
+  // game's thread waited for a core for more than kLoadRise more of its
+  // time than it did then.
   static constexpr double kShift = 0.25;
-  // A gap longer than this (ns) is not a picture (a load, a pause): ignored.
+  static constexpr double kLoadRise = 0.10;
+  // A trial ran with cores to spare when the game's thread waited for one
+  // less than this share of its time on both counts; a larger count that
+  // lost it is tried once more after the first hold.
+  static constexpr double kQuietWait = 0.02;
+  // On the game's thread alone, a hold whose pictures waited for a core this
+  // share of their time or more tries no workers: it starts again, up to
+  // kLoadedHolds times in a row (workers can still pay on a busy machine:
+  // they give the game more of its cores).
+  static constexpr double kLoadedWait = 0.005;
+  static constexpr uint32_t kLoadedHolds = 7;
+  // The waiting time of a picture that is not known.
+  static constexpr uint64_t kNoWait = ~uint64_t{0};
+  // Gaps (ns) outside these are no pictures: shorter, one that drew next
+  // to nothing; longer, a load or a pause. Both are left out.
+  static constexpr uint64_t kShortestPicture = 500000;
   static constexpr uint64_t kLongestPicture = 1000000000;
 
   // Chooses among 0 to `most` workers, starting with none.
   explicit LaneChooser(uint32_t most = 0);
 
-  // The time the picture just ended took (ns); returns the count of workers
-  // for the next one.
-  uint32_t picture(uint64_t ns);
+  // The time the picture just ended took (ns), and how much of it the game's
+  // thread spent waiting for a core (ns, or kNoWait); returns the count of
+  // workers for the next one.
+  uint32_t picture(uint64_t ns, uint64_t waitNs = kNoWait);
 
   uint32_t workers() const { return workers_; }
   uint32_t most() const { return most_; }
@@ -71,7 +110,7 @@ class LaneChooser {
  private:
   void startTrial(uint32_t rung);
   void endTrial();
-  void hold(uint32_t pictures, double reference);
+  void hold(uint32_t pictures, double reference, double referenceWait);
   void setWorkers(uint32_t workers);
 
   uint32_t most_ = 0;
@@ -87,23 +126,34 @@ class LaneChooser {
   uint32_t window_ = 0;  // windows done
   uint32_t inWindow_ = 0;
   double sum_[2] = {0, 0};  // ns, at the kept count and at the other
+  double wait_[2] = {0, 0};  // ns of them waiting for a core
   uint32_t count_[2] = {0, 0};
   bool downNext_ = true;  // which neighbour the next trial from a hold tries
   uint32_t upReach_ = 1;  // rungs above the kept one that the next trial up tries
+  bool triedAgain_ = false;   // the last trial up lost with cores to spare, and the next tries it again
+  uint32_t loadedHolds_ = 0;  // holds in a row that started again for the load
 
-  // A hold: pictures left, its length, what the kept count's pictures took.
+  // A hold: pictures left, its length, what the kept count's pictures took
+  // and the share of that the game's thread waited for a core (< 0: not known).
   uint32_t holdLeft_ = 0;
   uint32_t holdLength_ = kFirstHold;
   double reference_ = 0;
+  double referenceWait_ = -1;
   double windowSum_ = 0;
+  double windowWait_ = 0;
+  double holdSum_ = 0, holdWait_ = 0;  // the whole hold's
   uint32_t windowCount_ = 0;
+  // Whether every picture of the trial, the window, the hold came with its wait.
+  bool trialWaitKnown_ = true, windowWaitKnown_ = true, holdWaitKnown_ = true;
 };
 
-// At a picture's end: reads the clock and, with the count adapting, moves
-// to the count LaneChooser names.
+// At a picture's end: reads the clock and the calling thread's time spent
+// waiting for a core (the kernel's scheduler statistics, where it keeps
+// them) and, with the count adapting, moves to the count LaneChooser names.
 void gsDrawLanesPictureEnd();
-// The same with the time given (ns, any steady origin): for tests.
-void gsDrawLanesPictureAt(uint64_t nowNs);
+// The same with the times given (ns, any steady origins; the waiting time
+// LaneChooser::kNoWait where it is not known): for tests.
+void gsDrawLanesPictureAt(uint64_t nowNs, uint64_t waitedNs = LaneChooser::kNoWait);
 // Pictures ended with each count of workers (0 to 16) since the last call,
 // while the count adapts: for the benchmarks.
 struct GsDrawLanesCounts {

@@ -32,6 +32,15 @@ PictureTime raceOf(std::vector<std::pair<uint32_t, double>> table, uint32_t seed
   };
 }
 
+// The share of a picture the game's thread waits for a core, with `workers`
+// workers (nullptr: not known).
+using WaitShare = std::function<double(uint32_t workers)>;
+
+// A quiet machine: the game's thread hardly waits, whatever the count.
+const WaitShare kQuietWaits = [](uint32_t) { return 0.001; };
+// Beside busy programs: it waits, the more the more workers share the cores with it.
+const WaitShare kBusyWaits = [](uint32_t workers) { return workers == 0 ? 0.3 : 0.45; };
+
 struct Trace {
   double ns = 0;                  // the pictures' whole time
   std::vector<uint32_t> workers;  // the count each picture was drawn with
@@ -40,19 +49,23 @@ struct Trace {
 // `pictures` pictures, each drawn with the count the chooser named after
 // the one before. As the engine does, each picture is put on the display
 // twice, once a field: the field between takes a moment (a picture's end to
-// the chooser each time). With `gapEvery`, a gap that is no picture comes
-// before every gapEvery-th picture.
-Trace run(LaneChooser& chooser, uint32_t pictures, const PictureTime& time, uint32_t from = 0, uint32_t gapEvery = 0) {
+// the chooser each time). With `gapEvery`, a gap of `gapNs` that is no
+// picture comes before every gapEvery-th picture.
+Trace run(LaneChooser& chooser, uint32_t pictures, const PictureTime& time, const WaitShare& wait,
+          uint32_t from = 0, uint32_t gapEvery = 0, uint64_t gapNs = 5000000000) {
   constexpr uint64_t kFieldNs = 50000;
   Trace r;
   for (uint32_t i = from; i < from + pictures; ++i) {
-    if (gapEvery != 0 && i % gapEvery == gapEvery - 1) chooser.picture(5000000000);
+    if (gapEvery != 0 && i % gapEvery == gapEvery - 1) chooser.picture(gapNs, 0);
     const uint32_t w = chooser.workers();
     const double t = time(w, i);
     r.ns += t;
     r.workers.push_back(w);
-    chooser.picture(static_cast<uint64_t>(t));
-    chooser.picture(kFieldNs);
+    const auto waited = [&](double ns) {
+      return wait ? static_cast<uint64_t>(ns * wait(w)) : LaneChooser::kNoWait;
+    };
+    chooser.picture(static_cast<uint64_t>(t), waited(t));
+    chooser.picture(kFieldNs, waited(kFieldNs));
   }
   return r;
 }
@@ -89,16 +102,47 @@ TEST(LaneChooser, TheLadderRunsFromNoneToTheMostByDoubling) {
 }
 
 // Beside busy programs the default comes out no slower than the game's
-// thread alone: it stays there, and its trials of a worker cost little.
+// thread alone: it stays there, and its trials of a worker cost little;
+// while the game's thread waits for a core, it tries one seldom.
 TEST(LaneChooser, StaysOnTheGameThreadWhileWorkersSlowThePictures) {
-  for (uint32_t seed = 1; seed <= 5; ++seed) {
-    const PictureTime time = raceOf(kBusy, seed);
-    LaneChooser chooser(7);
-    const Trace r = run(chooser, 900, time);
-    EXPECT_EQ(chooser.workers(), 0u) << "seed " << seed;
-    EXPECT_GE(share(r, 0, 0), 860u) << "seed " << seed;
-    EXPECT_EQ(share(r, 3, 0) + share(r, 7, 0), 0u) << "never past one worker: seed " << seed;
-    EXPECT_LT(r.ns, 1.015 * fixedTime(0, 900, raceOf(kBusy, seed))) << "seed " << seed;
+  const struct {
+    const char* what;
+    WaitShare waits;
+    uint32_t atNone;  // pictures on the game's thread alone, at least
+  } cases[] = {{"waits known", kBusyWaits, 880},
+               // Waits that come in bursts: 1 % of the time on the game's thread alone.
+               {"few waits alone", [](uint32_t w) { return w == 0 ? 0.01 : 0.45; }, 880},
+               {"waits not known", nullptr, 860}};
+  for (const auto& c : cases) {
+    for (uint32_t seed = 1; seed <= 5; ++seed) {
+      const PictureTime time = raceOf(kBusy, seed);
+      LaneChooser chooser(7);
+      const Trace r = run(chooser, 900, time, c.waits);
+      EXPECT_EQ(chooser.workers(), 0u) << c.what << ", seed " << seed;
+      EXPECT_GE(share(r, 0, 0), c.atNone) << c.what << ", seed " << seed;
+      EXPECT_EQ(share(r, 3, 0) + share(r, 7, 0), 0u) << "never past one worker: " << c.what << ", seed " << seed;
+      EXPECT_LT(r.ns, 1.015 * fixedTime(0, 900, raceOf(kBusy, seed))) << c.what << ", seed " << seed;
+    }
+  }
+}
+
+// A count of workers with which the game's thread waits for a core (a busy
+// machine, whose pictures change more from one moment to the next) is
+// taken only when it wins by more: one worker 7.5 % quicker is kept on a
+// quiet machine, not on a busy one.
+TEST(LaneChooser, ACountThatWaitsForCoresMustWinByMore) {
+  const std::vector<std::pair<uint32_t, double>> table = {{0, 16.0}, {1, 14.8}};
+  const struct {
+    const char* what;
+    WaitShare waits;
+    uint32_t settled;
+  } cases[] = {{"quiet", kQuietWaits, 1}, {"busy", [](uint32_t w) { return w == 0 ? 0.0 : 0.3; }, 0}};
+  for (const auto& c : cases) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      LaneChooser chooser(1);
+      const Trace r = run(chooser, 900, raceOf(table, seed), c.waits);
+      EXPECT_GE(share(r, c.settled, 300), 500u) << c.what << ", seed " << seed;
+    }
   }
 }
 
@@ -115,7 +159,7 @@ TEST(LaneChooser, SettlesOnTheQuickestCount) {
       {"quiet, best at 3", 7, {{0, 16.6}, {1, 15.2}, {3, 14.0}, {7, 15.3}}, 3, 480},
       {"scaling", 7, {{0, 16.0}, {1, 10.0}, {3, 6.0}, {7, 4.0}}, 7, 480},
       // Within the trials' noise of each other: the game's thread alone most of the time.
-      {"workers that hardly pay", 7, {{0, 16.0}, {1, 15.8}, {3, 15.7}, {7, 15.6}}, 0, 250},
+      {"workers that hardly pay", 7, {{0, 16.0}, {1, 15.8}, {3, 15.7}, {7, 15.6}}, 0, 230},
       {"one spare core", 1, {{0, 16.0}, {1, 12.0}}, 1, 480},
       // A count that loses to the one below does not stop the climb past it.
       {"a worse middle", 15, {{0, 16.0}, {1, 12.0}, {3, 13.0}, {7, 6.0}, {15, 5.0}}, 15, 480},
@@ -126,7 +170,7 @@ TEST(LaneChooser, SettlesOnTheQuickestCount) {
     for (uint32_t seed = 1; seed <= 3; ++seed) {
       LaneChooser chooser(c.most);
       const PictureTime time = raceOf(c.table, seed);
-      const Trace r = run(chooser, 900, time);
+      const Trace r = run(chooser, 900, time, kQuietWaits);
       EXPECT_GE(share(r, c.settled, 300), c.pictures) << c.what << ", seed " << seed;
       // Past the climb, within a few per cent of the settled count's time.
       double after = 0;
@@ -143,35 +187,74 @@ TEST(LaneChooser, SettlesOnTheQuickestCount) {
 
 // Load comes and goes: the count leaves the workers within a couple of
 // seconds of pictures once they slow the picture, and comes back to them
-// once the machine is quiet again.
+// once the machine is quiet again; whether the game's thread's waits for a
+// core are known or not.
 TEST(LaneChooser, FollowsLoadThatComesAndGoes) {
   const std::vector<std::pair<uint32_t, double>> quiet = {{0, 16.0}, {1, 12.0}, {3, 9.0}, {7, 7.0}};
-  for (uint32_t seed = 1; seed <= 3; ++seed) {
-    LaneChooser chooser(7);
-    run(chooser, 900, raceOf(quiet, seed));
-    ASSERT_EQ(chooser.workers(), 7u);
-    const Trace busy = run(chooser, 900, raceOf(kBusy, seed + 10), 900);
-    EXPECT_GE(share(busy, 0, 150), 700u) << "seed " << seed;
-    EXPECT_LT(busy.ns, 1.06 * fixedTime(0, 900, raceOf(kBusy, seed + 10), 900)) << "seed " << seed;
-    const Trace back = run(chooser, 900, raceOf(quiet, seed + 20), 1800);
-    EXPECT_EQ(chooser.workers(), 7u) << "seed " << seed;
-    EXPECT_GE(share(back, 7, 300), 480u) << "seed " << seed;
+  const struct {
+    const char* what;
+    WaitShare quiet, busy;
+  } cases[] = {{"waits known", kQuietWaits, kBusyWaits}, {"waits not known", nullptr, nullptr}};
+  for (const auto& c : cases) {
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      LaneChooser chooser(7);
+      run(chooser, 900, raceOf(quiet, seed), c.quiet);
+      ASSERT_EQ(chooser.workers(), 7u) << c.what;
+      const Trace busy = run(chooser, 900, raceOf(kBusy, seed + 10), c.busy, 900);
+      EXPECT_GE(share(busy, 0, 150), 700u) << c.what << ", seed " << seed;
+      EXPECT_LT(busy.ns, 1.06 * fixedTime(0, 900, raceOf(kBusy, seed + 10), 900)) << c.what << ", seed " << seed;
+      const Trace back = run(chooser, 900, raceOf(quiet, seed + 20), c.quiet, 1800);
+      EXPECT_EQ(chooser.workers(), 7u) << c.what << ", seed " << seed;
+      EXPECT_GE(share(back, 7, 300), 480u) << c.what << ", seed " << seed;
+    }
   }
 }
 
-// A gap that is no picture (a race loading, a pause) is left out, whatever
-// the count it fell on: the choice is the one made without it.
+// A race's pictures get two and three times slower over some stretches of
+// track and quicker again, whatever the count, and at its start (the
+// riders bunched on a few rows) workers past one draw it no quicker. On a
+// quiet machine that is no load: the count still climbs to the quickest
+// once it pays, and stays there, instead of trying fewer workers at each
+// slower stretch and never more.
+TEST(LaneChooser, SlowerStretchesOfTrackAreNoLoad) {
+  const std::vector<std::pair<uint32_t, double>> table = {{0, 16.0}, {1, 10.0}, {3, 6.0}, {7, 4.0}};
+  const auto track = [](const PictureTime& base) -> PictureTime {
+    return [base](uint32_t workers, uint32_t i) {
+      constexpr double kWeights[] = {1.0, 2.5, 1.5, 1.0, 2.0, 3.0, 1.2, 2.2};
+      const double weight = kWeights[i / 40 % 8];
+      return base(i < 150 ? std::min(workers, 1u) : workers, i) * weight;
+    };
+  };
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    LaneChooser chooser(7);
+    const Trace r = run(chooser, 900, track(raceOf(table, seed)), kQuietWaits);
+    EXPECT_GE(share(r, 7, 300), 500u) << "seed " << seed;
+    // Its down trials cost a little (fewer workers are half as slow again).
+    double after = 0;
+    const PictureTime again = track(raceOf(table, seed));
+    for (uint32_t i = 300; i < 900; ++i) after += again(r.workers[i], i);
+    EXPECT_LT(after, 1.08 * fixedTime(7, 600, track(raceOf(table, seed + 100)), 300)) << "seed " << seed;
+  }
+}
+
+// A gap that is no picture is left out, whatever the count it fell on: the
+// choice is the one made without it. Long ones (a race loading, a pause)
+// and puts a moment apart (loading screens that draw next to nothing).
 TEST(LaneChooser, LeavesOutGapsThatAreNoPictures) {
   const std::vector<std::pair<uint32_t, double>> quiet = {{0, 16.0}, {1, 12.0}, {3, 9.0}, {7, 7.0}};
-  LaneChooser a(7), b(7);
-  const Trace ra = run(a, 900, raceOf(quiet, 7));
-  const Trace rb = run(b, 900, raceOf(quiet, 7), 0, 7);
-  EXPECT_EQ(rb.workers, ra.workers);
+  for (const uint64_t gap : {uint64_t{5000000000}, uint64_t{200000}, LaneChooser::kShortestPicture - 1}) {
+    for (uint32_t every : {1u, 7u}) {
+      LaneChooser a(7), b(7);
+      const Trace ra = run(a, 900, raceOf(quiet, 7), kQuietWaits);
+      const Trace rb = run(b, 900, raceOf(quiet, 7), kQuietWaits, 0, every, gap);
+      EXPECT_EQ(rb.workers, ra.workers) << "gaps of " << gap << " ns before every " << every << " pictures";
+    }
+  }
 }
 
 TEST(LaneChooser, WithoutASpareCoreNeverLeavesTheGameThread) {
   LaneChooser chooser(0);
-  const Trace r = run(chooser, 300, raceOf({{0, 16.0}}, 1));
+  const Trace r = run(chooser, 300, raceOf({{0, 16.0}}, 1), kQuietWaits);
   EXPECT_EQ(share(r, 0, 0), 300u);
 }
 
@@ -187,6 +270,19 @@ TEST(GsDrawLanes, PictureEndsMoveTheDefaultsCountButNotAFixedOne) {
     at3 += i >= 100 && gsDrawWorkers() == 3;
   }
   EXPECT_GE(at3, 80u);
+  // The same pictures while the game's thread waits for a core for half of
+  // each: the machine is busy, and the count tries no workers for a while.
+  gsDrawLanesRestart(3);
+  uint64_t waited = 12345;
+  uint32_t withWorkers = 0;
+  for (uint32_t i = 0; i < 150; ++i) {
+    gsDrawLanesPictureAt(now, waited);
+    const uint64_t ns = 16000000 / (1 + gsDrawWorkers());
+    now += ns;
+    waited += ns / 2;
+    withWorkers += gsDrawWorkers() != 0;
+  }
+  EXPECT_EQ(withWorkers, 0u);
   gsSetDrawWorkers(2);
   EXPECT_EQ(gsDrawAdaptMost(), 0u);
   for (uint32_t i = 0; i < 200; ++i) {
