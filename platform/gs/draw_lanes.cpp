@@ -159,7 +159,7 @@ uint32_t LaneChooser::picture(uint64_t ns, uint64_t waitNs) {
     }
   }
   if (--holdLeft_ != 0) return workers_;
-  if (rung_ == 0 && holdWaitKnown_ && holdSum_ > 0 && holdWait_ >= kLoadedWait * holdSum_ &&
+  if (rung_ == 0 && holdWaitKnown_ && holdWait_ >= kLoadedWait * holdSum_ &&
       loadedHolds_ < kLoadedHolds) {
     // The game's thread alone waits for a core: workers would most likely
     // wait the more. Look again after the first hold (once the load is
