@@ -3,12 +3,16 @@
 // are the screen's controls, each labelled by the string of its first child.
 // A used slot goes on to the series choice, an empty one to the name entry;
 // a finished name makes the slot a career and goes on to the rider choice.
+// An empty slot for which the card's kept file holds a career offers it back:
+// its row names it "(kept)", (X) restores it, (O) declines it.
 #include <cstring>
 
+#include "engine/base/device_table.h"
 #include "engine/text/font.h"
 #include "game/frontend/career_data.h"
 #include "game/frontend/career_screens.h"
 #include "game/frontend/frontend_globals.h"
+#include "game/frontend/memcard_screen.h"
 #include "game/frontend/menu_sounds.h"
 #include "ui/display_list.h"
 #include "ui/resource.h"
@@ -51,26 +55,37 @@ bool stepItem(int8_t* item, int direction) {
   return true;
 }
 
-// The four rows of slots first..first+3 at x 160: " name " for a used slot, else "EMPTY SLOT"; the
-// current row in the highlight font at 52 x row + `currentY`, the others in the normal font at
-// 52 x row + 130.
+bool keptOffered(int slot) { return CareerFile[slot].used == 0 && CareerFileKept[slot].used == 1; }
+
+// The four rows of slots first..first+3 at x 160: " name " for a used slot, " name (kept) " for an
+// empty one whose kept career is offered back, else "EMPTY SLOT"; the current row in the highlight
+// font at 52 x row + `currentY`, the others in the normal font at 52 x row + 130.
 void drawSlotRows(int first, int current, int currentY) {
   for (int row = 0; row < 4; ++row) {
     const CareerData& slot = CareerFile[first + row];
+    const CareerData& kept = CareerFileKept[first + row];
     const bool on = row == current;
     _font* font = on ? fh_fe : f_fe;
     const int32_t y = 52 * row + (on ? currentY : 130);
     if (slot.used != 0)
       ovFontPrintfXY(font, kRowX, y, " %.*s ", int(sizeof slot.savename), slot.savename);
+    else if (keptOffered(first + row))
+      ovFontPrintfXY(font, kRowX, y, " %.*s (kept) ", int(sizeof kept.savename), kept.savename);
     else
       ovFontPrintfXY(font, kRowX, y, "%s", "EMPTY SLOT");
   }
 }
 
 // Accept on slot `slot`: it becomes the slot in use; a career goes on to the series, an empty slot
-// to the name entry.
+// to the name entry, and one whose kept career is offered takes it back (and saves) first.
 void chooseSlot(int slot) {
   cfc = static_cast<int8_t>(slot);
+  if (keptOffered(slot)) {
+    CareerFile[slot] = CareerFileKept[slot];
+    CareerFileKept[slot] = CareerData();
+    x_printf("Career slot %d restored from the kept file: \"%s\".\n", slot, CareerFile[slot].savename);
+    careerChanged();
+  }
   SM_ScreenLink(CareerFile[slot].used != 0 ? SCREEN_CAREER_SERIES : SCREEN_CAREER_FILE_INPUT);
 }
 
@@ -105,10 +120,15 @@ int32_t CareerFileChoice_OnAccept(_smdlhdr*, int32_t, int32_t, int32_t, int32_t)
   return acknowledged();
 }
 
-// Circle empties the slot under the highlight; the fifth item is no slot and keeps every career.
+// Circle empties the slot under the highlight (a kept career offered there is declined); the fifth
+// item is no slot and keeps every career.
 int32_t CareerFileChoice_OnCircle(_smdlhdr*, int32_t, int32_t, int32_t, int32_t) {
   const int item = careerfilechosen;
   if (item >= 0 && item < kLastItem) {
+    if (keptOffered(item)) {
+      CareerFileKept[item] = CareerData();
+      return acknowledged();
+    }
     CareerFile[item] = CareerData();
     careerChanged();
   }

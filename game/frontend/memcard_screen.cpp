@@ -15,6 +15,7 @@
 #include "ui/screen_manager.h"
 
 int32_t fe_mcstatus = MC_STATUS_NO_CARD;
+CareerData CareerFileKept[kCareerSlots];
 int32_t curfile = 0;
 bool fe_mccreatefailed = false;
 
@@ -24,8 +25,14 @@ constexpr int kLineX = 10;
 
 // A read buffer one byte longer than the file, so that a longer file shows.
 uint8_t g_readBuffer[kCareerFileBytes + 1];
-// Whether the last readWholeFile's read failed (a damaged file), as against a file that is empty.
+// What the last readWholeFile met: its read failed (as against a file that is empty), or the card
+// reported at the close that the file's bytes are not the ones it wrote (a file changed on the
+// card: the bytes read are what it holds, but which of them changed only the file's own checks
+// can tell).
 bool g_readFailed = false;
+bool g_cardDamaged = false;
+// The career records of the file read, before they are taken.
+CareerData g_careerRead[kCareerSlots];
 
 int32_t acknowledged() {
   SM_AcknowledgeMsg();
@@ -39,6 +46,8 @@ void line(int y, const char* text) {
 // Reads the whole file `name` of the current directory: the bytes read (up to `capacity`), or
 // -1 when it cannot be opened. The console lines name the file as `what`.
 int readWholeFile(const char* name, const char* what, const char* readWhat, int capacity) {
+  g_readFailed = false;
+  g_cardDamaged = false;
   curfile = ovMemCardOpen(name, kMemCardModeRead);
   if (curfile == 0) {
     x_printf("%s could not be opened.\n", what);
@@ -49,12 +58,44 @@ int readWholeFile(const char* name, const char* what, const char* readWhat, int 
   if (bytes == 0) {
     x_printf("Failed reading %s.\n", readWhat);
   }
-  if (ovMemCardClose(curfile) != kMemCardOk)
+  g_cardDamaged = ovMemCardClose(curfile) != kMemCardOk;
+  if (g_cardDamaged)
     x_printf("Failed attempting to close %s.\n", what);
   else if (bytes != 0)
     x_printf("Successfully read in the %s.\n", what);
   curfile = 0;
   return bytes;
+}
+
+// Reads a file that may well be missing, without console lines: the bytes read, or -1.
+int readQuietly(const char* name, int capacity) {
+  g_readFailed = false;
+  g_cardDamaged = false;
+  const int fd = ovMemCardOpen(name, kMemCardModeRead);
+  if (fd == 0) return -1;
+  const int bytes = ovMemCardRead(fd, g_readBuffer, capacity);
+  g_readFailed = ovMemCardGetLastError() != kMemCardOk;
+  g_cardDamaged = ovMemCardClose(fd) != kMemCardOk;
+  return bytes;
+}
+
+// Offers back, for each slot the load left empty, the career the kept file holds there: the records
+// of a career file the load could not take whole (`unTaken`, read into g_careerRead), else those of
+// the career.bak on the card. The player chooses: a record that fails its own check is never
+// offered, and one of the unchecked layout only after its tables' checks.
+void offerKeptCareers(bool unTaken) {
+  for (CareerData& kept : CareerFileKept) kept = CareerData();
+  if (!unTaken) {
+    const int bytes = readQuietly(kCareerBackupFileName, kCareerFileBytes + 1);
+    if (bytes <= 0 || g_readFailed ||
+        !careerFileFromBytes(g_readBuffer, static_cast<size_t>(bytes), g_careerRead).readable)
+      return;
+  }
+  for (int k = 0; k < kCareerSlots; ++k) {
+    if (CareerFileTemp[k].used == 1 || g_careerRead[k].used != 1) continue;
+    CareerFileKept[k] = g_careerRead[k];
+    x_printf("Career slot %d can be restored from the kept file: \"%s\".\n", k, CareerFileKept[k].savename);
+  }
 }
 
 // Writes one whole file, creating or replacing it.
@@ -222,13 +263,18 @@ void memcardLoadFiles() {
   if (ovMemCardChDir(kSaveDirectory) != kMemCardOk) x_printf("Failed trying to change to TRLB dir.\n");
   const int careerBytes = readWholeFile(kCareerFileName, "CareerFile", "careerfile", kCareerFileBytes + 1);
   if (careerBytes >= 0) {
-    const CareerFileCheck check = careerFileFromBytes(g_readBuffer, static_cast<size_t>(careerBytes), CareerFileTemp);
-    // The saves on this card are the ones the run may overwrite (a file of another size is replaced).
-    progressCardHolds(check.readable ? g_readBuffer : nullptr);
-    // An empty file holds no career to keep.
-    progressKeepCareerFile(g_readFailed || (careerBytes > 0 && (!check.readable || check.damagedCount > 0)));
-    if (!check.readable) {
-      if (g_readFailed)
+    const CareerFileCheck check = careerFileFromBytes(g_readBuffer, static_cast<size_t>(careerBytes), g_careerRead);
+    // Records that check themselves are taken from a file the card found changed; in the unchecked
+    // layout of older cards nothing tells which record changed, so none is.
+    const bool taken = check.readable && !g_readFailed && (check.checked || !g_cardDamaged);
+    for (int k = 0; k < kCareerSlots; ++k) CareerFileTemp[k] = taken ? g_careerRead[k] : CareerData();
+    // The saves on this card are the ones the run may overwrite (a file of another size, or one the
+    // card found changed, is kept and replaced).
+    progressCardHolds(taken && !g_cardDamaged ? g_readBuffer : nullptr, careerBytes);
+    // An empty file holds no career to keep (the save looks again before it keeps a file).
+    progressKeepCareerFile(g_readFailed || (careerBytes > 0 && (!taken || g_cardDamaged || check.damagedCount > 0)));
+    if (!taken) {
+      if (g_readFailed || g_cardDamaged)
         x_printf("The career file could not be read (card error): not loaded.\n");
       else
         x_printf("The career file holds %d bytes, not %d: not loaded.\n", careerBytes, kCareerFileBytes);
@@ -238,14 +284,24 @@ void memcardLoadFiles() {
         if (check.damaged[k]) x_printf("Career slot %d was damaged and left empty.\n", k);
       feShowNotice("Some career slots were damaged and left empty.");
     }
+    offerKeptCareers(check.readable && !taken && !g_readFailed);
   } else {
-    progressCardHolds(nullptr);
+    progressCardHolds(nullptr, 0);
     progressKeepCareerFile(true);  // a file that is there but cannot be opened is kept too
     feShowNotice("Could not read the career file.");
+    offerKeptCareers(false);
   }
   const int trophyBytes = readWholeFile(kTrophyFileName, "TrophyFile", "Trophyfile", kTrophyFileBytes + 1);
-  if (trophyBytes < 0 || !trophyFileFromBytes(g_readBuffer, static_cast<size_t>(trophyBytes), &TrophyFileTemp))
+  // The checked trophy file checks itself; the unchecked one is taken only when the card vouches
+  // for it.
+  const bool trophyRead = trophyBytes >= 0 && !g_readFailed && (trophyBytes == kTrophyFileBytes || !g_cardDamaged) &&
+                          trophyFileFromBytes(g_readBuffer, static_cast<size_t>(trophyBytes), &TrophyFileTemp);
+  // A trophy file that cannot be read is kept like a career file (an empty one holds nothing).
+  progressKeepTrophyFile(g_readFailed || (trophyBytes != 0 && (!trophyRead || g_cardDamaged)));
+  if (!trophyRead) {
+    TrophyFileTemp.used = 0;
     feShowNotice("Could not read the trophy file.");
+  }
   if (TrophyFileTemp.used == 1) {
     TrophyFile = TrophyFileTemp;
     TrophyFile.used = 1;
@@ -281,7 +337,7 @@ struct Made {
 };
 
 bool undoCreation(const Made& made) {
-  progressCardHolds(nullptr);
+  progressCardHolds(nullptr, 0);
   if (made.trophy) ovMemCardDelete(kTrophyFileName);
   if (made.career) ovMemCardDelete(kCareerFileName);
   if (made.directory) {
@@ -320,7 +376,7 @@ bool memcardCreateFiles() {
     return undoCreation(undo);
   }
   x_printf("CareerFile created, struct written to, flushed and closed properly.\n");
-  progressCardHolds(career);
+  progressCardHolds(career, kCareerFileBytes);
   if (!writeWholeFile(kTrophyFileName, trophy, kTrophyFileBytes)) {
     x_printf("Failed writing template trophyfile.\n");
     return undoCreation(undo);
@@ -335,6 +391,7 @@ int32_t NoMCProc(_smdlhdr* node, int32_t msg, int32_t p1, int32_t p2, int32_t p3
 
 void memcardScreenReset() {
   fe_mcstatus = MC_STATUS_NO_CARD;
+  for (CareerData& kept : CareerFileKept) kept = CareerData();
   curfile = 0;
   fe_mccreatefailed = false;
 }

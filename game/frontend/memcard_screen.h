@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "game/frontend/career_data.h"
 #include "ui/resource_format.h"
 
 // Card status codes (fe_mcstatus).
@@ -19,6 +20,10 @@ enum McScreenStatus : int32_t {
 };
 
 extern int32_t fe_mcstatus;
+// The careers of a kept file offered back on the slot lists, one per slot that loaded empty
+// (`used` 1 where one is offered): the career file this load could not take whole, else the
+// career.bak an earlier run kept. Choosing the slot restores it; (O) declines it.
+extern CareerData CareerFileKept[kCareerSlots];
 extern int32_t curfile;  // the file open during a load, 0 when none
 // Set when the files could not be created (too little room, or a write failed): status 3
 // shows one more line and Accept tries again.
@@ -30,7 +35,7 @@ void fe_churnmcbutter(unsigned int removed, unsigned int added);
 
 // Loads both files from the save directory of the mounted card into the live records through
 // their staging copies (the console lines, and a notice for an unreadable file or damaged
-// slots). Used by the screen's load.
+// slots), and offers back the kept careers (CareerFileKept). Used by the screen's load.
 void memcardLoadFiles();
 // Creates the two files from the live records on the mounted card, in the save directory
 // (made when missing). True when both were written whole; a creation that fails removes the

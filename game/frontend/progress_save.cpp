@@ -1,6 +1,7 @@
 #include "game/frontend/progress_save.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/base/device_table.h"
 #include "engine/files/memcard.h"
@@ -16,14 +17,33 @@ bool g_saving = false;
 // The career file the card holds as far as this run knows (g_cardKnown), checked before a save.
 bool g_cardKnown = false;
 uint8_t g_cardCareer[kCareerFileBytes];
+int g_cardCareerBytes = 0;  // an older card's file is shorter
 // Set by writeAndCompare when the card reported the whole file written: what it holds is then
 // either those bytes or unknown, no longer the known ones.
 bool g_wroteWhole = false;
 
-// The career file on the card is one the load could not read (or left damaged slots of): the next
-// save keeps it as career.bak before it writes over it (g_keptNow: this save did).
-bool g_keepCareer = false;
-bool g_keptNow = false;
+// A file on the card the load could not read whole (or left damaged slots of): the next save
+// keeps it under its backup name before it writes over it (keptNow: this save did).
+struct KeptFile {
+  const char* file;
+  const char* backupName;
+  const char* backupFile;
+  const char* notice;
+  bool pending;
+  bool keptNow;
+};
+KeptFile g_keepCareer = {kCareerFileName,
+                         kCareerBackupName,
+                         kCareerBackupFileName,
+                         "The career file that could not be read was kept as career.bak.",
+                         false,
+                         false};
+KeptFile g_keepTrophy = {kTrophyFileName,
+                         kTrophyBackupName,
+                         kTrophyBackupFileName,
+                         "The trophy file that could not be read was kept as trophy.bak.",
+                         false,
+                         false};
 
 // The bytes written and the bytes read back (one more than a file, so that a longer file shows).
 uint8_t g_career[kCareerFileBytes];
@@ -51,7 +71,9 @@ int readBack(const char* name, int size, int* error) {
   }
   const int read = ovMemCardRead(fd, g_readBack, size + 1);
   *error = ovMemCardGetLastError();
-  ovMemCardClose(fd);
+  // The card reports at the close a file whose bytes are not the ones it wrote.
+  const int closed = ovMemCardClose(fd);
+  if (*error == kMemCardOk) *error = closed;
   return read;
 }
 
@@ -79,30 +101,38 @@ SaveResult writeAndCompare(const char* name, const uint8_t* data, int size) {
   return SaveResult::kSaved;
 }
 
-// Gives the career file the name career.bak (an older career.bak gives way): what the load could
-// not read stays on the card. kSaved also when there is no career file to keep.
-SaveResult keepCareerFile() {
-  const int fd = ovMemCardOpen(kCareerFileName, kMemCardModeRead);
+// Gives the file its backup name (an older backup gives way): what the load could not read stays
+// on the card. kSaved also when there is no file to keep, or an empty one: nothing empty displaces
+// a kept file.
+SaveResult keepFile(KeptFile& kept) {
+  const int fd = ovMemCardOpen(kept.file, kMemCardModeRead);
   if (fd == 0) {
     const int error = ovMemCardGetLastError();
     if (error != kMemCardOpenExists) return failure(error);
-    g_keepCareer = false;  // no career file: nothing to keep
+    kept.pending = false;  // no file: nothing to keep
     return SaveResult::kSaved;
   }
+  uint8_t first = 0;
+  const int read = ovMemCardRead(fd, &first, 1);
+  const int readError = ovMemCardGetLastError();
   ovMemCardClose(fd);
-  const int gone = ovMemCardDelete(kCareerBackupFileName);
+  if (read == 0 && readError == kMemCardOk) {
+    kept.pending = false;  // an empty file: nothing to keep
+    return SaveResult::kSaved;
+  }
+  const int gone = ovMemCardDelete(kept.backupFile);
   if (gone != kMemCardOk && gone != kMemCardOpenExists) {
-    x_printf("Save: cannot remove the older %s (card error %d): not saved.\n", kCareerBackupFileName, gone);
+    x_printf("Save: cannot remove the older %s (card error %d): not saved.\n", kept.backupFile, gone);
     return failure(gone);
   }
-  const int renamed = ovMemCardRename(kCareerFileName, kCareerBackupName);
+  const int renamed = ovMemCardRename(kept.file, kept.backupName);
   if (renamed != kMemCardOk) {
-    x_printf("Save: cannot keep %s as %s (card error %d): not saved.\n", kCareerFileName, kCareerBackupName, renamed);
+    x_printf("Save: cannot keep %s as %s (card error %d): not saved.\n", kept.file, kept.backupName, renamed);
     return failure(renamed);
   }
-  g_keepCareer = false;
-  g_keptNow = true;
-  x_printf("Save: the career file that could not be read was kept as %s.\n", kCareerBackupName);
+  kept.pending = false;
+  kept.keptNow = true;
+  x_printf("Save: the file that could not be read was kept as %s.\n", kept.backupName);
   return SaveResult::kSaved;
 }
 
@@ -127,21 +157,23 @@ SaveResult writeFiles() {
       if (error != kMemCardOpenExists) return failure(error);
     } else {
       if (error != kMemCardOk) return failure(error);
-      if (read != kCareerFileBytes || std::memcmp(g_readBack, g_cardCareer, kCareerFileBytes) != 0) {
+      if (read != g_cardCareerBytes ||
+          std::memcmp(g_readBack, g_cardCareer, static_cast<size_t>(g_cardCareerBytes)) != 0) {
         x_printf("Save: the card's career file is not the one this run loaded or saved: not saved.\n");
         return SaveResult::kCardChanged;
       }
     }
   }
-  if (g_keepCareer) {
-    const SaveResult kept = keepCareerFile();
-    if (kept != SaveResult::kSaved) return kept;
+  for (KeptFile* kept : {&g_keepCareer, &g_keepTrophy}) {
+    if (!kept->pending) continue;
+    const SaveResult result = keepFile(*kept);
+    if (result != SaveResult::kSaved) return result;
   }
   careerFileToBytes(CareerFile, g_career);
   trophyFileToBytes(TrophyFile, g_trophy);
   const SaveResult career = writeAndCompare(kCareerFileName, g_career, kCareerFileBytes);
   if (career == SaveResult::kSaved) {
-    progressCardHolds(g_career);
+    progressCardHolds(g_career, kCareerFileBytes);
   } else if (g_wroteWhole) {
     g_cardKnown = false;  // the card holds bytes that are neither the old ones nor these
   }
@@ -175,22 +207,26 @@ SaveResult saveProgress(bool announce) {
   if (!g_saving) return SaveResult::kOff;
   // The memory-card screen's change handler mounts the card too: it waits for the save.
   ovMemCardDisableChangeCallback();
-  g_keptNow = false;
+  g_keepCareer.keptNow = g_keepTrophy.keptNow = false;
   const SaveResult result = writeFiles();
   ovMemCardUnmount();
   ovMemCardEnableChangeCallback();
-  if (g_keptNow) feShowNotice("The career file that could not be read was kept as career.bak.");
+  for (const KeptFile* kept : {&g_keepCareer, &g_keepTrophy})
+    if (kept->keptNow) feShowNotice(kept->notice);
   if (result == SaveResult::kSaved) x_printf("Progress saved.\n");
   if (const char* notice = saveResultNotice(result, announce)) feShowNotice(notice);
   return result;
 }
 
-void progressCardHolds(const uint8_t* careerFile) {
-  g_cardKnown = careerFile != nullptr;
-  if (careerFile != nullptr && careerFile != g_cardCareer) std::memcpy(g_cardCareer, careerFile, kCareerFileBytes);
+void progressCardHolds(const uint8_t* careerFile, int size) {
+  g_cardKnown = careerFile != nullptr && size > 0 && size <= kCareerFileBytes;
+  if (!g_cardKnown) return;
+  g_cardCareerBytes = size;
+  if (careerFile != g_cardCareer) std::memcpy(g_cardCareer, careerFile, static_cast<size_t>(size));
 }
 
-void progressKeepCareerFile(bool keep) { g_keepCareer = keep; }
+void progressKeepCareerFile(bool keep) { g_keepCareer.pending = keep; }
+void progressKeepTrophyFile(bool keep) { g_keepTrophy.pending = keep; }
 
 bool progressSavingOn() { return g_saving; }
 void progressSetSaving(bool on) { g_saving = on; }
@@ -198,6 +234,6 @@ void progressSetSaving(bool on) { g_saving = on; }
 void progressSaveInstall() {
   g_saving = false;
   g_cardKnown = false;
-  g_keepCareer = false;
+  g_keepCareer.pending = g_keepTrophy.pending = false;
   careerSetChangedHook(saveOnChange);
 }

@@ -36,16 +36,19 @@ SaveResult saveProgress(bool announce);
 bool progressSavingOn();
 void progressSetSaving(bool on);
 
-// The career file this run knows the card holds (12,736 bytes): what the memory-card screen
-// loaded or created. Null when it is not known (no readable file was loaded): the next save
-// then overwrites whatever is there.
-void progressCardHolds(const uint8_t* careerFile);
+// The career file this run knows the card holds (`size` bytes, either layout): what the
+// memory-card screen loaded or created. Null when it is not known (no readable file was loaded):
+// the next save then overwrites whatever is there.
+void progressCardHolds(const uint8_t* careerFile, int size);
 
 // Whether the card's career file is one the load could not read, or whose damaged slots it left
 // empty: the next save first keeps it under the name "career.bak" (an older career.bak gives
 // way), shows "The career file that could not be read was kept as career.bak." and then writes
-// as always. Once kept (or when there is no career file), later saves write as always.
+// as always. Once kept (or when there is no career file, or an empty one: nothing empty
+// displaces a kept file), later saves write as always.
 void progressKeepCareerFile(bool keep);
+// The same for a trophy file the load could not read: kept as "trophy.bak".
+void progressKeepTrophyFile(bool keep);
 
 // Installs the save into careerChanged(): every career change is saved at once (silently
 // unless it fails). Also switches saving off, as at power-on.

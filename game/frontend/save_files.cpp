@@ -41,6 +41,33 @@ void putU16(uint8_t* at, uint16_t v) {
 
 uint16_t getU16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
 
+void putU32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+uint32_t getU32(const uint8_t* at) {
+  return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
+         (static_cast<uint32_t>(at[3]) << 24);
+}
+
+// CRC-32, the reflected 0xEDB88320 polynomial, continued from `crc` (start and end with ~0).
+uint32_t crcUpdate(uint32_t crc, const uint8_t* data, size_t size) {
+  static uint32_t table[256];
+  static bool made = false;
+  if (!made) {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    made = true;
+  }
+  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  return crc;
+}
+
+uint32_t crcOf(const uint8_t* data, size_t size) { return crcUpdate(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu; }
+
 void putS8(uint8_t* at, int8_t v) { *at = static_cast<uint8_t>(v); }
 int8_t getS8(const uint8_t* at) { return static_cast<int8_t>(*at); }
 
@@ -109,8 +136,17 @@ void careerRecordToBytes(const CareerData& r, uint8_t* out) {
   putEntries(r.playersorted, out + kPlayerSortedAt);
 }
 
+uint32_t careerRecordCheck(const uint8_t* record, int slot) {
+  const uint8_t k = static_cast<uint8_t>(slot);
+  return crcUpdate(crcUpdate(0xFFFFFFFFu, record, kCareerRecordBytes), &k, 1) ^ 0xFFFFFFFFu;
+}
+
 void careerFileToBytes(const CareerData records[kCareerSlots], uint8_t out[kCareerFileBytes]) {
-  for (int k = 0; k < kCareerSlots; ++k) careerRecordToBytes(records[k], out + kCareerRecordBytes * k);
+  for (int k = 0; k < kCareerSlots; ++k) {
+    uint8_t* record = out + kCareerRecordBytes * k;
+    careerRecordToBytes(records[k], record);
+    putU32(out + kCareerFileUncheckedBytes + kCareerCheckBytes * k, careerRecordCheck(record, k));
+  }
 }
 
 void trophyFileToBytes(const TrophyData& trophy, uint8_t out[kTrophyFileBytes]) {
@@ -118,6 +154,7 @@ void trophyFileToBytes(const TrophyData& trophy, uint8_t out[kTrophyFileBytes]) 
   for (int row = 0; row < kTrophyRows; ++row)
     for (int col = 0; col < kTrophyColumns; ++col)
       putS8(out + 1 + kTrophyColumns * row + col, trophy.trackBonuses[row][col]);
+  putU32(out + kTrophyRecordBytes, crcOf(out, kTrophyRecordBytes));
 }
 
 RecordCheck careerRecordFromBytes(const uint8_t* in, CareerData* out) {
@@ -151,11 +188,17 @@ RecordCheck careerRecordFromBytes(const uint8_t* in, CareerData* out) {
 
 CareerFileCheck careerFileFromBytes(const uint8_t* data, size_t size, CareerData out[kCareerSlots]) {
   CareerFileCheck check;
-  if (data == nullptr || size != static_cast<size_t>(kCareerFileBytes)) return check;
+  if (data == nullptr) return check;
+  check.checked = size == static_cast<size_t>(kCareerFileBytes);
+  if (!check.checked && size != static_cast<size_t>(kCareerFileUncheckedBytes)) return check;
   check.readable = true;
   for (int k = 0; k < kCareerSlots; ++k) {
     CareerData record;
-    const RecordCheck c = careerRecordFromBytes(data + kCareerRecordBytes * k, &record);
+    const uint8_t* bytes = data + kCareerRecordBytes * k;
+    RecordCheck c = careerRecordFromBytes(bytes, &record);
+    if (check.checked &&
+        getU32(data + kCareerFileUncheckedBytes + kCareerCheckBytes * k) != careerRecordCheck(bytes, k))
+      c = RecordCheck::kDamaged;
     if (c == RecordCheck::kUsed) {
       out[k] = record;
     } else {
@@ -170,7 +213,12 @@ CareerFileCheck careerFileFromBytes(const uint8_t* data, size_t size, CareerData
 }
 
 bool trophyFileFromBytes(const uint8_t* data, size_t size, TrophyData* out) {
-  if (data == nullptr || size != static_cast<size_t>(kTrophyFileBytes)) return false;
+  if (data == nullptr) return false;
+  if (size == static_cast<size_t>(kTrophyFileBytes)) {
+    if (getU32(data + kTrophyRecordBytes) != crcOf(data, kTrophyRecordBytes)) return false;
+  } else if (size != static_cast<size_t>(kTrophyFileUncheckedBytes)) {
+    return false;
+  }
   const int8_t used = getS8(data);
   if (used != 0 && used != 1) return false;
   out->used = used;

@@ -185,7 +185,9 @@ ChecksState loadChecks(const HostString& folder, CardCheckList* checks) {
   HostString text;
   const bool ok = readToEnd(fd, &text);
   ::close(fd);
-  return ok && cardParseChecks(text, checks) ? ChecksState::kSound : ChecksState::kDamaged;
+  if (ok && cardParseChecks(text, checks)) return ChecksState::kSound;
+  checks->clear();
+  return ChecksState::kDamaged;
 }
 
 CardWrite storeChecks(const HostString& folder, const CardCheckList& checks) {
@@ -313,9 +315,8 @@ bool cardOpenFolder(const char* folder, CardMeta* meta, HostString* error) {
     // damaged record, not an invitation to wipe them.
     if (!meta->formatted && holdsCardEntries(folder))
       return refuse(".card says the card is not formatted but the folder holds its files; the folder is not used");
-    CardCheckList checks;
-    if (loadChecks(folder, &checks) == ChecksState::kDamaged)
-      return refuse(".checks is damaged; the folder is not used");
+    // A damaged ".checks" costs the checks, never the card: its files read as a card's made before
+    // the checks existed, and the next write records a new one.
     return true;
   }
   // A fresh card whose first ".card" write was cut off (the program killed while it synced) leaves
@@ -353,14 +354,7 @@ bool cardFolderPresent(const HostString& folder) {
 
 bool cardFileIntact(const HostString& folder, const CardPath& path, const McBytes& data) {
   CardCheckList checks;
-  switch (loadChecks(folder, &checks)) {
-    case ChecksState::kNone:
-      return true;
-    case ChecksState::kDamaged:
-      return false;
-    case ChecksState::kSound:
-      break;
-  }
+  if (loadChecks(folder, &checks) != ChecksState::kSound) return true;  // none, or lost with a damaged record
   return cardChecksPass(checks, path.text(), data.data(), data.size());
 }
 
@@ -413,7 +407,7 @@ CardWrite cardCommitFile(const HostString& folder, const CardPath& path, const M
   const CardEntryKind kind = cardEntryKind(folder, path);
   if (kind != CardEntryKind::File && kind != CardEntryKind::Missing) return CardWrite::kFailed;
   CardCheckList checks;
-  if (loadChecks(folder, &checks) == ChecksState::kDamaged) return CardWrite::kFailed;
+  loadChecks(folder, &checks);  // a damaged record is written anew, with this file's check
   Twin twin(dir, path.parts.back());
   const CardWrite written = twin.write(data.data(), data.size(), failAfter);
   if (written != CardWrite::kDone) return written;
@@ -463,8 +457,7 @@ bool cardRenameFile(const HostString& folder, const CardPath& from, const CardPa
   const HostString target = cardHostPath(folder, to);
   if (source.empty() || target.empty()) return false;
   CardCheckList checks;
-  const ChecksState state = loadChecks(folder, &checks);
-  if (state == ChecksState::kDamaged) return false;
+  const ChecksState state = loadChecks(folder, &checks);  // a damaged record: no checks to carry
   // The new name takes the file's checks before the rename, so that it passes from the start.
   if (state == ChecksState::kSound) {
     CardCheckList moved = checks;

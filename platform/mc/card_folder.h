@@ -18,9 +18,11 @@
 // removes the temporary file and leaves the old contents as they were.
 //
 // Every file the card writes gets a check in ".checks" (card_checks.h); a
-// read whose bytes fail it is a damaged file. A record that says the card is
-// not formatted while the folder holds its files, or a damaged ".checks",
-// makes the folder a damaged card, refused like a damaged ".card".
+// read whose bytes fail it is a damaged file. A damaged ".checks" costs the
+// checks, not the card: its files pass, as on a card made before the record
+// existed, and the next write records a new one. A record that says the card
+// is not formatted while the folder holds its files makes the folder a
+// damaged card, refused like a damaged ".card".
 #pragma once
 
 #include <cstdint>
@@ -73,7 +75,7 @@ inline int64_t cardBlocksFor(int64_t bytes) { return (bytes + kMcBlockBytes - 1)
 
 bool cardReadFile(const HostString& folder, const CardPath& path, McBytes* out);
 // Whether `data`, read from the file at `path`, is what the card last wrote there (true for a
-// file the card has no check of; false when ".checks" is damaged).
+// file the card has no check of, and when ".checks" is missing or damaged).
 bool cardFileIntact(const HostString& folder, const CardPath& path, const McBytes& data);
 
 enum class CardWrite { kDone, kNoRoom, kFailed };  // kNoRoom: the host disk is full

@@ -17,6 +17,9 @@ constexpr int kNoCard = -10;
 
 struct Slot {
   bool present = false;
+  // The card's folder went away from under the program: the card is out of its slot until the
+  // folder (with its ".card") is back, and then it comes in again, as a card put back would.
+  bool away = false;
   HostString folder;
   CardMeta meta;
   bool announce = false;  // the next getinfo reports a card that has just come in
@@ -32,7 +35,9 @@ struct Descriptor {
   int access = 0;
   bool dirty = false;
   bool failed = false;  // a write failed: nothing of this descriptor is committed
-  bool damaged = false;  // the file failed its check: it cannot be read or changed
+  // The file failed its check: its bytes read as they are, it cannot be changed, and the close
+  // reports the damage, so that a reader learns that bytes it cannot tell apart have changed.
+  bool damaged = false;
 };
 
 struct Pending {
@@ -86,16 +91,26 @@ int cardIndex(int port, int slot) {
 void dropDescriptors(int card);
 
 // The card in the slot when the console can reach it, else null. A card whose folder went away
-// from under the program has left its slot.
+// from under the program has left its slot; once the folder is back it is in again, announced
+// as a card just inserted (a folder that came back damaged stays out).
 Slot* reachable(int card) {
   if (card < 0 || card >= kCardCount || !g_slots[card].present) return nullptr;
   if ((card & 3) != 0 && !mtapAttached(card / 4)) return nullptr;
-  if (!cardFolderPresent(g_slots[card].folder)) {
-    dropDescriptors(card);
-    g_slots[card] = Slot{};
+  Slot& s = g_slots[card];
+  if (!cardFolderPresent(s.folder)) {
+    if (!s.away) dropDescriptors(card);
+    s.away = true;
     return nullptr;
   }
-  return &g_slots[card];
+  if (s.away) {
+    CardMeta meta;
+    if (!cardOpenFolder(s.folder.c_str(), &meta, nullptr)) return nullptr;
+    s.meta = meta;
+    s.away = false;
+    s.announce = true;
+    s.cwd = CardPath{};
+  }
+  return &s;
 }
 
 // The work of a request that needs a formatted card: no card gives kNoCard, an unformatted one -2.
@@ -257,7 +272,6 @@ int openFile(Slot& s, int card, const char* name, int flags) {
     d.data.clear();
     d.dirty = true;
   } else if (kind == CardEntryKind::File && !cardFileIntact(s.folder, path, d.data)) {
-    d.data.clear();
     d.damaged = true;
   }
   g_files[fd] = std::move(d);
@@ -269,7 +283,7 @@ int closeFile(int fd) {
   if (d == nullptr) return -4;
   Descriptor closing = std::move(*d);
   *d = Descriptor{};
-  if (closing.failed) return -8;
+  if (closing.failed || closing.damaged) return -8;
   if (!closing.dirty) return 0;
   const Slot* s = reachable(closing.card);
   if (s == nullptr) return -8;
@@ -293,7 +307,6 @@ int closeFile(int fd) {
 int readFile(int fd, void* buffer, int size) {
   Descriptor* d = descriptor(fd);
   if (d == nullptr || (d->access & kMcOpenRead) == 0 || size < 0 || (buffer == nullptr && size > 0)) return -4;
-  if (d->damaged) return -8;
   const size_t left = d->data.size() > d->position ? d->data.size() - d->position : 0;
   const size_t n = std::min(left, static_cast<size_t>(size));
   if (n > 0) std::memcpy(buffer, d->data.data() + d->position, n);
@@ -461,7 +474,7 @@ bool mcInsert(int card, const char* folder, HostString* error) {
     if (error) *error = "no such memory card slot";
     return false;
   }
-  if (g_slots[card].present) {
+  if (g_slots[card].present && !g_slots[card].away) {
     if (error) *error = "the slot already holds a card";
     return false;
   }
@@ -487,7 +500,7 @@ bool mcExchange(int card, const char* folder, HostString* error) {
   return mcInsert(card, folder, error);
 }
 
-bool mcHasCard(int card) { return card >= 0 && card < kCardCount && g_slots[card].present; }
+bool mcHasCard(int card) { return card >= 0 && card < kCardCount && g_slots[card].present && !g_slots[card].away; }
 
 
 void mcUnformat(int card) {

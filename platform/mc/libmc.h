@@ -17,8 +17,10 @@
 //   open     descriptor >= 0, -2, -4 missing (no create), existing (create) or
 //            bad path, -5 a directory, -7 three already open
 //   close    0, -3 the host disk had no room for the commit, -4 no such
-//            descriptor, -8 the commit failed or a write had failed
-//   read     bytes, -4, -8 the file failed its check (a damaged page)
+//            descriptor, -8 the commit failed, a write had failed, or the
+//            file failed its check when it was opened (a damaged file: its
+//            reads deliver the bytes it holds, the close reports the damage)
+//   read     bytes, -4
 //   write    bytes, -3 full, -4, -8 device error or a damaged file
 //   delete   0, -2, -4 missing, open or bad path, -5 a directory that is not empty
 //   rename   0, -2, -4 missing, open, bad path or the new name taken, -5 a directory
@@ -28,7 +30,9 @@
 // whole (the commit of card_folder.h). A write that fails marks its descriptor
 // and nothing of it is ever committed; a write past the capacity gives -3 and
 // changes nothing. A card leaving its slot closes its descriptors unwritten;
-// a card whose host folder (or its ".card") is gone has left its slot.
+// a card whose host folder (or its ".card") is gone has left its slot, and is
+// in it again (announced by getinfo as a card just inserted) once the folder
+// is back.
 // One thread only.
 #pragma once
 
@@ -106,6 +110,7 @@ bool mcInsert(int card, const char* folder, HostString* error);
 void mcRemove(int card);
 // Takes the card out and puts the one in `folder` in.
 bool mcExchange(int card, const char* folder, HostString* error);
+// Whether the slot holds a card the console can see (not one whose folder is away).
 bool mcHasCard(int card);
 // Makes the card unformatted: its files are gone, as a console card's would be.
 void mcUnformat(int card);

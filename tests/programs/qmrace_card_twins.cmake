@@ -8,7 +8,7 @@ file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 file(WRITE ${WORKDIR}/load.txt "0 0 plug\n100 0 press cross\n110 0 release cross\n")
 
-foreach(twins "0;1" "1592;51" "12736;126")
+foreach(twins "0;1" "1592;51" "12768;130")
   list(GET twins 0 career_twin)
   list(GET twins 1 trophy_twin)
   set(card ${WORKDIR}/card_${career_twin}_${trophy_twin})

@@ -143,7 +143,7 @@ TEST_F(SaveTest, ACreationThatFailsIsRetriedOverWhatItLeft) {
   press({kCross});
   EXPECT_EQ(screen(), SCREEN_START);
   EXPECT_EQ(cardFile("career.dat"), defaultCareerBytes());
-  EXPECT_EQ(cardFile("trophy.dat").size(), 126u);
+  EXPECT_EQ(cardFile("trophy.dat").size(), 130u);
   EXPECT_TRUE(progressSavingOn());
 }
 

@@ -87,7 +87,8 @@ TEST(SaveFiles, EveryCareerFieldLandsAtItsOffsetLittleEndian) {
 }
 
 TEST(SaveFiles, TheCareerFileIsEightRecordsAndTheTrophyFileItsRows) {
-  static_assert(kCareerFileBytes == 12736 && kTrophyFileBytes == 126);
+  static_assert(kCareerFileBytes == 12768 && kCareerFileUncheckedBytes == 12736);
+  static_assert(kTrophyFileBytes == 130 && kTrophyFileUncheckedBytes == 126);
   CareerData records[kCareerSlots];
   for (int k = 0; k < kCareerSlots; ++k) {
     records[k] = distinctRecord();
@@ -97,6 +98,17 @@ TEST(SaveFiles, TheCareerFileIsEightRecordsAndTheTrophyFileItsRows) {
   for (int k = 0; k < kCareerSlots; ++k) {
     const std::vector<uint8_t> one = recordBytes(records[k]);
     EXPECT_TRUE(std::equal(one.begin(), one.end(), file.begin() + 1592 * k)) << "slot " << k << " at 1,592 x k";
+    // Its check from 12,736 + 4 x k: CRC-32 of the record and the slot number, little-endian.
+    std::vector<uint8_t> checked = one;
+    checked.push_back(static_cast<uint8_t>(k));
+    uint32_t crc = 0xFFFFFFFFu;
+    for (uint8_t b : checked) {
+      crc ^= b;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFFu;
+    const uint8_t* at = file.data() + 12736 + 4 * k;
+    EXPECT_EQ(at[0] | (at[1] << 8) | (at[2] << 16) | (static_cast<uint32_t>(at[3]) << 24), crc) << "slot " << k;
   }
   TrophyData trophy;
   trophy.used = 1;
@@ -109,7 +121,62 @@ TEST(SaveFiles, TheCareerFileIsEightRecordsAndTheTrophyFileItsRows) {
   const TrophyData fresh;
   trophyFileToBytes(fresh, t);
   EXPECT_EQ(t[0], 0);
-  for (int i = 1; i < kTrophyFileBytes; ++i) EXPECT_EQ(t[i], 0xff) << "no bonus is -1";
+  for (int i = 1; i < 126; ++i) EXPECT_EQ(t[i], 0xff) << "no bonus is -1";
+  // "123456789" gives cbf43926: the same CRC-32, over the record's 126 bytes, from byte 126.
+  std::vector<uint8_t> record(t, t + 126);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (uint8_t b : record) {
+    crc ^= b;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  EXPECT_EQ(t[126] | (t[127] << 8) | (t[128] << 16) | (static_cast<uint32_t>(t[129]) << 24), crc ^ 0xFFFFFFFFu);
+}
+
+// Every byte of a checked file belongs to one record or its check: changed, it costs that record
+// alone. The unchecked layout of older cards reads as before.
+TEST(SaveFiles, AChangedByteCostsOnlyTheRecordItLiesIn) {
+  CareerData written[kCareerSlots];
+  for (int k = 0; k < kCareerSlots; ++k) {
+    written[k] = distinctRecord();
+    written[k].abilitypoints = static_cast<uint8_t>(k);
+  }
+  const std::vector<uint8_t> file = fileBytes(written);
+  for (size_t at = 0; at < file.size(); at += 7) {
+    std::vector<uint8_t> changed = file;
+    changed[at] ^= 0x10;
+    const int slot = at < 12736 ? static_cast<int>(at / 1592) : static_cast<int>((at - 12736) / 4);
+    CareerData read[kCareerSlots];
+    const CareerFileCheck check = careerFileFromBytes(changed.data(), changed.size(), read);
+    ASSERT_TRUE(check.readable && check.checked) << at;
+    ASSERT_EQ(check.damagedCount, 1) << at;
+    EXPECT_TRUE(check.damaged[slot]) << at;
+    for (int k = 0; k < kCareerSlots; ++k)
+      EXPECT_EQ(recordBytes(read[k]), recordBytes(k == slot ? CareerData() : written[k])) << at << " slot " << k;
+  }
+  // A record moved to another slot fails there.
+  std::vector<uint8_t> swapped = file;
+  std::swap_ranges(swapped.begin(), swapped.begin() + 1592, swapped.begin() + 1592);
+  std::swap_ranges(swapped.begin() + 12736, swapped.begin() + 12740, swapped.begin() + 12740);
+  CareerData read[kCareerSlots];
+  EXPECT_EQ(careerFileFromBytes(swapped.data(), swapped.size(), read).damagedCount, 2);
+  // The unchecked layout: the records alone, read with the tables' checks only.
+  const CareerFileCheck old = careerFileFromBytes(file.data(), 12736, read);
+  EXPECT_TRUE(old.readable);
+  EXPECT_FALSE(old.checked);
+  EXPECT_EQ(old.damagedCount, 0);
+  for (int k = 0; k < kCareerSlots; ++k) EXPECT_EQ(recordBytes(read[k]), recordBytes(written[k]));
+  TrophyData trophy;
+  trophy.used = 1;
+  uint8_t t[kTrophyFileBytes];
+  trophyFileToBytes(trophy, t);
+  TrophyData back;
+  EXPECT_TRUE(trophyFileFromBytes(t, 126, &back)) << "the unchecked trophy file";
+  for (int at = 0; at < kTrophyFileBytes; ++at) {
+    uint8_t changed[kTrophyFileBytes];
+    std::memcpy(changed, t, sizeof t);
+    changed[at] ^= 0x04;
+    EXPECT_FALSE(trophyFileFromBytes(changed, sizeof changed, &back)) << at;
+  }
 }
 
 TEST(SaveFiles, RoundTripsGiveBackTheDefaultsAndTheFixture) {
@@ -142,7 +209,7 @@ TEST(SaveFiles, AFileOfAnotherSizeIsRefusedWhole) {
   records[0] = distinctRecord();
   std::vector<uint8_t> file = fileBytes(records);
   file.push_back(0);
-  for (size_t size : {size_t{0}, size_t{1}, size_t{12735}, size_t{12737}}) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{12735}, size_t{12737}, size_t{12767}, size_t{12769}}) {
     CareerData read[kCareerSlots];
     read[0].abilitypoints = 42;
     const CareerFileCheck check = careerFileFromBytes(file.data(), size, read);
@@ -151,9 +218,10 @@ TEST(SaveFiles, AFileOfAnotherSizeIsRefusedWhole) {
   }
   uint8_t t[kTrophyFileBytes + 1] = {1};
   TrophyData trophy;
-  for (size_t size : {size_t{0}, size_t{125}, size_t{127}}) EXPECT_FALSE(trophyFileFromBytes(t, size, &trophy)) << size;
+  for (size_t size : {size_t{0}, size_t{125}, size_t{127}, size_t{129}, size_t{131}})
+    EXPECT_FALSE(trophyFileFromBytes(t, size, &trophy)) << size;
   t[0] = 2;
-  EXPECT_FALSE(trophyFileFromBytes(t, kTrophyFileBytes, &trophy)) << "used is 0 or 1";
+  EXPECT_FALSE(trophyFileFromBytes(t, kTrophyFileUncheckedBytes, &trophy)) << "used is 0 or 1";
   EXPECT_EQ(trophy.used, 0);
 }
 
@@ -229,6 +297,8 @@ TEST(SaveFiles, AnUnterminatedNameIsKeptCutAtItsLastByte) {
   std::memset(&file[1], 'S', 16);          // savename without its zero
   std::memset(&file[120], 'P', 32);        // player 0's name
   std::memset(&file[856 + 92 * 7], 'Q', 32);  // the last sorted entry's
+  const uint32_t crc = careerRecordCheck(file.data(), 0);  // as a writer of such names would check it
+  for (int i = 0; i < 4; ++i) file[12736 + i] = static_cast<uint8_t>(crc >> (8 * i));
   CareerData read[kCareerSlots];
   const CareerFileCheck check = careerFileFromBytes(file.data(), file.size(), read);
   ASSERT_TRUE(check.readable);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "card_test_folder.h"
 #include "driver_disc.h"
@@ -37,14 +38,17 @@ class CardChecksTest : public ::testing::Test {
     ASSERT_TRUE(mcInsert(0, folder_.card().c_str(), &error)) << error.c_str();
     run([] { return sceMcGetInfo(0, 0, nullptr, nullptr, nullptr); });
   }
-  // The whole file as the card reads it; "<error N>" for a failed open or read.
+  // The whole file as the card reads it; "<error N>" for a failed open or read, and " <close N>"
+  // added for a close that reports an error.
   std::string readCard(const char* name) {
     const int fd = run([&] { return sceMcOpen(0, 0, name, kMcOpenRead); });
     if (fd < 0) return "<error " + std::to_string(fd) + ">";
     char buffer[256] = {};
     const int n = run([&] { return sceMcRead(fd, buffer, sizeof buffer); });
-    run([&] { return sceMcClose(fd); });
-    return n < 0 ? "<error " + std::to_string(n) + ">" : std::string(buffer, static_cast<size_t>(n));
+    const int closed = run([&] { return sceMcClose(fd); });
+    std::string out = n < 0 ? "<error " + std::to_string(n) + ">" : std::string(buffer, static_cast<size_t>(n));
+    if (closed != 0) out += " <close " + std::to_string(closed) + ">";
+    return out;
   }
   int writeCard(const char* name, const std::string& bytes) {
     const int fd = run([&] { return sceMcOpen(0, 0, name, kMcOpenReadWrite | kMcOpenTruncate); });
@@ -59,7 +63,9 @@ class CardChecksTest : public ::testing::Test {
   CardTestFolder folder_;
 };
 
-TEST_F(CardChecksTest, AFileChangedBehindTheCardReadsAsADamagedPage) {
+// A file changed behind the card is a damaged file: its bytes read as they are (the card cannot
+// tell which of them changed), the close reports the damage, and it is never patched.
+TEST_F(CardChecksTest, AFileChangedBehindTheCardReadsAsItIsAndItsCloseReportsTheDamage) {
   ASSERT_TRUE(mcPlantFile(0, "SAVE/f", "twelve bytes", 12));
   EXPECT_EQ(readCard("SAVE/f"), "twelve bytes");
   struct Case {
@@ -67,13 +73,13 @@ TEST_F(CardChecksTest, AFileChangedBehindTheCardReadsAsADamagedPage) {
     std::string bytes;
   };
   for (const Case& c : {Case{"a flipped bit", "twelve byteS"}, Case{"cut", "twelve"}, Case{"longer", "twelve bytes!"},
-                        Case{"zeroed", std::string(12, '\0')}}) {
+                        Case{"zeroed", std::string(12, '\0')}, Case{"empty", ""}}) {
     SCOPED_TRACE(c.what);
     CardTestFolder::write(host("SAVE/f"), c.bytes);
-    EXPECT_EQ(readCard("SAVE/f"), "<error -8>");
+    EXPECT_EQ(readCard("SAVE/f"), c.bytes + " <close -8>");
     const int fd = run([] { return sceMcOpen(0, 0, "SAVE/f", kMcOpenReadWrite); });
     EXPECT_EQ(run([&] { return sceMcWrite(fd, "x", 1); }), -8) << "a damaged file is not patched";
-    EXPECT_EQ(run([&] { return sceMcClose(fd); }), 0) << "nothing to write";
+    EXPECT_EQ(run([&] { return sceMcClose(fd); }), -8);
     EXPECT_EQ(CardTestFolder::read(host("SAVE/f")), c.bytes) << "left as it is";
   }
   EXPECT_EQ(writeCard("SAVE/f", "new bytes"), 0) << "a whole new file replaces it";
@@ -93,9 +99,9 @@ TEST_F(CardChecksTest, FilesOfACardMadeBeforeTheChecksStillRead) {
   EXPECT_EQ(readCard("SAVE/new"), "again");
 }
 
-// The record itself: any changed byte, a cut, or text after it makes the folder a damaged card,
-// refused and left as it is.
-TEST_F(CardChecksTest, ADamagedCheckRecordRefusesTheFolder) {
+// The record itself: any changed byte, a cut, or text after it costs the checks, never the card:
+// the folder is the card it was, its files read, and the next write records the checks anew.
+TEST_F(CardChecksTest, ADamagedCheckRecordCostsTheChecksNeverTheCard) {
   ASSERT_TRUE(mcPlantFile(0, "SAVE/career.dat", "abc", 3));
   ASSERT_TRUE(mcPlantFile(0, "SAVE/name with space", "def", 3));
   mcRemove(0);
@@ -104,22 +110,30 @@ TEST_F(CardChecksTest, ADamagedCheckRecordRefusesTheFolder) {
   ASSERT_TRUE(cardParseChecks(HostString(whole.c_str()), &parsed));
   ASSERT_EQ(parsed.size(), 2u);
   EXPECT_STREQ(parsed[1].path.c_str(), "/SAVE/name with space");
+  std::vector<std::string> damagedRecords = {whole + "x"};
   for (size_t at = 0; at < whole.size(); ++at) {
-    for (const std::string& damaged :
-         {whole.substr(0, at), whole.substr(0, at) + char(whole[at] ^ 0x01) + whole.substr(at + 1)}) {
-      CardTestFolder::write(host(kCardChecksName), damaged);
-      const auto before = folder_.listing();
-      HostString error;
-      EXPECT_FALSE(mcInsert(0, folder_.card().c_str(), &error)) << "byte " << at;
-      EXPECT_NE(std::string(error.c_str()).find(".checks is damaged"), std::string::npos) << error.c_str();
-      EXPECT_EQ(folder_.listing(), before);
-    }
+    damagedRecords.push_back(whole.substr(0, at));
+    damagedRecords.push_back(whole.substr(0, at) + char(whole[at] ^ 0x01) + whole.substr(at + 1));
   }
-  CardTestFolder::write(host(kCardChecksName), whole + "x");
-  HostString error;
-  EXPECT_FALSE(mcInsert(0, folder_.card().c_str(), &error));
-  CardTestFolder::write(host(kCardChecksName), whole);
-  EXPECT_TRUE(mcInsert(0, folder_.card().c_str(), &error)) << error.c_str();
+  for (const std::string& damaged : damagedRecords) {
+    SCOPED_TRACE(damaged.size());
+    CardTestFolder::write(host(kCardChecksName), damaged);
+    HostString error;
+    ASSERT_TRUE(mcInsert(0, folder_.card().c_str(), &error)) << error.c_str();
+    EXPECT_EQ(readCard("SAVE/career.dat"), "abc");
+    EXPECT_EQ(readCard("SAVE/name with space"), "def");
+    EXPECT_EQ(CardTestFolder::read(host(kCardChecksName)), damaged) << "a read changes nothing";
+    mcRemove(0);
+  }
+  // The next write records a sound record again, with the check of the file it wrote.
+  insert();
+  ASSERT_EQ(writeCard("SAVE/career.dat", "new"), 0);
+  CardCheckList rebuilt;
+  ASSERT_TRUE(cardParseChecks(HostString(CardTestFolder::read(host(kCardChecksName)).c_str()), &rebuilt));
+  ASSERT_EQ(rebuilt.size(), 1u);
+  EXPECT_STREQ(rebuilt[0].path.c_str(), "/SAVE/career.dat");
+  CardTestFolder::write(host("SAVE/career.dat"), "nex");
+  EXPECT_EQ(readCard("SAVE/career.dat"), "nex <close -8>") << "checked again";
 }
 
 TEST_F(CardChecksTest, ARecordSayingUnformattedOverFilesIsADamagedCard) {
@@ -169,13 +183,52 @@ TEST_F(CardChecksTest, AFolderRemovedFromUnderTheProgramIsACardTakenOut) {
   EXPECT_FALSE(std::filesystem::exists(folder_.card())) << "nothing is made again";
 }
 
+// A card pulled and put back is found again, as a console finds a card inserted again: the first
+// look after it is back reports a card just inserted, and it reads and writes as before.
+TEST_F(CardChecksTest, AFolderPutBackIsTheCardInsertedAgain) {
+  ASSERT_EQ(writeCard("f", "kept"), 0);
+  ASSERT_EQ(run([] { return sceMcChdir(0, 0, "/", nullptr); }), 0);
+  const std::string aside = folder_.card() + ".aside";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const int fd = run([] { return sceMcOpen(0, 0, "f", kMcOpenReadWrite); });
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(run([&] { return sceMcWrite(fd, "lost", 4); }), 4);
+    std::filesystem::rename(folder_.card(), aside);
+    EXPECT_EQ(run([] { return sceMcGetInfo(0, 0, nullptr, nullptr, nullptr); }), -10);
+    EXPECT_EQ(readCard("f"), "<error -10>");
+    EXPECT_EQ(run([] { return sceMcGetInfo(0, 0, nullptr, nullptr, nullptr); }), -10) << "still out";
+    EXPECT_FALSE(mcHasCard(0));
+    std::filesystem::rename(aside, folder_.card());
+    EXPECT_EQ(run([] { return sceMcGetInfo(0, 0, nullptr, nullptr, nullptr); }), -1) << "a card came in";
+    EXPECT_EQ(run([] { return sceMcGetInfo(0, 0, nullptr, nullptr, nullptr); }), 0);
+    EXPECT_TRUE(mcHasCard(0));
+    EXPECT_EQ(run([&] { return sceMcClose(fd); }), -4) << "its descriptors closed unwritten when it left";
+    EXPECT_EQ(readCard("f"), round == 0 ? "kept" : "again");
+    EXPECT_EQ(writeCard("f", round == 0 ? "again" : "kept"), 0);
+  }
+  EXPECT_EQ(readCard("f"), "kept");
+  // A folder that comes back damaged stays out, and is left as it is.
+  std::filesystem::rename(folder_.card(), aside);
+  EXPECT_EQ(run([] { return sceMcGetInfo(0, 0, nullptr, nullptr, nullptr); }), -10);
+  CardTestFolder::write(aside + "/.card", "qmcard 1\nformatted 1\nidentity 5\ncapacity 8");
+  std::filesystem::rename(aside, folder_.card());
+  EXPECT_EQ(run([] { return sceMcGetInfo(0, 0, nullptr, nullptr, nullptr); }), -10);
+  EXPECT_EQ(CardTestFolder::read(host("f")), "kept");
+  // An explicit insert takes the slot of a card that is away.
+  std::filesystem::remove_all(folder_.card());
+  CardTestFolder other;
+  HostString error;
+  EXPECT_TRUE(mcInsert(0, other.card().c_str(), &error)) << error.c_str();
+}
+
 TEST_F(CardChecksTest, DeleteAndRenameCarryTheChecks) {
   ASSERT_TRUE(mcPlantFile(0, "SAVE/a", "first", 5));
   EXPECT_EQ(run([] { return sceMcRename(0, 0, "SAVE/a", "b"); }), 0);
   EXPECT_EQ(readCard("SAVE/b"), "first");
   EXPECT_EQ(readCard("SAVE/a"), "<error -4>");
   CardTestFolder::write(host("SAVE/b"), "First");
-  EXPECT_EQ(readCard("SAVE/b"), "<error -8>") << "the check went with the name";
+  EXPECT_EQ(readCard("SAVE/b"), "First <close -8>") << "the check went with the name";
   ASSERT_TRUE(mcPlantFile(0, "SAVE/a", "second", 6));
   EXPECT_EQ(run([] { return sceMcRename(0, 0, "SAVE/a", "b"); }), -4) << "the new name is taken";
   EXPECT_EQ(run([] { return sceMcRename(0, 0, "SAVE/none", "c"); }), -4);

@@ -94,7 +94,7 @@ TEST_F(DamagedSaveFileTest, TheTrophyFileIsRefusedOrReadWhole) {
   for (int row = 0; row < kTrophyRows; ++row) trophy.trackBonuses[row][row * 3] = static_cast<int8_t>(row);
   std::vector<uint8_t> good(kTrophyFileBytes);
   trophyFileToBytes(trophy, good.data());
-  int read = 0;
+  int read = 0, refused = 0;
   damage::forEachDamagedCopy(good, 4702, kTrophyFileBytes, 200, [&](const damage::Copy& c) {
     SCOPED_TRACE(c.name);
     HeapGuard guard;
@@ -106,14 +106,20 @@ TEST_F(DamagedSaveFileTest, TheTrophyFileIsRefusedOrReadWhole) {
     x_free(exact);
     if (!ok) {
       EXPECT_EQ(out.used, 0) << "a refused file changes nothing";
+      ++refused;
       return;
     }
     ++read;
-    EXPECT_EQ(c.bytes.size(), static_cast<size_t>(kTrophyFileBytes));
+    // Read only whole: the checked layout with its check passing (the bytes written), or the
+    // unchecked layout's 126 bytes.
+    if (c.bytes.size() == static_cast<size_t>(kTrophyFileBytes))
+      EXPECT_EQ(c.bytes, good) << "a changed byte fails the record's check";
+    else
+      EXPECT_EQ(c.bytes.size(), static_cast<size_t>(kTrophyFileUncheckedBytes));
     EXPECT_TRUE(out.used == 0 || out.used == 1);
     EXPECT_EQ(std::memcmp(out.trackBonuses, c.bytes.data() + 1, 125), 0);
   });
-  EXPECT_GT(read, 50);
+  EXPECT_GT(refused, 100) << "the corruptions are refused";
 }
 
 }  // namespace
