@@ -1,9 +1,11 @@
 // The likeness measure (tools/qmbuild/tracks/likeness.h) and, through it,
 // every world of a kind its own track: no two alike past kMostAlike.
+#include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/likeness.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -79,6 +81,18 @@ TEST(TrackLikeness, EveryWorldOfAKindIsItsOwn) {
       ASSERT_GT(plan.length, 0.0) << k.code << ": the plan failed";
       worlds.push_back(&k);
       grids.push_back(ribbonGrid(planRibbon(plan)));
+      // What each world is: its lap, corners, relief along the line and jumps.
+      int corners = 0;
+      for (const TrackLine::Span& span : plan.line.spans()) corners += span.straight ? 0 : 1;
+      double low = 1e30, high = -1e30;
+      for (double s = 0; s < plan.length; s += 100.0) {
+        double x, z;
+        plan.line.at(s, 0.0, x, z);
+        const double h = groundHeight(plan, x, z);
+        low = std::min(low, h), high = std::max(high, h);
+      }
+      std::printf("%s: lap %.0f m, %d corners, relief %.1f m, %zu jumps\n", k.code, plan.length / 100, corners,
+                  (high - low) / 100, plan.jumps.size());
     }
     ASSERT_GE(worlds.size(), 2u);
     for (size_t a = 0; a < worlds.size(); ++a) {
