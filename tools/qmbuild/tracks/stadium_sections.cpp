@@ -20,8 +20,10 @@ constexpr double kRollerShoulder = 1000;  // the mounds ease to the ground besid
 // The rhythm section's mounds: 60 cm high, so that a double fits a short straight.
 constexpr double kRhythmHeight = 60;
 constexpr double kRhythmFlat = 200;  // between one double's landing mound and the next take-off mound
-// The whoops: rollers 60 cm high, 10 m apart (their steepest slope pi h / pitch stays under kSectionSlope).
+// The whoops: rollers 60 cm high, 10 m apart (their steepest slope pi h / pitch stays under kSectionSlope);
+// the hand-laid i04 keeps its 30 cm ones 5 m apart, which the races' recorded figures were measured on.
 constexpr double kWhoopHeight = 60, kWhoopPitch = 1000;
+constexpr double kHandLaidWhoopHeight = 30, kHandLaidWhoopPitch = 500;
 
 double side(double height) { return height / kSectionSlope; }
 
@@ -271,10 +273,12 @@ void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
   k = longest();
   if (k != stretches.size()) {
     const double room = stretches[k].second - stretches[k].first;
-    const int rollers = std::min(int(room / kWhoopPitch), random.between(5, 10));
+    const double pitch = kind.seed == 0 ? kHandLaidWhoopPitch : kWhoopPitch;
+    const double height = kind.seed == 0 ? kHandLaidWhoopHeight : kWhoopHeight;
+    const int rollers = std::min(int(room / pitch), random.between(5, 10));
     if (rollers >= 5) {
-      const double s0 = stretches[k].first + (room - rollers * kWhoopPitch) / 2;
-      plan.rollers.push_back({s0, s0 + rollers * kWhoopPitch, rollers, kWhoopHeight, kWhoopPitch, true});
+      const double s0 = stretches[k].first + (room - rollers * pitch) / 2;
+      plan.rollers.push_back({s0, s0 + rollers * pitch, rollers, height, pitch, true});
     }
   }
   std::sort(plan.rollers.begin(), plan.rollers.end(),
