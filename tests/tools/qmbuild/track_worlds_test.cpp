@@ -923,9 +923,8 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
     const TrackKind& first = *std::find_if(trackKinds().begin(), trackKinds().end(),
                                            [type = type](const TrackKind& k) { return k.type == type; });
     // Over the kind's window, as far as twelve cameras can cover; but a stadium's floor is as long as its
-    // legs, its hairpins and its jumps make it: within 30 m of the window's top (the hand-laid one too).
+    // outline makes it.
     if (type == TRACKTYPE_INDOOR) {
-      EXPECT_GE(*low, first.lapMax - 3000) << "stadium laps";
       EXPECT_EQ(rightHanded[type], grown[type]) << "every grown stadium turns right (its hairpins)";
     } else {
       EXPECT_GT(*high - *low, 0.25 * (std::min(first.lapMax, kLongestCameraLap) - first.lapMin)) << "laps spread";
@@ -938,9 +937,12 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
 }
 
 // The line's turns as a rider takes them: arcs of the same hand with less than
-// 10 m of straight between them make one turn (a hairpin's two corners),
-// each the heading's signed change in degrees (left positive), in lap order.
+// 10 m of straight between them make one turn (a hairpin's two corners; on a
+// stadium floor, whose 180s are two square corners a leg's spacing apart,
+// less than 40 m), each the heading's signed change in degrees (left
+// positive), in lap order.
 std::vector<double> ridersTurnsOf(const TrackPlan& plan) {
+  const double within = plan.kind != nullptr && plan.kind->type == TRACKTYPE_INDOOR ? 4000 : 1000;
   std::vector<double> out;
   double gap = 1e30;  // straight since the last arc
   for (const TrackLine::Span& span : plan.line.spans()) {
@@ -950,7 +952,7 @@ std::vector<double> ridersTurnsOf(const TrackPlan& plan) {
       continue;
     }
     const double turn = arcTurn(plan, span);
-    if (!out.empty() && gap < 1000 && (out.back() > 0) == (turn > 0))
+    if (!out.empty() && gap < within && (out.back() > 0) == (turn > 0))
       out.back() += turn;
     else
       out.push_back(turn);
@@ -1417,11 +1419,13 @@ TEST(TrackLayouts, StadiumShapesAreClearedAtRacingSpeed) {
       if (run.whoops) {
         ++whoops;
         EXPECT_GE(run.count, 5);
-        EXPECT_LE(run.height, 40.0) << "whoops small enough to ride";
+        if (track.seed != 0) {
+          EXPECT_GE(run.height, 60.0) << "whoops of supercross height";
+        }
         continue;
       }
       ++rhythms;
-      EXPECT_GE(run.count, 2);
+      EXPECT_GE(run.count, 3) << "a rhythm lane of three doubles or more";
       // Each double: off the take-off mound's top onto the landing mound's far side.
       const double side = run.height / kSectionSlope, each = (run.s1 - run.s0 + 200.0) / run.count;
       for (int d = 0; d < run.count; ++d) {

@@ -305,6 +305,12 @@ bool placeNitro(TrackPlan& plan, std::string* error) {
   // On a grown stadium the last 30 m clear: on the big jump's straight, right before its take-off,
   // so that the boost still pushes at the lip.
   const bool late = grownFloor(plan);
+  if (late)
+    std::stable_partition(straights.begin(), straights.end(), [&](const TrackLine::Span& span) {
+      return std::any_of(plan.jumps.begin(), plan.jumps.end(), [&](const JumpPlan& j) {
+        return j.skill == 4 && j.face0 >= span.s0 && j.face0 < span.s0 + span.length;
+      });
+    });
   for (const TrackLine::Span& span : straights) {
     if (late) {
       for (double s = span.s0 + span.length - 500.0 - kNitroLength; s >= span.s0 + 500.0; s -= 50.0) {
@@ -665,13 +671,13 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   if (kind.seed == 0)
     return planFromLayout(kind, handLaidLayout(kind.type), plan, error) && finishPlan(kind, plan, error);
   // A grown track: the seed's attempts in turn until one keeps every rule. A grown stadium looks on for
-  // one whose big jump flies, that has right-handers where that first one has and room for a run of
-  // mounds, up to kMoundLook attempts past the first whose big jump flies (a floor's middle legs seldom
+  // one whose big jump flies, that has right-handers where that first one has, whoops and the nitro
+  // stretch into the big jump, up to kMoundLook attempts past the first whose big jump flies (a floor's sides seldom
   // have the room), and takes that first one where none has; else the first (stadium_sections.h). A
   // park is laid round its big kicker, for one whose other jumps keep their full tables (freestyle_park.h);
   // a Baja or outdoor track, whose hairpin and esses cost straight, for one whose jumps all keep them
   // (open_country.h).
-  constexpr int kAttempts = 400, kMoundLook = 40;
+  constexpr int kAttempts = 400, kMoundLook = 120;
   std::string why = "no attempt";
   int first = -1, flies = -1;
   bool dented = false;
@@ -688,7 +694,7 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
       continue;
     }
     if (!bigJumpFlies(plan) || hasRightHander(plan) != dented) continue;
-    if (!plan.rollers.empty()) return true;
+    if (floorComplete(plan)) return true;
     if (flies < 0) flies = attempt;
   }
   for (const int fallback : {flies, first})

@@ -7,6 +7,7 @@
 #include "tools/qmbuild/tracks/centre_line.h"
 #include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
+#include "tools/qmbuild/tracks/supercross_floor.h"
 
 namespace tracks {
 
@@ -27,9 +28,9 @@ struct Growth {
 Growth growthOf(TrackType type) {
   switch (type) {
     case TRACKTYPE_BAJA: return {6, 10, 24, 45, 0.03, 0.045, 0.3, 90, 350};
-    case TRACKTYPE_INDOOR: return {4, 6, 11.5, 13, 0.0, 0.0, 0.0, 0, 0};  // its square corners' radii only
+    case TRACKTYPE_INDOOR: return {4, 6, 11.5, 13, 0.0, 0.0, 0.0, 0, 0};  // unused: a floor (supercross_floor.h)
     case TRACKTYPE_OUTDOOR: return {7, 11, 14, 30, 0.03, 0.045, 0.35, 80, 350};
-    default: return {4, 5, 13, 15, 0.0, 0.0, 0.0, 100, 350};  // 0-1 dents
+    default: return {4, 5, 13, 15, 0.0, 0.0, 0.0, 100, 350};  // its rolling ground only (supercross_floor.h)
   }
 }
 
@@ -139,124 +140,15 @@ std::vector<std::pair<double, double>> roundTheCentre(const Growth& g, LayoutRan
   return {};
 }
 
-// A freestyle park's loop: a long, low box, the start straight across the
-// bottom, up the right side, back along the top and down the left side, with
-// up to two dents pushed in (the top first, a side only where it is long
-// enough to hold one): square ones (two right-handers between two
-// left-handers) or V-shaped ones (a hairpin at their foot); every corner then
-// nudged a little. Its straights hold its jumps.
-std::vector<std::pair<double, double>> dentedBox(const Growth& g, LayoutRandom& random) {
-  const double down = random.range(0.8, 0.95), top = random.range(-0.45, -0.1);
-  const double left = random.range(0.85, 0.97), right = random.range(0.85, 0.97);
-  std::vector<std::pair<double, double>> unit = {{-left, -down}, {right, -down}};
-  const int dents = random.between(g.fewest - 4, g.most - 4);
-  std::vector<int> sides(3, 0);  // a side each: 0 the right side, 1 the top, 2 the left side
-  const bool tall = top + down - 0.55 >= 0.95;
-  if (dents >= 1) sides[1] = 1;
-  if (dents >= 2 && tall) sides[random.unit() < 0.5 ? 0 : 2] = 1;
-  const auto dentsAlong = [&](double x0, double z0, double x1, double z1, int count, double inX, double inZ,
-                              double room) {
-    // Dents between (x0, z0) and (x1, z1), pushed in along (inX, inZ).
-    const double length = std::hypot(x1 - x0, z1 - z0);
-    for (int k = 0; k < count; ++k) {
-      const double a = (double(k) + 0.25) / double(count), b = (double(k) + 0.75) / double(count);
-      const double depth = std::min(room, std::max(0.3, random.range(0.25, 0.45) * length));
-      if (depth < 0.3) return;  // no room: the far side would come too near
-      const auto at = [&](double f, double in) {
-        return std::pair<double, double>{x0 + (x1 - x0) * f + inX * in, z0 + (z1 - z0) * f + inZ * in};
-      };
-      if (random.unit() < 0.5) {
-        unit.push_back(at(a, 0));
-        unit.push_back(at(a, depth));
-        unit.push_back(at(b, depth));
-        unit.push_back(at(b, 0));
-      } else {
-        // Its foot turns by less than 100 degrees: the legs part fast enough to keep clear of each other.
-        const double halfWide = (b - a) / 2 * length;
-        unit.push_back(at(a, 0));
-        unit.push_back(at((a + b) / 2, halfWide * random.range(0.6, 1.0)));
-        unit.push_back(at(b, 0));
-      }
-    }
-  };
-  dentsAlong(right, -down + 0.4, right, top - 0.15, sides[0], -1, 0, left + right - 0.8);
-  unit.push_back({right, top});
-  dentsAlong(right, top, -left, top, sides[1], 0, -1, top + down - 0.8);
-  unit.push_back({-left, top});
-  dentsAlong(-left, top - 0.15, -left, -down + 0.4, sides[2], 1, 0, left + right - 0.8);
-  for (size_t i = 2; i < unit.size(); ++i) {
-    unit[i].first = std::clamp(unit[i].first + random.range(-0.06, 0.06), -1.0, 1.0);
-    unit[i].second = std::clamp(unit[i].second + random.range(-0.06, 0.06), -1.0, 1.0);
+// The rolling ground: two waves, where the kind has any.
+void addHills(const Growth& g, LayoutRandom& random, Layout& out) {
+  if (g.hillAmplitude <= 0) return;
+  for (int w = 0; w < 2; ++w) {
+    const double wave = random.range(g.hillWaveMin, g.hillWaveMin * 1.5) * 100.0;
+    const double heading = random.range(0.0, 2 * kPi);
+    out.hills.push_back({random.range(0.6, 1.0) * g.hillAmplitude, std::cos(heading) * 2 * kPi / wave,
+                         std::sin(heading) * 2 * kPi / wave, random.range(0.0, 2 * kPi)});
   }
-  return unit;
-}
-
-// A stadium's supercross floor (metres, in a frame whose x runs along the
-// start straight and whose z is the start straight's left): from the start
-// straight's far end four parallel legs stand across it as a serpentine (up,
-// down, up, and down its left side back to it), joined by hairpins that turn
-// left, right and left, each two 90-degree corners a short straight apart,
-// the legs 2-6 m more than the track's clearance apart (the right-handed
-// hairpin 12 m more from the start straight, whose start zone is wide); two
-// square left-handers close the loop. The first or the last leg is the long
-// one: the nitro stretch, then the big jump with its pit (stadium_sections.h),
-// which makes the middle leg beside it long enough for another jump or a run
-// of mounds; the other end leg takes `scale` (the lap's measure) from the
-// shortest that leaves the middle leg beside it 52 m of straight, for whoops. The
-// seed picks the spacings, radii and lengths, which end leg is the long one,
-// and the floor's mirror (every turn's hand with it) and quarter turn.
-std::vector<LayoutCorner> supercrossFloor(const TrackKind& track, const Growth& g, double scale,
-                                          LayoutRandom& random) {
-  const double apart = trackClearance(track) / 100.0;  // between the legs' centre lines
-  // A hairpin's two corners: their radius leaves a short straight (1-4 m) between them.
-  const auto capRadius = [&](double width) { return (width - random.range(1.0, 4.0)) / 2.0; };
-  const double square = random.range(g.radiusMin, g.radiusMax);  // the two square left-handers
-  const bool bigFirst = random.unit() < 0.5;
-  // The legs 42-46 m apart, so that the hairpins' arcs (19-22.5 m) are wider than a checkpoint strip's
-  // reach; the long leg 8 m more from the leg beside it, whose jump lies alongside the big jump's pit
-  // (their eased sides would meet steeper than 20 in 100).
-  double d2 = apart + random.range(2.0, 5.0), d4 = apart + random.range(2.0, 5.0);
-  const double d3 = apart + random.range(2.0, 6.0);
-  (bigFirst ? d2 : d4) += 8.0;
-  const double r12 = capRadius(d2), r23 = capRadius(d3), r34 = capRadius(d4);
-  const double width = d2 + d3 + d4;
-  // The right-handed hairpin's foot keeps 12 m more from the start straight: the start zone's track is wide.
-  const double foot = apart + 12.0 + random.range(0.0, 4.0);
-  // The big jump's straight: its pre-load, face and way to the landing's foot,
-  // the pit's climb, the margins either side, and a little run-up.
-  // The nitro stretch comes first on it (its run-up), so that riders take off under a boost.
-  const double bigStraight = (kPreloadLength + kFaceLength + kBigJumpWay + kBigJumpPit / kClimbGrade) / 100.0 +
-                             2 * kJumpMargin / 100.0 + (kNitroLength + 700.0) / 100.0 + random.range(2.0, 8.0);
-  // The other end leg: at most room for a jump of skill 3 and its margins.
-  const double endLong = bigStraight + square + (bigFirst ? r12 : r34);
-  // The middle leg beside it: 52 m of straight, room for a row of whoops (25 m, 10 m clear either side and a strip).
-  const double shortest = foot + (bigFirst ? r23 + r34 : r12 + r23) + 52.0;
-  const double endShort = std::max(shortest, std::min(scale * 160.0, square + 19.0 + 115.0));
-  const double first = bigFirst ? endLong : endShort, last = bigFirst ? endShort : endLong;
-  std::vector<LayoutCorner> c;
-  const auto corner = [&](double x, double z, double radius) { c.push_back({x, z, radius, 0.0}); };
-  corner(0, 0, square);
-  corner(width, 0, square);
-  corner(width, first, r12);
-  corner(width - d2, first, r12);
-  corner(width - d2, foot, r23);
-  corner(d4, foot, r23);
-  corner(d4, last, r34);
-  corner(0, last, r34);
-  // A mirror turns the loop about (every turn's hand with it); then a quarter turn or more.
-  const bool mirror = random.unit() < 0.5;
-  const int quarter = random.below(4);
-  for (LayoutCorner& k : c) {
-    double x = k.x, z = mirror ? -k.z : k.z;
-    for (int q = 0; q < quarter; ++q) {
-      const double t = x;
-      x = -z;
-      z = t;
-    }
-    k.x = x;
-    k.z = z;
-  }
-  return c;
 }
 
 }  // namespace
@@ -269,9 +161,11 @@ Layout grownLayout(const TrackKind& track, int attempt, double scale) {
   const double cx = side / 2.0, cz = side / 2.0;
   Layout out;
   out.startAfter = 22;
-  if (track.type == TRACKTYPE_INDOOR) {
-    // Centred on the world: the stadium's level floor has no rolling ground and no leaning turns.
-    out.corners = supercrossFloor(track, g, scale, random);
+  if (track.type == TRACKTYPE_INDOOR || track.type == TRACKTYPE_FREESTYLE) {
+    // Centred on the world: the stadium's level floor has no rolling ground and no leaning turns; a
+    // park's ground rolls (below).
+    out.corners = track.type == TRACKTYPE_INDOOR ? supercrossFloor(track, random) : parkOutline(track, random);
+    if (out.corners.empty()) return out;
     double x0 = 1e30, z0 = 1e30, x1 = -1e30, z1 = -1e30;
     for (const LayoutCorner& k : out.corners) {
       x0 = std::min(x0, k.x), x1 = std::max(x1, k.x), z0 = std::min(z0, k.z), z1 = std::max(z1, k.z);
@@ -280,10 +174,10 @@ Layout grownLayout(const TrackKind& track, int attempt, double scale) {
       k.x += cx - (x0 + x1) / 2;
       k.z += cz - (z0 + z1) / 2;
     }
+    if (track.type == TRACKTYPE_FREESTYLE) addHills(g, random, out);
     return out;
   }
-  const std::vector<std::pair<double, double>> unit =
-      track.type == TRACKTYPE_FREESTYLE ? dentedBox(g, random) : roundTheCentre(g, random);
+  const std::vector<std::pair<double, double>> unit = roundTheCentre(g, random);
   for (const auto& [ux, uz] : unit) out.corners.push_back({cx + ux * half, cz + uz * half, 0.0, 0.0});
   const size_t count = out.corners.size();
   const double legs = trackClearance(track) / 200.0 + 1.0;  // a hairpin's legs keep the clearance apart
@@ -303,14 +197,7 @@ Layout grownLayout(const TrackKind& track, int attempt, double scale) {
     // wide turn keeps it clear of the arc's centre.
     if (c.radius < (track.halfWidth + kBorderWidth) / 50.0 + 1.0) c.bank = 0.0;
   }
-  if (g.hillAmplitude > 0) {
-    for (int w = 0; w < 2; ++w) {
-      const double wave = random.range(g.hillWaveMin, g.hillWaveMin * 1.5) * 100.0;
-      const double heading = random.range(0.0, 2 * kPi);
-      out.hills.push_back({random.range(0.6, 1.0) * g.hillAmplitude, std::cos(heading) * 2 * kPi / wave,
-                           std::sin(heading) * 2 * kPi / wave, random.range(0.0, 2 * kPi)});
-    }
-  }
+  addHills(g, random, out);
   return out;
 }
 

@@ -20,8 +20,10 @@ constexpr double kRollerShoulder = 1000;  // the mounds ease to the ground besid
 // The rhythm section's mounds: 60 cm high, so that a double fits a short straight.
 constexpr double kRhythmHeight = 60;
 constexpr double kRhythmFlat = 200;  // between one double's landing mound and the next take-off mound
-// The whoops: rollers 30 cm high, 5 m apart (their steepest slope pi h / pitch stays under kSectionSlope).
-constexpr double kWhoopHeight = 30, kWhoopPitch = 500;
+// The whoops: rollers 60 cm high, 10 m apart (their steepest slope pi h / pitch stays under kSectionSlope);
+// the hand-laid i04 keeps its 30 cm ones 5 m apart, which the races' recorded figures were measured on.
+constexpr double kWhoopHeight = 60, kWhoopPitch = 1000;
+constexpr double kHandLaidWhoopHeight = 30, kHandLaidWhoopPitch = 500;
 
 double side(double height) { return height / kSectionSlope; }
 
@@ -121,6 +123,17 @@ bool bigJumpFlies(const TrackPlan& plan) {
         if (&other != &j && other.face0 >= span.s0 && other.face0 < span.s0 + span.length) return false;
       return true;
     }
+  }
+  return false;
+}
+
+bool floorComplete(const TrackPlan& plan) {
+  if (!std::any_of(plan.rollers.begin(), plan.rollers.end(), [](const RollerRun& r) { return r.whoops; })) return false;
+  for (const JumpPlan& j : plan.jumps) {
+    if (j.skill != 4 || plan.nitro1 > j.preload0 || plan.nitro1 < j.preload0 - 500.0) continue;
+    for (const TrackLine::Span& span : plan.line.spans())
+      if (span.straight && j.face0 >= span.s0 && j.face0 < span.s0 + span.length)
+        return plan.nitro0 >= span.s0 && plan.nitro0 < span.s0 + span.length;
   }
   return false;
 }
@@ -236,8 +249,8 @@ void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
   plan.rollers.clear();
   if (!stadiumTrack(kind)) return;
   LayoutRandom random(kind.seed ^ 0x7001e25u);
-  // The rhythm section in the longest free stretch with room for two doubles
-  // or three; the whoops in the longest stretch left with room for five rollers or more.
+  // The rhythm section in the longest free stretch with room for three doubles
+  // or four; the whoops in the longest stretch left with room for five rollers or more.
   auto stretches = freeStretches(plan);
   const auto longest = [&]() {
     size_t best = stretches.size();
@@ -250,7 +263,7 @@ void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
   size_t k = longest();
   if (k != stretches.size()) {
     const double room = stretches[k].second - stretches[k].first;
-    const int doubles = room >= rhythmLength(3) ? random.between(2, 3) : 2;
+    const int doubles = room >= rhythmLength(4) ? random.between(3, 4) : 3;
     if (room >= rhythmLength(doubles)) {
       const double s0 = stretches[k].first + (room - rhythmLength(doubles)) / 2;
       plan.rollers.push_back({s0, s0 + rhythmLength(doubles), doubles, kRhythmHeight, rhythmPitch(), false});
@@ -260,10 +273,12 @@ void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
   k = longest();
   if (k != stretches.size()) {
     const double room = stretches[k].second - stretches[k].first;
-    const int rollers = std::min(int(room / kWhoopPitch), random.between(5, 10));
+    const double pitch = kind.seed == 0 ? kHandLaidWhoopPitch : kWhoopPitch;
+    const double height = kind.seed == 0 ? kHandLaidWhoopHeight : kWhoopHeight;
+    const int rollers = std::min(int(room / pitch), random.between(5, 10));
     if (rollers >= 5) {
-      const double s0 = stretches[k].first + (room - rollers * kWhoopPitch) / 2;
-      plan.rollers.push_back({s0, s0 + rollers * kWhoopPitch, rollers, kWhoopHeight, kWhoopPitch, true});
+      const double s0 = stretches[k].first + (room - rollers * pitch) / 2;
+      plan.rollers.push_back({s0, s0 + rollers * pitch, rollers, height, pitch, true});
     }
   }
   std::sort(plan.rollers.begin(), plan.rollers.end(),

@@ -42,8 +42,10 @@ constexpr double kBigJumpPit = 280;
 // 100), with the pit or without it (where no straight has room for the pit).
 constexpr double kBigJumpWay = 5440;
 
-// A grown stadium's longest lap (its supercross floor: layout.h).
-constexpr double kFloorLapMax = 80000;
+// A grown stadium's longest lap (its supercross floor, supercross_floor.h):
+// an outline carved into legs and 180s runs longer than a box round the big
+// jump's straight.
+constexpr double kFloorLapMax = 95000;
 
 // Whether the kind's track is a stadium, hand-laid or grown (the only tracks these shapes go on).
 bool stadiumTrack(const TrackKind& kind);
@@ -90,6 +92,10 @@ double rollerRaiseAt(const TrackPlan& plan, double s);
 // rules for one where it holds, turning right where that first one does
 // (hasRightHander), and takes the first where none does.
 bool bigJumpFlies(const TrackPlan& plan);
+// Whether a grown stadium's plan has all a floor asks: a row of whoops, and
+// the nitro stretch on the big jump's straight, ending within 5 m of its
+// pre-load zone (the boost still pushes at the lip).
+bool floorComplete(const TrackPlan& plan);
 // Whether the line turns right anywhere (more than 10 degrees): a stadium
 // floor's right-handed hairpin.
 bool hasRightHander(const TrackPlan& plan);

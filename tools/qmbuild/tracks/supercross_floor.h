@@ -1,0 +1,34 @@
+// A grown stadium's supercross floor (metres, its own frame): the track runs
+// round the outline of a block of cells, a grid of columns and rows 41-53 m
+// a side, from which the seed carves cells (notches and steps) down from the
+// top and in from the sides, the bottom row whole. Its outline's every
+// corner is square; where two corners of the same hand lie a cell apart the
+// track turns through a 180 (a left-handed one round a one-cell arm, a
+// right-handed one at a notch's foot), each corner of 9-12 m radius. The
+// bottom row's whole width is the long straight that holds the nitro
+// stretch and the big jump; the start straight is the outline's longest
+// other side, the lap running round it anticlockwise, then mirrored and
+// turned by a quarter turn or more as the seed draws. Which cells go, how
+// many columns and rows and how wide each, so how many legs and which way
+// they run, come from the seed: no two floors share an outline.
+//
+// Empty when the seed's draw makes no floor (no long enough side for the
+// start straight, no 180 of either hand, a lap out of the window): the plan
+// then tries the next attempt.
+#pragma once
+
+#include <vector>
+
+#include "tools/qmbuild/tracks/layout.h"
+
+namespace tracks {
+
+// The corners in race order (corner 0 to corner 1 the start straight), not yet placed in the world.
+std::vector<LayoutCorner> supercrossFloor(const TrackKind& track, LayoutRandom& random);
+// A grown freestyle park's outline, drawn the same way from bigger cells:
+// two rows 64-70 m high, the bottom row 240-258 m wide for the big
+// kicker's straight, a step or two cut from the top row (an L, a T or a
+// stepped box), corners of 13-15 m; no 180s are asked of it.
+std::vector<LayoutCorner> parkOutline(const TrackKind& track, LayoutRandom& random);
+
+}  // namespace tracks
