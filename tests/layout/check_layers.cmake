@@ -29,7 +29,7 @@ if(NOT ROOT)
 endif()
 # Script mode globs relative patterns against nothing useful: anchor ROOT to
 # the working folder first.
-get_filename_component(ROOT "${ROOT}" ABSOLUTE BASE_DIR "$ENV{PWD}")
+get_filename_component(ROOT "${ROOT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
 if(NOT IS_DIRECTORY "${ROOT}")
   message(FATAL_ERROR "ROOT '${ROOT}' is not a folder")
 endif()
