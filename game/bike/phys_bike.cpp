@@ -22,6 +22,7 @@
 #include "physics/vehicle/bike_driver_input.h"
 #include "physics/vehicle/bike_drivetrain.h"
 #include "physics/vehicle/bike_engine.h"
+#include "physics/vehicle/bike_part_blueprints.h"
 #include "physics/vehicle/bike_steering.h"
 #include "physics/vehicle/bike_suspension.h"
 #include "physics/vehicle/bike_transmission.h"
@@ -193,28 +194,12 @@ void PhysBike::setPrimitiveGroups() {
 // 10-19. The components.
 void PhysBike::buildComponents() {
   {
-    Phys::phDefaultWheelsBP wheels(2);
-    wheels.m_wheelsAxle = {0, 1};
-    wheels.m_wheelsRadius = {0.36f, 0.36f};
-    wheels.m_wheelsWidth = {0.2f, 0.2f};
-    wheels.m_wheelsFriction = {8.1f, 8.1f};
-    wheels.m_wheelsViscosityFriction = {0.0f, 0.0f};
+    Phys::phDefaultWheelsBP wheels = Phys::bikeWheelsBlueprint();
     wheels.m_wheelsRigidBody = {frontWheel, backWheel};
     m_wheels = new Phys::DefaultWheels(wheels);
   }
-  {
-    Phys::phChassisComponentBP c;
-    c.m_coordinateSystem = Phys::CCS_Z_UP_X_RIGHT;
-    c.m_mass = 1500.0f;
-    m_chassis = new Phys::DefaultChassis(c);
-  }
-  {
-    Phys::phDefaultSteeringBP s(2);
-    s.m_maxSteeringAngle = 0.5235988f;
-    s.m_maxSpeedFullSteeringAngle = 20000.0f;
-    s.m_wheelsDoesSteer = {true, false};
-    m_steering = new Phys::CBikeSteering(s);
-  }
+  m_chassis = new Phys::DefaultChassis(Phys::bikeChassisBlueprint());
+  m_steering = new Phys::CBikeSteering(Phys::bikeSteeringBlueprint());
   {
     const Phys::phDefaultEngineBP e = Phys::bikeEngineBlueprint();
     bikePowerBand = new Phys::CPowerBands();
@@ -223,42 +208,18 @@ void PhysBike::buildComponents() {
     bikePowerBand->setTorque(9000, 2600);
     bikePowerBand->setTorque(10000, 0);
     bikeSpeedBand = new Phys::CSpeedBands();
-    const float boosts[] = {3.0f, 1.8f, 1.6f, 1.4f, 1.2f, 1.0f, 0.8f, 0.5f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-    for (uint32_t i = 0; i < 14; ++i) bikeSpeedBand->setBoost(10 * i, boosts[i]);
+    for (uint32_t i = 0; i < 14; ++i) bikeSpeedBand->setBoost(10 * i, Phys::kBikeSpeedBoosts[i]);
     m_engine = new Phys::CBikeEngine(e, bikePowerBand, bikeSpeedBand);
   }
   {
     const Phys::phDefaultTransmissionBP t = Phys::bikeTransmissionBlueprint();
     m_transmission = new Phys::CBikeTransmission(t);
   }
-  {
-    Phys::phDefaultBrakeBP b(2);
-    b.m_wheelsMaxBrakingTorque = {8000.0f, 8000.0f};
-    b.m_wheelsMinPedalInputToBlock = {0.9f, 0.9f};
-    b.m_wheelsMinTimeToBlock = {10.5f, 10.5f};
-    b.m_wheelsIsConnectedToHandbrake = {true, false};
-    m_brakes = new Phys::CBikeBrake(b);
-  }
+  m_brakes = new Phys::CBikeBrake(Phys::bikeBrakeBlueprint());
   // 16. The centre of mass moves before the suspension is built.
-  chassis->shiftCentreOfMass(Phys::Vector3(0.0f, 0.05f, -0.5f));
-  {
-    Phys::phDefaultSuspensionBP s(2);
-    s.m_wheelsHardpointCS = {Phys::Vector3(0.0f, 0.84f, 0.14f), Phys::Vector3(0.0f, -0.84f, 0.14f)};
-    s.m_wheelsDirectionCS = {Phys::Vector3(0.0f, 0.0f, -1.0f), Phys::Vector3(0.0f, 0.0f, -1.0f)};
-    s.m_wheelsLength = {0.4f, 0.4f};
-    s.m_wheelsStrength = {120.0f, 120.0f};
-    s.m_wheelsDampingCompression = {30.0f, 30.0f};
-    s.m_wheelsDampingRelaxation = {25.0f, 25.0f};
-    m_suspension = new Phys::CBikeSuspension(s);
-  }
-  {
-    Phys::phDefaultAerodynamicsBP a;
-    a.m_airDensity = 0.15f;
-    a.m_frontalArea = 4.0f;
-    a.m_dragCoefficient = 0.55f;
-    a.m_liftCoefficient = 0.0f;
-    m_aerodynamics = new Phys::CBikeAerodynamics(a);
-  }
+  chassis->shiftCentreOfMass(Phys::bikeCentreOfMassShift());
+  m_suspension = new Phys::CBikeSuspension(Phys::bikeSuspensionBlueprint());
+  m_aerodynamics = new Phys::CBikeAerodynamics(Phys::bikeAerodynamicsBlueprint());
   m_input = new Phys::CBikeDriverInput(Phys::phDriverInputComponentBP());
 }
 
@@ -275,15 +236,7 @@ void PhysBike::fillVehicleBlueprint(Phys::phRaycastVehicleBP& bp) {
   bp.m_driverInput = m_input;
   bp.m_chassisRigidBody = chassis;
   bp.m_intersectionSolver = &CIntersection::getIntersectionPtr()->m_raycaster;
-  bp.m_frictionEqualizer = 0.5f;
-  bp.m_torqueRollFactor = 1.0f;
-  bp.m_torquePitchFactor = 1.0f;
-  bp.m_torqueYawFactor = 1.0f;
-  bp.m_extraTorqueFactor = 0.0f;
-  bp.m_extraAngularImpulseFactor = 0.0f;
-  bp.m_chassisUnitInertiaYaw = 0.5f;
-  bp.m_chassisUnitInertiaRoll = 0.5f;
-  bp.m_chassisUnitInertiaPitch = 0.5f;
+  Phys::setBikeVehicleTuning(bp);
 }
 
 // 21. The roll constraint. Its tau reaches the core only when the solver

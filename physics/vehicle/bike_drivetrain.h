@@ -44,4 +44,9 @@ struct BikeGearboxRange {
 };
 inline constexpr BikeGearboxRange kBikeGearboxRange{2000.0f, 8000.0f, 40.0f};
 
+// The speed bands' boosts, one every 10 of display speed from 0: strong off
+// the line, none from 90 up.
+inline constexpr float kBikeSpeedBoosts[14] = {3.0f, 1.8f, 1.6f, 1.4f, 1.2f, 1.0f, 0.8f,
+                                               0.5f, 0.2f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+
 }  // namespace Phys

@@ -44,7 +44,7 @@ class KitRig {
     shape.m_mass = 100.0f;
     shape.m_isConvex = 1;
     chassis->addPrimitive(shape);
-    chassis->shiftCentreOfMass(Phys::Vector3(0.0f, 0.05f, -0.5f));
+    chassis->shiftCentreOfMass(Phys::bikeCentreOfMassShift());
     toolkit.addRigidBody(chassis, Phys::Vector3(), chassisFacingZ());
     placeCentreOfMass(centreOfMass);
 
@@ -68,15 +68,7 @@ class KitRig {
     fillBikeComponents(bp);
     bp.m_chassisRigidBody = chassis;
     bp.m_intersectionSolver = &intersection;
-    bp.m_frictionEqualizer = 0.5f;
-    bp.m_torqueRollFactor = 1.0f;
-    bp.m_torquePitchFactor = 1.0f;
-    bp.m_torqueYawFactor = 1.0f;
-    bp.m_extraTorqueFactor = 0.0f;
-    bp.m_extraAngularImpulseFactor = 0.0f;
-    bp.m_chassisUnitInertiaYaw = 0.5f;
-    bp.m_chassisUnitInertiaRoll = 0.5f;
-    bp.m_chassisUnitInertiaPitch = 0.5f;
+    Phys::setBikeVehicleTuning(bp);
     vehicle = std::make_unique<Phys::RaycastVehicle>(bp);
     steering().setSteeringAnglePercent(0, 1.0f);
     steering().setSteeringAnglePercent(1, 0.0f);

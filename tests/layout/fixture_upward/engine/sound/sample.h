@@ -1,0 +1,3 @@
+// The other half of the listed circle.
+#pragma once
+#include "engine/sound/voice.h"

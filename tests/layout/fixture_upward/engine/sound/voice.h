@@ -1,0 +1,3 @@
+// A circle the allow-list names: allowed.
+#pragma once
+#include "engine/sound/sample.h"

@@ -1,0 +1,2 @@
+// Dynamics including collision, its peer: allowed.
+#include "physics/collide/detector.h"

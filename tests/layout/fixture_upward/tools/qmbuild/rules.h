@@ -1,0 +1,3 @@
+// The other half of the unlisted circle.
+#pragma once
+#include "tools/qmbuild/plan.h"
