@@ -2,7 +2,11 @@
 // (rigs/game/ai_race_rig.h): a 3-lap race on each world at
 // each difficulty asked for. For each race it prints the lap, every rider's
 // finish time, the spread between the first and the last, each rider's
-// crashes (where along the line), the stunt picks and the stunts performed,
+// crashes (where along the line and at what speed), the stunt picks and the
+// stunts the computer riders decided to perform, and what the game scores of
+// them: each rider's landed stunts and their points, as the rider views (run
+// without drawing, rigs/game/ai_race_views.h) play them and the racers'
+// statistics judge them,
 // and for each jump the riders' median speed at the face's foot (and how
 // many were faster there than the take-off help's threshold), their median take-off speed, their median and
 // longest air (the bike's airborne flag, from its rise 5 updates after the
@@ -45,6 +49,7 @@
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
 #include "rigs/game/ai_race_rig.h"
+#include "rigs/game/ai_race_views.h"
 #include "rigs/game/flight_watch.h"
 #include "tools/qmbuild/tracks/heights.h"
 
@@ -141,6 +146,8 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
   PickWatch watch(race, plan);
+  // The rider views play the picked stunts and the racers' statistics score those landed, as in the game.
+  ai_test::AiRaceViews views(race);
   const float L = race.lapLength();
   const float bound = 6.0f * L / vTop + 10.0f;
   const size_t n = race.ai.size();
@@ -149,6 +156,8 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<ai_test::FlightWatch> flights(n);
   int crashedFlights = 0;
   std::vector<std::vector<double>> crashes(n);
+  std::vector<std::vector<float>> crashSpeeds(n);
+  std::vector<float> lastSpeed(n, 0.0f);  // the update before: a crash sets the bike's speed itself
   std::vector<double> takeOffS(n, -1.0), lastS(n, -1.0);
   std::vector<float> takeOffSpeed(n, 0.0f);
   // A rider that misses a way point turns back for it: each rider's way along line 0 (unwrapped), the
@@ -175,6 +184,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
                       int(p._parms[0]));
     }
     race.stepModel();
+    views.update();
     race.advance();
     race.trackWraps();
     tick += 2;
@@ -296,8 +306,10 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         double s = -1.0, offset = 0.0;
         plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
         crashes[i].push_back(s);
+        crashSpeeds[i].push_back(lastSpeed[i]);
       }
       wasCrashing[i] = b.crashing != 0;
+      lastSpeed[i] = b.linearVelocityMag;
     }
   }
   float first = 1e9f, last = 0.0f;
@@ -315,12 +327,24 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::printf("  finish:");
   for (size_t i = 0; i < n; ++i) std::printf(" %.1f", finish[i]);
   std::printf("\n");
-  std::printf("  crashes (s):");
+  std::printf("  crashes (s@m/s):");
   for (size_t i = 0; i < n; ++i) {
     std::printf(" [%zu]", i);
-    for (double c : crashes[i]) std::printf(" %.0f", c);
+    for (size_t k = 0; k < crashes[i].size(); ++k) std::printf(" %.0f@%.1f", crashes[i][k], double(crashSpeeds[i][k]));
   }
   std::printf("\n");
+  // What the game scores: the stunts of each jump landed whole, and their points (the racers' statistics).
+  int landed = 0, scored = 0, riderLaps = 0;
+  std::printf("  landed stunts/points:");
+  for (size_t i = 0; i < n; ++i) {
+    const CStats& s = race.rig.bikes[i]->bikeStats;
+    std::printf(" [%zu] %d/%d", i, s.numStuntsPerformed, s.stuntScore);
+    landed += s.numStuntsPerformed;
+    scored += s.numStuntsPerformed > 0 ? 1 : 0;
+    riderLaps += std::min(race.rig.bikes[i]->curLap, kLaps);
+  }
+  std::printf("\n  landed %d stunts (%.2f a rider-lap), %d of %zu riders scored\n", landed,
+              riderLaps > 0 ? double(landed) / riderLaps : 0.0, scored, n);
   std::printf("  went back 10 m or more (s):");
   for (size_t i = 0; i < n; ++i) {
     std::printf(" [%zu]", i);
@@ -366,6 +390,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
 
 int main(int argc, char** argv) {
   x_Init();
+  ai_test::AiRaceViews::prepare();
   // The race's console lines would drown the figures.
   x_DeviceTable()->FnPrint = [](const char*) {};
   std::vector<int> levels = {0, 1, 2};
