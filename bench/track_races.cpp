@@ -69,6 +69,7 @@ class PickWatch : public IAIDecisionObserver {
         race_(race),
         plan_(plan),
         seen_(race.ai.size(), 0) {
+    pending.resize(race.ai.size());
     aiDecisionObserver = this;
   }
   ~PickWatch() override { aiDecisionObserver = nullptr; }
@@ -97,6 +98,8 @@ class PickWatch : public IAIDecisionObserver {
       ++picks;
       if (m->pickPerformed) ++performed;
       longestPickTicks = std::max(longestPickTicks, m->pickTicks);
+      // Held until the flight that follows ends: the estimate against the real time to touchdown.
+      pending[i] = PendingPick{2u * race_.pictures, m->pickTicks, race_.rig.bikes[i]->inAir != 0, true};
       {
         const PhysBike& b = *race_.rig.bikes[i];
         double s = -1.0, offset = 0.0;
@@ -115,6 +118,33 @@ class PickWatch : public IAIDecisionObserver {
       }
     }
   }
+  struct PendingPick {
+    uint32_t tick = 0;
+    int32_t estimate = 0;  // ticks
+    bool inAir = false, open = false;
+  };
+  // The flight that followed rider i's last pick ended at `touchDown` (a crashed one passes `crashed`).
+  void flightEnded(size_t i, uint32_t touchDown, bool crashed) {
+    PendingPick& p = pending[i];
+    if (!p.open) return;
+    p.open = false;
+    if (crashed || touchDown < p.tick) return;
+    const float real = float(touchDown - p.tick);
+    const float error = real > 0.0f ? (float(p.estimate) - real) / real : 0.0f;
+    EstimateCheck& c = p.inAir ? inAirChecks : groundChecks;
+    ++c.measured;
+    if (std::fabs(error) <= 0.1f) ++c.within;
+    if (std::fabs(error) > std::fabs(c.worst)) c.worst = error;
+    if (std::getenv("TRACE_PICKS") != nullptr)
+      std::printf("  landed: rider %zu picked %s at tick %u, %d ticks estimated, %.0f real (%+.0f %%)\n", i,
+                  p.inAir ? "in the air" : "on the ground", p.tick, p.estimate, double(real), 100.0 * error);
+  }
+  struct EstimateCheck {
+    int measured = 0, within = 0;  // within 10 % of the real time
+    float worst = 0.0f;            // (estimate - real) / real
+  };
+  EstimateCheck groundChecks, inAirChecks;
+  std::vector<PendingPick> pending;
   int picks = 0, performed = 0;
   int32_t longestPickTicks = 0;
   std::vector<int> jumpPicks, jumpPerformed;  // by jump, where the rider picked
@@ -250,6 +280,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         lastTakeOff[i] = tick;
       }
       const std::optional<ai_test::Flight> flight = flights[i].step(b.inAir != 0, b.crashing != 0, tick);
+      if (flight) watch.flightEnded(i, flight->touchDown, flight->crashed);
       // A flight the rider crashed in is the crash and its recovery, not air (the judge records none either).
       if (flight && flight->crashed) ++crashedFlights;
       if (flight && traceAir)
@@ -324,6 +355,9 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
       "%d flights ended in a crash (not counted as air)\n",
       kind.code, level, plan.length / 100.0, bound, first, last, last - first, all ? "" : " NOT ALL HOME", watch.picks,
       watch.performed, watch.longestPickTicks, biggestJudged, crashedFlights);
+  for (const auto* c : {&watch.groundChecks, &watch.inAirChecks})
+    std::printf("  time to land at a pick %s: %d of %d within 10 %% of the flight that followed, worst %+.0f %%\n",
+                c == &watch.groundChecks ? "on the ground" : "in the air", c->within, c->measured, 100.0 * c->worst);
   std::printf("  finish:");
   for (size_t i = 0; i < n; ++i) std::printf(" %.1f", finish[i]);
   std::printf("\n");
