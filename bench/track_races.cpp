@@ -21,7 +21,10 @@
 // turns back for it; a crash's reset and a finished rider are not counted).
 //
 // With TRACE_AIR in the environment it prints each judged air beside the
-// flag's span; with TRACE_PICKS each stunt pick with its time to landing;
+// flag's span; with TRACE_PICKS each stunt pick with its time to landing
+// and, once the flight that follows ends, the estimate against the real time
+// from the pick to touchdown (every race sums how many picks' estimates came
+// within 10 % of it, on the ground and in the air);
 // with TRACE_FEET each rider's speed at each face's foot and at take-off
 // (its up speed and height); with TRACE_FACE, near each face, every update's
 // speed, controls and take-off help state and every decision's winning
