@@ -1,6 +1,7 @@
 // Races of eight computer riders on the generated worlds, on the AI race rig
 // (rigs/game/ai_race_rig.h): a 3-lap race on each world at
-// each difficulty asked for. For each race it prints the lap, every rider's
+// each difficulty asked for (the game's 0-2, whose computer riders ride at
+// the AI's levels 1-3). For each race it prints the lap, every rider's
 // finish time, the spread between the first and the last, each rider's
 // crashes (where along the line and at what speed), the stunt picks and the
 // stunts the computer riders decided to perform, and what the game scores of
@@ -176,7 +177,8 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   ResetRandom();
   const tracks::TrackPlan& plan = tracks::trackPlan(kind);
   const float vTop = ai_test::settledTopSpeed(kind.startSurface, kind.type);
-  AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level);
+  // The game gives its computer riders the AI's level one above the difficulty chosen (1-3 for 0-2).
+  AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level + 1);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
   PickWatch watch(race, plan);
   // The rider views play the picked stunts and the racers' statistics score those landed, as in the game.
@@ -353,7 +355,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
     if (finish[i] >= 0.0f) first = std::min(first, finish[i]), last = std::max(last, finish[i]);
   }
   std::printf(
-      "%s level %d: lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed %d "
+      "%s difficulty %d: lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed %d "
       "(longest time to landing at a pick %d ticks), biggest air as the racers' statistics judge it %.2f s, "
       "%d flights ended in a crash (not counted as air)\n",
       kind.code, level, plan.length / 100.0, bound, first, last, last - first, all ? "" : " NOT ALL HOME", watch.picks,
@@ -436,7 +438,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[a], "--levels") == 0 && a + 1 < argc) {
       levels.clear();
       for (const char* p = argv[++a]; *p != '\0'; ++p)
-        if (*p >= '0' && *p <= '3') levels.push_back(*p - '0');
+        if (*p >= '0' && *p <= '2') levels.push_back(*p - '0');
     } else {
       codes.emplace_back(argv[a]);
     }
