@@ -1,8 +1,13 @@
 // Races of eight computer riders on the generated worlds, on the AI race rig
 // (rigs/game/ai_race_rig.h): a 3-lap race on each world at
-// each difficulty asked for. For each race it prints the lap, every rider's
+// each difficulty asked for (the game's 0-2, whose computer riders ride at
+// the AI's levels 1-3). For each race it prints the lap, every rider's
 // finish time, the spread between the first and the last, each rider's
-// crashes (where along the line), the stunt picks and the stunts performed,
+// crashes (where along the line and at what speed), the stunt picks and the
+// stunts the computer riders decided to perform, and what the game scores of
+// them: each rider's landed stunts and their points, as the rider views (run
+// without drawing, rigs/game/ai_race_views.h) play them and the racers'
+// statistics judge them,
 // and for each jump the riders' median speed at the face's foot (and how
 // many were faster there than the take-off help's threshold), their median take-off speed, their median and
 // longest air (the bike's airborne flag, from its rise 5 updates after the
@@ -17,7 +22,10 @@
 // turns back for it; a crash's reset and a finished rider are not counted).
 //
 // With TRACE_AIR in the environment it prints each judged air beside the
-// flag's span; with TRACE_PICKS each stunt pick with its time to landing;
+// flag's span; with TRACE_PICKS each stunt pick with its time to landing
+// and, once the flight that follows ends, the estimate against the real time
+// from the pick to touchdown (every race sums how many picks' estimates came
+// within 10 % of it, on the ground and in the air);
 // with TRACE_FEET each rider's speed at each face's foot and at take-off
 // (its up speed and height); with TRACE_FACE, near each face, every update's
 // speed, controls and take-off help state and every decision's winning
@@ -45,6 +53,7 @@
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
 #include "rigs/game/ai_race_rig.h"
+#include "rigs/game/ai_race_views.h"
 #include "rigs/game/flight_watch.h"
 #include "tools/qmbuild/tracks/heights.h"
 
@@ -64,6 +73,7 @@ class PickWatch : public IAIDecisionObserver {
         race_(race),
         plan_(plan),
         seen_(race.ai.size(), 0) {
+    pending.resize(race.ai.size());
     aiDecisionObserver = this;
   }
   ~PickWatch() override { aiDecisionObserver = nullptr; }
@@ -92,6 +102,8 @@ class PickWatch : public IAIDecisionObserver {
       ++picks;
       if (m->pickPerformed) ++performed;
       longestPickTicks = std::max(longestPickTicks, m->pickTicks);
+      // Held until the flight that follows ends: the estimate against the real time to touchdown.
+      pending[i] = PendingPick{2u * race_.pictures, m->pickTicks, race_.rig.bikes[i]->inAir != 0, true};
       {
         const PhysBike& b = *race_.rig.bikes[i];
         double s = -1.0, offset = 0.0;
@@ -110,6 +122,33 @@ class PickWatch : public IAIDecisionObserver {
       }
     }
   }
+  struct PendingPick {
+    uint32_t tick = 0;
+    int32_t estimate = 0;  // ticks
+    bool inAir = false, open = false;
+  };
+  // The flight that followed rider i's last pick ended at `touchDown` (a crashed one passes `crashed`).
+  void flightEnded(size_t i, uint32_t touchDown, bool crashed) {
+    PendingPick& p = pending[i];
+    if (!p.open) return;
+    p.open = false;
+    if (crashed || touchDown < p.tick) return;
+    const float real = float(touchDown - p.tick);
+    const float error = real > 0.0f ? (float(p.estimate) - real) / real : 0.0f;
+    EstimateCheck& c = p.inAir ? inAirChecks : groundChecks;
+    ++c.measured;
+    if (std::fabs(error) <= 0.1f) ++c.within;
+    if (std::fabs(error) > std::fabs(c.worst)) c.worst = error;
+    if (std::getenv("TRACE_PICKS") != nullptr)
+      std::printf("  landed: rider %zu picked %s at tick %u, %d ticks estimated, %.0f real (%+.0f %%)\n", i,
+                  p.inAir ? "in the air" : "on the ground", p.tick, p.estimate, double(real), 100.0 * error);
+  }
+  struct EstimateCheck {
+    int measured = 0, within = 0;  // within 10 % of the real time
+    float worst = 0.0f;            // (estimate - real) / real
+  };
+  EstimateCheck groundChecks, inAirChecks;
+  std::vector<PendingPick> pending;
   int picks = 0, performed = 0;
   int32_t longestPickTicks = 0;
   std::vector<int> jumpPicks, jumpPerformed;  // by jump, where the rider picked
@@ -138,9 +177,12 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   ResetRandom();
   const tracks::TrackPlan& plan = tracks::trackPlan(kind);
   const float vTop = ai_test::settledTopSpeed(kind.startSurface, kind.type);
-  AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level);
+  // The game gives its computer riders the AI's level one above the difficulty chosen (1-3 for 0-2).
+  AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level + 1);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
   PickWatch watch(race, plan);
+  // The rider views play the picked stunts and the racers' statistics score those landed, as in the game.
+  ai_test::AiRaceViews views(race);
   const float L = race.lapLength();
   const float bound = 6.0f * L / vTop + 10.0f;
   const size_t n = race.ai.size();
@@ -149,6 +191,8 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<ai_test::FlightWatch> flights(n);
   int crashedFlights = 0;
   std::vector<std::vector<double>> crashes(n);
+  std::vector<std::vector<float>> crashSpeeds(n);
+  std::vector<float> lastSpeed(n, 0.0f);  // the update before: a crash sets the bike's speed itself
   std::vector<double> takeOffS(n, -1.0), lastS(n, -1.0);
   std::vector<float> takeOffSpeed(n, 0.0f);
   // A rider that misses a way point turns back for it: each rider's way along line 0 (unwrapped), the
@@ -175,6 +219,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
                       int(p._parms[0]));
     }
     race.stepModel();
+    views.update();
     race.advance();
     race.trackWraps();
     tick += 2;
@@ -240,6 +285,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         lastTakeOff[i] = tick;
       }
       const std::optional<ai_test::Flight> flight = flights[i].step(b.inAir != 0, b.crashing != 0, tick);
+      if (flight) watch.flightEnded(i, flight->touchDown, flight->crashed);
       // A flight the rider crashed in is the crash and its recovery, not air (the judge records none either).
       if (flight && flight->crashed) ++crashedFlights;
       if (flight && traceAir)
@@ -296,8 +342,10 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         double s = -1.0, offset = 0.0;
         plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
         crashes[i].push_back(s);
+        crashSpeeds[i].push_back(lastSpeed[i]);
       }
       wasCrashing[i] = b.crashing != 0;
+      lastSpeed[i] = b.linearVelocityMag;
     }
   }
   float first = 1e9f, last = 0.0f;
@@ -307,20 +355,35 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
     if (finish[i] >= 0.0f) first = std::min(first, finish[i]), last = std::max(last, finish[i]);
   }
   std::printf(
-      "%s level %d: lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed %d "
+      "%s difficulty %d: lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed %d "
       "(longest time to landing at a pick %d ticks), biggest air as the racers' statistics judge it %.2f s, "
       "%d flights ended in a crash (not counted as air)\n",
       kind.code, level, plan.length / 100.0, bound, first, last, last - first, all ? "" : " NOT ALL HOME", watch.picks,
       watch.performed, watch.longestPickTicks, biggestJudged, crashedFlights);
+  for (const auto* c : {&watch.groundChecks, &watch.inAirChecks})
+    std::printf("  time to land at a pick %s: %d of %d within 10 %% of the flight that followed, worst %+.0f %%\n",
+                c == &watch.groundChecks ? "on the ground" : "in the air", c->within, c->measured, 100.0 * c->worst);
   std::printf("  finish:");
   for (size_t i = 0; i < n; ++i) std::printf(" %.1f", finish[i]);
   std::printf("\n");
-  std::printf("  crashes (s):");
+  std::printf("  crashes (s@m/s):");
   for (size_t i = 0; i < n; ++i) {
     std::printf(" [%zu]", i);
-    for (double c : crashes[i]) std::printf(" %.0f", c);
+    for (size_t k = 0; k < crashes[i].size(); ++k) std::printf(" %.0f@%.1f", crashes[i][k], double(crashSpeeds[i][k]));
   }
   std::printf("\n");
+  // What the game scores: the stunts of each jump landed whole, and their points (the racers' statistics).
+  int landed = 0, scored = 0, riderLaps = 0;
+  std::printf("  landed stunts/points:");
+  for (size_t i = 0; i < n; ++i) {
+    const CStats& s = race.rig.bikes[i]->bikeStats;
+    std::printf(" [%zu] %d/%d", i, s.numStuntsPerformed, s.stuntScore);
+    landed += s.numStuntsPerformed;
+    scored += s.numStuntsPerformed > 0 ? 1 : 0;
+    riderLaps += std::min(race.rig.bikes[i]->curLap, kLaps);
+  }
+  std::printf("\n  landed %d stunts (%.2f a rider-lap), %d of %zu riders scored\n", landed,
+              riderLaps > 0 ? double(landed) / riderLaps : 0.0, scored, n);
   std::printf("  went back 10 m or more (s):");
   for (size_t i = 0; i < n; ++i) {
     std::printf(" [%zu]", i);
@@ -366,6 +429,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
 
 int main(int argc, char** argv) {
   x_Init();
+  ai_test::AiRaceViews::prepare();
   // The race's console lines would drown the figures.
   x_DeviceTable()->FnPrint = [](const char*) {};
   std::vector<int> levels = {0, 1, 2};
@@ -374,7 +438,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[a], "--levels") == 0 && a + 1 < argc) {
       levels.clear();
       for (const char* p = argv[++a]; *p != '\0'; ++p)
-        if (*p >= '0' && *p <= '3') levels.push_back(*p - '0');
+        if (*p >= '0' && *p <= '2') levels.push_back(*p - '0');
     } else {
       codes.emplace_back(argv[a]);
     }
