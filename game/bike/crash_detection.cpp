@@ -372,6 +372,7 @@ void PhysBike::checkForWorldEdgeCrash() {
       if (track == TRACKTYPE_BAJA || track == TRACKTYPE_FREESTYLE) {
         crashState = 1;
         worldEdgeCrashState = 0;
+        ++bikeStats.crashCount;  // the throw is a crash of its own; it never passes through crashStart
       } else {
         const uint8_t hit = postCrashHitGround;
         findSplineCrashResetPos();

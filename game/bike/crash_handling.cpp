@@ -129,6 +129,8 @@ void PhysBike::crashStart() {
   crashing = 1;
   recovering = 0;
   crashState = 3;
+  // The race's crash tally: every crash the body takes over counts once.
+  ++bikeStats.crashCount;
   for (Phys::WheelInfo& w : m_wheels->m_wheelsInfo) w.m_spinVelocity = 0.0f;
   if (rc != nullptr && csolver != nullptr) rc->removeAction(csolver);
   crashExtraGravity = 0.0f;

@@ -1,9 +1,12 @@
 // The heads-up display's stunt list, which slides in after each scored jump
-// of the player, and on freestyle tracks the ranking table against seven
-// built-in riders, which slides in when the player moves up. Stunt and rider
-// names are data: copied bounded and printed as written.
+// of the player, and on freestyle tracks the ranking table against built-in
+// riders, which slides in when the player moves up. In a two-player race both
+// players stand in each player's table under their own names and scores, and
+// the built-in riders fill the rows left (none of them named like a player).
+// Stunt and rider names are data: copied bounded and printed as written.
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "engine/text/font.h"
 #include "game/bike/phys_bike.h"
@@ -40,6 +43,27 @@ bool slide(int32_t& counter, int32_t& hold, int32_t holdFor) {
 // A name field of the ranking table, terminated within its bytes.
 void setRankName(char (&out)[kRankNameBytes], const char* name) {
   std::snprintf(out, sizeof out, "%s", name != nullptr ? name : "");
+}
+
+// The name a human racer stands under: its bike's, or before the bikes exist its rider's.
+void humanName(char (&out)[kRankNameBytes], uint32_t racer) {
+  std::memset(out, 0, sizeof out);
+  const PhysBike* bike = racer < 8 ? CQmGame::bike[racer] : nullptr;
+  if (bike != nullptr) {
+    std::memcpy(out, bike->playerName, sizeof out - 1);
+  } else if (CQmGame::gameOptions != nullptr) {
+    const int32_t rider = CQmGame::gameOptions->rider[racer < 2 ? racer : 0];
+    if (rider >= 0 && rider < kQmRiders) setRankName(out, qmRiderAttributes[rider].name);
+  }
+}
+
+void swapRows(CHudModel* table, int a, int b) {
+  char name[kRankNameBytes];
+  std::memcpy(name, table->_freeStyleRankNames[a], sizeof name);
+  std::memcpy(table->_freeStyleRankNames[a], table->_freeStyleRankNames[b], sizeof name);
+  std::memcpy(table->_freeStyleRankNames[b], name, sizeof name);
+  std::swap(table->_freeStyleRankScores[a], table->_freeStyleRankScores[b]);
+  std::swap(table->_freeStyleRankRacers[a], table->_freeStyleRankRacers[b]);
 }
 
 }  // namespace
@@ -112,22 +136,32 @@ void CHud::checkStuntsToHud(float t) {
 void CHud::initFreeStyleStuntData() {
   CHudModel* table = hudModel();
   if (table == nullptr) return;
-  const PhysBike* bike = playerBike();
-  char player[kRankNameBytes] = {};
-  if (bike != nullptr) {
-    std::memcpy(player, bike->playerName, sizeof player - 1);
-  } else if (CQmGame::gameOptions != nullptr) {
-    const int32_t rider = CQmGame::gameOptions->rider[table->_playerNum < 2 ? table->_playerNum : 0];
-    if (rider >= 0 && rider < kQmRiders) setRankName(table->_freeStyleRankNames[0], qmRiderAttributes[rider].name);
-    std::memcpy(player, table->_freeStyleRankNames[0], sizeof player - 1);
+  const uint32_t self = table->_playerNum;
+  for (int32_t& racer : table->_freeStyleRankRacers) racer = -1;
+  // The other human players first, then this one, all at 0: equal scores keep their order, so
+  // this player starts last.
+  const uint32_t humans = CQmGame::numOfHumanRacers < 2 ? CQmGame::numOfHumanRacers : 2;
+  int row = 0;
+  for (uint32_t h = 0; h < humans; ++h) {
+    if (h == self) continue;
+    humanName(table->_freeStyleRankNames[row], h);
+    table->_freeStyleRankScores[row] = 0;
+    table->_freeStyleRankRacers[row++] = static_cast<int32_t>(h);
   }
-  setRankName(table->_freeStyleRankNames[0], player);
-  table->_freeStyleRankScores[0] = 0;
-  // Seven rivals from the first eight riders of the table, in order, without the player's own.
+  humanName(table->_freeStyleRankNames[row], self);
+  table->_freeStyleRankScores[row] = 0;
+  table->_freeStyleRankRacers[row++] = static_cast<int32_t>(self);
+  const int players = row;
+  auto isPlayer = [&](const char* name) {
+    for (int p = 0; p < players; ++p)
+      if (std::strncmp(name, table->_freeStyleRankNames[p], kRankNameBytes) == 0) return true;
+    return false;
+  };
+  // Rivals from the first eight riders of the table, in order, without any player's own.
   int next = 0;
-  for (int row = 1; row < kRankRows; ++row) {
+  for (; row < kRankRows; ++row) {
     for (int tries = 0; tries < 8; ++tries, next = (next + 1) % 8) {
-      if (std::strncmp(qmRiderAttributes[next].name, player, kRankNameBytes) != 0) break;
+      if (!isPlayer(qmRiderAttributes[next].name)) break;
     }
     setRankName(table->_freeStyleRankNames[row], qmRiderAttributes[next].name);
     next = (next + 1) % 8;
@@ -135,17 +169,13 @@ void CHud::initFreeStyleStuntData() {
   }
   // Highest first; equal scores keep their order.
   for (int pass = 0; pass < kRankRows; ++pass) {
-    for (int row = 0; row + 1 < kRankRows; ++row) {
-      if (table->_freeStyleRankScores[row] < table->_freeStyleRankScores[row + 1]) {
-        char name[kRankNameBytes];
-        std::memcpy(name, table->_freeStyleRankNames[row], sizeof name);
-        std::memcpy(table->_freeStyleRankNames[row], table->_freeStyleRankNames[row + 1], sizeof name);
-        std::memcpy(table->_freeStyleRankNames[row + 1], name, sizeof name);
-        std::swap(table->_freeStyleRankScores[row], table->_freeStyleRankScores[row + 1]);
-      }
+    for (int r = 0; r + 1 < kRankRows; ++r) {
+      if (table->_freeStyleRankScores[r] < table->_freeStyleRankScores[r + 1]) swapRows(table, r, r + 1);
     }
   }
   table->_freeStylePlayerPos = kRankRows - 1;
+  for (int r = 0; r < kRankRows; ++r)
+    if (table->_freeStyleRankRacers[r] == static_cast<int32_t>(self)) table->_freeStylePlayerPos = r;
 }
 
 void CHud::checkForPosChangeInStuntList(float) {
@@ -153,14 +183,21 @@ void CHud::checkForPosChangeInStuntList(float) {
   if (table == nullptr || !noDemoRace() || CPauseObj::pauseSwitch != 0) return;
   int32_t& p = table->_freeStylePlayerPos;
   if (p < 0 || p >= kRankRows) return;
+  // The other human players' rows carry their own scores and move up past lower rows; passing
+  // this player moves this player down.
+  for (int row = 0; row < kRankRows; ++row) {
+    const int32_t racer = table->_freeStyleRankRacers[row];
+    if (racer < 0 || racer >= 8 || row == p || CQmGame::bike[racer] == nullptr) continue;
+    table->_freeStyleRankScores[row] = CQmGame::bike[racer]->bikeStats.stuntScore;
+    for (int r = row; r > 0 && table->_freeStyleRankScores[r] > table->_freeStyleRankScores[r - 1]; --r) {
+      if (r - 1 == p) ++p;
+      swapRows(table, r, r - 1);
+    }
+  }
   if (p > 0 && _freeStyleChangeActivated == 0 &&
       table->_freeStyleRankScores[p] > table->_freeStyleRankScores[p - 1]) {
     while (p > 0 && table->_freeStyleRankScores[p] > table->_freeStyleRankScores[p - 1]) {
-      char name[kRankNameBytes];
-      std::memcpy(name, table->_freeStyleRankNames[p], sizeof name);
-      std::memcpy(table->_freeStyleRankNames[p], table->_freeStyleRankNames[p - 1], sizeof name);
-      std::memcpy(table->_freeStyleRankNames[p - 1], name, sizeof name);
-      std::swap(table->_freeStyleRankScores[p], table->_freeStyleRankScores[p - 1]);
+      swapRows(table, p, p - 1);
       --p;
     }
     _freeStyleChangeActivated = 1;

@@ -69,6 +69,8 @@ class CHudModel : public CModelObject {
   char _freeStyleRankNames[10][20] = {};
   int32_t _freeStyleRankScores[10] = {};
   int32_t _freeStylePlayerPos = 0;
+  // The racer each ranking row stands for: a human player's racer index, or -1 for a built-in rival.
+  int32_t _freeStyleRankRacers[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   uint32_t _playerNum;
   uint32_t _totalRaceTime[3] = {};
   uint32_t _currentLapTime[3] = {};

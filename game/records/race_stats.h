@@ -103,7 +103,7 @@ class CStats {
   uint8_t targetJumpInProgress;
   uint8_t targetJumpCompleted;
   int32_t pickupsFound;
-  int32_t crashCount;
+  int32_t crashCount;  // crashes this race: each start of a crash sequence, the world-edge throw too
   float timeOffLeader;  // s behind the leader's completion of the same lap
   uint8_t raceCompleted;
   float jumpStartTime;

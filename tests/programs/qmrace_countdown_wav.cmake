@@ -3,8 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 # --frames 200 --volumes 0,0,0 --wav FILE (music, engines and crowd turned
 # down) records silence while the camera sweeps in, then
 # three 880 Hz counts 0.5 s (30 blanks) apart and the 1,760 Hz go 0.5 s after
-# the third, each within 3 blanks, none at full scale. A demo race (--attract, built after 900
-# pictures of the idle start screen) plays none.
+# the third, each within 3 blanks, none at full scale, as loud on the right as
+# on the left. A demo race (--attract, built after 900 pictures of the idle
+# start screen) plays none.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 
@@ -29,14 +30,23 @@ function(onsets args out)
 endfunction()
 
 onsets("--world;i04.bin;--frames;200;--volumes;0,0,0" race)
-# The counts and the go alone never reach full scale on either side, though each plays as a
-# left and right pair with the surround configuration's rear copies.
+# The counts and the go alone never reach full scale on either side, and are heard centred: each
+# plays as a left and right pair in the surround configuration, whose rear copies must not pile
+# the pair onto one side (the two peaks within a tenth of each other, both 8,000 or more).
 execute_process(COMMAND ${PEAKS} ${WORKDIR}/run.wav RESULT_VARIABLE status OUTPUT_VARIABLE peaks ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "wav_peaks: ${err}")
 endif()
-if(NOT peaks MATCHES "^left ([0-9]+) 0\nright ([0-9]+) 0\n$" OR CMAKE_MATCH_1 LESS 8000)
-  message(FATAL_ERROR "the countdown clips, or is not heard (peak and full-scale samples per side):\n${peaks}")
+if(NOT peaks MATCHES "^left ([0-9]+) 0\nright ([0-9]+) 0\n$" OR CMAKE_MATCH_1 LESS 8000 OR CMAKE_MATCH_2 LESS 8000)
+  message(FATAL_ERROR "the countdown clips, or is not heard on both sides (peak and full-scale samples per side):\n${peaks}")
+endif()
+math(EXPR apart "${CMAKE_MATCH_1} - ${CMAKE_MATCH_2}")
+if(apart LESS 0)
+  math(EXPR apart "-${apart}")
+endif()
+math(EXPR apart10 "${apart} * 10")
+if(apart10 GREATER CMAKE_MATCH_1 OR apart10 GREATER CMAKE_MATCH_2)
+  message(FATAL_ERROR "the countdown leans to one side (peak and full-scale samples per side):\n${peaks}")
 endif()
 list(LENGTH race count)
 if(NOT count EQUAL 4)

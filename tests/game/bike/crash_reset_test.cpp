@@ -179,6 +179,7 @@ TEST(CrashWorldEdge, OutdoorBikeIsSetBackOnTheTrackWithoutACrash) {
   w.rig.ride(1);
   EXPECT_EQ(bike->crashState, 0u);
   EXPECT_EQ(bike->flags & bikeFlagBit(BIKE_CRASH), 0u);
+  EXPECT_EQ(bike->bikeStats.crashCount, 0);
   EXPECT_LT(dist(bike->position, splineAt(bike->curWayTime).at), 200.0f);
 }
 
@@ -222,6 +223,7 @@ TEST(CrashWorldEdge, BajaBikeIsThrownTowardTheCentre) {
   ASSERT_EQ(bike->crashState, 3u);
   EXPECT_EQ(bike->crashCounter, 11u);  // entered at 10, and that update counted
   EXPECT_TRUE(bike->crashing);
+  EXPECT_EQ(bike->bikeStats.crashCount, 1);  // the throw and its landing are one crash
 }
 
 // The throw's speed grows with the distance from the centre: 0.0065 of it on

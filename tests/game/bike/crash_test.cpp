@@ -384,8 +384,10 @@ TEST(CrashTimeline, RequestToRidingAgain) {
   // Update k: held on its side long enough.
   const uint32_t accel = bit(BIKEACTION_ACCEL);
   bike->sideOfSteepHillCounter = 11;
+  EXPECT_EQ(bike->bikeStats.crashCount, 0);
   rig.ride(1, accel, parms(200));
   EXPECT_EQ(bike->crashState, 3u);
+  EXPECT_EQ(bike->bikeStats.crashCount, 1);
   EXPECT_EQ(camera->modes, std::vector<int>({2}));
   EXPECT_TRUE(bike->crashing);
   for (auto [x, y] : {std::pair{B0, B1}, {R0, R1}, {B0, R1}, {R0, B1}}) EXPECT_TRUE(groupsMeet(x, y));
@@ -438,6 +440,9 @@ TEST(CrashTimeline, RequestToRidingAgain) {
   ASSERT_GE(resumedAt, 0);
   EXPECT_FALSE(bike->suspendBikePacket);
   EXPECT_EQ(bike->crashState, 0u);
+  // One crash from request to riding again; the other racer never crashed.
+  EXPECT_EQ(bike->bikeStats.crashCount, 1);
+  EXPECT_EQ(other->bikeStats.crashCount, 0);
   // Rider and other racer's pairs stay off until the next crash.
   EXPECT_FALSE(groupsMeet(R0, R1));
 }

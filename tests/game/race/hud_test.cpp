@@ -970,6 +970,63 @@ TEST_F(Hud, TheFreestyleStatLinesCountTheTimeDownAndRankingPrintsNamesAsWritten)
   EXPECT_TRUE(has(texts(table), "100% %n%s"));
 }
 
+// Two players: each table holds both players under their own names and scores (this player last
+// at the start, the other above), six rivals none named like a player; the other player's row
+// follows that player's score, and the race end lists both.
+TEST_F(Hud, TwoPlayersStandInBothFreestyleRankings) {
+  gameOptions.rider[0] = 3;
+  gameOptions.rider[1] = 5;
+  race1("f01.bin", TRACKTYPE_FREESTYLE, 2);
+  const std::string names[2] = {bike(0).playerName, bike(1).playerName};
+  ASSERT_NE(names[0], names[1]);
+  for (int player = 0; player < 2; ++player) {
+    SCOPED_TRACE(player);
+    const CHudModel& m = switches(player);
+    EXPECT_EQ(m._freeStylePlayerPos, 7);
+    EXPECT_EQ(m._freeStyleRankNames[7], names[player]);
+    EXPECT_EQ(m._freeStyleRankNames[6], names[1 - player]);
+    EXPECT_EQ(m._freeStyleRankRacers[6], 1 - player);
+    for (int row = 0; row < 6; ++row) {
+      EXPECT_NE(m._freeStyleRankNames[row], names[0]) << row;
+      EXPECT_NE(m._freeStyleRankNames[row], names[1]) << row;
+      EXPECT_EQ(m._freeStyleRankRacers[row], -1) << row;
+    }
+  }
+  // Player 2 scores 1506 over every rival: player 2's row rises to the top of player 1's table,
+  // player 1 stays last; player 2's own table has the same top row.
+  CHudModel& m = switches(0);
+  for (int row = 0; row < 6; ++row) m._freeStyleRankScores[row] = 1000 - row;
+  CPauseObj::pauseSwitch = 1;
+  started(20.0f);
+  bike(1).bikeStats.stuntScore = 1506;
+  run(1);
+  CPauseObj::pauseSwitch = 0;
+  hud(0).checkForPosChangeInStuntList(21.0f);
+  EXPECT_EQ(m._freeStyleRankNames[0], names[1]);
+  EXPECT_EQ(m._freeStyleRankScores[0], 1506);
+  EXPECT_EQ(m._freeStylePlayerPos, 7);
+  EXPECT_EQ(m._freeStyleRankNames[7], names[0]);
+  // Player 1 then passes player 2: player 1's row moves up, player 2's down by one.
+  bike(0).bikeStats.stuntScore = 2000;
+  CPauseObj::pauseSwitch = 1;
+  run(1);
+  CPauseObj::pauseSwitch = 0;
+  hud(0).checkForPosChangeInStuntList(22.0f);
+  EXPECT_EQ(m._freeStylePlayerPos, 0);
+  EXPECT_EQ(m._freeStyleRankNames[0], names[0]);
+  EXPECT_EQ(m._freeStyleRankNames[1], names[1]);
+  EXPECT_EQ(m._freeStyleRankScores[1], 1506);
+
+  ASSERT_NE(race->gameEnd, nullptr);
+  race->gameEnd->setGameEndInited(1);
+  race->gameEndModel->endGameMode = 1;
+  const Lines lines = printed([this] { run(1); });
+  EXPECT_TRUE(has(lines, "uni18.fnt -120 -127 0 " + names[0]));
+  EXPECT_TRUE(has(lines, "uni18.fnt 104 -127 0 2000"));
+  EXPECT_TRUE(has(lines, "uni18.fnt -120 -107 0 " + names[1]));
+  EXPECT_TRUE(has(lines, "uni18.fnt 104 -107 0 1506"));
+}
+
 TEST_F(Hud, TheFreestyleRaceEndShowsTheRankingTheHudKeeps) {
   gameOptions.rider[0] = 3;
   race1("f01.bin", TRACKTYPE_FREESTYLE);

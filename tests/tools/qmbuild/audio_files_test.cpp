@@ -186,12 +186,13 @@ TEST(AudioFiles, EffectsSoundAsTheyShould) {
     EXPECT_GE(pitch, 95.0) << "grunt " << k - 64;
     EXPECT_LE(pitch, 205.0) << "grunt " << k - 64;
   }
-  // L halves pan left, R halves right, everything else centred; envelope 1, full level.
+  // L halves pan left, R halves right, both to the front; everything else centred; envelope 1, full level.
   for (int k = 0; k < 90; ++k) {
     const _SampleHeaderDisc& h = d[size_t(k)].header;
     const bool left = k == 58 || k == 61 || k == 63 || k == 73 || (k >= 80 && k % 2 == 0);
     const bool right = k == 59 || k == 62 || k == 64 || k == 74 || (k >= 80 && k % 2 == 1);
     EXPECT_EQ(h.pan.panLR, left ? -1.0f : right ? 1.0f : 0.0f) << k;
+    EXPECT_EQ(h.pan.panFB, left || right ? -1.0f : 0.0f) << k;
     EXPECT_EQ(h.pan.panVolume, 1.0f);
     EXPECT_EQ(h.envelope, 1u);
     EXPECT_EQ(h.sampleRate, 22050);

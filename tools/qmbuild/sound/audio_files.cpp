@@ -113,7 +113,7 @@ bool encodeSynthSample(const SynthSample& s, std::vector<uint8_t>& out, std::str
   SampleFileSpec spec;
   spec.sampleRate = kSynthRate;
   spec.envelope = 1;
-  spec.pan = {s.panLR, 0.0f, 1.0f, 0.0f, 0.0f};
+  spec.pan = {s.panLR, s.panFB, 1.0f, 0.0f, 0.0f};
   std::string why;
   if (!writeSampleFile(spec, blocks, out, &why)) {
     if (error) *error = s.name + ": " + why;

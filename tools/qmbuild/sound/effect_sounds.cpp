@@ -8,10 +8,14 @@ namespace {
 
 SynthSample mono(const std::string& name, Signal s) { return {name, std::move(s), false, 0.0f}; }
 
-// A left and right pair is played together, the two halves panned hard left and right. In the
-// race's surround configuration each voice also feeds a rear copy, +0.5 on the left and -0.5 on
-// the right, on top of its front side's 0.75: a pair of like halves sums to 1.75 times its peak on
-// the left. The pair's peak is held to kPairPeak so that the sum stays below full scale.
+// A left and right pair is played together, the two halves panned hard left and right and to the
+// front. In the race's surround configuration a voice with any back share also feeds a rear copy
+// that adds in phase on the left and phase-inverted on the right: with the pair's halves centred
+// front to back, their rear copies of one signal summed to 1.75 times its peak on the left and a
+// quarter of it on the right (a count-down at full scale on one side). Placed at the front the
+// halves have no rear share, each side plays its own half, and the pair is heard centred. The
+// peak is held to kPairPeak so that a pair over the race's engines and music stays below full
+// scale.
 constexpr double kPairPeak = 0.55;
 
 Signal withPairHeadroom(Signal s) {
@@ -22,8 +26,8 @@ Signal withPairHeadroom(Signal s) {
 }
 
 void pair(std::vector<SynthSample>& out, const std::string& name, const Signal& left, const Signal& right) {
-  out.push_back({name + "L", withPairHeadroom(left), false, -1.0f});
-  out.push_back({name + "R", withPairHeadroom(right), false, 1.0f});
+  out.push_back({name + "L", withPairHeadroom(left), false, -1.0f, -1.0f});
+  out.push_back({name + "R", withPairHeadroom(right), false, 1.0f, -1.0f});
 }
 
 Signal skid(uint32_t seed) {

@@ -76,4 +76,5 @@ struct SynthSample {
   Signal signal;
   bool looped = false;
   float panLR = 0.0f;
+  float panFB = 0.0f;  // -1 front .. +1 back; 0 shares the sound between the front voice and its rear copy
 };
