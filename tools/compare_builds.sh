@@ -12,8 +12,9 @@
 #     give another state. A world that the suite's qmrace_same_race_twice
 #     already rode in SANITIZE (f01), on this program and the same data,
 #     is not ridden there again: that run's outputs are compared.
-# The worlds run side by side (COMPARE_JOBS at a time, default 4). Outputs stay
-# in NORMAL/compare/. Exits 1 at the first difference or failed run.
+# The worlds run side by side (COMPARE_JOBS at a time, default 4). Outputs go
+# to NORMAL/compare/, removed when everything agrees and kept on a difference
+# or a failed run. Exits 1 at the first difference or failed run.
 set -u
 if [ $# -ne 2 ]; then
   echo "usage: tools/compare_builds.sh NORMAL_BUILD_DIR SANITIZE_BUILD_DIR" >&2
@@ -78,3 +79,4 @@ if [ "$status" -ne 0 ]; then
   exit 1
 fi
 echo "every output identical across runs and builds"
+rm -rf "$out"

@@ -66,3 +66,5 @@ expect("a file changed after the manifest" 4)
 fresh_folder()
 file(REMOVE ${data}/MANIFEST.TXT)
 expect("no manifest" 5)
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

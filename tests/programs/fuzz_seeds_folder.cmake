@@ -45,3 +45,5 @@ if(NOT EXISTS ${WORKDIR}/seeds/mine.txt OR NOT EXISTS ${WORKDIR}/seeds/font/mine
    OR NOT EXISTS ${WORKDIR}/seeds/SEEDS.TXT OR NOT EXISTS ${WORKDIR}/seeds/font/first.fnt)
   message(FATAL_ERROR "the second run must keep the user's files and write its seeds again")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

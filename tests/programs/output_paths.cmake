@@ -98,6 +98,7 @@ endif()
 expect_unchanged_names("${before}" "${run_text}")
 
 if(MODE STREQUAL "FOLDER")
+  file(REMOVE_RECURSE ${WORKDIR})
   return()
 endif()
 
@@ -130,3 +131,5 @@ else()
   endif()
 endif()
 file(CHMOD ${scratch}/read_only PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

@@ -89,3 +89,5 @@ elseif(MODE STREQUAL "datafolder")
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

@@ -26,3 +26,5 @@ if(NOT status EQUAL 1 OR NOT err MATCHES "^qmbuild: unknown track code 'x99' \\(
    OR EXISTS ${WORKDIR}/x99.png)
   message(FATAL_ERROR "--map x99: status ${status}\nstdout:\n${out}\nstderr:\n${err}")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

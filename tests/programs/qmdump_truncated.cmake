@@ -15,3 +15,5 @@ endif()
 if(NOT err MATCHES "qmdump: .*truncated.bin: a sub-file passes the end of the file\n$" OR NOT out STREQUAL "")
   message(FATAL_ERROR "qmdump on a truncated file should name the fault and list nothing:\nstdout:\n${out}\nstderr:\n${err}")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

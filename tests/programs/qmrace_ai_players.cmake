@@ -1,12 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
-# qmrace --ai-players as a new user runs it: one 3-lap race on i04 with every
-# bike, the player's too, ridden by the computer riders, and pad 0 pressing
-# cross every 100 blanks from the moment the bound has passed, within which
-# every rider must end lap 3 (BOUND_MS milliseconds from the gate: 6 laps' way
-# at a computer bike's top speed plus 10 s). Status 0, eight racers in the
-# results, each with 3 laps within the bound, and the run's one return to the
-# front end. No press comes before the bound: a rider still riding lap 3 then
-# shows as fewer laps, one that ended it late as a time past the bound.
+# qmrace --ai-players as a new user runs it: one race of LAPS laps on i04 with
+# every bike, the player's too, ridden by the computer riders, and pad 0
+# pressing cross every 100 blanks from the moment the bound has passed, within
+# which every rider must end the last lap (BOUND_MS milliseconds from the gate:
+# twice the race's way at a computer bike's top speed plus 10 s). Status 0,
+# eight racers in the results, each with LAPS laps within the bound, and the
+# run's one return to the front end. No press comes before the bound: a rider
+# still riding the last lap then shows as fewer laps, one that ended it late as
+# a time past the bound.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 
@@ -23,7 +24,7 @@ foreach(press RANGE ${first} ${last} 100)
 endforeach()
 file(WRITE ${WORKDIR}/pads.txt "0 0 plug\n${presses}")
 execute_process(
-  COMMAND ${QMRACE} --headless --data ${DATA} --ai-players --world i04.bin --races 1 --results r.txt --pads pads.txt
+  COMMAND ${QMRACE} --headless --data ${DATA} --ai-players --world i04.bin --laps ${LAPS} --races 1 --results r.txt --pads pads.txt
   WORKING_DIRECTORY ${WORKDIR} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "qmrace --ai-players: status ${status}\n${err}")
@@ -34,8 +35,8 @@ endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/race_results.cmake)
 file(READ ${WORKDIR}/r.txt text)
-if(NOT text MATCHES "^race\nworld\ti04.bin\ntype\tindoor\nlength\t3\tlaps\nracers\t8\n")
-  message(FATAL_ERROR "not a 3-lap race of eight on i04.bin:\n${text}")
+if(NOT text MATCHES "^race\nworld\ti04.bin\ntype\tindoor\nlength\t${LAPS}\tlaps\nracers\t8\n")
+  message(FATAL_ERROR "not a ${LAPS}-lap race of eight on i04.bin:\n${text}")
 endif()
 race_racers("${text}" racers)
 list(LENGTH racers n)
@@ -47,9 +48,9 @@ foreach(racer ${racers})
   list(GET fields 1 index)
   list(GET fields 3 time)
   list(GET fields 5 laps)
-  # The riders ride on after their finish until the race-end menu is confirmed: 3 laps or more.
-  if(laps LESS 3)
-    message(FATAL_ERROR "racer ${index} rode ${laps} laps, not 3:\n${text}")
+  # The riders ride on after their finish until the race-end menu is confirmed: LAPS laps or more.
+  if(laps LESS ${LAPS})
+    message(FATAL_ERROR "racer ${index} rode ${laps} laps, not ${LAPS}:\n${text}")
   endif()
   # The time (three decimals) in milliseconds against the bound.
   if(NOT time MATCHES "^([0-9]+)\\.([0-9][0-9][0-9])$")
@@ -60,3 +61,5 @@ foreach(racer ${racers})
     message(FATAL_ERROR "racer ${index} took ${time} s, not within ${BOUND_MS} ms:\n${text}")
   endif()
 endforeach()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

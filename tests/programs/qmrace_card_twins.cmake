@@ -82,3 +82,5 @@ file(READ ${card}/.card meta_after)
 if(NOT before STREQUAL after OR NOT career_after STREQUAL career_before OR NOT meta_after STREQUAL meta)
   message(FATAL_ERROR "the refused card changed")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

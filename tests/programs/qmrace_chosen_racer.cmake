@@ -71,3 +71,5 @@ message("${out}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the race's rider and bike against the menus' pictures:\n${out}${err}")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

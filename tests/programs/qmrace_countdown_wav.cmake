@@ -82,3 +82,5 @@ onsets("--attract;--frames;1000;--volumes;0,0,0" demo)
 if(NOT demo STREQUAL "")
   message(FATAL_ERROR "a demo race counts down aloud: ${demo}")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

@@ -29,3 +29,5 @@ execute_process(COMMAND ${QMRACE} --headless --data ${WORKDIR}/disc --demo-geome
 if(NOT status EQUAL 1 OR NOT err MATCHES "cannot load the geometry block 'DEBUG.CUBE.GEO'")
   message(FATAL_ERROR "a disc without the models gave status ${status}:\n${err}")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

@@ -81,3 +81,5 @@ elseif(MODE STREQUAL "play")
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

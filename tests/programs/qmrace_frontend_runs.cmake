@@ -208,6 +208,8 @@ elseif(MODE STREQUAL "same")
       message(FATAL_ERROR "the two scripted runs differ in ${file} (${FIRST}, ${SECOND})")
     endif()
   endforeach()
+  # Passed: the two runs' scratch folders go (kept when they differ).
+  file(REMOVE_RECURSE ${FIRST} ${SECOND})
 elseif(MODE STREQUAL "idle")
   file(REMOVE_RECURSE ${WORKDIR})
   file(MAKE_DIRECTORY ${WORKDIR})
@@ -242,6 +244,8 @@ elseif(MODE STREQUAL "idle")
   endif()
   # After the race, the start screen again (and no second demo race).
   expect_screen("${log}" 990 999 "PRESS START")
+  # Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+  file(REMOVE_RECURSE ${WORKDIR})
 else()
   message(FATAL_ERROR "unknown MODE '${MODE}'")
 endif()

@@ -24,3 +24,5 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORKDIR}/out.png ${W
 if(NOT diff EQUAL 0)
   message(FATAL_ERROR "qmgs's replay of the capture differs from qmrace's screenshot")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

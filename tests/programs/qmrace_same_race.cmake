@@ -14,11 +14,14 @@ cmake_minimum_required(VERSION 3.25)
 # them first): a world whose run 1 there is complete, newer than the program
 # and ridden on the same pad script stands for the across run, which would
 # repeat it exactly. With CONTROL, the first world is also ridden on another
-# script: its results must show another `state`.
+# script: its results must show another `state`. When every output agrees the
+# scratch folder WORKDIR goes, but with KEEP_FIRST each world's run 1 and the
+# pad scripts stay, for a later run's ACROSS_FROM (the suite's run, which
+# tools/compare_builds.sh reuses).
 #
 #   cmake -DQMRACE=... -DDATA=... -DWORKDIR=... -DWORLDS=i04,b01
 #         [-DQMRACE_SECOND=...] [-DQMRACE_ACROSS=... [-DACROSS_FROM=DIR]] [-DCONTROL=1]
-#         -P qmrace_same_race.cmake
+#         [-DKEEP_FIRST=1] -P qmrace_same_race.cmake
 string(REPLACE "," ";" WORLDS "${WORLDS}")
 if(NOT QMRACE_SECOND)
   set(QMRACE_SECOND ${QMRACE})
@@ -162,4 +165,9 @@ foreach(world ${WORLDS})
   endif()
   set(first FALSE)
   message(STATUS "${world}: every output the same, state ${state}")
+  # The other runs gave run 1's bytes: only run 1 may still be needed.
+  file(REMOVE_RECURSE ${WORKDIR}/${world}/run2 ${WORKDIR}/${world}/across ${WORKDIR}/${world}/control)
 endforeach()
+if(NOT KEEP_FIRST)
+  file(REMOVE_RECURSE ${WORKDIR})
+endif()

@@ -76,3 +76,5 @@ foreach(line IN LISTS lines)
   endif()
   message(STATUS "${line}")
 endforeach()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

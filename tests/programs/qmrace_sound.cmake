@@ -58,3 +58,5 @@ foreach(pair "o01;DAYTIME1" "i04;STADIUM" "b01;DESERT" "f01;NIGHT")
     message(FATAL_ERROR "${world} does not play ${stream}.STM:\n${text}")
   endif()
 endforeach()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

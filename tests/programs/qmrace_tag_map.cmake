@@ -5,6 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # replays the draw log) are byte for byte the same;
 # the map has its header, and every pixel of its top row was last written by
 # the sky or the arena (the first two view objects, tags 1 and 2).
+# A capture of 240 pictures takes about 1.8 GB: each is hashed as soon as its
+# run ends and removed, and the hashes compared.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 foreach(run a b)
@@ -12,16 +14,22 @@ foreach(run a b)
                           --tag-map ${WORKDIR}/${run}.map --gs-capture ${WORKDIR}/${run}.cap
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
+    file(REMOVE ${WORKDIR}/${run}.cap)
     message(FATAL_ERROR "qmrace --tag-map failed (${status}):\n${out}\n${err}")
   endif()
+  file(SHA256 ${WORKDIR}/${run}.cap cap_${run})
+  file(REMOVE ${WORKDIR}/${run}.cap)
 endforeach()
-foreach(kind png map cap)
+foreach(kind png map)
   file(SHA256 ${WORKDIR}/a.${kind} first)
   file(SHA256 ${WORKDIR}/b.${kind} second)
   if(NOT first STREQUAL second)
     message(FATAL_ERROR "two runs gave different ${kind} files")
   endif()
 endforeach()
+if(NOT cap_a STREQUAL cap_b)
+  message(FATAL_ERROR "two runs gave different GS captures")
+endif()
 file(SIZE ${WORKDIR}/a.map size)
 if(NOT size EQUAL 2293776)
   message(FATAL_ERROR "the tag map is ${size} bytes, not 16 + 8 x 640 x 448")
@@ -39,3 +47,5 @@ foreach(x RANGE 0 639)
     message(FATAL_ERROR "pixel ${x} of the top row was written by tag 0x${tag} (little-endian), not the sky's or the arena's")
   endif()
 endforeach()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

@@ -61,3 +61,5 @@ execute_process(COMMAND ${HORIZON} ${WORKDIR}/a.map 112 291 RESULT_VARIABLE stat
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the horizon or the far ground is not where the follow camera puts it: ${out}${err}")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

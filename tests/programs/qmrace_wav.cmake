@@ -54,3 +54,5 @@ math(EXPR partial "${dataSize} % 3200")
 if(NOT partial EQUAL 0 OR dataSize LESS 192000)
   message(FATAL_ERROR "${dataSize} data bytes: not whole blanks of 800 frames, or fewer than 60 blanks")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

@@ -26,3 +26,5 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORKDIR}/headless.pn
 if(NOT diff EQUAL 0)
   message(FATAL_ERROR "the windowed run's picture differs from the headless run's")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})

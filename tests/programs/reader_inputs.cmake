@@ -48,3 +48,5 @@ execute_process(COMMAND ${QMBUILD} --check-exp ${WORKDIR}/empty RESULT_VARIABLE 
 if(NOT status EQUAL 1 OR err MATCHES "runtime error|AddressSanitizer" OR NOT out MATCHES "empty: offset 0: ")
   message(FATAL_ERROR "--check-exp on an empty file: status ${status}\nstdout:\n${out}\nstderr:\n${err}")
 endif()
+# Passed: the scratch folder goes (a failure above keeps it, with what the run wrote).
+file(REMOVE_RECURSE ${WORKDIR})
