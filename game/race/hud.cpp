@@ -268,8 +268,10 @@ void CHud::orientArrow(PhysBike* bike) {
 
 void CHud::renderLapSplit(float t) {
   PhysBike* bike = playerBike();
+  const CHudModel* switches = hudModel();
   _font* font = hudData.speedMeterFont;
-  if (_showElapseTime != 0 && t - _showElapseTimeTimeStamp <= kLapSplitSeconds) {
+  const bool shown = switches == nullptr || switches->_lapSplitON != 0;
+  if (shown && _showElapseTime != 0 && t - _showElapseTimeTimeStamp <= kLapSplitSeconds) {
     setAlignment(font, kCentred);
     if (_lastLap >= 2) {
       const float e = bike->bikeStats._elapseTime;

@@ -281,6 +281,14 @@ TEST_F(Hud, TheLapSplitShowsFromTheSecondLapForFiveSecondsWithTheTimeOffTheLeade
   lines = picture(200.1f);
   EXPECT_TRUE(has(lines, "uni18.fnt 0 0 1 Last Lap -0.02.50"));
   EXPECT_TRUE(has(lines, "uni18.fnt 0 20 1 Time Off Leader +0.02.50"));
+  // The race over, the results table covers the view: the split of the last lap does not show through it.
+  closeLap(63.0f);
+  s.timeOffLeader = 4.0f;
+  picture(300.0f);
+  switches().allHudOff();
+  lines = picture(300.1f);
+  EXPECT_EQ(countWith(lines, "Last Lap"), 0);
+  EXPECT_EQ(countWith(lines, "Time Off Leader"), 0);
 }
 
 TEST_F(Hud, InSplitScreenTheDialAndTheRadarStayOffEvenWhenSwitchedOn) {
@@ -728,8 +736,8 @@ TEST_F(Hud, TheHoleShotIsAnnouncedOnceForTwoSeconds) {
   race1("i04.bin", TRACKTYPE_INDOOR, 1, 1);
   CHud& h = hud();
   bike().bikeStats.holeShot = 1;
-  EXPECT_EQ(printed([&] { h.checkHoleShot(5.0f); }), Lines{"uni18.fnt 0 0 1 HOLE SHOT PLAYER 1"});
-  EXPECT_EQ(printed([&] { h.checkHoleShot(7.0f); }), Lines{"uni18.fnt 0 0 1 HOLE SHOT PLAYER 1"});
+  EXPECT_EQ(printed([&] { h.checkHoleShot(5.0f); }), Lines{"uni18.fnt 0 -200 1 HOLE SHOT PLAYER 1"});
+  EXPECT_EQ(printed([&] { h.checkHoleShot(7.0f); }), Lines{"uni18.fnt 0 -200 1 HOLE SHOT PLAYER 1"});
   EXPECT_TRUE(printed([&] { h.checkHoleShot(7.1f); }).empty());
   EXPECT_TRUE(printed([&] { h.checkHoleShot(9.0f); }).empty());  // never again
 
@@ -737,7 +745,12 @@ TEST_F(Hud, TheHoleShotIsAnnouncedOnceForTwoSeconds) {
   bike(4).bikeStats.holeShot = 1;
   const std::string name = bike(4).playerName;
   ASSERT_FALSE(name.empty());
-  EXPECT_EQ(printed([&] { hud().checkHoleShot(5.0f); }), Lines{"uni18.fnt 0 0 1 HOLE SHOT " + name});
+  EXPECT_EQ(printed([&] { hud().checkHoleShot(5.0f); }), Lines{"uni18.fnt 0 -200 1 HOLE SHOT " + name});
+
+  // In split screen, at the top of the player's half, clear of the rider in its middle.
+  race1("i04.bin", TRACKTYPE_INDOOR, 2, 1);
+  bike(0).bikeStats.holeShot = 1;
+  EXPECT_EQ(printed([&] { hud().checkHoleShot(5.0f); }), Lines{"uni18.fnt 0 -100 1 HOLE SHOT PLAYER 1"});
 }
 
 TEST_F(Hud, ATrackBonusShowsItsRecordTextForThreeSecondsPrintedAsWritten) {
