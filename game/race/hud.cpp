@@ -262,8 +262,9 @@ void CHud::orientArrow(PhysBike* bike) {
   // The camera's up vector points down the picture, as the world's y does.
   const qmVector3d screenUp = camera->upVec * -1.0f;
   const qmVector3d tip = screenUp * c + camera->rightVec * s;
-  // The model's tip is at its -y, its width along x, its thickness along z.
-  const qmVector3d ex = camera->rightVec * c - screenUp * s;
+  // The model's tip is at its -y, its width along x (the outline is the same either way), its
+  // thickness along z, its lighter face at +z: that face towards the camera.
+  const qmVector3d ex = screenUp * s - camera->rightVec * c;
   const qmVector3d ey = tip * -1.0f;
   const _vector3d x{ex.x, ex.y, ex.z}, y{ey.x, ey.y, ey.z};
   const _vector3d z{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x};

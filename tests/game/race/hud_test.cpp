@@ -754,7 +754,7 @@ TEST_F(Hud, OnBajaTheArrowFacesTheCameraAndPointsWhereTheGateLies) {
   };
   const qmVector3d tip = turned(0, -1, 0), thickness = turned(0, 0, 1);
   EXPECT_NEAR(tip * camera->forwardVec, 0.0f, 1e-3f) << "the tip lies across the picture";
-  EXPECT_NEAR(std::fabs(thickness * camera->forwardVec), 1.0f, 1e-3f) << "the face towards the camera";
+  EXPECT_NEAR(thickness * camera->forwardVec, -1.0f, 1e-3f) << "the lighter face (+z) towards the camera";
   const qmVector3d d = world->gateObjects[bike().currentCheckPoint].position - camera->position;
   const float across = d * camera->rightVec, ahead = d * camera->forwardVec;
   const float length = std::sqrt(across * across + ahead * ahead);
