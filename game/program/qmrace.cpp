@@ -43,6 +43,9 @@
 #define QMRACE_MAIN main
 #endif
 
+// The tracks --world takes: every world file qmbuild writes into the data folder's WORLD folder.
+#define QM_WORLD_CODES "b01-b05, f01-f04, i02-i10, o01, o03-o10"
+
 namespace {
 
 const char kUsage[] =
@@ -72,7 +75,8 @@ const char kRaceUsage[] =
     "               rides it on a built-in pad script\n"
     "  --ai-players the computer rides the players' bikes too (a test and soak aid; the pads\n"
     "               still pause and confirm the race-end menu)\n"
-    "  --world W    the track: a world file such as i04.bin, or its code i04 (default i04)\n"
+    "  --world W    the track: a world file such as i04.bin, or its code i04 (default i04); the\n"
+    "               tracks are " QM_WORLD_CODES "\n"
     "  --laps N     a lap race of N laps, 1-99 (default 3)\n"
     "  --time S     a time race of S seconds, 1-3600, in place of laps\n"
     "  --players N  human players, 1 or 2 (default 1)\n"
@@ -240,20 +244,33 @@ bool parseWhole(const char* text, int low, int high, int* value) {
   return true;
 }
 
-// A world file name ("i04.bin") or its code ("i04"), one of the demo loop's world table.
+// The worlds of QM_WORLD_CODES: a letter that gives the track's kind and a range of numbers.
+struct WorldRange {
+  char letter;
+  int first, last;
+  TrackType type;
+};
+constexpr WorldRange kWorldRanges[] = {
+    {'b', 1, 5, TRACKTYPE_BAJA},     {'f', 1, 4, TRACKTYPE_FREESTYLE}, {'i', 2, 10, TRACKTYPE_INDOOR},
+    {'o', 1, 1, TRACKTYPE_OUTDOOR},  {'o', 3, 10, TRACKTYPE_OUTDOOR},
+};
+
+// A world file name ("i04.bin") or its code ("i04"), one of QM_WORLD_CODES.
 bool parseWorld(const char* text, FrontendSettings* settings) {
   char name[24];
   const size_t length = std::strlen(text);
   if (length == 0 || length + 5 > sizeof name) return false;
   for (size_t i = 0; i <= length; ++i) name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
   if (std::strchr(name, '.') == nullptr) std::strcat(name, ".bin");
-  for (int w = 0; w < END_WORLD_ENUMS; ++w) {
-    const Worlds_Enum world = static_cast<Worlds_Enum>(w);
-    if (std::strcmp(name, CDemoLoopManager::getWorldString(world)) != 0) continue;
-    std::snprintf(settings->worldFile, sizeof settings->worldFile, "%s", name);
-    settings->trackType = CDemoLoopManager::getWorldType(world);
-    return true;
-  }
+  for (const WorldRange& range : kWorldRanges)
+    for (int n = range.first; n <= range.last; ++n) {
+      char file[sizeof name];
+      std::snprintf(file, sizeof file, "%c%02d.bin", range.letter, n);
+      if (std::strcmp(name, file) != 0) continue;
+      std::snprintf(settings->worldFile, sizeof settings->worldFile, "%s", name);
+      settings->trackType = range.type;
+      return true;
+    }
   return false;
 }
 
@@ -380,7 +397,7 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
     ok = parseWorld(value, settings);
     if (!ok) {
       std::fprintf(stderr,
-                   "qmrace: --world: no world '%s' (the tracks are b01-b05, f01-f04, i02-i05, i07-i10, o01, o03-o09)\n",
+                   "qmrace: --world: no world '%s' (the tracks are " QM_WORLD_CODES ")\n",
                    value);
       return -1;
     }

@@ -25,6 +25,7 @@
 #include "game/race/screen_draw.h"
 #include "game/records/race_state.h"
 #include "game/records/race_stats.h"
+#include "game/render/camera.h"
 #include "game/render/track_camera.h"
 #include "game/world/world_model.h"
 
@@ -247,19 +248,35 @@ void CHud::orientArrow(PhysBike* bike) {
   CModel* model = CModel::modelPtr;
   if (model == nullptr || hudData.arrow3dModel == nullptr) return;
   auto* world = dynamic_cast<CWorldModel*>(model->getObject(model->worldId));
-  const CModelObject* camera = model->getObject(bike->cameraId);
+  const auto* camera = dynamic_cast<const CCamera*>(model->getObject(bike->cameraId));
   if (world == nullptr || camera == nullptr || bike->currentCheckPoint >= world->gateObjects.size()) return;
   const qmVector3d& gate = world->gateObjects[bike->currentCheckPoint].position;
-  _vector3d dir{gate.x - camera->position.x, gate.y - camera->position.y, gate.z - camera->position.z};
-  const float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
-  if (!(length > 0.0f)) return;  // the camera stands on the gate: no direction
-  dir = {dir.x / length, dir.y / length, dir.z / length};
-  const _vector3d up{0.0f, -1.0f, 0.0f};
-  const _vector3d right{dir.y * up.z - dir.z * up.y, dir.z * up.x - dir.x * up.z, dir.x * up.y - dir.y * up.x};
+  const qmVector3d d = gate - camera->position;
+  // The arrow faces the camera, a compass on the screen: its tip up the picture for a gate straight
+  // ahead, turned as far as the gate lies to the side. Laid along the ground it was seen edge-on from
+  // the chase camera, a plank in the sky.
+  const float across = d * camera->rightVec, ahead = d * camera->forwardVec;
+  const float length = std::sqrt(across * across + ahead * ahead);
+  if (!(length > 0.0f)) return;  // the gate straight above or below the camera: no direction
+  const float c = ahead / length, s = across / length;
+  // The camera's up vector points down the picture, as the world's y does.
+  const qmVector3d screenUp = camera->upVec * -1.0f;
+  const qmVector3d tip = screenUp * c + camera->rightVec * s;
+  // The model's tip is at its -y, its width along x (the outline is the same either way), its
+  // thickness along z, its lighter face at +z: that face towards the camera.
+  const qmVector3d ex = screenUp * s - camera->rightVec * c;
+  const qmVector3d ey = tip * -1.0f;
+  const _vector3d x{ex.x, ex.y, ex.z}, y{ey.x, ey.y, ey.z};
+  const _vector3d z{x.y * y.z - x.z * y.y, x.z * y.x - x.x * y.z, x.x * y.y - x.y * y.x};
+  // Rows the images of the model's axes (a point is a row vector); M4_SetRows would fill columns.
   _matrix4 m;
   M4_Identity(&m);
-  M4_SetRows(&m, &right, &dir, &up);
-  M4_RotateYOn(&m, static_cast<float>(M_PI));
+  const _vector3d* rows[3] = {&x, &y, &z};
+  for (int r = 0; r < 3; ++r) {
+    m.M[r][0] = rows[r]->x;
+    m.M[r][1] = rows[r]->y;
+    m.M[r][2] = rows[r]->z;
+  }
   _quaternion q;
   Q_SetupFromMatrix(&q, &m);
   if (CQmGame::gameOptions != nullptr && CQmGame::gameOptions->trackType == TRACKTYPE_BAJA)
@@ -268,8 +285,10 @@ void CHud::orientArrow(PhysBike* bike) {
 
 void CHud::renderLapSplit(float t) {
   PhysBike* bike = playerBike();
+  const CHudModel* switches = hudModel();
   _font* font = hudData.speedMeterFont;
-  if (_showElapseTime != 0 && t - _showElapseTimeTimeStamp <= kLapSplitSeconds) {
+  const bool shown = switches == nullptr || switches->_lapSplitON != 0;
+  if (shown && _showElapseTime != 0 && t - _showElapseTimeTimeStamp <= kLapSplitSeconds) {
     setAlignment(font, kCentred);
     if (_lastLap >= 2) {
       const float e = bike->bikeStats._elapseTime;

@@ -20,6 +20,9 @@ namespace {
 constexpr float kResetSeconds = 4.0f;
 constexpr float kTextFrom = 1.0f;
 constexpr float kHoleShotSeconds = 2.0f;
+// The hole shot is written at the top of the view, between the stat box and the map: at the view's
+// centre it lay across the rider, who is at the start's first corner just then.
+constexpr int kHoleShotY = -200, kHoleShotSplitY = -100;
 constexpr float kTrackBonusSeconds = 3.0f;
 constexpr uint32_t kWrongWayOn = 1, kOffTrackOn = 2, kMissedOn = 10, kMissedCleared = 8;
 
@@ -141,7 +144,7 @@ void CHud::checkHoleShot(float t) {
   char text[sizeof "HOLE SHOT " + kHudHoleShotNameBytes];
   std::snprintf(text, sizeof text, "HOLE SHOT %s", d.holeShotPlayerName);
   if (d.speedMeterFont != nullptr) ovFontSetHorizontalAlignment(d.speedMeterFont, 1);
-  printScreenText(d.speedMeterFont, 0, 0, text);
+  printScreenText(d.speedMeterFont, 0, CQmGame::splitScreen != 0 ? kHoleShotSplitY : kHoleShotY, text);
   if (d.speedMeterFont != nullptr) ovFontSetHorizontalAlignment(d.speedMeterFont, 0);
 }
 

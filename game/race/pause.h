@@ -55,7 +55,12 @@ extern char alString[8][30];
 class CHudModel : public CModelObject {
  public:
   explicit CHudModel(unsigned playerNum);
-  void allHudOff() { _speedHudON = _radarHudON = _statsHudON = 0; }
+  // At the race's end (or for a demo race): the panels go, and the lap split with them, so that
+  // nothing of the heads-up display shows through the results table.
+  void allHudOff() {
+    _speedHudON = _radarHudON = _statsHudON = 0;
+    _lapSplitON = 0;
+  }
   // Each toggles its panel and rewrites its menu item.
   void setSpeedHUD();
   void setRadarHUD();
@@ -79,6 +84,7 @@ class CHudModel : public CModelObject {
   int32_t _speedHudON = 1, _radarHudON = 1, _statsHudON = 1;
   int32_t _collisionsHudON = 1, _instObjectsHudON = 0, _objectsHudON = 1, _crashesHudON = 0;
   uint32_t _hudState = 1;
+  int32_t _lapSplitON = 1;  // the lap split and time off the leader; no menu item switches it
 };
 
 // Items 3, 4, 5 and 6 of alString from a player's switches; nothing for null.

@@ -5,7 +5,8 @@
 //
 // Keyboard (pad 0): a held key sets its button with pressure 255.
 //   arrows: up, right, down, left    W A S D: left stick    I J K L: right stick
-//   X or Space: cross   C: circle   Z: square   V or Backspace: triangle
+//   X or Space: cross   C or O: circle   Z: square   V or Backspace: triangle
+//   (the menus name the pad's buttons "(X)" and "(O)": those keys press them)
 //   Q, E, 1, 3: L1, R1, L2, R2   F, H: L3, R3   Return: start   Tab: select
 // A stick key drives its axis to raw 1 (left, up) or 255 (right, down); no key,
 // or both opposite keys, leave it at 128.
@@ -44,6 +45,7 @@ enum HostKey : int {
   kKeyX,
   kKeySpace,
   kKeyC,
+  kKeyO,
   kKeyZ,
   kKeyV,
   kKeyBackspace,

@@ -21,6 +21,8 @@
 #include "game/records/attributes.h"
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
+#include "game/records/stunt_motions.h"
+#include "game/records/stunt_table.h"
 #include "game/records/stunt_tree.h"
 #include "game/render/camera.h"
 #include "game/render/racer_views.h"
@@ -28,6 +30,7 @@
 #include "game/render/rider_states.h"
 #include "platform/gs/display.h"
 #include "platform/gs/writer_map.h"
+#include "tools/qmbuild/font_writer.h"
 
 namespace qmsheet {
 namespace {
@@ -231,12 +234,46 @@ class Studio {
 
 constexpr uint32_t kRacersPerRow = 2, kStuntsPerRow = 4;
 
+// Writes `text` into the shot at (x, y): white DejaVu letters on a dark band along the shot's top edge.
+bool label(SheetPicture& sheet, uint32_t x, uint32_t y, const std::string& text, std::string* error) {
+  FontText t;
+  if (!fontRenderText("DejaVuSans-Bold.ttf", kLabelPixels, kLabelPixels, text, t, error)) return false;
+  const uint32_t w = std::min(t.width + 2 * kLabelMargin, kShotWidth);
+  const uint32_t h = kLabelHeight;  // letters past it (none at this size) are cut
+  for (uint32_t row = 0; row < h; ++row)
+    for (uint32_t column = 0; column < w; ++column) {
+      uint8_t* p = &sheet.rgba[4 * (size_t{y + row} * sheet.width + x + column)];
+      const uint32_t tr = row - kLabelMargin, tc = column - kLabelMargin;  // wraps past the text: outside it
+      const uint32_t ink = tr < t.height && tc < t.width ? t.coverage[size_t{tr} * t.width + tc] : 0;
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((kLabelBand * (255 - ink) + 255 * ink + 127) / 255);
+    }
+  return true;
+}
+
 uint32_t racerRows(uint32_t racers) { return (racers + kRacersPerRow - 1) / kRacersPerRow; }
 uint32_t stuntRows(const SheetOptions& options) {
   return static_cast<uint32_t>((options.stunts.size() + kStuntsPerRow - 1) / kStuntsPerRow);
 }
 
 }  // namespace
+
+std::string racerLabel(uint32_t racer) {
+  const uint32_t rider = racer % kQmRiders, bike = racer % kQmBikes;
+  return "racer " + std::to_string(racer) + ": rider " + std::to_string(rider + 1) + " " +
+         qmRiderAttributes[rider].name + ", bike " + std::to_string(bike + 1);
+}
+
+std::string stuntLabel(uint32_t stunt) {
+  // The name the heads-up display gives the stunt: the stunt table's row of its rider motion.
+  const int32_t row = stunt < STUNT_NUM_STUNTS ? int32_t{kStuntMotions[stunt][0]} - kStuntFirstAnimation : -1;
+  const std::string name = row >= 0 && row < kStuntRows ? stuntNames[row] : "?";
+  return "stunt " + std::to_string(stunt) + ": " + name;
+}
+
+std::string motionLabel(const SheetMotion& motion, uint32_t column) {
+  static const char* const kShares[kMotionShots] = {"1/4", "1/2", "3/4", "end"};
+  return std::string(motion.name) + ", " + kShares[column % kMotionShots];
+}
 
 const std::vector<SheetMotion>& sheetMotions() {
   static const std::vector<SheetMotion> rows = {
@@ -304,6 +341,8 @@ bool drawRacerSheet(const SheetOptions& options, SheetPicture& out, std::string*
     racerShotOrigin(r, 1, x, y);
     studio.look(0.8f, 0.6f, 0.3f, 2.1f);
     studio.shoot(out, x, y);
+    racerShotOrigin(r, 0, x, y);
+    if (!label(out, x, y, racerLabel(r), error)) return false;
   }
   if (!options.stunts.empty()) {
     Studio studio(common, 0);
@@ -315,6 +354,7 @@ bool drawRacerSheet(const SheetOptions& options, SheetPicture& out, std::string*
       stuntShotOrigin(options, static_cast<uint32_t>(k), x, y);
       studio.look(-0.8f, 0.55f, 0.4f, 2.4f);
       studio.shoot(out, x, y);
+      if (!label(out, x, y, stuntLabel(options.stunts[k]), error)) return false;
     }
   }
   if (options.motions) {
@@ -329,6 +369,7 @@ bool drawRacerSheet(const SheetOptions& options, SheetPicture& out, std::string*
         motionShotOrigin(options, row, column, x, y);
         studio.look(-0.8f, 0.55f, 0.4f, 2.4f);
         studio.shoot(out, x, y);
+        if (!label(out, x, y, motionLabel(motions[row], column), error)) return false;
       }
     }
   }

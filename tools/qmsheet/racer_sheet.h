@@ -19,7 +19,11 @@
 // Layout: shots of kShotWidth x kShotHeight (the screen halved) with a gutter
 // of kGutter between them; the racers two a row (side, front, side, front),
 // then the stunts four a row in the stunt table's order, then the motions a
-// row each.
+// row each. Each racer's side shot, each stunt shot and each motion shot is
+// labelled in its top-left corner (white DejaVu letters of kLabelPixels on a
+// dark band): "racer 3: rider 4 Jolie Vance, bike 4" (rider and bike numbered
+// as the menus show them), "stunt 1: No Foot CanCan" (the number --stunts takes, the
+// name the heads-up display gives it), "wheelie, 1/2".
 #pragma once
 
 #include <cstdint>
@@ -30,6 +34,9 @@ namespace qmsheet {
 
 constexpr uint32_t kShotWidth = 320, kShotHeight = 224, kGutter = 4;
 constexpr uint8_t kGround[3] = {96, 104, 112};  // what shows where nothing was drawn
+constexpr uint32_t kLabelPixels = 14, kLabelMargin = 3;
+constexpr uint32_t kLabelHeight = kLabelPixels + 2 * kLabelMargin + 4;  // the band's rows, from the shot's top
+constexpr uint8_t kLabelBand = 24;  // the grey behind a label's letters
 
 struct SheetOptions {
   std::string dataFolder;  // the disc (qmbuild's output folder)
@@ -52,6 +59,11 @@ struct SheetPicture {
   uint32_t width = 0, height = 0;
   std::vector<uint8_t> rgba;
 };
+
+// The labels the shots carry.
+std::string racerLabel(uint32_t racer);
+std::string stuntLabel(uint32_t stunt);
+std::string motionLabel(const SheetMotion& motion, uint32_t column);
 
 // Where shot `column` of racer `racer` (0 side, 1 front), or stunt shot `k` (its place in the
 // options' list), sits in the sheet: its top-left corner.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/base/heap.h"
+#include "engine/base/quaternion.h"
 #include "engine/frame/draw_tag.h"
 #include "engine/frame/prim.h"
 #include "engine/frame/texture_handle.h"
@@ -30,6 +31,7 @@
 #include "game/records/attributes.h"
 #include "game/records/race_stats.h"
 #include "game/records/track_bonus.h"
+#include "game/render/camera.h"
 #include "game/render/view_3d.h"
 #include "game/world/spline_manager.h"
 #include "game/world/subtile_model.h"
@@ -281,6 +283,14 @@ TEST_F(Hud, TheLapSplitShowsFromTheSecondLapForFiveSecondsWithTheTimeOffTheLeade
   lines = picture(200.1f);
   EXPECT_TRUE(has(lines, "uni18.fnt 0 0 1 Last Lap -0.02.50"));
   EXPECT_TRUE(has(lines, "uni18.fnt 0 20 1 Time Off Leader +0.02.50"));
+  // The race over, the results table covers the view: the split of the last lap does not show through it.
+  closeLap(63.0f);
+  s.timeOffLeader = 4.0f;
+  picture(300.0f);
+  switches().allHudOff();
+  lines = picture(300.1f);
+  EXPECT_EQ(countWith(lines, "Last Lap"), 0);
+  EXPECT_EQ(countWith(lines, "Time Off Leader"), 0);
 }
 
 TEST_F(Hud, InSplitScreenTheDialAndTheRadarStayOffEvenWhenSwitchedOn) {
@@ -724,12 +734,41 @@ TEST_F(Hud, WrongWayOnlyOnIndoorAndOutdoorTracksAndNothingInADemoRace) {
   }
 }
 
+// The Baja arrow faces the chase camera, a compass on the screen: laid along the ground, the camera
+// saw it edge-on, a plank. Its tip (the model's -y) lies across the picture, pointing up it for the
+// gate ahead and to the side the gate lies; its thickness (z) runs along the camera's view.
+TEST_F(Hud, OnBajaTheArrowFacesTheCameraAndPointsWhereTheGateLies) {
+  race1("b01.bin", TRACKTYPE_BAJA);
+  CHud& h = hud();
+  h.render(CQmGame::view[0]);
+  const auto* camera = dynamic_cast<const CCamera*>(race->model->getObject(bike().cameraId));
+  auto* world = dynamic_cast<CWorldModel*>(race->model->getObject(race->model->worldId));
+  ASSERT_NE(camera, nullptr);
+  ASSERT_NE(world, nullptr);
+  ASSERT_LT(bike().currentCheckPoint, world->gateObjects.size());
+  const _quaternion q = h.hudData.arrow3dModel->qOrientation;
+  auto turned = [&](float x, float y, float z) {
+    _vector3d v{x, y, z}, out{};
+    Q_TransformVect(&q, &out, &v);
+    return qmVector3d(out.x, out.y, out.z);
+  };
+  const qmVector3d tip = turned(0, -1, 0), thickness = turned(0, 0, 1);
+  EXPECT_NEAR(tip * camera->forwardVec, 0.0f, 1e-3f) << "the tip lies across the picture";
+  EXPECT_NEAR(thickness * camera->forwardVec, -1.0f, 1e-3f) << "the lighter face (+z) towards the camera";
+  const qmVector3d d = world->gateObjects[bike().currentCheckPoint].position - camera->position;
+  const float across = d * camera->rightVec, ahead = d * camera->forwardVec;
+  const float length = std::sqrt(across * across + ahead * ahead);
+  // Up the picture is against the camera's up vector.
+  EXPECT_NEAR(tip * camera->upVec, -ahead / length, 1e-3f);
+  EXPECT_NEAR(tip * camera->rightVec, across / length, 1e-3f);
+}
+
 TEST_F(Hud, TheHoleShotIsAnnouncedOnceForTwoSeconds) {
   race1("i04.bin", TRACKTYPE_INDOOR, 1, 1);
   CHud& h = hud();
   bike().bikeStats.holeShot = 1;
-  EXPECT_EQ(printed([&] { h.checkHoleShot(5.0f); }), Lines{"uni18.fnt 0 0 1 HOLE SHOT PLAYER 1"});
-  EXPECT_EQ(printed([&] { h.checkHoleShot(7.0f); }), Lines{"uni18.fnt 0 0 1 HOLE SHOT PLAYER 1"});
+  EXPECT_EQ(printed([&] { h.checkHoleShot(5.0f); }), Lines{"uni18.fnt 0 -200 1 HOLE SHOT PLAYER 1"});
+  EXPECT_EQ(printed([&] { h.checkHoleShot(7.0f); }), Lines{"uni18.fnt 0 -200 1 HOLE SHOT PLAYER 1"});
   EXPECT_TRUE(printed([&] { h.checkHoleShot(7.1f); }).empty());
   EXPECT_TRUE(printed([&] { h.checkHoleShot(9.0f); }).empty());  // never again
 
@@ -737,7 +776,12 @@ TEST_F(Hud, TheHoleShotIsAnnouncedOnceForTwoSeconds) {
   bike(4).bikeStats.holeShot = 1;
   const std::string name = bike(4).playerName;
   ASSERT_FALSE(name.empty());
-  EXPECT_EQ(printed([&] { hud().checkHoleShot(5.0f); }), Lines{"uni18.fnt 0 0 1 HOLE SHOT " + name});
+  EXPECT_EQ(printed([&] { hud().checkHoleShot(5.0f); }), Lines{"uni18.fnt 0 -200 1 HOLE SHOT " + name});
+
+  // In split screen, at the top of the player's half, clear of the rider in its middle.
+  race1("i04.bin", TRACKTYPE_INDOOR, 2, 1);
+  bike(0).bikeStats.holeShot = 1;
+  EXPECT_EQ(printed([&] { hud().checkHoleShot(5.0f); }), Lines{"uni18.fnt 0 -100 1 HOLE SHOT PLAYER 1"});
 }
 
 TEST_F(Hud, ATrackBonusShowsItsRecordTextForThreeSecondsPrintedAsWritten) {

@@ -57,8 +57,9 @@ TEST(HostKeyboard, EveryKeyOfTheTablePressesItsButtonFully) {
       {kKeyUp, kHostPadUp},        {kKeyRight, kHostPadRight},
       {kKeyDown, kHostPadDown},    {kKeyLeft, kHostPadLeft},
       {kKeyX, kHostPadCross},      {kKeySpace, kHostPadCross},
-      {kKeyC, kHostPadCircle},     {kKeyZ, kHostPadSquare},
-      {kKeyV, kHostPadTriangle},   {kKeyBackspace, kHostPadTriangle},
+      {kKeyC, kHostPadCircle},     {kKeyO, kHostPadCircle},
+      {kKeyZ, kHostPadSquare},     {kKeyV, kHostPadTriangle},
+      {kKeyBackspace, kHostPadTriangle},
       {kKeyQ, kHostPadL1},         {kKeyE, kHostPadR1},
       {kKey1, kHostPadL2},         {kKey3, kHostPadR2},
       {kKeyF, kHostPadL3},         {kKeyH, kHostPadR3},
@@ -71,6 +72,14 @@ TEST(HostKeyboard, EveryKeyOfTheTablePressesItsButtonFully) {
     const bool hasPressure = (c.button & (kHostPadSelect | kHostPadL3 | kHostPadR3 | kHostPadStart)) == 0;
     EXPECT_EQ(f.pressure[bitIndex(c.button)], hasPressure ? 255 : 0) << "key " << c.key;
   }
+}
+
+// The menus name the pad's buttons: "(X) to create files, (O) to not create", "X to create/load, O to
+// delete". On the keyboard the keys of those letters press those buttons.
+TEST(HostKeyboard, TheLettersTheMenusNamePressThoseButtons) {
+  EXPECT_EQ(keyboard({kKeyX}).buttons, kHostPadCross);
+  EXPECT_EQ(keyboard({kKeyO}).buttons, kHostPadCircle);
+  EXPECT_EQ(keyboard({kKeyO, kKeyC}).buttons, kHostPadCircle) << "both circle keys: one button";
 }
 
 TEST(HostKeyboard, LosingFocusReleasesEveryKey) {

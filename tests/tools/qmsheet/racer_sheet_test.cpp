@@ -31,9 +31,10 @@ struct Drawn {
   double middleY() const { return (y0 + y1) / 2.0; }
 };
 
+// Below the label band along the shot's top.
 Drawn drawnIn(const qmsheet::SheetPicture& sheet, uint32_t ox, uint32_t oy) {
   Drawn d;
-  for (uint32_t y = 0; y < qmsheet::kShotHeight; ++y) {
+  for (uint32_t y = qmsheet::kLabelHeight; y < qmsheet::kShotHeight; ++y) {
     for (uint32_t x = 0; x < qmsheet::kShotWidth; ++x) {
       const uint8_t* p = &sheet.rgba[4 * (size_t{oy + y} * sheet.width + ox + x)];
       // A pixel on the edge of the racer averages it with the ground: count clear differences only.
@@ -48,6 +49,17 @@ Drawn drawnIn(const qmsheet::SheetPicture& sheet, uint32_t ox, uint32_t oy) {
     }
   }
   return d;
+}
+
+// The near-white pixels of a shot's label band: its letters.
+uint64_t lettersIn(const qmsheet::SheetPicture& sheet, uint32_t ox, uint32_t oy) {
+  uint64_t n = 0;
+  for (uint32_t y = 0; y < qmsheet::kLabelHeight; ++y)
+    for (uint32_t x = 0; x < qmsheet::kShotWidth; ++x) {
+      const uint8_t* p = &sheet.rgba[4 * (size_t{oy + y} * sheet.width + ox + x)];
+      if (p[0] > 220 && p[1] > 220 && p[2] > 220) ++n;
+    }
+  return n;
 }
 
 TEST(RacerSheet, ASmallSheetShowsTheRacerFromTheSideAndFrontAndTheStunt) {
@@ -77,7 +89,7 @@ TEST(RacerSheet, ASmallSheetShowsTheRacerFromTheSideAndFrontAndTheStunt) {
     EXPECT_NEAR(d->middleX(), qmsheet::kShotWidth / 2.0, qmsheet::kShotWidth / 6.0);
     EXPECT_NEAR(d->middleY(), qmsheet::kShotHeight / 2.0, qmsheet::kShotHeight / 5.0);
     EXPECT_GT(d->x0, 0) << "nothing cut off at the shot's edges";
-    EXPECT_GT(d->y0, 0);
+    EXPECT_GT(d->y0, static_cast<int>(qmsheet::kLabelHeight)) << "nor under the label";
     EXPECT_LT(d->x1, static_cast<int>(qmsheet::kShotWidth) - 1);
     EXPECT_LT(d->y1, static_cast<int>(qmsheet::kShotHeight) - 1);
   }
@@ -88,6 +100,23 @@ TEST(RacerSheet, ASmallSheetShowsTheRacerFromTheSideAndFrontAndTheStunt) {
   // The gutters stay as laid.
   const uint8_t* corner = &sheet.rgba[0];
   EXPECT_NE(corner[0], qmsheet::kGround[0]);
+  // The side shot and the stunt carry their labels' white letters; the front shot, the side's twin, none.
+  qmsheet::racerShotOrigin(0, 0, x, y);
+  EXPECT_GT(lettersIn(sheet, x, y), 150u);
+  qmsheet::stuntShotOrigin(options, 0, x, y);
+  EXPECT_GT(lettersIn(sheet, x, y), 150u);
+  qmsheet::racerShotOrigin(0, 1, x, y);
+  EXPECT_EQ(lettersIn(sheet, x, y), 0u);
+}
+
+TEST(RacerSheet, EachShotIsLabelledWithWhatItShows) {
+  EXPECT_EQ(qmsheet::racerLabel(0), "racer 0: rider 1 Dale Harker, bike 1");
+  EXPECT_EQ(qmsheet::racerLabel(11), "racer 11: rider 3 Rex Cantrell, bike 12") << "rider 11 % 9, bike 11 % 12";
+  // By the names the heads-up display gives the stunts.
+  EXPECT_EQ(qmsheet::stuntLabel(4), "stunt 4: Superman Look Back");
+  EXPECT_EQ(qmsheet::stuntLabel(21), "stunt 21: Backflip");
+  EXPECT_EQ(qmsheet::motionLabel(qmsheet::sheetMotions()[7], 1), "wheelie, 1/2");
+  EXPECT_EQ(qmsheet::motionLabel(qmsheet::sheetMotions()[0], 3), "riding, end");
 }
 
 // The strip of riding and crash motions alone: a row of four shots a motion, each showing the racer, the

@@ -22,6 +22,8 @@ GfxColour bikeColour(uint32_t bike) {
   return kHues[(bike * 3 + static_cast<uint32_t>(a.acceleration)) % 10];
 }
 
+bool darkFiguresOn(GfxColour colour) { return 0.299f * colour.r + 0.587f * colour.g + 0.114f * colour.b > 150.0f; }
+
 GfxColour shadeOf(GfxColour colour, float value) {
   const auto c = [value](uint8_t x) { return static_cast<uint8_t>(std::lround(static_cast<float>(x) * value)); };
   return {c(colour.r), c(colour.g), c(colour.b), colour.a};

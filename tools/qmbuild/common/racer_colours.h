@@ -17,6 +17,10 @@ namespace qmbuild {
 GfxColour riderColour(uint32_t rider);
 // Bike k of the game's bike table (k past the table wraps round it).
 GfxColour bikeColour(uint32_t bike);
+// Whether figures on `colour` are drawn dark: its luma (0.299 r + 0.587 g + 0.114 b) above 150.
+// A number painted on a racer's colour, on the race's models and the menus' pictures alike, is
+// near black on such a colour and white on the others, so that it reads on every racer.
+bool darkFiguresOn(GfxColour colour);
 // The colour with each channel scaled by `value` (0 to 1), rounded; alpha kept.
 GfxColour shadeOf(GfxColour colour, float value);
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tools/qmbuild/byte_writer.h"
+#include "tools/qmbuild/common/racer_colours.h"
 #include "tools/qmbuild/font_writer.h"
 #include "tools/qmbuild/frontend/pictures.h"
 #include "tools/qmbuild/graphics_file_writer.h"
@@ -37,7 +38,7 @@ GfxColour rgb(int r, int g, int b) {
           static_cast<uint8_t>(std::clamp(b, 0, 255)), 255};
 }
 
-bool light(GfxColour c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b > 150.0f; }
+bool light(GfxColour c) { return darkFiguresOn(c); }
 
 std::vector<GfxColour> paletteFor(GfxColour main) {
   std::vector<GfxColour> p(kSlots);

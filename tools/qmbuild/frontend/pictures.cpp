@@ -87,6 +87,11 @@ class Canvas {
   std::vector<uint8_t> px_;
 };
 
+// The number's colour on a racer's colour, by the race models' rule: white, or near black on a light colour.
+uint32_t figureOn(GfxColour hue) {
+  return qmbuild::darkFiguresOn(hue) ? colour(22, 22, 26) : colour(255, 255, 255);
+}
+
 }  // namespace
 
 std::array<uint8_t, 3> riderHue(int k) {
@@ -154,7 +159,7 @@ bool riderSprite(int k, UiSprite& out, std::string* error) {
   // The race's textures for rider k take the same colour.
   const GfxColour hue = qmbuild::riderColour(static_cast<uint32_t>(k));
   std::vector<uint32_t> palette = {colour(0, 0, 0, 0),     colour(20, 28, 44),     colour(hue.r, hue.g, hue.b),
-                                   colour(30, 30, 30),     colour(230, 190, 150),  colour(255, 255, 255),
+                                   colour(30, 30, 30),     colour(230, 190, 150),  figureOn(hue),
                                    colour(255, 140, 20),   colour(70, 80, 100)};
   Canvas c(128, 128);
   c.fill(0, 0, 128, 128, 1);
@@ -182,7 +187,7 @@ bool bikeSprite(int k, UiSprite& out, std::string* error) {
   // The race's textures for bike k take the same colour.
   const GfxColour hue = qmbuild::bikeColour(static_cast<uint32_t>(k));
   std::vector<uint32_t> palette = {colour(0, 0, 0, 0),   colour(20, 28, 44),    colour(hue.r, hue.g, hue.b),
-                                   colour(40, 40, 40),   colour(160, 160, 170), colour(255, 255, 255)};
+                                   colour(40, 40, 40),   colour(160, 160, 170), figureOn(hue)};
   Canvas c(128, 64);
   c.fill(0, 0, 128, 64, 1);
   c.ring(28, 46, 15, 5, 3), c.ring(100, 46, 15, 5, 3);

@@ -51,6 +51,35 @@ bool wears(CFileManager& fm, void* file, uint32_t label, uint32_t k, const Rgb& 
   return false;
 }
 
+double luma(uint32_t p) { return 0.299 * (p & 0xFF) + 0.587 * (p >> 8 & 0xFF) + 0.114 * (p >> 16 & 0xFF); }
+
+// The pixels of palette entry `index` in a 4-bit picture.
+int pixelsOf(const UiSprite& s, unsigned index) {
+  int n = 0;
+  for (uint8_t two : s.pixels) n += int((two & 15) == index) + int((two >> 4) == index);
+  return n;
+}
+
+// The number on each menu picture (palette entry 5, drawn on the racer's colour) stands out from that
+// colour as the race models' numbers do: bike 9's was white on its white tank.
+TEST(RacerNumbers, EveryPicturesNumberReadsOnItsColour) {
+  struct Picture {
+    const char* what;
+    bool (*draw)(int, UiSprite&, std::string*);
+    uint32_t count;
+  } const pictures[] = {{"rider", fedata::riderSprite, kQmRiders}, {"bike", fedata::bikeSprite, kQmBikes}};
+  for (const Picture& p : pictures)
+    for (uint32_t k = 0; k < p.count; ++k) {
+      SCOPED_TRACE(std::string(p.what) + " " + std::to_string(k + 1) + " on the menus");
+      UiSprite picture;
+      std::string error;
+      ASSERT_TRUE(p.draw(int(k), picture, &error)) << error;
+      EXPECT_GT(pixelsOf(picture, 5), 20) << "no number drawn";
+      EXPECT_GE(std::fabs(luma(picture.palette.at(5)) - luma(picture.palette.at(2))), 100.0)
+          << std::hex << "number " << picture.palette.at(5) << " on " << picture.palette.at(2);
+    }
+}
+
 class RacerColours : public ::testing::Test {
  protected:
   void SetUp() override {
