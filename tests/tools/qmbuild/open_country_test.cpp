@@ -90,9 +90,10 @@ const std::vector<uint8_t>& worldOf(const TrackKind& kind) {
 }
 
 // Every Baja and outdoor world's relief is printed; a grown Baja world's
-// line spans 8 m or more away from its jumps.
-TEST(OpenCountry, GrownBajaWorldsRoll) {
-  int baja = 0;
+// line spans 8 m or more away from its jumps; a grown outdoor world's 7 m
+// or more, with a climb or a descent at 8 in 100 over 40 m or more.
+TEST(OpenCountry, GrownBajaAndOutdoorWorldsRoll) {
+  int baja = 0, outdoor = 0;
   for (const TrackKind& kind : trackKinds()) {
     if (!openCountry(kind)) continue;
     SCOPED_TRACE(kind.code);
@@ -105,12 +106,18 @@ TEST(OpenCountry, GrownBajaWorldsRoll) {
     const Relief r = reliefOf(line, onJump);
     std::printf("%s: lap %.0f m, %zu jumps, relief %.1f m, longest climb %.0f m, descent %.0f m at 8 in 100\n",
                 kind.code, plan.length / 100.0, plan.jumps.size(), r.span, r.climb, r.descent);
-    if (kind.type == TRACKTYPE_BAJA && kind.seed != 0) {
+    if (kind.seed == 0) continue;
+    if (kind.type == TRACKTYPE_BAJA) {
       ++baja;
       EXPECT_GE(r.span, 8.0) << "the lap's relief";
+    } else {
+      ++outdoor;
+      EXPECT_GE(r.span, 7.0) << "the lap's relief";
+      EXPECT_GE(std::max(r.climb, r.descent), 40.0) << "a climb or a descent of 8 in 100 over 40 m";
     }
   }
   EXPECT_EQ(baja, 4) << "b02-b05";
+  EXPECT_EQ(outdoor, 8) << "o03-o10";
 }
 
 // The measure on made-up laps: a level one has no relief; a lap that climbs

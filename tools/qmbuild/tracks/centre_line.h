@@ -88,8 +88,8 @@ struct TrackPlan {
     double s0, s1, cross;
   };
   std::vector<Turn> turns;
-  std::vector<Layout::Wave> hills;  // the rolling ground (a grown Baja's open country), none on the hand-laid tracks
-  // A Baja or outdoor track's level benches (open_hills.h): level within
+  std::vector<Layout::Wave> hills;  // the rolling ground (a grown Baja's or outdoor's country), none on the hand-laid tracks
+  // A grown Baja or outdoor track's level benches (open_hills.h): level within
   // `reach` of the straight (x0, z0)-(x1, z1); and the lift under its hills.
   struct Bench {
     double x0, z0, x1, z1, reach, level;

@@ -55,7 +55,7 @@ double smoothstep(double f) {
 
 // The rolling ground: the layout's waves, eased away to nothing round the grid.
 double hillsAt(const TrackPlan& plan, double x, double z) {
-  if (plan.hillLift > 0.0) return openHillsAt(plan, x, z);  // a grown Baja's open country, its benches level
+  if (plan.hillLift > 0.0) return openHillsAt(plan, x, z);  // a grown Baja or outdoor track's country, its benches level
   if (plan.hills.empty()) return 0.0;
   double h = 0.0;
   for (const Layout::Wave& w : plan.hills) h += w.amplitude * std::sin(w.kx * x + w.kz * z + w.phase);

@@ -1,5 +1,5 @@
 // The ground of a track's world (world units, upward): the kind's base
-// height, on a grown Baja track with its open country (open_hills.h),
+// height, on a grown Baja or outdoor track with its country (open_hills.h),
 // elsewhere rolling with the layout's hills (none within kFlatRound of the
 // grid, eased in over kHillEase beyond; none under a jump and its shoulders,
 // eased in over kHillJumpEase beyond), leaning through the banked and

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Baja's open country: its two waves' amplitudes (world units) and
+// A kind's rolling country: its two waves' amplitudes (world units) and
 // wavelengths (metres, drawn between the bounds), and the steepest grade
 // the lap may climb over 10 m where the benches ease in.
 struct Country {
@@ -21,6 +21,7 @@ struct Country {
   double steepest;
 };
 constexpr Country kBaja = {500, 760, 860, 150, 280, 360, 0.12};
+constexpr Country kOutdoor = {550, 760, 860, 150, 280, 360, 0.13};  // taller hills, steeper climbs
 
 double smoothstep(double f) {
   f = std::clamp(f, 0.0, 1.0);
@@ -89,9 +90,10 @@ double hillsOn(const std::vector<Layout::Wave>& waves, const std::vector<TrackPl
 }  // namespace
 
 void layOpenHills(TrackPlan& plan) {
-  if (plan.kind == nullptr || plan.kind->type != TRACKTYPE_BAJA || plan.kind->seed == 0) return;
+  if (plan.kind == nullptr || plan.kind->seed == 0) return;
   const TrackKind& kind = *plan.kind;
-  const Country c = kBaja;
+  if (kind.type != TRACKTYPE_BAJA && kind.type != TRACKTYPE_OUTDOOR) return;
+  const Country c = kind.type == TRACKTYPE_BAJA ? kBaja : kOutdoor;
   plan.hills.clear();
   plan.benches.clear();
   // The start zone's bench, from behind the grid to where the track narrows, and one for each jump.
