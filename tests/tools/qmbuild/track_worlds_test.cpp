@@ -1161,7 +1161,7 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
         plan.line.at(s, 0.0, x, z);
         return groundHeight(plan, x, z);
       };
-      const double base = baseHeight(track);
+      const double base = groundAt(j.preload0);  // the level the jump stands on: a grown Baja's bench
       EXPECT_NEAR(groundAt(j.table0 + 1.0), base + j.height, 1.0);
       EXPECT_NEAR(groundAt(j.landing1), base - j.drop, 1.0) << "the pit's foot";
       EXPECT_NEAR(groundAt((j.landing1 + j.end) / 2), base - j.drop / 2, 1.0) << "the climb out";

@@ -11,6 +11,7 @@
 #include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/open_country.h"
+#include "tools/qmbuild/tracks/open_hills.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
 
 namespace tracks {
@@ -657,6 +658,7 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
     why = placed;
     return false;
   }
+  layOpenHills(plan);
   if (camerasCover(plan)) {
     plan.attempt = attempt;
     return true;
@@ -668,8 +670,11 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
 }  // namespace
 
 bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
-  if (kind.seed == 0)
-    return planFromLayout(kind, handLaidLayout(kind.type), plan, error) && finishPlan(kind, plan, error);
+  if (kind.seed == 0) {
+    if (!planFromLayout(kind, handLaidLayout(kind.type), plan, error) || !finishPlan(kind, plan, error)) return false;
+    layOpenHills(plan);
+    return true;
+  }
   // A grown track: the seed's attempts in turn until one keeps every rule. A grown stadium looks on for
   // one whose big jump flies, that has right-handers where that first one has, whoops and the nitro
   // stretch into the big jump, up to kMoundLook attempts past the first whose big jump flies (a floor's sides seldom

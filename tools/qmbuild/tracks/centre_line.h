@@ -88,7 +88,14 @@ struct TrackPlan {
     double s0, s1, cross;
   };
   std::vector<Turn> turns;
-  std::vector<Layout::Wave> hills;  // the rolling ground, none on the hand-laid tracks
+  std::vector<Layout::Wave> hills;  // the rolling ground (a grown Baja's or outdoor's country), none on the hand-laid tracks
+  // A grown Baja or outdoor track's level benches (open_hills.h): level within
+  // `reach` of the straight (x0, z0)-(x1, z1); and the lift under its hills.
+  struct Bench {
+    double x0, z0, x1, z1, reach, level;
+  };
+  std::vector<Bench> benches;
+  double hillLift = 0;
   std::vector<RollerRun> rollers;   // in lap order; none but on a stadium
   double gridX = 0, gridZ = 0;      // where s 0 lies
   int attempt = -1;                 // a grown track's: the seed's attempt its layout is (-1 hand-laid)

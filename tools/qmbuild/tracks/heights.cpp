@@ -5,6 +5,7 @@
 
 #include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tools/qmbuild/tracks/open_country.h"
+#include "tools/qmbuild/tracks/open_hills.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
 
 namespace tracks {
@@ -54,6 +55,7 @@ double smoothstep(double f) {
 
 // The rolling ground: the layout's waves, eased away to nothing round the grid.
 double hillsAt(const TrackPlan& plan, double x, double z) {
+  if (plan.hillLift > 0.0) return openHillsAt(plan, x, z);  // a grown Baja or outdoor track's country, its benches level
   if (plan.hills.empty()) return 0.0;
   double h = 0.0;
   for (const Layout::Wave& w : plan.hills) h += w.amplitude * std::sin(w.kx * x + w.kz * z + w.phase);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/qmbuild/tracks/baja_country.h"
 #include "tools/qmbuild/tracks/cameras.h"
 #include "tools/qmbuild/tracks/centre_line.h"
 #include "tools/qmbuild/tracks/heights.h"
@@ -27,7 +28,7 @@ struct Growth {
 
 Growth growthOf(TrackType type) {
   switch (type) {
-    case TRACKTYPE_BAJA: return {6, 10, 24, 45, 0.03, 0.045, 0.3, 90, 350};
+    case TRACKTYPE_BAJA: return {6, 10, 30, 55, 0.03, 0.045, 0.3, 90, 350};  // its own loop (baja_country.h)
     case TRACKTYPE_INDOOR: return {4, 6, 11.5, 13, 0.0, 0.0, 0.0, 0, 0};  // unused: a floor (supercross_floor.h)
     case TRACKTYPE_OUTDOOR: return {7, 11, 14, 30, 0.03, 0.045, 0.35, 80, 350};
     default: return {4, 5, 13, 15, 0.0, 0.0, 0.0, 100, 350};  // its rolling ground only (supercross_floor.h)
@@ -85,7 +86,10 @@ double targetLap(const TrackKind& track, int attempt) {
   const double high = std::min(track.lapMax * 0.97, kLongestCameraLap * 0.99);
   // A freestyle park's straights must hold its jumps: its laps keep to the window's upper part.
   const double spread = track.type == TRACKTYPE_FREESTYLE ? 0.55 : 0.0;
-  const double low = std::max(std::min(track.lapMin * 1.03, track.lapMin + 0.3 * (high - track.lapMin)),
+  // A Baja world's hills cost its cameras reach (their 60 m is measured up and down too): its laps reach
+  // lower in the window, where the cameras cover them, to spread as far.
+  const double above = track.type == TRACKTYPE_BAJA ? 1.002 : 1.03;
+  const double low = std::max(std::min(track.lapMin * above, track.lapMin + 0.3 * (high - track.lapMin)),
                               track.lapMin + spread * (track.lapMax - track.lapMin));
   const double aim = random.range(low, high);
   return std::max(low, aim - double(attempt) * (aim - low) / 40.0);
@@ -177,7 +181,8 @@ Layout grownLayout(const TrackKind& track, int attempt, double scale) {
     if (track.type == TRACKTYPE_FREESTYLE) addHills(g, random, out);
     return out;
   }
-  const std::vector<std::pair<double, double>> unit = roundTheCentre(g, random);
+  const std::vector<std::pair<double, double>> unit =
+      track.type == TRACKTYPE_BAJA ? bajaLoop(random) : roundTheCentre(g, random);
   for (const auto& [ux, uz] : unit) out.corners.push_back({cx + ux * half, cz + uz * half, 0.0, 0.0});
   const size_t count = out.corners.size();
   const double legs = trackClearance(track) / 200.0 + 1.0;  // a hairpin's legs keep the clearance apart

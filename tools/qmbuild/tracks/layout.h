@@ -6,8 +6,9 @@
 // loop round the world's centre whose corners wander in and out, so that
 // left-handers, right-handers (esses where they alternate) and hairpins
 // (turns of 120 degrees and more) follow each other, scaled to a lap length
-// drawn from the kind's window; in the stadium a supercross floor and in
-// the freestyle park its outline (supercross_floor.h). A grown layout may still fail the plan's
+// drawn from the kind's window; on Baja a loop of a few long legs
+// (baja_country.h); in the stadium a supercross floor and in the freestyle
+// park its outline (supercross_floor.h). A grown layout may still fail the plan's
 // checks (room for the jumps, the track clear of itself); makeTrackPlan then
 // tries the seed's next attempt.
 #pragma once
