@@ -35,8 +35,7 @@ GsLogEntry* next() {
 void gsLogEnable(bool on) { g_on = on; }
 bool gsLogEnabled() { return g_on; }
 
-void gsLogSetSource(uint32_t chain, uint32_t program) {
-  gsCaptureRecord(kGsCaptureLogSource, chain, program, nullptr, 0);
+void gsLogSource(uint32_t chain, uint32_t program) {
   g_chain = chain;
   g_program = program;
 }

@@ -55,6 +55,8 @@ int gsLogFormat(const GsLogEntry& entry, char* out, int outSize);
 
 // Recording, called by the GS itself.
 void gsLogSetPath(uint32_t path);
+// The chain number and program id, as gsLogSetSource sets them (without capturing).
+void gsLogSource(uint32_t chain, uint32_t program);
 struct GsLogBox {
   int32_t x0, y0, x1, y1;
 };

@@ -96,8 +96,5 @@ inline GsRegisterFile& gsRegs() { return g_gsRegs; }
 // Whether the GS has a general register at this address.
 bool gsRegisterExists(uint32_t address);
 
-// A register write with its side effects (the A+D path and every packed form end here).
-void gsRegisterWrite(uint32_t address, uint64_t value);
-
 // Power-on state of the register file.
 void gsRegistersReset();
