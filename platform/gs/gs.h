@@ -57,6 +57,9 @@ void gsPathEnd(GsPath path);
 void gsPut(const void* packet, uint32_t bytes);
 
 void gsWriteRegister(uint32_t address, uint64_t value);
+// The DMA chain number and VU1 program id that the draw log (and the writer
+// map) records with everything drawn from now on; captured like any input.
+void gsLogSetSource(uint32_t chain, uint32_t program);
 void gsWritePrivileged(uint32_t offset, uint64_t value);
 uint64_t gsReadPrivileged(uint32_t offset);
 void gsSetField(uint32_t field);

@@ -16,6 +16,7 @@
 #include "platform/gs/registers.h"
 #include "platform/gs/texel_copy.h"
 #include "platform/gs/triangle_setup.h"
+#include "platform/gs/writer_map.h"
 
 namespace gs_detail {
 
@@ -162,7 +163,11 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
       written = drawTriangle(g_context, a, b, c);
       break;
   }
-  if (gsLogEnabled()) gsLogPrimitive(g_context, prim, windowBox(g_context, prim, a, b, c), written);
+  if (gsLogEnabled()) {
+    const GsDrawContext& k = g_context;
+    gsLogPrimitive(prim, k.context, k.tex0, windowBox(k, prim, a, b, c),
+                   GsLogBox{k.scissorX0, k.scissorY0, k.scissorX1, k.scissorY1}, written, gsDrawTag());
+  }
 }
 
 // A vertex was added to the queue: the primitive drawn once it has its

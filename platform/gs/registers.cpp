@@ -1,7 +1,5 @@
 #include "platform/gs/registers.h"
 
-#include "platform/gs/diagnostics.h"
-
 GsRegisterFile g_gsRegs;
 
 bool gsRegisterExists(uint32_t address) {
