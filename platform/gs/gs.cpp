@@ -6,7 +6,7 @@
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/gif_parser.h"
 #include "platform/gs/png_file.h"
-#include "platform/gs/rasteriser.h"
+#include "platform/gs/draw/rasteriser.h"
 #include "platform/gs/register_write.h"
 #include "platform/gs/texel_copy.h"
 #include "platform/gs/writer_map.h"

@@ -2,7 +2,7 @@
 
 #include "platform/gs/clut.h"
 #include "platform/gs/diagnostics.h"
-#include "platform/gs/rasteriser.h"
+#include "platform/gs/draw/rasteriser.h"
 #include "platform/gs/registers.h"
 #include "platform/gs/transfer.h"
 

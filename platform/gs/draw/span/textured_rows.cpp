@@ -2,8 +2,8 @@
 // The project builds with -ffp-contract=off, which the STQ lanes rely on: a
 // fused S + stepS x is rounded once where the pixel-by-pixel path rounds twice.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "platform/gs/span_rows_vector.cpp"
-#include "platform/gs/span_rows_vector.h"
+#define HWY_TARGET_INCLUDE "platform/gs/draw/span/textured_rows.cpp"
+#include "platform/gs/draw/span/textured_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,11 +11,11 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "platform/gs/shade_lanes-inl.h"
-#include "platform/gs/span_vector.h"
-#include "platform/gs/span_walk.h"
+#include "platform/gs/draw/span/shade_lanes-inl.h"
+#include "platform/gs/draw/span/run_stages.h"
+#include "platform/gs/draw/span/row_walk.h"
 #include "platform/gs/texel_copy.h"
-#include "platform/gs/word_lanes-inl.h"
+#include "platform/gs/draw/span/word_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qm_gs_rows {

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "platform/gs/span_loops.h"
+#include "platform/gs/draw/span/staged_rows.h"
 
 namespace gs_detail {
 

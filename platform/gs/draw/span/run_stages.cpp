@@ -2,8 +2,8 @@
 // The project builds with -ffp-contract=off, which this file relies on: a
 // fused S + stepS x is rounded once where the pixel-by-pixel path rounds twice.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "platform/gs/span_vector.cpp"
-#include "platform/gs/span_vector.h"
+#define HWY_TARGET_INCLUDE "platform/gs/draw/span/run_stages.cpp"
+#include "platform/gs/draw/span/run_stages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "platform/gs/shade_lanes-inl.h"
+#include "platform/gs/draw/span/shade_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qm_gs_span {

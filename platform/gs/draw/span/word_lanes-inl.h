@@ -16,7 +16,7 @@
 
 #include <hwy/highway.h>
 
-#include "platform/gs/span_walk.h"
+#include "platform/gs/draw/span/row_walk.h"
 
 // x86 with AVX2 or AVX-512: masked loads and stores that touch no memory
 // for the lanes masked off.

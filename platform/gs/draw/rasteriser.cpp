@@ -1,4 +1,4 @@
-#include "platform/gs/rasteriser.h"
+#include "platform/gs/draw/rasteriser.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,15 +7,15 @@
 #include <utility>
 
 #include "platform/gs/diagnostics.h"
-#include "platform/gs/draw_jobs.h"
+#include "platform/gs/draw/draw_jobs.h"
 #include "platform/gs/draw_log.h"
 #include "platform/gs/draw_workers.h"
-#include "platform/gs/lines_sprites.h"
+#include "platform/gs/draw/lines_sprites.h"
 #include "platform/gs/pixel_pipeline.h"
-#include "platform/gs/rasteriser_parts.h"
+#include "platform/gs/draw/rasteriser_parts.h"
 #include "platform/gs/registers.h"
 #include "platform/gs/texel_copy.h"
-#include "platform/gs/triangle_setup.h"
+#include "platform/gs/draw/triangle_setup.h"
 #include "platform/gs/writer_map.h"
 
 namespace gs_detail {

@@ -1,9 +1,9 @@
-#include "platform/gs/triangle_setup.h"
+#include "platform/gs/draw/triangle_setup.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/gs/draw_jobs.h"
+#include "platform/gs/draw/draw_jobs.h"
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/writer_map.h"
 
