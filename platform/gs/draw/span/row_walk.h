@@ -1,6 +1,6 @@
 // What the span loops share: walking a set-up triangle's rows with
 // prefetching ahead, the alpha test as masks, and stored words through host
-// pointers. Internal to the span loops (span_loops.cpp, span_rows_vector.cpp).
+// pointers. Internal to the span loops (staged_rows.cpp, textured_rows.cpp).
 #pragma once
 
 #include <algorithm>

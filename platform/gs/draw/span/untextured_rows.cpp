@@ -1,5 +1,5 @@
 // Compiled once per instruction set (foreach_target re-includes this file).
-// Untextured rows in vector registers: see span_kernel_vector.h.
+// Untextured rows in vector registers: see untextured_rows.h.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "platform/gs/draw/span/untextured_rows.cpp"
 #include "platform/gs/draw/span/untextured_rows.h"
