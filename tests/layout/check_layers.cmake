@@ -30,6 +30,7 @@ set(rank_start 4)
 # graphics libraries over all three.
 set(platform_rank_host 0)
 set(platform_rank_kernel 1)
+set(platform_rank_ordered_lanes 1.5)  # the GS's drawing workers' queue: above the kernel, below the GS
 set(platform_rank_cdvd 2)
 set(platform_rank_gs 2)
 set(platform_rank_iop 3)
@@ -102,6 +103,10 @@ foreach(top platform engine physics ui game tools rigs)
       elseif(top STREQUAL "game" AND target_top STREQUAL "platform" AND target_folder MATCHES "^(host|pad|mc)$"
              AND NOT folder STREQUAL "program")
         list(APPEND faults "${source}: ${line} (only game/program reaches platform/${target_folder} directly)")
+      endif()
+      # The GS's drawing floor (its gs_detail headers) is its own: gs.h is its face.
+      if(line MATCHES "^#include \"platform/gs/draw/" AND NOT source MATCHES "^platform/gs/")
+        list(APPEND faults "${source}: ${line} (platform/gs/draw is internal to platform/gs)")
       endif()
     endforeach()
   endforeach()
