@@ -22,28 +22,27 @@ namespace {
 
 constexpr uint32_t kMaxWorkers = kLanesMaxWorkers;
 // Lanes for each worker (two or more workers): the jobs between two
-// barriers often lie in a few bands (a bike, a rider), and a lane is drawn
-// by one thread at a time, so with one lane a worker the others stood at the
-// barrier while one or two drew. With several, a worker whose lanes reached
-// the barrier draws the lanes still behind it that their own workers are
-// not drawing. Two: with four (a band a lane for seven workers on a 448-row
-// picture) the lanes stood less at barriers, but their drawing took more
-// time (a band's jobs move between cores more often), and the pictures were
-// no quicker.
+// barriers often name a few keys, and a lane is run by one thread at a
+// time, so with one lane a worker the others stood at the barrier while one
+// or two ran. With several, a worker whose lanes reached the barrier runs
+// the lanes still behind it that their own workers are not running. Two:
+// with four (measured on the drawing this queue was tuned on) the lanes
+// stood less at barriers, but running them took more time (a key's jobs
+// move between cores more often), and the whole was no quicker.
 constexpr uint32_t kLanesPerWorker = 2;
 constexpr uint32_t kMaxLanes = kLanesMax;
 static_assert(kMaxLanes <= LanesStats::kLanes);
 // Jobs in flight: a ring; the caller waits when the slowest lane is this far
-// behind. Deep, about two race pictures of jobs (~17,000 a picture): the
-// triangles come in screen strips that meet one or two bands at a time, so
-// the lanes draw side by side only while the caller queues far ahead of the
-// lane it last filled. A ring of a quarter of this kept the caller
+// behind. Deep, about two frames of the drawing it was tuned on (~17,000
+// jobs a frame): jobs that come in runs naming one or two keys at a time
+// keep the lanes running side by side only while the caller queues far
+// ahead of the lane it last filled. A ring of a quarter of this kept the caller
 // waiting for a full ring about five times as often. (The slots take
 // ~36 MB, written as the ring goes round.)
 constexpr uint32_t kSlots = kLanesSlots;
-// Passes a thread makes over the lanes with nothing to draw before it parks
+// Passes a thread makes over the lanes with nothing to run before it parks
 // on a futex: a few microseconds. Jobs come close together within a
-// picture, but a thread that spins longer only takes a core from the others
+// burst, but a thread that spins longer only takes a core from the others
 // when the machine is busy.
 constexpr uint32_t kSpins = 128;
 // A lane's jobs are handed over this many at a time (or sooner, lanesPublish
@@ -138,8 +137,8 @@ struct alignas(64) Slot {
   alignas(16) unsigned char bytes[kLanesJobBytes];
 };
 
-// A lane's queue: the numbers of the jobs that touch its rows, in order.
-// Whichever thread holds `busy` draws them; the caller writes `entries`
+// A lane's queue: the numbers of the jobs that name it, in order.
+// Whichever thread holds `busy` runs them; the caller writes `entries`
 // before it publishes them.
 // The fields each thread writes lie on lines of their own: a line that one
 // writes and another polls moves between their caches at every write. Two
@@ -184,8 +183,8 @@ alignas(64) uint64_t g_queued = 0;  // jobs queued
 uint64_t g_leastDone = 0;  // every lane had drawn the jobs below this when last read
 pthread_t g_threads[kMaxWorkers];
 uint32_t g_workers = 0;  // running
-// Lanes: one per worker, and a spare one after them (their rows,
-// draw_workers.h). Set before the workers start; read by them.
+// Lanes: as lanesCountFor, the owned ones first and (one worker) the spare
+// one after them. Set before the workers start; read by them.
 alignas(64) uint32_t g_laneCount = 1;
 uint32_t g_ownedLanes = 0;  // the lanes that have a worker: the first ones
 uint32_t g_owners = 0;      // the workers that own them: lane l is worker l % g_owners's
@@ -302,10 +301,10 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
         lane.blockedAt.store(number + 1, std::memory_order_seq_cst);
         break;
       }
-      // Every lane has drawn every job before it: this thread draws it, and
-      // the barriers queued right after it (a transfer's palette load and a
-      // texture's decoding follow the transfer): every job before each of
-      // them is drawn then too, so the lanes meet once for the run.
+      // Every lane has run every job before it: this thread runs it, and
+      // the barriers queued right after it (callers often queue several in
+      // a row): every job before each of them has run then too, so the
+      // lanes meet once for the run.
       const uint64_t runStart = statNow();
       const uint64_t stoodAt = number + 1;
       const uint8_t kind = slot.kind;
