@@ -1,4 +1,4 @@
-// Ordered lanes: jobs queued by one thread, drawn in order by worker threads.
+// Ordered lanes: jobs queued by one thread, run in order by worker threads.
 //
 // One thread, the caller, queues jobs (a function and up to kLanesJobBytes
 // of its argument, copied into a ring of kLanesSlots slots). Each job goes
@@ -7,7 +7,7 @@
 // a barrier. A lane's jobs run in the order they were queued, by one thread
 // at a time: the lane's worker (lane l is worker l mod n's own; with one
 // worker a second lane is no worker's, so that the caller, while it waits,
-// can draw beside it), another worker with nothing of its own to do (its
+// can run it beside the worker), another worker with nothing of its own to do (its
 // lanes done, or stopped at a barrier: it takes the lane furthest behind
 // that no thread holds), or the caller while it waits for them. A job runs
 // once for each of its lanes, told which. A barrier runs once, on the last
