@@ -123,14 +123,18 @@ TEST_P(OrderedLanes, AFullRingHoldsTheCallerBackUntilTheSlowestLaneMovesOn) {
 }
 
 // Workers that have nothing to do park; a backlog handed over wakes them,
-// and they run it without the caller waiting (the caller only looks).
+// and they run it without the caller waiting (the caller only looks). A
+// backlog left unrun fails at the bound, which a test machine's worst
+// scheduling stays far below.
 TEST_P(OrderedLanes, ParkedWorkersWakeForABacklog) {
   if (GetParam() == 0) GTEST_SKIP() << "no workers";
   const uint32_t lanes = lanesCount(), owned = GetParam() == 1 ? 1 : lanes;
-  for (uint32_t round = 0; round < 3; ++round) {
-    // Long enough for every worker to spin out and park (a few microseconds).
-    const auto idleUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-    while (std::chrono::steady_clock::now() < idleUntil) std::this_thread::yield();
+  for (uint32_t round = 0; round < 6; ++round) {
+    // Idle long enough between runs for every worker to spin out and park
+    // (a few microseconds), or not at all.
+    const auto idleUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(round % 2 == 0 ? 2000 : 0);
+    while (std::chrono::steady_clock::now() < idleUntil) {
+    }
     uint64_t last = 0;
     for (uint32_t k = 0; k < 64 * owned; ++k) last = push(round * 10000 + k, k % owned, k % owned);
     lanesPublish();
