@@ -109,13 +109,14 @@ TEST_P(OrderedLanes, EachLaneRunsItsJobsInOrderAndBarriersSeparateThem) {
 TEST_P(OrderedLanes, AFullRingHoldsTheCallerBackUntilTheSlowestLaneMovesOn) {
   constexpr uint32_t kJobs = 3 * kLanesSlots;
   std::vector<std::vector<uint32_t>> expected(lanesCount());
+  const uint64_t first = lanesQueued();  // jobs are numbered on from earlier runs
   for (uint32_t id = 0; id < kJobs; ++id) {
     // Most jobs on lane 0's keys: that lane falls furthest behind.
     const uint32_t key = id % 5 == 0 ? id / 5 : 0;
     const uint64_t number = push(id, key, key);
-    ASSERT_EQ(number, id);
+    ASSERT_EQ(number, first + id);
     expected[key % lanesCount()].push_back(id);
-    ASSERT_LE(number + 1 - logs_.ran.load(std::memory_order_relaxed), uint64_t{kLanesSlots}) << "job " << id;
+    ASSERT_LE(id + 1 - logs_.ran.load(std::memory_order_relaxed), uint64_t{kLanesSlots}) << "job " << id;
   }
   lanesDrain(nullptr);
   EXPECT_EQ(logs_.ran.load(), kJobs);
