@@ -64,7 +64,7 @@
 #include "platform/gs/display.h"
 #include "platform/gs/draw_lanes.h"
 #include "platform/gs/draw_workers.h"
-#include "platform/gs/rasteriser.h"
+#include "platform/gs/draw/rasteriser.h"
 #include "platform/gs/texel_copy.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/kernel/timing_zones.h"

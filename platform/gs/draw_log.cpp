@@ -2,10 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/gs/capture.h"
-#include "platform/gs/pixel_pipeline.h"
 #include "platform/gs/registers.h"
-#include "platform/gs/writer_map.h"
 
 namespace {
 
@@ -35,8 +32,7 @@ GsLogEntry* next() {
 void gsLogEnable(bool on) { g_on = on; }
 bool gsLogEnabled() { return g_on; }
 
-void gsLogSetSource(uint32_t chain, uint32_t program) {
-  gsCaptureRecord(kGsCaptureLogSource, chain, program, nullptr, 0);
+void gsLogSource(uint32_t chain, uint32_t program) {
   g_chain = chain;
   g_program = program;
 }
@@ -54,28 +50,28 @@ const GsLogEntry* gsLogEntries() { return g_entries; }
 
 void gsLogSetPath(uint32_t path) { g_path = path; }
 
-void gsLogPrimitive(const GsDrawContext& c, uint32_t prim, GsLogBox box, uint32_t pixels) {
+void gsLogPrimitive(uint32_t prim, uint32_t context, uint64_t tex0, GsLogBox box, GsLogBox scissor, uint32_t pixels,
+                    uint32_t tag) {
   if (!g_on) return;
   GsLogEntry* e = next();
   if (e == nullptr) return;
-  const uint64_t tex0 = c.tex0;
   e->kind = kGsLogPrimitive;
   e->prim = prim;
-  e->context = static_cast<uint8_t>(c.context + 1);
+  e->context = static_cast<uint8_t>(context + 1);
   // TEX0: TBP0 bits 0-13, PSM 20-25, CBP 37-50.
   e->base = gsBits(tex0, 0, 14);
   e->psm = static_cast<uint8_t>(gsBits(tex0, 20, 6));
   e->cbp = gsBits(tex0, 37, 14);
   e->pixels = pixels;
-  e->tag = gsDrawTag();
+  e->tag = tag;
   e->boxX0 = box.x0;
   e->boxY0 = box.y0;
   e->boxX1 = box.x1;
   e->boxY1 = box.y1;
-  e->scissorX0 = static_cast<uint16_t>(c.scissorX0);
-  e->scissorY0 = static_cast<uint16_t>(c.scissorY0);
-  e->scissorX1 = static_cast<uint16_t>(c.scissorX1);
-  e->scissorY1 = static_cast<uint16_t>(c.scissorY1);
+  e->scissorX0 = static_cast<uint16_t>(scissor.x0);
+  e->scissorY0 = static_cast<uint16_t>(scissor.y0);
+  e->scissorX1 = static_cast<uint16_t>(scissor.x1);
+  e->scissorY1 = static_cast<uint16_t>(scissor.y1);
 }
 
 void gsLogTransfer(uint32_t base, uint32_t psm, uint32_t width, uint32_t height) {

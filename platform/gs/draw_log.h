@@ -41,8 +41,7 @@ constexpr uint32_t kGsLogCapacity = 1u << 19;
 
 void gsLogEnable(bool on);
 bool gsLogEnabled();
-// The chain number and program id recorded with everything drawn from now on.
-void gsLogSetSource(uint32_t chain, uint32_t program);
+// gsLogSetSource (gs.h) names the chain and program recorded with everything drawn from then on.
 // The VU1 program id last set by gsLogSetSource (kept while the log is off).
 uint32_t gsLogProgram();
 void gsLogClear();
@@ -55,9 +54,13 @@ int gsLogFormat(const GsLogEntry& entry, char* out, int outSize);
 
 // Recording, called by the GS itself.
 void gsLogSetPath(uint32_t path);
+// The chain number and program id, as gsLogSetSource sets them (it captures them first).
+void gsLogSource(uint32_t chain, uint32_t program);
 struct GsLogBox {
   int32_t x0, y0, x1, y1;
 };
-struct GsDrawContext;
-void gsLogPrimitive(const GsDrawContext& c, uint32_t prim, GsLogBox box, uint32_t pixels);
+// A primitive drawn through context `context` (0 or 1) with TEX0 `tex0`, its
+// window box and the context's scissor, `pixels` written, draw tag `tag`.
+void gsLogPrimitive(uint32_t prim, uint32_t context, uint64_t tex0, GsLogBox box, GsLogBox scissor, uint32_t pixels,
+                    uint32_t tag);
 void gsLogTransfer(uint32_t base, uint32_t psm, uint32_t width, uint32_t height);

@@ -1,28 +1,21 @@
-// Triangles drawn on worker threads, behind the caller.
+// Triangles drawn on worker threads, behind the caller: the GS's use of the
+// ordered lanes (platform/ordered_lanes), whose jobs run in queue order on
+// each lane and whose barriers run after every job before them.
 //
 // With workers on, the rasteriser hands each triangle that goes through its
-// span loops to a queue instead of drawing it, and goes on reading packets.
-// The rows are shared out in bands of 2^kGsBandShift to L lanes
-// (gsDrawLaneCount): two a worker with n >= 2 workers, lane l worker
-// l mod n's own (two with one worker: the second is no worker's own, so that
-// the caller, while it waits, can draw beside the worker), and lane l owns
-// the rows y with (y >> kGsBandShift) mod L == l. A triangle is queued
-// only to the lanes whose bands its rows meet, and each lane sets it up for
-// its own bands alone (the set-up is exact, so a
-// band's pixels are those of the whole triangle's). A lane's jobs are drawn
-// in order by one thread at a time: its worker, another worker with nothing
-// of its own to draw (its lanes drawn, or stopped at a barrier: it takes the
-// lane furthest behind that no thread is drawing), or the caller while it
-// waits for them. A pixel is thus
-// written in the order the triangles came whoever draws it, so the bytes are
-// those of drawing on the caller whatever the number of workers; only the
-// time differs. Sprites that do not read what they draw are shared out the
-// same way (each lane draws them through a scissor cut to its bands). What
+// span loops to the lanes instead of drawing it, and goes on reading
+// packets. The rows are shared out in bands of 2^kGsBandShift rows: lane l
+// of L (gsDrawLaneCount) owns the rows y with (y >> kGsBandShift) mod L ==
+// l, a triangle is queued only to the lanes whose bands its rows meet, and
+// each lane sets it up for its own bands alone (the set-up is exact, so a
+// band's pixels are those of the whole triangle's). A pixel is thus written
+// in the order the triangles came whoever draws it, so the bytes are those
+// of drawing on the caller whatever the number of workers; only the time
+// differs. Sprites that do not read what they draw are shared out the same
+// way (each lane draws them through a scissor cut to its bands). What
 // cannot be shared out by rows (points, lines, other sprites, and the
 // transfers and palette loads that meet queued jobs) goes to every lane as
-// a barrier: the last lane to come to it draws it while the others stop
-// there, and with it the barriers queued right after it (a transfer, a
-// palette load, a texture's decoding), so that the lanes meet once for them.
+// a barrier.
 //
 // Each job names the bytes it reads (texels) and writes (frame and depth,
 // with the buffers' layouts). A job that reads what a queued one writes, or
@@ -32,10 +25,11 @@
 // caller itself waits for the jobs that touch local memory before it writes it
 // (gsDrawWaitForBytes); what it reads there only the jobs that write it
 // hold up (gsDrawJobsWriting), and rather than wait for them it queues the
-// read behind them (a palette load, a texture's decoded copy). It also waits before it changes a table that queued jobs read (the address tables and colour tables mark the jobs that use them
-// and are kept several deep, so this seldom waits). Whatever else reads or
-// writes local memory drains the queue: gsDrawDrain() returns once every
-// queued job is drawn.
+// read behind them (a palette load, a texture's decoded copy). It also waits
+// before it changes a table that queued jobs read (the address tables and
+// colour tables mark the jobs that use them and are kept several deep, so
+// this seldom waits). Whatever else reads or writes local memory drains the
+// queue: gsDrawDrain() returns once every queued job is drawn.
 //
 // By default the number of workers adapts, picture by picture, to what the
 // machine gives (draw_lanes.h): from none (every triangle drawn on the
@@ -44,16 +38,10 @@
 // quicker, and tries again now and then as other programs come and go; so
 // beside busy programs the default is no slower than the caller alone.
 // QM_GS_THREADS (0 to 16) fixes the number instead (no adapting), 0 drawing
-// every triangle on the caller. Workers are POSIX threads started on
-// first use; one with nothing to draw spins a few microseconds, then parks
-// on a futex until its lane holds a backlog of jobs. A wake is a system
-// call, several microseconds in a virtual machine: a worker that has drawn
-// wakes the parked ones with jobs waiting, and the caller, queueing, wakes
-// one itself only while every worker is parked (or for a long backlog), so
-// that the wakes fall on the workers' threads. Jobs share one copy of
-// their drawing context, made when the context changes. Nothing here allocates:
-// the process's operator new draws from the engine heap, which belongs to
-// the drawing thread alone.
+// every triangle on the caller. Workers are started on first use. Jobs
+// share one copy of their drawing context, made when the context changes.
+// Nothing here allocates: the process's operator new draws from the engine
+// heap, which belongs to the drawing thread alone.
 //
 // The tests that hold the bytes to drawing on the caller (GsDrawWorkers.*)
 // also run under ThreadSanitizer, in a build of their own (./test does):
@@ -63,11 +51,13 @@
 
 #include <cstdint>
 
+#include "platform/ordered_lanes/ordered_lanes.h"
+
 // Draws the rows of `job` that lane `lane` of `lanes` owns.
-using GsRowsJobFn = void (*)(const void* job, uint32_t lane, uint32_t lanes);
+using GsRowsJobFn = LanesJobFn;
 
 // The largest job, in bytes.
-constexpr uint32_t kGsJobBytes = 1024;
+constexpr uint32_t kGsJobBytes = kLanesJobBytes;
 
 // Rows y with (y >> kGsBandShift) % lanes == lane belong to lane `lane`:
 // bands of 16 rows, so that most triangles of a scene meet one or two.
@@ -161,52 +151,19 @@ bool gsDrawDone(uint64_t jobs);
 // caller writes them.
 void gsDrawWaitForBytes(uint64_t lo, uint64_t hi);
 
-// What the queue did, for the benchmarks: counted only in a build configured
-// with -DQM_GS_DRAW_STATS=ON (the shipped build counts nothing and returns
-// zeros). Times in nanoseconds; "caller" is the thread that puts GS data.
-struct GsDrawStats {
-  static constexpr uint32_t kSites = 16;
-  static constexpr uint32_t kLanes = 32;
-  uint64_t jobs = 0, entries = 0, barriers = 0, fences = 0;
-  // The caller's waits by cause: the whole queue (gsDrawDrain), bytes it
-  // writes (gsDrawWaitForBytes), a given job (gsDrawWaitFor: shared copies,
-  // tables, palettes), a full ring of jobs, the transfers' data ring.
-  enum Cause { kDrain, kBytes, kJob, kFull, kData, kCauses };
-  uint64_t waits[kCauses] = {}, waitNs[kCauses] = {};
-  uint64_t callerDrawNs = 0, callerParks = 0, callerParkNs = 0;
-  // Drains and job waits by the code address that asked (addr2line names it).
-  uintptr_t site[kSites] = {};
-  uint64_t siteWaits[kSites] = {}, siteNs[kSites] = {};
-  uint64_t workerParks = 0, workerParkNs = 0, workerWakes = 0, callerWakes = 0;
-  uint64_t laneNs[kLanes] = {};     // time spent drawing each lane's jobs, by whoever drew them
-  uint64_t laneCpuNs[kLanes] = {};  // the drawing threads' CPU time in it
-  uint64_t stolenJobs = 0;       // drawn by a worker for another lane
-  uint64_t workerIdleParkNs = 0;  // of workerParkNs: parked with no job queued for its lane
-  // Of workerParkNs: parked with its lanes stopped at a barrier while another
-  // lane still held jobs before it (being drawn by another thread).
-  uint64_t workerBehindParkNs = 0;
-  // The stretches of jobs between two barriers: how many, and over them the
-  // slowest lane's drawing time, all lanes' drawing time summed, and the
-  // lanes that drew anything. CPU time: a thread the machine leaves waiting
-  // would otherwise make its lane look slow.
-  uint64_t segments = 0, segmentMaxNs = 0, segmentSumNs = 0, segmentLanes = 0;
-  uint32_t lanes = 0;  // lanes when last counted
-  // Barriers by the function they run (addr2line names it; fences run the
-  // empty one): how many, the lanes' time standing at them (from coming to
-  // one until it is drawn, summed over the lanes that stood), the jobs
-  // queued before one that some lane had not drawn when it was queued, and
-  // the time drawing it (with the barriers drawn in the same run) took.
-  uintptr_t barrierFn[kSites] = {};
-  uint64_t barrierCount[kSites] = {}, barrierStandNs[kSites] = {}, barrierBehind[kSites] = {},
-           barrierRunNs[kSites] = {};
-};
+// What the queue did, for the benchmarks (ordered_lanes.h): counted only in
+// a build configured with -DQM_GS_DRAW_STATS=ON (the shipped build counts
+// nothing and returns zeros). The caller is the thread that puts GS data;
+// its waits by cause: the whole queue (gsDrawDrain), bytes it writes
+// (gsDrawWaitForBytes), a given job (gsDrawWaitFor: shared copies, tables,
+// palettes), a full ring of jobs, the transfers' data ring (gsDrawBytes).
+using GsDrawStats = LanesStats;
 // Whether this build counts; the counts since the last call (then zeroed).
 bool gsDrawStatsOn();
 GsDrawStats gsDrawStatsTake();
 
 // Returns once every queued job is drawn; at once when none is queued.
-extern bool g_gsDrawQueued;
 void gsDrawDrainQueued();
 inline void gsDrawDrain() {
-  if (g_gsDrawQueued) gsDrawDrainQueued();
+  if (g_lanesQueued) gsDrawDrainQueued();
 }

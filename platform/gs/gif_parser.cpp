@@ -4,7 +4,8 @@
 
 #include "platform/gs/diagnostics.h"
 #include "platform/gs/draw_log.h"
-#include "platform/gs/rasteriser.h"
+#include "platform/gs/draw/rasteriser.h"
+#include "platform/gs/register_write.h"
 #include "platform/gs/registers.h"
 #include "platform/gs/transfer.h"
 

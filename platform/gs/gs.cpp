@@ -6,7 +6,8 @@
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/gif_parser.h"
 #include "platform/gs/png_file.h"
-#include "platform/gs/rasteriser.h"
+#include "platform/gs/draw/rasteriser.h"
+#include "platform/gs/register_write.h"
 #include "platform/gs/texel_copy.h"
 #include "platform/gs/writer_map.h"
 #include "platform/kernel/timing_zones.h"
@@ -82,6 +83,11 @@ uint64_t gsReadPrivileged(uint32_t offset) { return gsPrivilegedRead(offset); }
 void gsSetField(uint32_t field) {
   gsCaptureRecord(kGsCaptureField, field & 1, 0, nullptr, 0);
   gsDisplaySetField(field);
+}
+
+void gsLogSetSource(uint32_t chain, uint32_t program) {
+  gsCaptureRecord(kGsCaptureLogSource, chain, program, nullptr, 0);
+  gsLogSource(chain, program);
 }
 
 const uint8_t* readScreen() { return gsDisplayPicture(); }

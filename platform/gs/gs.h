@@ -16,6 +16,34 @@
 // still be drawn behind the caller, but every read of local memory waits
 // for them. Every call comes from one thread.
 //
+// Every path gives the same bytes. The span loops (the span kernel, the
+// staged loops and their vector stages in every instruction set the CPU may
+// choose), the drawing workers at any count, the textures' decoded copies
+// and the pixel-by-pixel path all write exactly what the pixel-by-pixel
+// pipeline writes; only the time differs. A faster path that cannot keep
+// to that does not take the primitive. The tests that hold it:
+// GsTrianglePath.* (the span loops against the pixel-by-pixel reference,
+// on seeded tables and scenes), GsSpanVector.* (each vector stage, in every
+// instruction set, against the pixel path), GsTexelCopy.* (the decoded
+// copies against the sampler), GsDrawWorkers.* (any number of workers
+// against drawing on the caller; also under ThreadSanitizer), and, over
+// whole races, qmrace_same_race_twice and tools/compare_builds.sh (one
+// thread against three workers, the optimised build against the sanitized
+// one, every output byte for byte).
+//
+// The folder has a face and two floors. This header is the face: the
+// layers above include it (and the headers it includes, for their names)
+// and nothing else of the folder but png_file.h and writer_map.h (test and
+// tool aids). The lower floor, in platform/gs itself, keeps the state:
+// local memory, registers, transfers, palettes, the display, the draw log,
+// the writer map, captures, the pixel pipeline and the textures' decoded
+// copies, and hands work to the drawing workers (draw_workers.h, over
+// platform/ordered_lanes). The upper floor, platform/gs/draw, draws:
+// the rasteriser, triangle set-up, lines and sprites, the workers' jobs,
+// and the span loops (draw/span); its gs_detail headers are the folder's
+// own, and the layer check refuses them outside platform/gs. A register
+// write (register_write.h) and the GIF parser join the two.
+//
 // The door, in the order a frame core uses it:
 //   gsReset()                                  power-on state; memory cleared (the
 //                                              writer map stays on, cleared)
@@ -57,6 +85,9 @@ void gsPathEnd(GsPath path);
 void gsPut(const void* packet, uint32_t bytes);
 
 void gsWriteRegister(uint32_t address, uint64_t value);
+// The DMA chain number and VU1 program id that the draw log (and the writer
+// map) records with everything drawn from now on; captured like any input.
+void gsLogSetSource(uint32_t chain, uint32_t program);
 void gsWritePrivileged(uint32_t offset, uint64_t value);
 uint64_t gsReadPrivileged(uint32_t offset);
 void gsSetField(uint32_t field);

@@ -1,10 +1,10 @@
-// The GS's general registers: addresses, the register file and what a write does.
+// The GS's general registers: addresses and the register file.
 //
 // Every register the engine writes is kept as its raw 64-bit value in one
 // file indexed by address; the drawing code decodes fields when it needs
 // them (a draw context is rebuilt only after a register changed). Registers
 // that exist once per drawing context have their context-2 twin at the next
-// address. A write has the console's side effects: PRIM restarts the vertex
+// address. A write (register_write.h) has the console's side effects: PRIM restarts the vertex
 // queue, XYZ2/XYZF2 add a vertex and draw, XYZ3/XYZF3 add one without
 // drawing, TEX0/TEX2 with CLD load the colour table, TRXDIR opens or closes
 // an image transfer. An address the GS does not have is counted and ignored.
@@ -95,9 +95,6 @@ inline GsRegisterFile& gsRegs() { return g_gsRegs; }
 
 // Whether the GS has a general register at this address.
 bool gsRegisterExists(uint32_t address);
-
-// A register write with its side effects (the A+D path and every packed form end here).
-void gsRegisterWrite(uint32_t address, uint64_t value);
 
 // Power-on state of the register file.
 void gsRegistersReset();

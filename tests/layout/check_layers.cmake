@@ -7,7 +7,7 @@
 #   share a rank and may include each other);
 # - within game/, only the program's folder includes the host back end, the
 #   pads and the memory card of platform/ directly;
-# - the headers under platform/gs/detail are the GS's own: nothing outside
+# - the headers under platform/gs/draw (the drawing floor) are the GS's own: nothing outside
 #   platform/gs includes them;
 # - include circles (units, a unit being a file's path without .h/.cpp, that
 #   include each other round a loop) stand only where the allow-list
@@ -51,6 +51,7 @@ set(engine_rank_start 4)
 # graphics libraries over all three.
 set(platform_rank_host 0)
 set(platform_rank_kernel 1)
+set(platform_rank_ordered_lanes 1.5)  # the GS's drawing workers' queue: above the kernel, below the GS
 set(platform_rank_cdvd 2)
 set(platform_rank_gs 2)
 set(platform_rank_iop 3)
@@ -166,8 +167,9 @@ foreach(top ${tops})
              AND NOT folder STREQUAL "program")
         list(APPEND faults "${source}: ${line} (only game/program reaches platform/${target_folder} directly)")
       endif()
-      if(included MATCHES "^platform/gs/detail/" AND NOT source MATCHES "^platform/gs/")
-        list(APPEND faults "${source}: ${line} (platform/gs/detail is the GS's own: include platform/gs/gs.h)")
+      # The GS's drawing floor (its gs_detail headers) is its own: gs.h is its face.
+      if(included MATCHES "^platform/gs/draw/" AND NOT source MATCHES "^platform/gs/")
+        list(APPEND faults "${source}: ${line} (platform/gs/draw is internal to platform/gs)")
       endif()
       # The include graph: only files of the tree checked, and no unit into itself.
       if(EXISTS "${ROOT}/${included}")

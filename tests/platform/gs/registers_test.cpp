@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/gs/rasteriser.h"
+#include "platform/gs/draw/rasteriser.h"
 #include "tests/platform/gs/gs_test_support.h"
 
 namespace {

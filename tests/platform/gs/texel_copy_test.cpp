@@ -13,7 +13,7 @@
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/gs.h"
 #include "platform/gs/local_memory.h"
-#include "platform/gs/rasteriser.h"
+#include "platform/gs/draw/rasteriser.h"
 #include "platform/gs/texel_copy.h"
 #include "platform/gs/texture_sampling.h"
 #include "tests/platform/gs/gs_test_support.h"

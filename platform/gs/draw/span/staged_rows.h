@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/gs/rasteriser_parts.h"
-#include "platform/gs/texel_runs.h"
+#include "platform/gs/draw/rasteriser_parts.h"
+#include "platform/gs/draw/span/texel_runs.h"
 
 namespace gs_detail {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "platform/gs/draw_jobs.h"
-#include "platform/gs/rasteriser_parts.h"
-#include "platform/gs/span_loops.h"
+#include "platform/gs/draw/draw_jobs.h"
+#include "platform/gs/draw/rasteriser_parts.h"
+#include "platform/gs/draw/span/staged_rows.h"
 
 namespace gs_detail {
 

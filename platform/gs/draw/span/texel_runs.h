@@ -10,7 +10,7 @@
 
 #include "platform/gs/local_memory.h"
 #include "platform/gs/pixel_pipeline.h"
-#include "platform/gs/span_vector.h"
+#include "platform/gs/draw/span/run_stages.h"
 
 namespace gs_detail {
 

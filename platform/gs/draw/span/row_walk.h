@@ -1,12 +1,12 @@
 // What the span loops share: walking a set-up triangle's rows with
 // prefetching ahead, the alpha test as masks, and stored words through host
-// pointers. Internal to the span loops (span_loops.cpp, span_rows_vector.cpp).
+// pointers. Internal to the span loops (staged_rows.cpp, textured_rows.cpp).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/gs/rasteriser_parts.h"
+#include "platform/gs/draw/rasteriser_parts.h"
 
 namespace gs_detail {
 

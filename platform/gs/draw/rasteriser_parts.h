@@ -1,5 +1,5 @@
 // What the rasteriser's pieces share (rasteriser.cpp, triangle_setup,
-// span_loops, texel_runs, lines_sprites, draw_jobs): the vertex, exact
+// staged_rows, texel_runs, lines_sprites, draw_jobs): the vertex, exact
 // division and stepping of attributes, edges, a triangle's box and its
 // set-up for the span loops, and the drawing state of the vertex queue.
 // Internal to platform/gs: nothing outside the rasteriser includes it.

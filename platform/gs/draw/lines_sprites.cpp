@@ -1,4 +1,4 @@
-#include "platform/gs/lines_sprites.h"
+#include "platform/gs/draw/lines_sprites.h"
 
 namespace gs_detail {
 namespace {

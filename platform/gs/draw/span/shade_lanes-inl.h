@@ -1,7 +1,7 @@
 // The texture function and fog of 32-bit unsigned lanes, one channel a
 // vector, with the pixel-by-pixel path's unsigned arithmetic: shared by the
-// staged shading stage (span_vector.cpp) and the one-pass rows
-// (span_rows_vector.cpp). Included once per instruction set by each of them
+// staged shading stage (run_stages.cpp) and the one-pass rows
+// (textured_rows.cpp). Included once per instruction set by each of them
 // (the include guard toggles with foreach_target's HWY_TARGET_TOGGLE).
 #if defined(QM_GS_SHADE_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
 #ifdef QM_GS_SHADE_LANES_INL_H_

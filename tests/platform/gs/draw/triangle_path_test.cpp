@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "platform/gs/draw_workers.h"
-#include "platform/gs/rasteriser.h"
-#include "platform/gs/span_vector.h"
+#include "platform/gs/draw/rasteriser.h"
+#include "platform/gs/draw/span/run_stages.h"
 #include "platform/gs/texel_copy.h"
 #include "tests/platform/gs/gs_test_support.h"
 

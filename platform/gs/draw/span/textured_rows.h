@@ -5,13 +5,13 @@
 // Each run of a row goes through depth, texture coordinates, texels,
 // texture function, fog, blend and the masked writes without arrays between
 // them, in the widest instruction set the CPU has (chosen once per triangle,
-// span_vector.h's choice). Every lane does the integer and IEEE operations
+// run_stages.h's choice). Every lane does the integer and IEEE operations
 // the pixel-by-pixel path does, so every byte is the same.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/gs/span_loops.h"
+#include "platform/gs/draw/span/staged_rows.h"
 
 namespace gs_detail {
 

@@ -1,7 +1,7 @@
 // A block row's 32-bit words in vector lanes: the lane types, an
 // attribute's value pixel by pixel across a run, and loads and stores of
 // the first m words that touch nothing past them. Shared by the vector row
-// loops (span_rows_vector.cpp, span_kernel_vector.cpp); included once per
+// loops (textured_rows.cpp, untextured_rows.cpp); included once per
 // instruction set by each (the include guard toggles with foreach_target's
 // HWY_TARGET_TOGGLE).
 #if defined(QM_GS_WORD_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
@@ -16,7 +16,7 @@
 
 #include <hwy/highway.h>
 
-#include "platform/gs/span_walk.h"
+#include "platform/gs/draw/span/row_walk.h"
 
 // x86 with AVX2 or AVX-512: masked loads and stores that touch no memory
 // for the lanes masked off.

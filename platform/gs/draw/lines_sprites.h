@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/gs/rasteriser_parts.h"
+#include "platform/gs/draw/rasteriser_parts.h"
 
 namespace gs_detail {
 

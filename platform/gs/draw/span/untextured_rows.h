@@ -2,14 +2,14 @@
 // triangles, flat or Gouraud, over a 32-bit frame (CT32, CT24) and a 32-bit
 // depth buffer (Z32, Z24) or none, with or without the alpha test. Each
 // run of a row takes its colours, depths, tests and masked writes a block
-// row at a time in the widest instruction set the CPU has (span_vector.h's
+// row at a time in the widest instruction set the CPU has (run_stages.h's
 // choice), every lane doing the integer operations the span kernel does for
 // its pixel, so every byte is the same.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/gs/span_loops.h"
+#include "platform/gs/draw/span/staged_rows.h"
 
 namespace gs_detail {
 

@@ -1,16 +1,16 @@
 // Compiled once per instruction set (foreach_target re-includes this file).
-// Untextured rows in vector registers: see span_kernel_vector.h.
+// Untextured rows in vector registers: see untextured_rows.h.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "platform/gs/span_kernel_vector.cpp"
-#include "platform/gs/span_kernel_vector.h"
+#define HWY_TARGET_INCLUDE "platform/gs/draw/span/untextured_rows.cpp"
+#include "platform/gs/draw/span/untextured_rows.h"
 
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
 #include <algorithm>
 
-#include "platform/gs/span_walk.h"
-#include "platform/gs/word_lanes-inl.h"
+#include "platform/gs/draw/span/row_walk.h"
+#include "platform/gs/draw/span/word_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qm_gs_kernel {

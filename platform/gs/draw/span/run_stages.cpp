@@ -2,16 +2,16 @@
 // The project builds with -ffp-contract=off, which this file relies on: a
 // fused S + stepS x is rounded once where the pixel-by-pixel path rounds twice.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "platform/gs/span_vector.cpp"
-#include "platform/gs/span_vector.h"
+#define HWY_TARGET_INCLUDE "platform/gs/draw/span/run_stages.cpp"
+#include "platform/gs/draw/span/run_stages.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
-#include "platform/gs/shade_lanes-inl.h"
+#include "platform/gs/draw/span/shade_lanes-inl.h"
+#include "platform/gs/draw/span/texel_lanes-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace qm_gs_span {
@@ -22,7 +22,6 @@ namespace hn = hwy::HWY_NAMESPACE;
 // 32-bit lanes take 8 at most: a wider vector would be half empty, and a
 // wider gather costs more than the texels it brings.
 using Lanes32 = hn::CappedTag<uint32_t, 8>;
-constexpr size_t kLanesMax = 8;
 
 // The STQ stage in vectors of tag D: a run of up to four pixels takes four
 // lanes, so that a wider vector does not divide for lanes past the run.
@@ -147,68 +146,12 @@ void SampleCopyRun(const uint32_t* texels, uint32_t widthShift, bool bilinear, c
                    const GsWrapLanes& wrapT, const int32_t* u16, const int32_t* v16, uint32_t* out, uint32_t n) {
   const hn::RebindToSigned<Lanes32> d;
   const hn::RebindToUnsigned<decltype(d)> du;
-  using V = hn::Vec<decltype(d)>;
-  using U = hn::Vec<decltype(du)>;
   const size_t lanes = hn::Lanes(d);
-  const V sLo = hn::Set(d, wrapS.lo), sHi = hn::Set(d, wrapS.hi), sAnd = hn::Set(d, wrapS.andMask),
-          sOr = hn::Set(d, wrapS.orBits);
-  const V tLo = hn::Set(d, wrapT.lo), tHi = hn::Set(d, wrapT.hi), tAnd = hn::Set(d, wrapT.andMask),
-          tOr = hn::Set(d, wrapT.orBits);
-  const auto wrapU = [&](V c) { return hn::Or(hn::And(hn::Min(hn::Max(c, sLo), sHi), sAnd), sOr); };
-  const auto wrapV = [&](V c) { return hn::Or(hn::And(hn::Min(hn::Max(c, tLo), tHi), tAnd), tOr); };
-  const V one = hn::Set(d, 1), half = hn::Set(d, bilinear ? 8 : 0), fraction = hn::Set(d, 15), sixteen = hn::Set(d, 16);
-  const U channels = hn::Set(du, 0x00FF00FFu);
   for (size_t k = 0; k < n; k += lanes) {
-    // Lanes past the run read texel (0, 0) wrapped: every load stays inside the copy.
-    const auto live = hn::FirstN(d, n - k);
-    const V uu = hn::Sub(hn::IfThenElseZero(live, hn::LoadU(d, u16 + k)), half);
-    const V vv = hn::Sub(hn::IfThenElseZero(live, hn::LoadU(d, v16 + k)), half);
-    const V iu = hn::ShiftRight<4>(uu), iv = hn::ShiftRight<4>(vv);
-    const V u0 = wrapU(iu), row0 = hn::ShiftLeftSame(wrapV(iv), static_cast<int>(widthShift));
-    if (!bilinear) {
-      hn::StoreU(hn::GatherIndex(du, texels, hn::Add(row0, u0)), du, out + k);
-      continue;
-    }
-    const V u1 = wrapU(hn::Add(iu, one)),
-            row1 = hn::ShiftLeftSame(wrapV(hn::Add(iv, one)), static_cast<int>(widthShift));
-    const V fu = hn::And(uu, fraction), fv = hn::And(vv, fraction);
-    const V gu = hn::Sub(sixteen, fu), gv = hn::Sub(sixteen, fv);
-    const U w00 = hn::BitCast(du, hn::Mul(gu, gv)), w10 = hn::BitCast(du, hn::Mul(fu, gv));
-    const U w01 = hn::BitCast(du, hn::Mul(gu, fv)), w11 = hn::BitCast(du, hn::Mul(fu, fv));
-    U c00, c10, c01, c11;
-    // Where every live lane's right-hand texel is the next one in its row
-    // (no wrap between them), each pair of a row is one 8-byte load, and
-    // only the live lanes load: half the loads of four gathers, none for
-    // lanes past the run. Otherwise four gathers.
-    const auto apart = hn::Ne(u1, hn::Add(u0, one));
-    if (hn::AllFalse(d, hn::And(live, apart))) {
-      alignas(32) int32_t at0[kLanesMax], at1[kLanesMax];
-      alignas(64) uint32_t top[2 * kLanesMax] = {}, bottom[2 * kLanesMax] = {};
-      hn::Store(hn::Add(row0, u0), d, at0);
-      hn::Store(hn::Add(row1, u0), d, at1);
-      const size_t m = std::min(lanes, static_cast<size_t>(n - k));
-      for (size_t j = 0; j < m; ++j) {
-        std::memcpy(top + 2 * j, texels + at0[j], 8);
-        std::memcpy(bottom + 2 * j, texels + at1[j], 8);
-      }
-      hn::LoadInterleaved2(du, top, c00, c10);
-      hn::LoadInterleaved2(du, bottom, c01, c11);
-    } else {
-      c00 = hn::GatherIndex(du, texels, hn::Add(row0, u0));
-      c10 = hn::GatherIndex(du, texels, hn::Add(row0, u1));
-      c01 = hn::GatherIndex(du, texels, hn::Add(row1, u0));
-      c11 = hn::GatherIndex(du, texels, hn::Add(row1, u1));
-    }
-    // Red and blue, then green and alpha, two 16-bit sums to a lane: each
-    // below 256 x 256, so no sum reaches into the next.
-    const auto weigh = [&](U a, U b, U c, U e) {
-      return hn::ShiftRight<8>(
-          hn::Add(hn::Add(hn::Mul(hn::And(a, channels), w00), hn::Mul(hn::And(b, channels), w10)),
-                  hn::Add(hn::Mul(hn::And(c, channels), w01), hn::Mul(hn::And(e, channels), w11))));
-    };
-    const U rb = weigh(c00, c10, c01, c11);
-    const U ga = weigh(hn::ShiftRight<8>(c00), hn::ShiftRight<8>(c10), hn::ShiftRight<8>(c01), hn::ShiftRight<8>(c11));
-    hn::StoreU(hn::Or(hn::And(rb, channels), hn::ShiftLeft<8>(hn::And(ga, channels))), du, out + k);
+    const size_t live = std::min(lanes, static_cast<size_t>(n - k));
+    hn::StoreU(qm_gs_texels::HWY_NAMESPACE::TexelLanes(d, texels, widthShift, wrapS, wrapT, bilinear,
+                                                         hn::LoadU(d, u16 + k), hn::LoadU(d, v16 + k), live),
+               du, out + k);
   }
 }
 

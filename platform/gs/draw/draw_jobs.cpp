@@ -1,4 +1,4 @@
-#include "platform/gs/draw_jobs.h"
+#include "platform/gs/draw/draw_jobs.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -6,9 +6,9 @@
 #include "platform/gs/clut.h"
 #include "platform/gs/draw_log.h"
 #include "platform/gs/draw_workers.h"
-#include "platform/gs/lines_sprites.h"
+#include "platform/gs/draw/lines_sprites.h"
 #include "platform/gs/texel_copy.h"
-#include "platform/gs/triangle_setup.h"
+#include "platform/gs/draw/triangle_setup.h"
 #include "platform/gs/writer_map.h"
 
 namespace gs_detail {

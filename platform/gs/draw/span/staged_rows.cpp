@@ -1,12 +1,12 @@
-#include "platform/gs/span_loops.h"
+#include "platform/gs/draw/span/staged_rows.h"
 
 #include <algorithm>
 
 #include "platform/gs/draw_workers.h"
-#include "platform/gs/span_kernel_vector.h"
-#include "platform/gs/span_vector.h"
-#include "platform/gs/span_walk.h"
-#include "platform/gs/span_rows_vector.h"
+#include "platform/gs/draw/span/untextured_rows.h"
+#include "platform/gs/draw/span/run_stages.h"
+#include "platform/gs/draw/span/row_walk.h"
+#include "platform/gs/draw/span/textured_rows.h"
 
 namespace gs_detail {
 

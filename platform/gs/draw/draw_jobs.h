@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/gs/rasteriser_parts.h"
-#include "platform/gs/span_loops.h"
+#include "platform/gs/draw/rasteriser_parts.h"
+#include "platform/gs/draw/span/staged_rows.h"
 
 namespace gs_detail {
 

@@ -3,7 +3,7 @@
 // seeded tables of texture coordinates and blends, every value the same.
 // The staged loops that call them are compared with the pixel-by-pixel path
 // in triangle_path_test.cpp, also per instruction set.
-#include "platform/gs/span_vector.h"
+#include "platform/gs/draw/span/run_stages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/gs/rasteriser.h"
+#include "platform/gs/draw/rasteriser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/gs/rasteriser.h"
+#include "platform/gs/draw/rasteriser.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,15 +7,16 @@
 #include <utility>
 
 #include "platform/gs/diagnostics.h"
-#include "platform/gs/draw_jobs.h"
+#include "platform/gs/draw/draw_jobs.h"
 #include "platform/gs/draw_log.h"
 #include "platform/gs/draw_workers.h"
-#include "platform/gs/lines_sprites.h"
+#include "platform/gs/draw/lines_sprites.h"
 #include "platform/gs/pixel_pipeline.h"
-#include "platform/gs/rasteriser_parts.h"
+#include "platform/gs/draw/rasteriser_parts.h"
 #include "platform/gs/registers.h"
 #include "platform/gs/texel_copy.h"
-#include "platform/gs/triangle_setup.h"
+#include "platform/gs/draw/triangle_setup.h"
+#include "platform/gs/writer_map.h"
 
 namespace gs_detail {
 
@@ -162,7 +163,11 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
       written = drawTriangle(g_context, a, b, c);
       break;
   }
-  if (gsLogEnabled()) gsLogPrimitive(g_context, prim, windowBox(g_context, prim, a, b, c), written);
+  if (gsLogEnabled()) {
+    const GsDrawContext& k = g_context;
+    gsLogPrimitive(prim, k.context, k.tex0, windowBox(k, prim, a, b, c),
+                   GsLogBox{k.scissorX0, k.scissorY0, k.scissorX1, k.scissorY1}, written, gsDrawTag());
+  }
 }
 
 // A vertex was added to the queue: the primitive drawn once it has its

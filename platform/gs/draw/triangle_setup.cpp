@@ -1,9 +1,9 @@
-#include "platform/gs/triangle_setup.h"
+#include "platform/gs/draw/triangle_setup.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/gs/draw_jobs.h"
+#include "platform/gs/draw/draw_jobs.h"
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/writer_map.h"
 
@@ -373,61 +373,38 @@ const Route& routeFor(const GsDrawContext& c, Route& local) {
 
 }  // namespace
 
-uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
-                      const PixelBox& box) {
-  const Vertex& flat = *pc;
+namespace {
+
+// The triangle's area (twice it, in 12.4 units squared; positive) and its
+// vertices in vtx counter-clockwise, the last two swapped when they came
+// clockwise; false when it has no area.
+[[gnu::always_inline]] inline bool orderVertices(const GsDrawContext& c, const Vertex* pa, const Vertex* pb,
+                                                 const Vertex* pc, const Vertex** vtx, int64_t& area, bool& swapped) {
   const int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
   const int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
   const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
-  const int64_t px0 = box.px0, px1 = box.px1, py0 = box.py0, py1 = box.py1;
-  int64_t area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
-  if (area == 0) return 0;
-  const bool swapped = area < 0;
+  area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
+  if (area == 0) return false;
+  swapped = area < 0;
   if (swapped) {
     std::swap(pb, pc);
     area = -area;
   }
-  const Vertex* vtx[3] = {pa, pb, pc};
-  Route local;
-  const Route& route = routeFor(c, local);
-  // The writer map notes each pixel as the general pipeline writes it.
-  const bool fits = area < (int64_t{1} << 31) && !g_gsWriterMapOn;
-  const bool kernel = fits && route.kernel;
-  const bool spans = kernel || (fits && route.staged != 0 && (route.staged > 0 || stagedKernelFits(c, box)));
-  if (spans) {
-    // The job's bytes over the whole scissor rectangle: the same for every
-    // triangle of a context, so that the queue checks them once.
-    const ScissorAccess* whole = deferring() ? &scissorAccessOf(c) : nullptr;
-    if (whole != nullptr && whole->ok) {
-      // Set up and drawn by the lanes that own its rows, edges and all: the
-      // caller copies only the vertices (job.box holds the box already).
-      RowsJob& job = g_job;
-      for (int i = 0; i < 3; ++i) job.vtx[i] = *vtx[i];
-      job.flat = swapped ? 1 : 2;  // where the last vertex given went
-      job.area = area;
-      job.kernel = kernel ? route.kernelRows : nullptr;
-      job.staged = kernel ? nullptr : route.stagedRows;
-      job.blendAhead = !kernel && route.blendAhead;
-      queueRowsJob(c, job, whole->access);
-      return 0;
-    }
-  }
-  gsDrawDrain();
-  // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
-  Edge e[3];
-  edgesOf(c, vtx, e);
-  if (spans) {
-    const int64_t prefetched = prefetchRows(c, box);
-    SpanSetup t;
-    if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
-    t.prefetched = prefetched;
-    if (kernel) return route.kernelRows(c, t);
-    TextureSetup ts;
-    setUpTexture(ts, c, t, e, vtx, flat, area, route.blendAhead);
-    return route.stagedRows(c, t, ts);
-  }
+  vtx[0] = pa;
+  vtx[1] = pb;
+  vtx[2] = pc;
+  return true;
+}
 
-  // Pixel by pixel, here.
+// Pixel by pixel through the general pipeline, every attribute exact at
+// each pixel: the path of the contexts the span loops do not take and the
+// reference they are held to. `runOf(rowW, sx)` gives a row's covered
+// pixels as offsets [first, last] from the box's left column (first > last
+// when none) from the edge functions rowW there and their steps sx across.
+template <typename RunOf>
+uint32_t shadePixels(const GsDrawContext& c, const Vertex* const* vtx, const Edge* e, const Vertex& flat, int64_t area,
+                     const PixelBox& box, RunOf runOf) {
+  const int64_t px0 = box.px0, py0 = box.py0, py1 = box.py1;
   const bool uv = c.textured && c.uvCoords;
   const bool stq = c.textured && !c.uvCoords;
   const bool gouraud = c.gouraud;
@@ -468,11 +445,9 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   GsFragment f = fragmentOf(c, flat);
   int64_t rowW[3] = {w0[0], w0[1], w0[2]};
   const int64_t sx[3] = {e[0].stepX(), e[1].stepX(), e[2].stepX()};
-  double invSx[3];
-  for (int i = 0; i < 3; ++i) invSx[i] = sx[i] != 0 ? 1.0 / static_cast<double>(sx[i] < 0 ? -sx[i] : sx[i]) : 0.0;
   uint32_t written = 0;
   for (int64_t py = py0; py <= py1; ++py) {
-    const Span span = spanOf(rowW, sx, invSx, e, px1 - px0);
+    const Span span = runOf(static_cast<const int64_t*>(rowW), sx);
     if (span.first <= span.last) {
       const int64_t skip = span.first;
       Interp z = iz, r = ir, g = ig, b = ib, a = ia, fog = ifog, u = iu, v = iv;
@@ -546,149 +521,91 @@ uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb
   return written;
 }
 
-// The reference: each row walked from the box's left edge, each pixel through
-// the general pipeline.
+}  // namespace
+
+uint32_t fillTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
+                      const PixelBox& box) {
+  const Vertex& flat = *pc;
+  const Vertex* vtx[3];
+  int64_t area;
+  bool swapped;
+  if (!orderVertices(c, pa, pb, pc, vtx, area, swapped)) return 0;
+  Route local;
+  const Route& route = routeFor(c, local);
+  // The writer map notes each pixel as the general pipeline writes it.
+  const bool fits = area < (int64_t{1} << 31) && !g_gsWriterMapOn;
+  const bool kernel = fits && route.kernel;
+  const bool spans = kernel || (fits && route.staged != 0 && (route.staged > 0 || stagedKernelFits(c, box)));
+  if (spans) {
+    // The job's bytes over the whole scissor rectangle: the same for every
+    // triangle of a context, so that the queue checks them once.
+    const ScissorAccess* whole = deferring() ? &scissorAccessOf(c) : nullptr;
+    if (whole != nullptr && whole->ok) {
+      // Set up and drawn by the lanes that own its rows, edges and all: the
+      // caller copies only the vertices (job.box holds the box already).
+      RowsJob& job = g_job;
+      for (int i = 0; i < 3; ++i) job.vtx[i] = *vtx[i];
+      job.flat = swapped ? 1 : 2;  // where the last vertex given went
+      job.area = area;
+      job.kernel = kernel ? route.kernelRows : nullptr;
+      job.staged = kernel ? nullptr : route.stagedRows;
+      job.blendAhead = !kernel && route.blendAhead;
+      queueRowsJob(c, job, whole->access);
+      return 0;
+    }
+  }
+  gsDrawDrain();
+  // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
+  Edge e[3];
+  edgesOf(c, vtx, e);
+  if (spans) {
+    const int64_t prefetched = prefetchRows(c, box);
+    SpanSetup t;
+    if (!setUpSpans(t, e, vtx, area, box, c.gouraud, flat.r | flat.g << 8 | flat.b << 16 | flat.a << 24)) return 0;
+    t.prefetched = prefetched;
+    if (kernel) return route.kernelRows(c, t);
+    TextureSetup ts;
+    setUpTexture(ts, c, t, e, vtx, flat, area, route.blendAhead);
+    return route.stagedRows(c, t, ts);
+  }
+
+  // Pixel by pixel, here: each row's run worked out from the edges.
+  double invSx[3];
+  for (int i = 0; i < 3; ++i) {
+    const int64_t sx = e[i].stepX();
+    invSx[i] = sx != 0 ? 1.0 / static_cast<double>(sx < 0 ? -sx : sx) : 0.0;
+  }
+  const int64_t lastOffset = box.px1 - box.px0;
+  return shadePixels(c, vtx, e, flat, area, box,
+                     [&](const int64_t* rowW, const int64_t* sx) { return spanOf(rowW, sx, invSx, e, lastOffset); });
+}
+
+// The reference: each row walked from the box's left edge to its first
+// covered pixel, and on while pixels are covered.
 uint32_t fillTriangleExact(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc,
                            const PixelBox& box) {
   gsDrawDrain();
   const Vertex& flat = *pc;
-  int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
-  int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
-  int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
-  const int64_t px0 = box.px0, px1 = box.px1, py0 = box.py0, py1 = box.py1;
-  int64_t area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
-  if (area == 0) return 0;
-  if (area < 0) {
-    std::swap(pb, pc);
-    std::swap(xb, xc);
-    std::swap(yb, yc);
-    area = -area;
-  }
+  const Vertex* vtx[3];
+  int64_t area;
+  bool swapped;
+  if (!orderVertices(c, pa, pb, pc, vtx, area, swapped)) return 0;
   // Edge i lies opposite vertex i; its function over the area is that vertex's weight.
-  const Edge e[3] = {edgeOf(xb, yb, xc, yc), edgeOf(xc, yc, xa, ya), edgeOf(xa, ya, xb, yb)};
-  const Vertex* vtx[3] = {pa, pb, pc};
-
-  const bool uv = c.textured && c.uvCoords;
-  const bool stq = c.textured && !c.uvCoords;
-  const bool gouraud = c.gouraud;
-  const double inv = 1.0 / static_cast<double>(area);
-  const int64_t cy0 = 16 * py0 + 8;
-  const int64_t w0[3] = {e[0].at(px0, cy0), e[1].at(px0, cy0), e[2].at(px0, cy0)};
-  auto interp = [&](Interp& it, auto attr) {
-    __int128 num = 0;
-    int64_t sx = 0, sy = 0;
-    for (int i = 0; i < 3; ++i) {
-      const int64_t a = static_cast<int64_t>(attr(*vtx[i]));
-      num += static_cast<__int128>(w0[i]) * a;
-      sx += e[i].stepX() * a;
-      sy += e[i].stepY() * a;
-    }
-    it.start(num, sx, sy, area, inv);
-  };
-  Interp iz, ir, ig, ib, ia, ifog, iu, iv;
-  interp(iz, [](const Vertex& v) { return v.z; });
-  if (gouraud) {
-    interp(ir, [](const Vertex& v) { return v.r; });
-    interp(ig, [](const Vertex& v) { return v.g; });
-    interp(ib, [](const Vertex& v) { return v.b; });
-    interp(ia, [](const Vertex& v) { return v.a; });
-    if (c.fogged) interp(ifog, [](const Vertex& v) { return v.fog; });
-  }
-  if (uv) {
-    interp(iu, [](const Vertex& v) { return v.u; });
-    interp(iv, [](const Vertex& v) { return v.v; });
-  }
-  double stepS = 0, stepT = 0, stepQ = 0;
-  for (int i = 0; i < 3; ++i) {
-    stepS += static_cast<double>(e[i].stepX()) * vtx[i]->s;
-    stepT += static_cast<double>(e[i].stepX()) * vtx[i]->t;
-    stepQ += static_cast<double>(e[i].stepX()) * vtx[i]->q;
-  }
-
-  GsFragment f = fragmentOf(c, flat);
-  uint32_t written = 0;
-  int64_t rowW[3] = {w0[0], w0[1], w0[2]};
-  const int64_t sx[3] = {e[0].stepX(), e[1].stepX(), e[2].stepX()};
-  for (int64_t py = py0; py <= py1; ++py) {
-    // Walk to the first covered pixel; a convex span then runs to the first uncovered one.
+  Edge e[3];
+  edgesOf(c, vtx, e);
+  const int64_t lastOffset = box.px1 - box.px0;
+  return shadePixels(c, vtx, e, flat, area, box, [&](const int64_t* rowW, const int64_t* sx) {
     int64_t w[3] = {rowW[0], rowW[1], rowW[2]};
-    int64_t px = px0;
     auto inside = [&]() { return w[0] >= e[0].bias && w[1] >= e[1].bias && w[2] >= e[2].bias; };
-    while (px <= px1 && !inside()) {
+    auto step = [&]() {
       for (int i = 0; i < 3; ++i) w[i] += sx[i];
-      ++px;
-    }
-    if (px <= px1) {
-      const int64_t skip = px - px0;
-      Interp z = iz, r = ir, g = ig, b = ib, a = ia, fog = ifog, u = iu, v = iv;
-      z.skipX(skip, inv);
-      if (gouraud) {
-        r.skipX(skip, inv);
-        g.skipX(skip, inv);
-        b.skipX(skip, inv);
-        a.skipX(skip, inv);
-        if (c.fogged) fog.skipX(skip, inv);
-      }
-      if (uv) {
-        u.skipX(skip, inv);
-        v.skipX(skip, inv);
-      }
-      double rowS = 0, rowT = 0, rowQ = 0;
-      if (stq) {
-        for (int i = 0; i < 3; ++i) {
-          rowS += static_cast<double>(w[i]) * vtx[i]->s;
-          rowT += static_cast<double>(w[i]) * vtx[i]->t;
-          rowQ += static_cast<double>(w[i]) * vtx[i]->q;
-        }
-      }
-      const int64_t spanStart = px;
-      for (; px <= px1 && inside(); ++px) {
-        f.z = static_cast<uint32_t>(z.value());
-        z.stepX();
-        if (gouraud) {
-          f.r = static_cast<uint32_t>(r.value());
-          f.g = static_cast<uint32_t>(g.value());
-          f.b = static_cast<uint32_t>(b.value());
-          f.a = static_cast<uint32_t>(a.value());
-          r.stepX();
-          g.stepX();
-          b.stepX();
-          a.stepX();
-          if (c.fogged) {
-            f.fog = static_cast<uint32_t>(fog.value());
-            fog.stepX();
-          }
-        }
-        if (uv) {
-          f.u16 = static_cast<int32_t>(u.value());
-          f.v16 = static_cast<int32_t>(v.value());
-          u.stepX();
-          v.stepX();
-        } else if (stq) {
-          const double k = static_cast<double>(px - spanStart);
-          const double q = (rowQ + stepQ * k) * inv;
-          f.u16 = stqToFixed((rowS + stepS * k) * inv, q, c.texture.width);
-          f.v16 = stqToFixed((rowT + stepT * k) * inv, q, c.texture.height);
-        }
-        if (gsShadeFragment(c, static_cast<uint32_t>(px), static_cast<uint32_t>(py), f)) ++written;
-        for (int i = 0; i < 3; ++i) w[i] += sx[i];
-      }
-    }
-    for (int i = 0; i < 3; ++i) rowW[i] += e[i].stepY();
-    iz.stepY();
-    if (gouraud) {
-      ir.stepY();
-      ig.stepY();
-      ib.stepY();
-      ia.stepY();
-      if (c.fogged) ifog.stepY();
-    }
-    if (uv) {
-      iu.stepY();
-      iv.stepY();
-    }
-  }
-  return written;
+    };
+    int64_t k = 0;
+    for (; k <= lastOffset && !inside(); ++k) step();
+    const int64_t first = k;
+    for (; k <= lastOffset && inside(); ++k) step();
+    return Span{first, k - 1};
+  });
 }
 
 }  // namespace gs_detail

@@ -1,4 +1,4 @@
-#include "platform/gs/texel_runs.h"
+#include "platform/gs/draw/span/texel_runs.h"
 
 #include <cstring>
 
