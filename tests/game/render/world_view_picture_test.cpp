@@ -3,7 +3,8 @@
 // the writer map (which program wrote each pixel) and the DMA task list (what
 // was queued, in which order); the levels each subtile takes at its
 // thresholds; the physics-backed objects' views, their ambient sounds and the
-// tiles beyond the world's edge.
+// tiles beyond the world's edge; and the generated tracks' jumps seen from
+// the track before them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/base/vector_matrix.h"
+#include "engine/frame/display_env.h"
 #include "engine/frame/dma_queue.h"
 #include "engine/frame/draw_tag.h"
 #include "engine/frame/engine_state.h"
@@ -45,7 +47,10 @@
 #include "game/world/world_model.h"
 #include "game/world/world_sub_file.h"
 #include "physics/dynamics/rigid_body.h"
+#include "platform/gs/display.h"
 #include "platform/gs/draw_log.h"
+#include "platform/gs/gs.h"
+#include "platform/gs/transfer.h"
 #include "platform/gs/writer_map.h"
 #include "platform/kernel/bus.h"
 #include "platform/vu/terrain_programs.h"
@@ -54,6 +59,8 @@
 #include "rigs/game/world_rig.h"
 #include "rigs/heap_guard.h"
 #include "tools/qmbuild/data_folder.h"
+#include "tools/qmbuild/tracks/centre_line.h"
+#include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/terrain_images.h"
 #include "tools/qmbuild/tracks/terrain_lod.h"
 
@@ -1084,3 +1091,103 @@ TEST_F(WorldViewPicture, BothViewsOfATwoPlayerRaceDrawTheDecorationsTheirRecords
 }
 
 }  // namespace
+
+namespace {
+
+// Mean luminance of the picture's pixels at the screen points of a stretch
+// of track (s0 to s1 along line 0, across `share` of its half width), and
+// the pixels it took; a pixel the other stretch also takes is left out.
+struct Stretch {
+  double s0, s1;
+  std::set<std::pair<int, int>> pixels;
+};
+
+void stretchPixels(const tracks::TrackPlan& plan, const Projector& proj, Stretch& st) {
+  for (double s = st.s0; s <= st.s1; s += 10.0) {
+    const double half = 0.6 * plan.halfWidthAt(s);
+    for (double o = -half; o <= half; o += 10.0) {
+      double x, z;
+      plan.line.at(s, o, x, z);
+      float px, py;
+      if (!proj.toPixel(float(x), float(-tracks::groundHeight(plan, x, z)), float(z), px, py)) continue;
+      const int ix = int(std::lround(px)), iy = int(std::lround(py));
+      if (ix >= 0 && iy >= 0 && ix < int(kGsScreenWidth) && iy < int(kGsScreenHeight)) st.pixels.insert({ix, iy});
+    }
+  }
+}
+
+// The frame buffer the picture was drawn into, as R, G, B bytes a pixel.
+std::vector<uint8_t> framePixels() {
+  const uint32_t w = kGsScreenWidth, h = kGsScreenHeight;
+  const uint32_t bytes = ovFramePSM == 0 ? 4 : ovFramePSM == 1 ? 3 : 2;
+  std::vector<uint8_t> raw(size_t(w) * h * bytes);
+  std::vector<uint8_t> rgb(size_t(w) * h * 3, 0);
+  if (!gsReadRect(GsRect{ovFrameFBP * 32, ovFrameFBW, ovFramePSM, 0, 0, w, h}, raw.data(), raw.size())) return rgb;
+  for (size_t i = 0; i < size_t(w) * h; ++i) {
+    if (bytes >= 3) {
+      for (int c = 0; c < 3; ++c) rgb[3 * i + size_t(c)] = raw[bytes * i + size_t(c)];
+    } else {
+      const uint32_t v = uint32_t(raw[2 * i]) | uint32_t(raw[2 * i + 1]) << 8;
+      for (int c = 0; c < 3; ++c) rgb[3 * i + size_t(c)] = uint8_t(((v >> (5 * c)) & 31) << 3);
+    }
+  }
+  return rgb;
+}
+
+double meanLuminance(const std::vector<uint8_t>& rgb, const std::set<std::pair<int, int>>& pixels) {
+  double sum = 0.0;
+  for (const auto& [x, y] : pixels) {
+    const uint8_t* p = rgb.data() + 3 * (size_t(y) * kGsScreenWidth + size_t(x));
+    sum += 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+  }
+  return pixels.empty() ? 0.0 : sum / double(pixels.size());
+}
+
+}  // namespace
+
+// A rider 30 m before a jump's face sees it stand out from the level track
+// between him and its pre-load zone: on every jump of the kinds' first
+// worlds, from 2.5 m above the line looking at the face, the face's pixels
+// (its upper three quarters, across the middle of the track) differ in mean
+// luminance from the track's 3-9 m before the pre-load zone by at least 12%.
+TEST_F(WorldViewPicture, AJumpsFaceStandsOutFromTheLevelTrackBeforeIt) {
+  for (const char* code : {"i04", "b01", "o01", "f01"}) {
+    const tracks::TrackKind* kind = tracks::trackKindOf(code);
+    ASSERT_NE(kind, nullptr);
+    const tracks::TrackPlan& plan = tracks::trackPlan(*kind);
+    std::ifstream in(DataFolder::hostPath(QM_TEST_DATA_DIR, std::string("WORLD\\") + code + ".bin"), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << code;
+    Scene scene(bytes, 1);
+    ASSERT_EQ(scene.worldView->loaded.fault, nullptr) << code;
+    C3DViewObject::setDrawingThresholds(kind->type, false);
+    for (size_t j = 0; j < plan.jumps.size(); ++j) {
+      const tracks::JumpPlan& jump = plan.jumps[j];
+      double cx, cz, fx, fz;
+      plan.line.at(jump.face0 - 3000.0, 0.0, cx, cz);
+      plan.line.at((jump.face0 + jump.table0) / 2, 0.0, fx, fz);
+      const float yaw = float(std::atan2(fx - cx, fz - cz) * 180.0 / 3.14159265358979);
+      scene.look(0, qmVector3d(float(cx), float(-tracks::groundHeight(plan, cx, cz)) - 250.0f, float(cz)), 4.0f, yaw);
+      scene.picture();
+      const Projector proj(scene.views[0]);
+      Stretch face{jump.face0 + 0.25 * (jump.table0 - jump.face0), jump.table0 - 20.0, {}};
+      Stretch level{jump.preload0 - 900.0, jump.preload0 - 300.0, {}};
+      stretchPixels(plan, proj, face);
+      stretchPixels(plan, proj, level);
+      for (auto it = face.pixels.begin(); it != face.pixels.end();) {
+        if (level.pixels.erase(*it) != 0) {
+          it = face.pixels.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      ASSERT_GE(face.pixels.size(), 50u) << code << " jump " << j;
+      ASSERT_GE(level.pixels.size(), 50u) << code << " jump " << j;
+      const std::vector<uint8_t> rgb = framePixels();
+      const double yFace = meanLuminance(rgb, face.pixels), yLevel = meanLuminance(rgb, level.pixels);
+      EXPECT_GE(std::fabs(yFace - yLevel), 0.12 * yLevel)
+          << code << " jump " << j << ": face " << yFace << " (" << face.pixels.size() << " pixels), level track "
+          << yLevel << " (" << level.pixels.size() << " pixels)";
+    }
+  }
+}

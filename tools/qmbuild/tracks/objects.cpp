@@ -8,6 +8,7 @@
 #include "tools/qmbuild/geo_writer.h"
 #include "tools/qmbuild/records/bonus_block_writer.h"
 #include "tools/qmbuild/tracks/heights.h"
+#include "tools/qmbuild/tracks/trackside.h"
 #include "tools/qmbuild/world/body_frame_mesh.h"
 #include "tools/qmbuild/world/placement_writer.h"
 
@@ -85,7 +86,9 @@ CollisionMesh postMesh(int sides, float radius, float height) {
   return bodyframe::collisionPrismMesh(sides, radius, {0, 0, 0}, {0, -height, 0});
 }
 
-_Info info(int k, uint8_t objType, uint8_t hit, uint16_t mass, float friction, float elasticity, uint8_t amb = 0) {
+}  // namespace
+
+_Info objectInfo(int k, uint8_t objType, uint8_t hit, uint16_t mass, float friction, float elasticity, uint8_t amb) {
   _Info i{};
   i.objNum = uint8_t(k + 1);
   i.objType = objType;
@@ -119,6 +122,12 @@ _obj_layout placeAt(const TrackPlan& plan, double s, double offset) {
                          {float(std::cos(phi / 2)), 0.0f, float(std::sin(phi / 2)), 0.0f});
 }
 
+// The record of an object at world (x, z), standing on the ground, its x axis turned `phi` about y.
+_obj_layout placeTurned(const TrackPlan& plan, double x, double z, double phi) {
+  return placementRecord(float(x), float(-groundHeight(plan, x, z)), float(z),
+                         {float(std::cos(phi / 2)), 0.0f, float(std::sin(phi / 2)), 0.0f});
+}
+
 // Whether (s, offset) lies at least `clear` beyond the track's edge of every stretch of track.
 bool clearOfTrack(const TrackPlan& plan, double s, double offset, double clear) {
   double x, z, ps, po;
@@ -126,6 +135,15 @@ bool clearOfTrack(const TrackPlan& plan, double s, double offset, double clear) 
   plan.line.project(x, z, ps, po);
   return std::fabs(po) >= plan.halfWidthAt(ps) + clear;
 }
+
+// Whether s lies on a jump's stretches or within `margin` of them.
+bool nearJump(const TrackPlan& plan, double s, double margin) {
+  for (const JumpPlan& j : plan.jumps)
+    if (plan.within(s, j.preload0 - margin, j.end + margin)) return true;
+  return false;
+}
+
+namespace {
 
 // The corners: each arc's start, length and the side its outside lies on (+1 left, -1 right).
 struct Corner {
@@ -146,16 +164,9 @@ std::vector<Corner> corners(const TrackPlan& plan) {
   return out;
 }
 
-// Whether s lies on a jump's stretches or within `margin` of them.
-bool nearJump(const TrackPlan& plan, double s, double margin) {
-  for (const JumpPlan& j : plan.jumps)
-    if (plan.within(s, j.preload0 - margin, j.end + margin)) return true;
-  return false;
-}
-
 bool barrierType(const TrackPlan& plan, int k, TrackObjectType& t, std::string* error) {
   t.name = "barrier";
-  t.info = info(k, kObjBarrier, kHitTyre, 500, 0.8f, 0.3f);
+  t.info = objectInfo(k, kObjBarrier, kHitTyre, 500, 0.8f, 0.3f);
   const Box tyres = standing(200, 80, 30, 40, 40, 44), band = {-200, -100, -30, 200, -80, 30, 200, 200, 200};
   const Box whole = standing(200, 100, 30, 60, 60, 64);
   if (!levels({{tyres, band}, {whole}}, t.levels, error) || !collision({boxMesh(whole)}, t.collision, error))
@@ -174,7 +185,7 @@ bool barrierType(const TrackPlan& plan, int k, TrackObjectType& t, std::string* 
 
 bool speakerType(const TrackPlan& plan, int k, TrackObjectType& t, std::string* error) {
   t.name = "loudspeaker stack";
-  t.info = info(k, kObjBarrier, kHitMetal, 300, 0.6f, 0.2f, kAmbience);
+  t.info = objectInfo(k, kObjBarrier, kHitMetal, 300, 0.6f, 0.2f, kAmbience);
   const Box stand = standing(50, 100, 40, 90, 90, 90), cabinets = {-60, -250, -40, 60, -100, 40, 30, 30, 34};
   const Box whole = standing(60, 250, 40, 40, 40, 44);
   if (!levels({{stand, cabinets}, {whole}}, t.levels, error) || !collision({boxMesh(whole)}, t.collision, error))
@@ -185,7 +196,7 @@ bool speakerType(const TrackPlan& plan, int k, TrackObjectType& t, std::string* 
 
 bool coneType(const TrackPlan& plan, int k, TrackObjectType& t, std::string* error) {
   t.name = "cone";
-  t.info = info(k, kObjCone, kHitPlastic, 2, 0.7f, 0.4f);
+  t.info = objectInfo(k, kObjCone, kHitPlastic, 2, 0.7f, 0.4f);
   const Box base = standing(16, 4, 16, 230, 110, 20), body = {-8, -45, -8, 8, -4, 8, 240, 120, 30};
   if (!levels({{base, body}}, t.levels, error) || !collision({postMesh(8, 12.0f, 45.0f)}, t.collision, error))
     return false;
@@ -198,7 +209,7 @@ bool coneType(const TrackPlan& plan, int k, TrackObjectType& t, std::string* err
 
 bool pickupType(const TrackPlan& plan, int k, TrackObjectType& t, std::string* error) {
   t.name = "pickup";
-  t.info = info(k, kObjPickup, 0, 1, 0.5f, 0.0f);
+  t.info = objectInfo(k, kObjPickup, 0, 1, 0.5f, 0.0f);
   const Box icon = {-30, -130, -30, 30, -70, 30, 250, 220, 40};
   if (!levels({{icon}}, t.levels, error) || !collision({boxMesh(standing(60, 160, 60, 0, 0, 0))}, t.collision, error))
     return false;
@@ -223,7 +234,7 @@ std::vector<double> gatePlaces(const TrackPlan& plan) {
 
 bool postType(const TrackPlan& plan, int k, TrackObjectType& t, std::string* error) {
   t.name = "post";
-  t.info = info(k, kObjPost, kHitMetal, 50, 0.6f, 0.2f);
+  t.info = objectInfo(k, kObjPost, kHitMetal, 50, 0.6f, 0.2f);
   if (!levels({{standing(15, kGateHeight, 15, 200, 200, 200)}}, t.levels, error) ||
       !collision({postMesh(8, 15.0f, kGateHeight)}, t.collision, error))
     return false;
@@ -233,34 +244,13 @@ bool postType(const TrackPlan& plan, int k, TrackObjectType& t, std::string* err
 }
 
 bool decorationType(const TrackPlan& plan, int k, TrackObjectType& t, std::string* error) {
-  t.info = info(k, kObjDecoration, kHitMetal, 200, 0.7f, 0.2f);
-  std::vector<std::vector<Box>> shape;
-  Box solid{};
-  switch (plan.kind->type) {
-    case TRACKTYPE_BAJA:  // a cactus: a trunk and two arms
-      t.name = "cactus";
-      solid = standing(25, 350, 25, 60, 140, 60);
-      shape = {{solid, {-90, -250, -15, -25, -220, 15, 60, 140, 60}, {25, -200, -15, 80, -170, 15, 60, 140, 60}},
-               {solid}};
-      break;
-    case TRACKTYPE_INDOOR:  // a hay bale
-      t.name = "hay bale";
-      solid = standing(120, 60, 60, 210, 190, 110);
-      shape = {{solid}};
-      break;
-    case TRACKTYPE_OUTDOOR:  // a tree: a trunk under a crown
-      t.name = "tree";
-      solid = standing(30, 300, 30, 110, 80, 50);
-      shape = {{solid, {-150, -600, -150, 150, -300, 150, 50, 120, 50}},
-               {{-150, -600, -150, 150, 0, 150, 60, 110, 50}}};
-      break;
-    default:  // a stack of tyres
-      t.name = "tyre stack";
-      solid = standing(60, 120, 60, 35, 35, 38);
-      shape = {{solid}};
-      break;
-  }
-  if (!levels(shape, t.levels, error) || !collision({boxMesh(solid)}, t.collision, error)) return false;
+  t.info = objectInfo(k, kObjDecoration, kHitMetal, 200, 0.7f, 0.2f);
+  static const char* const names[] = {"cactus", "hay bale", "tree", "tyre stack"};
+  t.name = names[std::clamp(int(plan.kind->type), 0, 3)];
+  float hx = 0, h = 0, hz = 0;
+  const std::vector<ModelKit> model = decorationModel(plan.kind->type, hx, h, hz);
+  if (!modelLevels(model, t.levels, error) || !collision({boxMesh(standing(hx, h, hz, 0, 0, 0))}, t.collision, error))
+    return false;
   for (int i = 0; i < kDecorationsPerLap; ++i) {
     const double s = plan.length * (double(i) + 0.5) / kDecorationsPerLap;
     for (double side : {i % 2 == 0 ? 1.0 : -1.0, i % 2 == 0 ? -1.0 : 1.0}) {
@@ -276,7 +266,7 @@ bool decorationType(const TrackPlan& plan, int k, TrackObjectType& t, std::strin
 // A gate across the track: two uprights and a banner between them, `half` either side of its origin.
 bool gateType(int k, double half, bool finish, TrackObjectType& t, std::string* error) {
   t.name = finish ? "finish gate" : "gate";
-  t.info = info(k, finish ? kObjFinishGate : kObjGate, kHitMetal, 0, 0.6f, 0.2f);
+  t.info = objectInfo(k, finish ? kObjFinishGate : kObjGate, kHitMetal, 0, 0.6f, 0.2f);
   const float w = float(half), h = kGateHeight;
   const uint8_t r = finish ? 240 : 40, g = finish ? 240 : 90, b = finish ? 240 : 200;
   const Box left = {-15, -h, w - 15, 15, 0, w + 15, 200, 200, 200},
@@ -302,7 +292,7 @@ bool targetTypes(const TrackPlan& plan, int k, std::vector<TrackObjectType>& out
   for (const Area& a : areas) {
     TrackObjectType t;
     t.name = a.name;
-    t.info = info(k++, a.kind, 0, 1, 0.5f, 0.0f);
+    t.info = objectInfo(k++, a.kind, 0, 1, 0.5f, 0.0f);
     const float hx = float(a.depth), hz = float(half);
     if (!levels({{{-hx, -4, -hz, hx, 0, hz, 250, 60, 60}}}, t.levels, error) ||
         !collision({boxMesh(standing(hx, 300, hz, 0, 0, 0))}, t.collision, error))
@@ -343,7 +333,7 @@ bool trackObjectTypes(const TrackPlan& plan, std::vector<TrackObjectType>& out, 
   }
   out[size_t(firstGate)].info.numberOf = uint8_t(gates.size() - 1);
   if (plan.kind->type == TRACKTYPE_FREESTYLE && !targetTypes(plan, int(out.size()), out, error)) return false;
-  return true;
+  return tracksideTypes(plan, int(out.size()), out, error);
 }
 
 }  // namespace tracks

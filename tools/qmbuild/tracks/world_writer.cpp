@@ -43,6 +43,7 @@ bool trackWorldBuilder(const TrackPlan& plan, WorldBuilder& out, std::string* er
   WorldBuilder b(kind.tilesASide, kGridSize, kind.scaleY, kind.worldType);
   b.ground([p](double x, double z) { return groundHeight(*p, x, z); });
   b.codes([p](double x, double z) { return int(trackCodeAt(*p, x, z)); });
+  b.look(groundLook(plan));
 
   WorldBuilder::Extras extras;
   const TerrainCodeAt code = [p](double x, double z) { return trackCodeAt(*p, x, z); };

@@ -154,6 +154,11 @@ WorldBuilder& WorldBuilder::bitmapColours(TerrainColourAt colourAt) {
   return *this;
 }
 
+WorldBuilder& WorldBuilder::look(GroundLookAt look) {
+  look_ = std::move(look);
+  return *this;
+}
+
 uint8_t WorldBuilder::codeAt(double x, double z) const {
   int code = 0;  // hardpack
   for (const CodeLayer& layer : layers_) {
@@ -249,13 +254,15 @@ bool WorldBuilder::build(std::vector<uint8_t>& out, std::string* error) const {
   files.push_back(extras_.map);
   const double subtileSide = double(kPointsPerSubtile) * scale_;
   const TerrainCodeAt code = [this](double x, double z) { return codeAt(x, z); };
+  const GroundLight light = look_ ? GroundLight(raw, points, scale_, scaleY_) : GroundLight({}, 0, 1, 1.0f);
   for (int n = 0; n < subtiles; ++n) {
     const int t = n / kSubtilesPerTile, s = n % kSubtilesPerTile;
     const double x0 = (t % side_) * 4 * subtileSide + (s % 4) * subtileSide;
     const double z0 = (t / side_) * 4 * subtileSide + (s / 4) * subtileSide;
     std::vector<uint8_t> bitmap;
-    const bool painted = colours_ ? colourBitmap(colours_, x0, z0, subtileSide, bitmap, error)
-                                  : terrainBitmap(code, x0, z0, subtileSide, bitmap, error);
+    const bool painted = look_      ? shadedBitmap(look_, light, x0, z0, subtileSide, bitmap, error)
+                         : colours_ ? colourBitmap(colours_, x0, z0, subtileSide, bitmap, error)
+                                    : terrainBitmap(code, x0, z0, subtileSide, bitmap, error);
     if (!painted) return false;
     files.push_back(std::move(bitmap));
   }

@@ -9,6 +9,9 @@
 // outside 0-65535 refuses the build. Codes: layers applied in order (fill,
 // rectangle, disc, function), hardpack where none applies.
 //
+// Terrain bitmaps: the codes' colours, or a colour function's, or the
+// ground's look lit by the sun over the height grid.
+//
 // build() writes labels 0 (header with placements, cameras and splines;
 // object type records, track bonuses), 1 (the tiles, tile t at (t mod side,
 // t / side)), 2 (detail bitmap, sky, map), 3 (a terrain bitmap per subtile),
@@ -54,6 +57,9 @@ class WorldBuilder {
   // Terrain bitmaps painted by this colour at each point instead of by the
   // codes' colours (terrain_bitmaps.h); the type map is unchanged.
   WorldBuilder& bitmapColours(TerrainColourAt colourAt);
+  // Terrain bitmaps painted with the ground's look lit by the sun over the
+  // built height grid (terrain_bitmaps.h, shadedBitmap); the type map is unchanged.
+  WorldBuilder& look(GroundLookAt look);
 
   // Header contents after the fixed part: placements of object type `type`
   // in subtile `subtile` (tile order), cameras before the closing zero one,
@@ -97,6 +103,7 @@ class WorldBuilder {
   HeightAt height_;
   std::vector<CodeLayer> layers_;
   TerrainColourAt colours_;
+  GroundLookAt look_;
   std::vector<std::vector<std::vector<_obj_layout>>> placements_;  // [type][subtile]
   std::vector<_Info> typeRecords_;
   std::vector<std::pair<std::vector<std::vector<uint8_t>>, std::vector<uint8_t>>> typeFiles_;  // [type]
