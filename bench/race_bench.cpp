@@ -299,7 +299,7 @@ void printDrawStats(const GsDrawStats& st) {
   std::printf("draw queue a picture: jobs %.0f, lane entries %.0f, barriers %.1f, fences %.1f\n", st.jobs / n,
               st.entries / n, st.barriers / n, st.fences / n);
   const char* causes[] = {"drain", "bytes", "job", "full queue", "data ring"};
-  for (int c = 0; c < GsDrawStats::kCauses; ++c)
+  for (uint32_t c = 0; c < GsDrawStats::kCauses; ++c)
     std::printf("  caller waits, %s: %.2f a picture, %.3f ms\n", causes[c], st.waits[c] / n, ms(st.waitNs[c]));
   std::printf("  caller drew %.3f ms while waiting; parked %.2f times, %.3f ms; wakes by caller %.1f, by workers %.1f\n",
               ms(st.callerDrawNs), st.callerParks / n, ms(st.callerParkNs), st.callerWakes / n, st.workerWakes / n);
