@@ -7,8 +7,9 @@
 #   share a rank and may include each other);
 # - within game/, only the program's folder includes the host back end, the
 #   pads and the memory card of platform/ directly;
-# - the headers under platform/gs/draw (the drawing floor) are the GS's own: nothing outside
-#   platform/gs includes them;
+# - the headers under platform/gs/draw (the drawing floor) are the GS's own:
+#   nothing outside platform/gs includes them but the GS's tests and the
+#   benchmarks;
 # - include circles (units, a unit being a file's path without .h/.cpp, that
 #   include each other round a loop) stand only where the allow-list
 #   tests/layout/include_circles.txt of the tree checked names them: every
@@ -168,7 +169,8 @@ foreach(top ${tops})
         list(APPEND faults "${source}: ${line} (only game/program reaches platform/${target_folder} directly)")
       endif()
       # The GS's drawing floor (its gs_detail headers) is its own: gs.h is its face.
-      if(included MATCHES "^platform/gs/draw/" AND NOT source MATCHES "^platform/gs/")
+      # Only the GS's own tests and the benchmarks that time its floors look past it.
+      if(included MATCHES "^platform/gs/draw/" AND NOT source MATCHES "^(platform/gs|tests/platform/gs|bench)/")
         list(APPEND faults "${source}: ${line} (platform/gs/draw is internal to platform/gs)")
       endif()
       # The include graph: only files of the tree checked, and no unit into itself.
