@@ -11,7 +11,7 @@
 // runs carry no codes: they are the track's plain surface, raised.
 //
 // Lengths and heights are world units (centimetres); s is arc length along
-// line 0. Called by the plan (centre_line.cpp) and the ground (heights.cpp);
+// line 0. Called by the jump rules (jump_rules.cpp) and the ground (heights.cpp);
 // the other kinds are left as they are. The hand-laid stadium keeps its
 // layout and lap; its jumps are sized, shaped and marked as a grown one's.
 #pragma once
