@@ -106,12 +106,9 @@ class CView {
   CView& operator=(const CView&) = delete;
 
   // Appends, registers in the class's bin and returns the object's index here.
-  int insertObject(CViewObject<V>* obj) { return insertObjectAt(obj, _objects.size()); }
-  // The same at `index` (at most the list's length), so that it draws before the objects from there on.
-  int insertObjectAt(CViewObject<V>* obj, std::size_t index) {
+  int insertObject(CViewObject<V>* obj) {
     CRecycleBin<V>::grow(_objects);
-    if (index > _objects.size()) index = _objects.size();
-    _objects.insert(_objects.begin() + static_cast<std::ptrdiff_t>(index), obj);
+    _objects.push_back(obj);
     CRecycleBin<V>* bin = getRecycleBin();
     if (bin != nullptr) {
       if (_bin != bin) {
@@ -121,7 +118,7 @@ class CView {
       }
       bin->insertObject(obj);
     }
-    return static_cast<int>(index);
+    return static_cast<int>(_objects.size()) - 1;
   }
 
   // Empties the object's entries in every view of its bin and deletes it once;

@@ -242,9 +242,6 @@ void CQmGame::buildTrackAndRacers() {
 
   for (uint32_t p = 0; p < numOfHumanRacers; ++p) view[p]->insertObject(worldView);
   worldView->addObjectsToWorld();
-  // Where the racers' views start in each player's view: the particles draw there, below them.
-  std::size_t racersFrom[2] = {0, 0};
-  for (uint32_t p = 0; p < numOfHumanRacers && p < 2; ++p) racersFrom[p] = view[p]->_objects.size();
 
   pGameSplines = CSplineManager::getSplineManager();
   bikeIterator = CAIBikeIter::getInstance();
@@ -261,9 +258,7 @@ void CQmGame::buildTrackAndRacers() {
   }
   CStats::numLaps = options->duration;
 
-  // The particle system, drawn in every player's view over the world and under the racers: the dust
-  // a bike raises behind it lies between the chase camera and the rider, and drawn over the racers it
-  // hid the player's own rider.
+  // The particle system, drawn in every player's view.
   particleSystem = CParticleSystem::getInstance();
   particleSystem->views = splitScreen ? 2 : 1;
   for (uint32_t p = 0; p < numOfHumanRacers && p < 2; ++p) {
@@ -272,7 +267,7 @@ void CQmGame::buildTrackAndRacers() {
   }
   const int32_t particleId = model->addObject(particleSystem);
   particleDisplay = new CParticleView(particleId, -1);
-  for (uint32_t p = 0; p < numOfHumanRacers && p < 2; ++p) view[p]->insertObjectAt(particleDisplay, racersFrom[p]);
+  for (uint32_t p = 0; p < numOfHumanRacers; ++p) view[p]->insertObject(particleDisplay);
 
   // Per human player: start sequence, heads-up display, pause and race end, controller.
   pauseModel = nullptr;

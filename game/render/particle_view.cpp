@@ -115,11 +115,6 @@ void CParticleView::render(C3DView* view) {
   const size_t n = list.size() < system->maxParticleNumDraw ? list.size() : system->maxParticleNumDraw;
   int32_t remembered = -1;
   bool featuresOn = false;
-  // Tested against the depth the world, the bikes and the riders left, as they are tested against each
-  // other: a cloud behind a rider stays behind the rider. Nor do they write depth, being see-through.
-  ovRenderContextDisable(kOvRenderZBuffer);
-  ovRenderContextSetFunc(kOvRenderZTest, GEQUAL);
-  ovRenderContextEnable(kOvRenderZTest);
   for (size_t i = firstThatFits(list, n); i < n; ++i) {
     const CParticle* p = list[i];
     switch (p->type) {
@@ -153,8 +148,4 @@ void CParticleView::render(C3DView* view) {
         break;
     }
   }
-  // What draws after (the heads-up display) draws over the picture again.
-  ovRenderContextSetFunc(kOvRenderZTest, ALWAYS);
-  ovRenderContextEnable(kOvRenderZTest);
-  ovRenderContextEnable(kOvRenderZBuffer);
 }

@@ -2,11 +2,8 @@
 // of one player view (the list whose engine view, viewPtr[v], is this 3D
 // view's) with the engine's primitives: lines, and coloured or textured
 // triangles and quads, at most maxParticleNumDraw of them, in list order
-// (farthest first where the list was sorted), each pixel tested against the
-// depth the view's 3D objects left and writing none. One object serves every
-// player view; the race inserts it after the world's objects and before the
-// racers' views, so that racers draw over the dust they raise. A 3D view
-// that matches no viewPtr entry draws nothing. When
+// (farthest first where the list was sorted). One object serves every
+// player view. A 3D view that matches no viewPtr entry draws nothing. When
 // the primitive buffer could not hold them all and still keep a quarter of it
 // for what the picture draws afterwards, the farthest are left out.
 #pragma once

@@ -20,8 +20,12 @@ foreach(case whole world gates common)
   if(case STREQUAL "gates")
     # The gate record is the seventh object type record (label 0, sub-file 1); its numberOf is byte 14.
     execute_process(COMMAND ${QMDUMP} ${damaged} OUTPUT_VARIABLE listing)
-    if(NOT listing MATCHES "\nsub-file 1: offset ([0-9]+), length 128,")
+    # 16 bytes a type: the world's types first, the trackside's after them, so at least seven.
+    if(NOT listing MATCHES "\nsub-file 1: offset ([0-9]+), length ([0-9]+),")
       message(FATAL_ERROR "no type records in the qmdump listing:\n${listing}")
+    endif()
+    if(CMAKE_MATCH_2 LESS 112)
+      message(FATAL_ERROR "the type records hold no gate record (${CMAKE_MATCH_2} bytes):\n${listing}")
     endif()
     math(EXPR at "${CMAKE_MATCH_1} + 6 * 16 + 14")
     execute_process(COMMAND cp ${damaged} ${damaged}.cut)

@@ -36,7 +36,7 @@ constexpr double kKnollShoulder = 3600;     // the kicker's and its pit's sides 
 constexpr double kKnollRunWide = 1200;      // the room beyond the pit's sides for a rider running wide off another part
 constexpr double kKnollSteepest = 1.2;      // no ground of the kicker and its knoll is steeper (the pit's sides)
 constexpr float kParkScaleY = 150.0f;       // a grown park's height range: 150 m, its ground 30 m above the floor
-constexpr double kParkLapMax = 95000;       // a grown park's longest lap (its shortest is the kind's)
+constexpr double kParkLapMax = 80000;       // a grown park's longest lap (its shortest is the kind's)
 constexpr int kParkTiles = 4;               // a grown park's world: tiles a side
 
 // The park's racing speed off the big kicker (units/s) and the angle riders

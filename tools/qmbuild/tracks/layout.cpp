@@ -31,7 +31,7 @@ Growth growthOf(TrackType type) {
     case TRACKTYPE_BAJA: return {6, 10, 30, 55, 0.03, 0.045, 0.3, 90, 350};  // its own loop (baja_country.h)
     case TRACKTYPE_INDOOR: return {4, 6, 11.5, 13, 0.0, 0.0, 0.0, 0, 0};  // unused: a floor (supercross_floor.h)
     case TRACKTYPE_OUTDOOR: return {7, 11, 14, 30, 0.03, 0.045, 0.35, 80, 350};
-    default: return {4, 5, 13, 15, 0.0, 0.0, 0.0, 100, 350};  // its rolling ground only (supercross_floor.h)
+    default: return {4, 5, 13, 15, 0.0, 0.0, 0.0, 100, 350};  // 0-1 dents
   }
 }
 
@@ -144,6 +144,58 @@ std::vector<std::pair<double, double>> roundTheCentre(const Growth& g, LayoutRan
   return {};
 }
 
+// A freestyle park's loop: a long, low box, the start straight across the
+// bottom, up the right side, back along the top and down the left side, with
+// up to two dents pushed in (the top first, a side only where it is long
+// enough to hold one): square ones (two right-handers between two
+// left-handers) or V-shaped ones (a hairpin at their foot); every corner then
+// nudged a little. Its straights hold its jumps.
+std::vector<std::pair<double, double>> dentedBox(const Growth& g, LayoutRandom& random) {
+  const double down = random.range(0.8, 0.95), top = random.range(-0.45, -0.1);
+  const double left = random.range(0.85, 0.97), right = random.range(0.85, 0.97);
+  std::vector<std::pair<double, double>> unit = {{-left, -down}, {right, -down}};
+  const int dents = random.between(g.fewest - 4, g.most - 4);
+  std::vector<int> sides(3, 0);  // a side each: 0 the right side, 1 the top, 2 the left side
+  const bool tall = top + down - 0.55 >= 0.95;
+  if (dents >= 1) sides[1] = 1;
+  if (dents >= 2 && tall) sides[random.unit() < 0.5 ? 0 : 2] = 1;
+  const auto dentsAlong = [&](double x0, double z0, double x1, double z1, int count, double inX, double inZ,
+                              double room) {
+    // Dents between (x0, z0) and (x1, z1), pushed in along (inX, inZ).
+    const double length = std::hypot(x1 - x0, z1 - z0);
+    for (int k = 0; k < count; ++k) {
+      const double a = (double(k) + 0.25) / double(count), b = (double(k) + 0.75) / double(count);
+      const double depth = std::min(room, std::max(0.3, random.range(0.25, 0.45) * length));
+      if (depth < 0.3) return;  // no room: the far side would come too near
+      const auto at = [&](double f, double in) {
+        return std::pair<double, double>{x0 + (x1 - x0) * f + inX * in, z0 + (z1 - z0) * f + inZ * in};
+      };
+      if (random.unit() < 0.5) {
+        unit.push_back(at(a, 0));
+        unit.push_back(at(a, depth));
+        unit.push_back(at(b, depth));
+        unit.push_back(at(b, 0));
+      } else {
+        // Its foot turns by less than 100 degrees: the legs part fast enough to keep clear of each other.
+        const double halfWide = (b - a) / 2 * length;
+        unit.push_back(at(a, 0));
+        unit.push_back(at((a + b) / 2, halfWide * random.range(0.6, 1.0)));
+        unit.push_back(at(b, 0));
+      }
+    }
+  };
+  dentsAlong(right, -down + 0.4, right, top - 0.15, sides[0], -1, 0, left + right - 0.8);
+  unit.push_back({right, top});
+  dentsAlong(right, top, -left, top, sides[1], 0, -1, top + down - 0.8);
+  unit.push_back({-left, top});
+  dentsAlong(-left, top - 0.15, -left, -down + 0.4, sides[2], 1, 0, left + right - 0.8);
+  for (size_t i = 2; i < unit.size(); ++i) {
+    unit[i].first = std::clamp(unit[i].first + random.range(-0.06, 0.06), -1.0, 1.0);
+    unit[i].second = std::clamp(unit[i].second + random.range(-0.06, 0.06), -1.0, 1.0);
+  }
+  return unit;
+}
+
 // The rolling ground: two waves, where the kind has any.
 void addHills(const Growth& g, LayoutRandom& random, Layout& out) {
   if (g.hillAmplitude <= 0) return;
@@ -165,10 +217,9 @@ Layout grownLayout(const TrackKind& track, int attempt, double scale) {
   const double cx = side / 2.0, cz = side / 2.0;
   Layout out;
   out.startAfter = 22;
-  if (track.type == TRACKTYPE_INDOOR || track.type == TRACKTYPE_FREESTYLE) {
-    // Centred on the world: the stadium's level floor has no rolling ground and no leaning turns; a
-    // park's ground rolls (below).
-    out.corners = track.type == TRACKTYPE_INDOOR ? supercrossFloor(track, random) : parkOutline(track, random);
+  if (track.type == TRACKTYPE_INDOOR) {
+    // Centred on the world: the stadium's level floor has no rolling ground and no leaning turns.
+    out.corners = supercrossFloor(track, random);
     if (out.corners.empty()) return out;
     double x0 = 1e30, z0 = 1e30, x1 = -1e30, z1 = -1e30;
     for (const LayoutCorner& k : out.corners) {
@@ -178,11 +229,12 @@ Layout grownLayout(const TrackKind& track, int attempt, double scale) {
       k.x += cx - (x0 + x1) / 2;
       k.z += cz - (z0 + z1) / 2;
     }
-    if (track.type == TRACKTYPE_FREESTYLE) addHills(g, random, out);
     return out;
   }
   const std::vector<std::pair<double, double>> unit =
-      track.type == TRACKTYPE_BAJA ? bajaLoop(random) : roundTheCentre(g, random);
+      track.type == TRACKTYPE_BAJA        ? bajaLoop(random)
+      : track.type == TRACKTYPE_FREESTYLE ? dentedBox(g, random)
+                                          : roundTheCentre(g, random);
   for (const auto& [ux, uz] : unit) out.corners.push_back({cx + ux * half, cz + uz * half, 0.0, 0.0});
   const size_t count = out.corners.size();
   const double legs = trackClearance(track) / 200.0 + 1.0;  // a hairpin's legs keep the clearance apart

@@ -162,12 +162,4 @@ std::vector<LayoutCorner> supercrossFloor(const TrackKind&, LayoutRandom& random
   return carvedBlock({4, 5, 3, 5, 200, 212, 41, 53, 212, 2, 4, 3, true, 9, 12}, random);
 }
 
-std::vector<LayoutCorner> parkOutline(const TrackKind&, LayoutRandom& random) {
-  // The bottom row holds the big kicker's straight (some 215 m with its
-  // margins); rows 64 m and more keep the kicker's pit clear of the part
-  // beside it; two rows and steps only, so that the lap stays within the
-  // park's window.
-  return carvedBlock({3, 4, 2, 3, 240, 258, 64, 70, 200, 1, 3, 2, false, 13, 15}, random);
-}
-
 }  // namespace tracks

@@ -25,10 +25,5 @@ namespace tracks {
 
 // The corners in race order (corner 0 to corner 1 the start straight), not yet placed in the world.
 std::vector<LayoutCorner> supercrossFloor(const TrackKind& track, LayoutRandom& random);
-// A grown freestyle park's outline, drawn the same way from bigger cells:
-// two rows 64-70 m high, the bottom row 240-258 m wide for the big
-// kicker's straight, a step or two cut from the top row (an L, a T or a
-// stepped box), corners of 13-15 m; no 180s are asked of it.
-std::vector<LayoutCorner> parkOutline(const TrackKind& track, LayoutRandom& random);
 
 }  // namespace tracks
