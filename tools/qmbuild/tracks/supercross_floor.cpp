@@ -18,13 +18,12 @@ struct Block {
 
 // What a block draws from: its columns and rows, the bottom row's width and
 // a row's height (metres), the block's most height, how many cuts, the
-// fewest cells of the start straight's side, whether a 180 of each hand is
-// wanted, and the corners' radii.
+// fewest cells of the start straight's side and the corners' radii (a 180
+// of each hand is always wanted).
 struct BlockSizes {
   int columnsMin, columnsMax, rowsMin, rowsMax;
   double wideMin, wideMax, rowMin, rowMax, highMost;
   int cutsMin, cutsMax, startCells;
-  bool hairpins;
   double radiusMin, radiusMax;
 };
 
@@ -117,7 +116,7 @@ std::vector<LayoutCorner> carvedBlock(const BlockSizes& sizes, LayoutRandom& ran
     if (turnAt(loop, i) != turnAt(loop, j) || (j + loop.size() - i) % loop.size() != 1) continue;
     (turnAt(loop, i) > 0 ? leftHairpin : rightHairpin) = true;
   }
-  if (sizes.hairpins && (!leftHairpin || !rightHairpin)) return {};
+  if (!leftHairpin || !rightHairpin) return {};
   // The start straight: the longest side but the bottom one (from corner 0 at the loop's start).
   size_t start = n;
   int longest = 0;
@@ -159,7 +158,7 @@ std::vector<LayoutCorner> supercrossFloor(const TrackKind&, LayoutRandom& random
   // nitro stretch, the jump with its pit and margins: some 165 m) between
   // its corners; the block's height keeps within the floor; 41 m between
   // legs keeps two parts of the track their clearance apart.
-  return carvedBlock({4, 5, 3, 5, 200, 212, 41, 53, 212, 2, 4, 3, true, 9, 12}, random);
+  return carvedBlock({4, 5, 3, 5, 200, 212, 41, 53, 212, 2, 4, 3, 9, 12}, random);
 }
 
 }  // namespace tracks
