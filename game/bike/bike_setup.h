@@ -84,6 +84,10 @@ struct Attributes {
   float objectDeltaSpeedTolerance = 0.0f;
   float otherBikeDeltaSpeedTolerance = 0.0f;
   float stuntAdvantageScale = 0.0f;
+  // The career rider's skills (careerSkillScale of each, CareerSkills); 1.0 for every other racer.
+  float preLoadLiftScale = 1.0f;  // Jumping: the pre-load's lift after a take-off
+  float landingTolerance = 1.0f;  // Stability: the landing impact that makes a crash factor of 1
+  float stuntPlaySpeed = 1.0f;    // Stunt: a stunt motion's frames a frame step
 };
 
 // The racer's statistics, the bike's and the rider's attribute records, and the figures setAttributes works out from

@@ -311,7 +311,7 @@ void PhysBike::landingImpact(GroundCrashCheck& c) {
     qmVector3d down;
     qmMath::qmMathVectorNegate(&down, &c.n);
     const float d = lastLinearVelocity * down;
-    c.factor(c.g * d / 32.4074059f);
+    c.factor(c.g * d / (32.4074059f * attributes.landingTolerance));
     landingImpactScale = std::clamp(d / 32.4074059f, 0.0f, 1.0f);
   }
 }

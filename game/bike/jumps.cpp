@@ -59,7 +59,7 @@ void PhysBike::preLoad() {
       const float s = std::fmax(0.0f, std::fmin(1.0f - static_cast<float>(preLoadForceCounter) / 20.0f, 1.0f));
       const qmVector3d p = preLoadSplineTangent;
       const qmVector3d d = unit(qmVector3d(1.35f * p.x, -1.5f, 1.35f * p.z));
-      addChassisVelocity(d * (1080.0f * s * chassis->m_massInv));
+      addChassisVelocity(d * (1080.0f * attributes.preLoadLiftScale * s * chassis->m_massInv));
       --preLoadForceCounter;
     }
     preLoadExtraGravity = -0.3f;

@@ -430,8 +430,14 @@ void PhysBike::setAttributes() {
     a.landingSpeedRecoveryWhoops = kWhoops[suspensionLevel - 1];
   }
   if (traction >= 1 && traction <= 3) a.traction = traction - 1;
+  // A career rider's skills scale the numbers the levels give; level 1 (every other racer) leaves them as they are.
+  const CareerSkills& skills = riderAttributes.career;
   static const float kCornering[] = {0.75f, 0.875f, 1.0f, 1.125f, 1.25f};
-  if (cornering >= 1 && cornering <= 5) a.corneringPercent = kCornering[cornering - 1];
+  if (cornering >= 1 && cornering <= 5)
+    a.corneringPercent = kCornering[cornering - 1] * careerSkillScale(skills.cornering);
+  a.preLoadLiftScale = careerSkillScale(skills.jumping);
+  a.landingTolerance = careerSkillScale(skills.stability);
+  a.stuntPlaySpeed = careerSkillScale(skills.stunt);
   static const float kTolerance[] = {8, 8, 8, 12, 16};
   static const int32_t kPercent[] = {20, 40, 60, 80, 100};
   if (jumping >= 1 && jumping <= 5) {

@@ -22,6 +22,7 @@
 #include "game/frontend/options_screen.h"
 #include "game/frontend/progress_save.h"
 #include "game/frontend/screens.h"
+#include "game/records/attributes.h"
 #include "game/records/race_state.h"
 #include "game/sound/audio_memory_manager.h"
 #include "game/sound/console_sound_view.h"
@@ -251,11 +252,19 @@ void CFrontend::setupGameOptions(CGameOptions* options) {
   options->presetHumanControls[0] = preset[0];
   options->presetHumanControls[1] = preset[1];
   options->isCareer = inCareer ? 1 : 0;
-  for (int i = 0; i < 5; ++i) options->careerRiderStats[i] = careerRiderStats[i];
   // A career race takes its racers' names from the slot's standings; a single race the player,
   // then the seven riders of the field.
   static char names[8][sizeof CareerData::players::name];
   const CareerData* career = inCareer ? careerSlot() : nullptr;
+  // The career rider's skills go with a career race (the race gives them to that rider alone); any other race
+  // carries zeros.
+  for (uint32_t& stat : options->careerRiderStats) stat = 0;
+  if (career != nullptr) {
+    options->careerRiderStats[CAREER_STAT_JUMPING] = career->Jumping;
+    options->careerRiderStats[CAREER_STAT_CORNERING] = career->Cornering;
+    options->careerRiderStats[CAREER_STAT_STABILITY] = career->Stability;
+    options->careerRiderStats[CAREER_STAT_STUNT] = career->Stunt;
+  }
   for (int i = 0; i < 8; ++i) {
     if (career != nullptr) {
       std::memcpy(names[i], career->player[i].name, sizeof names[i]);

@@ -37,7 +37,6 @@ int8_t catchupx = 0;
 int8_t preset[2] = {};
 int32_t timeOrLapx = 0;
 int8_t cfc = 0;
-uint32_t careerRiderStats[5] = {};
 
 _smdlhdr* modes[5] = {};
 _smdlhdr* swooshes[5] = {};
@@ -84,7 +83,6 @@ void frontendResetGlobals() {
   preset[0] = preset[1] = 0;
   timeOrLapx = 0;
   cfc = 0;
-  std::memset(careerRiderStats, 0, sizeof careerRiderStats);
   for (int i = 0; i < 5; ++i) {
     modes[i] = swooshes[i] = nullptr;
     itemHome[i] = 0;

@@ -49,7 +49,6 @@ extern int8_t catchupx;
 extern int8_t preset[2];
 extern int32_t timeOrLapx;  // 1 laps, else time
 extern int8_t cfc;          // career slot in use
-extern uint32_t careerRiderStats[5];
 
 // --- Shared by the list menus (one screen shows at a time) ---
 extern _smdlhdr* modes[5];     // item nodes

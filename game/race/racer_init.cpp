@@ -125,6 +125,8 @@ uint32_t CQmGame::initRacer(uint32_t i, uint32_t isCPU) {
   b->riderAttributes.cornering = riderRecord.cornering;
   b->riderAttributes.stability = riderRecord.stability;
   b->riderAttributes.stunt = riderRecord.stunt;
+  // A career has one human player, the career rider: its skills ride with it alone.
+  if (!isCPU && i == 0) b->riderAttributes.career = careerSkillsFromOptions(*gameOptions);
   giveStuntMotions(b->riderAttributes);
 
   // Sounds.

@@ -1,8 +1,31 @@
 #include "game/records/attributes.h"
 
+#include "game/records/game_options.h"
+
 CBikeAttributes::CBikeAttributes() : acceleration(0), topSpeed(0), suspension(0), traction(0) {}
 
 CRiderAttributes::CRiderAttributes() : jumping(0), cornering(0), stability(0), stunt(0) {}
+
+float careerSkillScale(int32_t level) {
+  if (level <= 1) return 1.0f;
+  if (level > kCareerSkillTop) level = kCareerSkillTop;
+  return 1.0f + kCareerSkillStep * static_cast<float>(level - 1);
+}
+
+CareerSkills careerSkillsFromOptions(const CGameOptions& options) {
+  CareerSkills k;
+  if (options.isCareer == 0 || options.demoMode != 0) return k;
+  // The options are a plain record: a word outside 1..5 is held to the nearer end.
+  const auto level = [&](CareerRiderStat at) {
+    const uint32_t v = options.careerRiderStats[at];
+    return v < 1 ? 1 : v > static_cast<uint32_t>(kCareerSkillTop) ? kCareerSkillTop : static_cast<int32_t>(v);
+  };
+  k.jumping = level(CAREER_STAT_JUMPING);
+  k.cornering = level(CAREER_STAT_CORNERING);
+  k.stability = level(CAREER_STAT_STABILITY);
+  k.stunt = level(CAREER_STAT_STUNT);
+  return k;
+}
 
 // Every rider trades one strength for another: a steady rider corners and
 // jumps less well, a stunt rider is less steady. Riders 0 and 1 are the two

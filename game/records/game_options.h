@@ -53,6 +53,7 @@ class CGameOptions {
   int32_t audioType;
   int32_t isCareer;
   int32_t playlist[12];
+  // A career race's rider skills in CareerRiderStat order (attributes.h), zeros in any other race.
   uint32_t careerRiderStats[5];
   uint32_t demoMode;    // 1 while the race is a demo race
   char WorldFile[24];   // world file name without folder, zero-terminated, e.g. "i04.bin"

@@ -253,7 +253,9 @@ void CRiderView::settleDirection(CRiderModel* rider, PhysBike* bike, RiderFrame&
 // The frame moves by the step; the lean, slide, wheelie and whip poses follow the bike's roll, pitch and whip
 // amount.
 void CRiderView::followBike(const PhysBike& bike, const RiderFrame& f) {
-  if (direction == 1) currentFrame += f.step;
+  // A career rider's Stunt skill plays a stunt's motion faster (1.0 for everyone else); the bike's motion follows.
+  const float forward = isStuntState(riderState) ? f.step * bike.attributes.stuntPlaySpeed : f.step;
+  if (direction == 1) currentFrame += forward;
   if (direction == 0) currentFrame -= f.step;
   float t = 0.0f;
   bool follows = true;

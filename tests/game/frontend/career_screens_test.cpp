@@ -528,6 +528,10 @@ TEST_F(CareerTest, TheRaceItemSetsTheRaceOrRefusesARaceTheSeriesLacks) {
     CareerFile[3].currentrace[k.series] = k.race;
     CareerFile[3].ridernum = 7;
     CareerFile[3].bikenum = 9;
+    CareerFile[3].Jumping = 2;
+    CareerFile[3].Cornering = 3;
+    CareerFile[3].Stability = 4;
+    CareerFile[3].Stunt = 5;
     cfc = 3;
     inCareer = false;
     open(SCREEN_CAREER_PRE_RACE);
@@ -556,6 +560,9 @@ TEST_F(CareerTest, TheRaceItemSetsTheRaceOrRefusesARaceTheSeriesLacks) {
     EXPECT_EQ(options_.numHumanPlayers, 1);
     EXPECT_EQ(options_.rider[0], 7);
     EXPECT_EQ(options_.bike[0], 9);
+    // The career rider's skills, in the order jumping, cornering, stability, stunt; the fifth word unused.
+    const uint32_t skills[5] = {2, 3, 4, 5, 0};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(options_.careerRiderStats[i], skills[i]) << i;
     EXPECT_STREQ(options_.sInfo[0].name, "Human Player");
     EXPECT_STREQ(options_.sInfo[4].name, "Maximilen Brandoli");
     SM_DestroyProgressBar(progressbar);
@@ -749,6 +756,7 @@ TEST_F(CareerTest, AScriptedPlayerWinsASeriesFromTheMainMenu) {
   close();
   EXPECT_STREQ(options_.WorldFile, "f01.bin");
   EXPECT_EQ(options_.isCareer, 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(options_.careerRiderStats[i], 1u) << "a new career's skills, " << i;
   EXPECT_TRUE(inCareer);
   EXPECT_STREQ(options_.sInfo[0].name, "Human Player");
   EXPECT_EQ(options_.trackType, TRACKTYPE_FREESTYLE);

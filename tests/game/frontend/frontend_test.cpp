@@ -382,6 +382,7 @@ TEST_F(FrontendTest, OnePlayerFreestyleRaceIsHandedToTheRace) {
 }
 
 TEST_F(FrontendTest, TwoPlayerOutdoorRaceCarriesEveryChoice) {
+  for (uint32_t& stat : options_.careerRiderStats) stat = 4;  // as an earlier career race left them
   open(SCREEN_START);
   press({kPadStart, kPadDown, kPadCross});  // two players
   press({kPadDown, kPadDown, kPadCross});   // difficulty 2
@@ -409,6 +410,8 @@ TEST_F(FrontendTest, TwoPlayerOutdoorRaceCarriesEveryChoice) {
   EXPECT_EQ(options_.rider[1], 2);
   EXPECT_EQ(options_.bike[0], 9);
   EXPECT_EQ(options_.bike[1], 0);
+  EXPECT_EQ(options_.isCareer, 0);
+  for (uint32_t stat : options_.careerRiderStats) EXPECT_EQ(stat, 0u) << "no career skills in a single race";
   SM_DestroyProgressBar(progressbar);
   progressbar = nullptr;
 }

@@ -3,6 +3,7 @@
 // race-end rule and what a race gives back when it goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -96,6 +97,34 @@ TEST_F(RaceObject, ComputerRidersTakeTheirOwnRiderUnlessAPlayerChoseIt) {
       EXPECT_EQ(CQmGame::bike[i]->bikeAttributes.acceleration,
                 qmBikeAttributes[qmRiderAttributes[expected[i]].bike].acceleration)
           << i;
+    }
+  }
+}
+
+// The career rider alone rides with the career's skills: its bike's figures scaled from the first picture on, every
+// computer rider's as in a single race; a race that is no career race gives no one skills, whatever the options hold.
+TEST_F(RaceObject, ACareerRacesSkillsReachTheCareerRiderAlone) {
+  const uint32_t stats[5] = {5, 4, 3, 2, 0};
+  std::copy(stats, stats + 5, gameOptions.careerRiderStats);
+  gameOptions.rider[0] = 0;  // cornering level 3: 1.0 in a single race
+  for (int32_t career : {1, 0}) {
+    SCOPED_TRACE(career);
+    gameOptions.isCareer = career;
+    build();
+    run(2);
+    for (uint32_t i = 0; i < CQmGame::numOfTotalRacers; ++i) {
+      SCOPED_TRACE(i);
+      const PhysBike& b = *CQmGame::bike[i];
+      const bool skilled = career == 1 && i == 0;
+      const CareerSkills& k = b.riderAttributes.career;
+      EXPECT_EQ(k.jumping, skilled ? 5 : 1);
+      EXPECT_EQ(k.cornering, skilled ? 4 : 1);
+      EXPECT_EQ(k.stability, skilled ? 3 : 1);
+      EXPECT_EQ(k.stunt, skilled ? 2 : 1);
+      EXPECT_FLOAT_EQ(b.attributes.preLoadLiftScale, skilled ? 1.2f : 1.0f);
+      EXPECT_FLOAT_EQ(b.attributes.corneringPercent, i == 0 ? (skilled ? 1.15f : 1.0f) : 1.125f);
+      EXPECT_FLOAT_EQ(b.attributes.landingTolerance, skilled ? 1.1f : 1.0f);
+      EXPECT_FLOAT_EQ(b.attributes.stuntPlaySpeed, skilled ? 1.05f : 1.0f);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/records/race_stats.h"
 #include "game/records/stunt_table.h"
@@ -251,6 +252,48 @@ TEST_F(RiderStatesTest, ABackflipInTheAirIsRecordedAndCrashesTheBikeIfLandedEarl
   // Within its last five frames it is safe again.
   ASSERT_TRUE(r.until([&] { return v.currentFrame >= v.motionFrames - kRiderFiveFrames; }, 40));
   EXPECT_EQ(r.bike->stuntCrashFlag, 0);
+}
+
+// The frames a backflip's motion shows picture by picture, from its start until it may be landed (its last five
+// frames), for a rider with the career Stunt skill at `stunt` (0: the skills left as a single race has them).
+std::vector<float> backflipFrames(int stunt) {
+  std::vector<float> frames;
+  frames.reserve(400);  // before the rig: its heap check counts every block made while it stands
+  RiderRig r;
+  if (stunt != 0) {
+    r.bike->riderAttributes.career.stunt = stunt;
+    r.bike->setAttributes();
+  }
+  r.bike->linearVelocityMag = 5.0f;
+  r.picture();
+  r.inAir();
+  r.bike->bikeStats.numStuntsThisJump = 0;
+  playStunt(r, rider_test::kBackflip, 1);
+  const CRiderView& v = *r.riderView;
+  EXPECT_EQ(v.riderState, RIDER_STUNT_WITH_BIKE);
+  frames.push_back(v.currentFrame);
+  for (int k = 0; k < 390 && v.currentFrame < v.motionFrames - kRiderFiveFrames; ++k) {
+    r.picture();
+    frames.push_back(v.currentFrame);
+    EXPECT_FLOAT_EQ(r.bikeView->currentFrame, v.currentFrame) << "the bike's stunt motion keeps with the rider's";
+  }
+  EXPECT_EQ(r.bike->stuntCrashFlag, 0) << "safe to land at the end";
+  return frames;
+}
+
+// The Stunt skill plays a stunt's motion faster: at level 5 a fifth more of it a picture, so a backflip is done
+// in fewer pictures and more stunts fit in a jump; level 1 plays it as a single race does, frame for frame.
+TEST_F(RiderStatesTest, TheStuntSkillPlaysAStuntInFewerPictures) {
+  const std::vector<float> single = backflipFrames(0), one = backflipFrames(1), five = backflipFrames(5);
+  EXPECT_EQ(one, single);
+  ASSERT_GT(one.size(), 10u);
+  EXPECT_LT(five.size(), one.size());
+  // Every picture moves the motion 1.2 times as far (two frame steps of 1/60 s a picture on the ground clock).
+  for (size_t k = 2; k < five.size(); ++k) {
+    EXPECT_NEAR(five[k] - five[k - 1], 1.2f * (one[k] - one[k - 1]), 1e-5f) << k;
+  }
+  const float pictures1 = static_cast<float>(one.size()), pictures5 = static_cast<float>(five.size());
+  EXPECT_LE(pictures5, pictures1 / 1.2f + 1.0f);
 }
 
 TEST_F(RiderStatesTest, AHoldableStuntLandedPastItsMiddleCountsAsLandedAndTheRiderRides) {
