@@ -24,7 +24,11 @@
 // supercross floor, Baja, outdoor, freestyle), eight computer
 // riders, 900 pictures from the gate, with the split of a picture's time from
 // the timing zones (platform/kernel/timing_zones.h), and the GS's drawing
-// contexts built and texels decoded into texture copies a picture.
+// contexts built and texels decoded into texture copies a picture. And the
+// same races as a player sees them, on one world of each kind: the player's
+// bike ridden by the computer (qmrace --ai-players) and seen through the
+// chase camera behind it, with the heads-up display, where a demo race
+// shows trackside cameras.
 //
 // The racers' views (bikes, riders, shadows) on the outdoor world, one and two
 // players, drawn or not.
@@ -278,10 +282,13 @@ std::unique_ptr<CQmGame> twoPlayerRaceAtTheGate(void* commonMaster) {
 void BM_RaceTwoPlayers(benchmark::State& state) { timeFromTheGate(state, twoPlayerRaceAtTheGate); }
 BENCHMARK(BM_RaceTwoPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Whole demo races: the indoor stadium, a Baja track and an outdoor track, eight computer riders
+// Whole races: the indoor stadium, a Baja track and an outdoor track, eight computer riders
 // (the demo race hands the player's bike to the computer and follows it with the trackside
-// camera), 900 pictures (30 s of race) from the gate, headless, drawn by the software GS, the
-// sound mixed and dropped. Each iteration builds its race and runs it to the gate untimed. The
+// camera; the player's race, as qmrace --ai-players, has the computer ride the player's bike and
+// follows it with the player's chase camera, the heads-up display on), 900 pictures (30 s of
+// race) from the gate, headless, drawn by the software GS (run with QM_GS_THREADS=0 for the
+// game's thread alone, unset for the default workers), the sound mixed and dropped. Each
+// iteration builds its race and runs it to the gate untimed. The
 // timing zones are on while the 900 pictures run; they split the time into physics (the physics
 // world's steps), AI (the computer riders' decisions), render (views, frame end, DMA, vector-unit
 // programs, GS), sound (sound views, remote requests, the mix) and the rest (the model's objects,
@@ -357,8 +364,13 @@ struct ZoneSplit {
   uint64_t texels = 0, contextBuilds = 0;
 };
 
-// A demo race on `world` at its gate, or null.
-std::unique_ptr<CQmGame> demoRaceAtTheGate(void* commonMaster, Worlds_Enum world) {
+// How a whole race is seen: a demo race's trackside cameras, or a player's chase camera.
+enum class RaceSeen { Demo, Player };
+
+// A whole race on `world` at its gate, or null: a demo race, or a one-player race whose bike the
+// computer rides, as qmrace --ai-players sets it up (the race is the player's, the bike is built
+// and ridden as a computer rider's).
+std::unique_ptr<CQmGame> wholeRaceAtTheGate(void* commonMaster, Worlds_Enum world, RaceSeen seen) {
   std::snprintf(gameOptions.WorldFile, sizeof gameOptions.WorldFile, "%s", CDemoLoopManager::getWorldString(world));
   gameOptions.trackType = CDemoLoopManager::getWorldType(world);
   gameOptions.numHumanPlayers = 1;
@@ -368,8 +380,13 @@ std::unique_ptr<CQmGame> demoRaceAtTheGate(void* commonMaster, Worlds_Enum world
   gameOptions.audioType = 1;
   gameOptions.timeOrLap = 1;
   gameOptions.duration = 3;
-  CDemoLoopManager::setDemoLoopState(DL_IN_GAME);
-  gameOptions.demoMode = 1;
+  if (seen == RaceSeen::Demo) {
+    CDemoLoopManager::setDemoLoopState(DL_IN_GAME);
+    gameOptions.demoMode = 1;
+  } else {
+    CDemoLoopManager::setDemoLoopState(DL_DISABLED);
+  }
+  raceAiPlayers = seen == RaceSeen::Player;
   raceCpuTimeMeasured = false;
   raceFixedCpuTime = 0.0f;
   auto race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
@@ -381,9 +398,9 @@ using WholeRaceFigures = std::vector<double>;
 constexpr const char* kWholeRaceFields[] = {"picture", "physics", "AI",    "render", "views", "DMA",
                                             "VU",      "GS",      "sound", "mix",    "rest"};
 
-// Every run of each world, for the summary after the benchmarks.
-std::map<int, std::vector<WholeRaceFigures>>& wholeRaceRuns() {
-  static std::map<int, std::vector<WholeRaceFigures>> runs;
+// Every run of each kind of race and world, for the summary after the benchmarks.
+std::map<std::pair<RaceSeen, int>, std::vector<WholeRaceFigures>>& wholeRaceRuns() {
+  static std::map<std::pair<RaceSeen, int>, std::vector<WholeRaceFigures>> runs;
   return runs;
 }
 
@@ -400,7 +417,7 @@ WholeRaceFigures medianFigures(const std::vector<WholeRaceFigures>& runs) {
   return median;
 }
 
-void BM_WholeDemoRace(benchmark::State& state) {
+void timeWholeRace(benchmark::State& state, RaceSeen seen) {
   void* const commonMaster = consoleMaster();
   if (commonMaster == nullptr) {
     state.SkipWithError("no common master file: build the data target");
@@ -409,9 +426,9 @@ void BM_WholeDemoRace(benchmark::State& state) {
   const auto world = static_cast<Worlds_Enum>(state.range(0));
   ZoneSplit sum;
   for (auto _ : state) {
-    std::unique_ptr<CQmGame> race = demoRaceAtTheGate(commonMaster, world);
+    std::unique_ptr<CQmGame> race = wholeRaceAtTheGate(commonMaster, world, seen);
     if (race == nullptr) {
-      state.SkipWithError("the demo race could not be built or never opened its gate");
+      state.SkipWithError("the race could not be built or never opened its gate");
       break;
     }
     timingZonesEnable(true);
@@ -433,7 +450,7 @@ void BM_WholeDemoRace(benchmark::State& state) {
     printLaneCounts(gsDrawLanesCountsTake());
     race.reset();
     if (pictures < kWholeRacePictures) {
-      state.SkipWithError("the demo race ended before its 900 pictures");
+      state.SkipWithError("the race ended before its 900 pictures");
       break;
     }
     state.SetIterationTime(seconds);
@@ -444,6 +461,7 @@ void BM_WholeDemoRace(benchmark::State& state) {
     }
   }
   CDemoLoopManager::setDemoLoopState(DL_DISABLED);
+  raceAiPlayers = false;
   if (state.iterations() == 0 || sum.seconds <= 0.0) return;
   const double pictures = static_cast<double>(state.iterations()) * kWholeRacePictures;
   auto ms = [&](std::initializer_list<TimingZone> zones) {
@@ -476,16 +494,29 @@ void BM_WholeDemoRace(benchmark::State& state) {
   state.counters["g_contexts"] = static_cast<double>(sum.contextBuilds) / pictures;
   state.counters["g_texels"] = static_cast<double>(sum.texels) / pictures;
   state.SetItemsProcessed(static_cast<int64_t>(pictures));
-  wholeRaceRuns()[world].push_back({picture, physics, ai, render, ms({TimingZone::Render}), ms({TimingZone::Dma}),
+  wholeRaceRuns()[{seen, world}].push_back({picture, physics, ai, render, ms({TimingZone::Render}), ms({TimingZone::Dma}),
                                     ms({TimingZone::VuPrograms}), ms({TimingZone::Gs}), sound,
                                     ms({TimingZone::SoundMix}), picture - physics - ai - render - sound});
 }
+
+void BM_WholeDemoRace(benchmark::State& state) { timeWholeRace(state, RaceSeen::Demo); }
 BENCHMARK(BM_WholeDemoRace)
     ->ArgName("world")
     ->Arg(I04)
     ->Arg(B01)
     ->Arg(O01)
     ->Arg(I03)
+    ->Arg(F01)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+void BM_WholePlayerRace(benchmark::State& state) { timeWholeRace(state, RaceSeen::Player); }
+BENCHMARK(BM_WholePlayerRace)
+    ->ArgName("world")
+    ->Arg(I04)
+    ->Arg(B01)
+    ->Arg(O01)
     ->Arg(F01)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
@@ -567,11 +598,12 @@ int main(int argc, char** argv) {
                   batch / kBatch / (1000.0 / 30.0));
     }
   }
-  for (const auto& [world, runs] : wholeRaceRuns()) {
+  for (const auto& [race, runs] : wholeRaceRuns()) {
     if (runs.empty()) continue;
     const WholeRaceFigures m = medianFigures(runs);
-    std::printf("whole demo race on %s (median of %zu): %.2f ms a picture, %.1f times real time\n",
-                CDemoLoopManager::getWorldString(static_cast<Worlds_Enum>(world)), runs.size(), m[0],
+    std::printf("whole %s on %s (median of %zu): %.2f ms a picture, %.1f times real time\n",
+                race.first == RaceSeen::Demo ? "demo race" : "player's race (the computer riding, the chase camera)",
+                CDemoLoopManager::getWorldString(static_cast<Worlds_Enum>(race.second)), runs.size(), m[0],
                 (1000.0 / 30.0) / m[0]);
     std::printf("  split, ms a picture (share):");
     for (size_t f = 1; f < m.size(); ++f)
