@@ -494,9 +494,10 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen) {
   state.counters["g_contexts"] = static_cast<double>(sum.contextBuilds) / pictures;
   state.counters["g_texels"] = static_cast<double>(sum.texels) / pictures;
   state.SetItemsProcessed(static_cast<int64_t>(pictures));
-  wholeRaceRuns()[{seen, world}].push_back({picture, physics, ai, render, ms({TimingZone::Render}), ms({TimingZone::Dma}),
-                                    ms({TimingZone::VuPrograms}), ms({TimingZone::Gs}), sound,
-                                    ms({TimingZone::SoundMix}), picture - physics - ai - render - sound});
+  wholeRaceRuns()[{seen, world}].push_back({picture, physics, ai, render, ms({TimingZone::Render}),
+                                            ms({TimingZone::Dma}), ms({TimingZone::VuPrograms}), ms({TimingZone::Gs}),
+                                            sound, ms({TimingZone::SoundMix}),
+                                            picture - physics - ai - render - sound});
 }
 
 void BM_WholeDemoRace(benchmark::State& state) { timeWholeRace(state, RaceSeen::Demo); }
