@@ -28,7 +28,8 @@
 // same races as a player sees them, on one world of each kind: the player's
 // bike ridden by the computer (qmrace --ai-players) and seen through the
 // chase camera behind it, with the heads-up display, where a demo race
-// shows trackside cameras.
+// shows trackside cameras; and that race on the outdoor world paced to the
+// display as a window paces it, in pictures a second.
 //
 // The racers' views (bikes, riders, shadows) on the outdoor world, one and two
 // players, drawn or not.
@@ -46,6 +47,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/headless_console.h"
@@ -70,8 +72,10 @@
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/draw/rasteriser.h"
 #include "platform/gs/texel_copy.h"
+#include "platform/host/host_clock.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/kernel/timing_zones.h"
+#include "platform/kernel/vblank.h"
 #include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
 
@@ -288,7 +292,10 @@ BENCHMARK(BM_RaceTwoPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 // follows it with the player's chase camera, the heads-up display on), 900 pictures (30 s of
 // race) from the gate, headless, drawn by the software GS (run with QM_GS_THREADS=0 for the
 // game's thread alone, unset for the default workers), the sound mixed and dropped. Each
-// iteration builds its race and runs it to the gate untimed. The
+// iteration builds its race and runs it to the gate untimed. Paced, the pictures from the gate
+// are held to the display's 60 Hz blanks on the wall clock, as in a window (without one): at
+// most 30 pictures a second, "pictures_s" how many it drew, which says whether the drawing
+// workers' count keeps a window's race at 30. The
 // timing zones are on while the 900 pictures run; they split the time into physics (the physics
 // world's steps), AI (the computer riders' decisions), render (views, frame end, DMA, vector-unit
 // programs, GS), sound (sound views, remote requests, the mix) and the rest (the model's objects,
@@ -398,9 +405,11 @@ using WholeRaceFigures = std::vector<double>;
 constexpr const char* kWholeRaceFields[] = {"picture", "physics", "AI",    "render", "views", "DMA",
                                             "VU",      "GS",      "sound", "mix",    "rest"};
 
-// Every run of each kind of race and world, for the summary after the benchmarks.
-std::map<std::pair<RaceSeen, int>, std::vector<WholeRaceFigures>>& wholeRaceRuns() {
-  static std::map<std::pair<RaceSeen, int>, std::vector<WholeRaceFigures>> runs;
+// Every run of each kind of race (how it is seen, whether paced) and world, for the summary
+// after the benchmarks.
+using WholeRaceKind = std::tuple<RaceSeen, bool, int>;
+std::map<WholeRaceKind, std::vector<WholeRaceFigures>>& wholeRaceRuns() {
+  static std::map<WholeRaceKind, std::vector<WholeRaceFigures>> runs;
   return runs;
 }
 
@@ -417,7 +426,7 @@ WholeRaceFigures medianFigures(const std::vector<WholeRaceFigures>& runs) {
   return median;
 }
 
-void timeWholeRace(benchmark::State& state, RaceSeen seen) {
+void timeWholeRace(benchmark::State& state, RaceSeen seen, bool paced = false) {
   void* const commonMaster = consoleMaster();
   if (commonMaster == nullptr) {
     state.SkipWithError("no common master file: build the data target");
@@ -436,11 +445,13 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen) {
     const uint64_t buildsBefore = gsRasteriserContextBuilds();
     gsDrawStatsTake();
     gsDrawLanesCountsTake();
+    if (paced) kernelVblankSetPacingClock(&hostWallClock());
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuSeconds();
     int pictures = 0;
     while (pictures < kWholeRacePictures && race->updateGame() == 0) ++pictures;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kernelVblankSetPacingClock(nullptr);
     sum.gameCpu += threadCpuSeconds() - cpuStart;
     const TimingZoneTotals zones = timingZoneTotals();
     timingZonesEnable(false);
@@ -476,6 +487,7 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen) {
   const double sound = ms({TimingZone::Sound, TimingZone::SoundMix});
   state.counters["ms_picture"] = picture;
   state.counters["x_real_time"] = (1000.0 / 30.0) / picture;
+  if (paced) state.counters["pictures_s"] = 1000.0 / picture;
   state.counters["game_cpu"] = sum.gameCpu * 1e3 / pictures;
   state.counters["physics"] = physics;
   state.counters["ai"] = ai;
@@ -494,7 +506,7 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen) {
   state.counters["g_contexts"] = static_cast<double>(sum.contextBuilds) / pictures;
   state.counters["g_texels"] = static_cast<double>(sum.texels) / pictures;
   state.SetItemsProcessed(static_cast<int64_t>(pictures));
-  wholeRaceRuns()[{seen, world}].push_back({picture, physics, ai, render, ms({TimingZone::Render}),
+  wholeRaceRuns()[{seen, paced, world}].push_back({picture, physics, ai, render, ms({TimingZone::Render}),
                                             ms({TimingZone::Dma}), ms({TimingZone::VuPrograms}), ms({TimingZone::Gs}),
                                             sound, ms({TimingZone::SoundMix}),
                                             picture - physics - ai - render - sound});
@@ -522,6 +534,9 @@ BENCHMARK(BM_WholePlayerRace)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+void BM_PacedPlayerRace(benchmark::State& state) { timeWholeRace(state, RaceSeen::Player, true); }
+BENCHMARK(BM_PacedPlayerRace)->ArgName("world")->Arg(O01)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The racers' views on the outdoor world from its gate: eight racers' bike,
 // rider and shadow views updated and drawn through the GS stand-in, one or two
@@ -601,11 +616,17 @@ int main(int argc, char** argv) {
   }
   for (const auto& [race, runs] : wholeRaceRuns()) {
     if (runs.empty()) continue;
+    const auto [seen, paced, world] = race;
     const WholeRaceFigures m = medianFigures(runs);
+    const char* worldFile = CDemoLoopManager::getWorldString(static_cast<Worlds_Enum>(world));
+    if (paced) {
+      std::printf("player's race paced to the display on %s (median of %zu): %.1f pictures a second\n", worldFile,
+                  runs.size(), 1000.0 / m[0]);
+      continue;
+    }
     std::printf("whole %s on %s (median of %zu): %.2f ms a picture, %.1f times real time\n",
-                race.first == RaceSeen::Demo ? "demo race" : "player's race (the computer riding, the chase camera)",
-                CDemoLoopManager::getWorldString(static_cast<Worlds_Enum>(race.second)), runs.size(), m[0],
-                (1000.0 / 30.0) / m[0]);
+                seen == RaceSeen::Demo ? "demo race" : "player's race (the computer riding, the chase camera)",
+                worldFile, runs.size(), m[0], (1000.0 / 30.0) / m[0]);
     std::printf("  split, ms a picture (share):");
     for (size_t f = 1; f < m.size(); ++f)
       std::printf(" %s %.3f (%.1f%%)", kWholeRaceFields[f], m[f], 100.0 * m[f] / m[0]);
