@@ -24,7 +24,12 @@
 // supercross floor, Baja, outdoor, freestyle), eight computer
 // riders, 900 pictures from the gate, with the split of a picture's time from
 // the timing zones (platform/kernel/timing_zones.h), and the GS's drawing
-// contexts built and texels decoded into texture copies a picture.
+// contexts built and texels decoded into texture copies a picture. And the
+// same races as a player sees them, on one world of each kind: the player's
+// bike ridden by the computer (qmrace --ai-players) and seen through the
+// chase camera behind it, with the heads-up display, where a demo race
+// shows trackside cameras; and that race on the outdoor world paced to the
+// display as a window paces it, in pictures a second.
 //
 // The racers' views (bikes, riders, shadows) on the outdoor world, one and two
 // players, drawn or not.
@@ -42,6 +47,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bench/headless_console.h"
@@ -66,8 +72,10 @@
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/draw/rasteriser.h"
 #include "platform/gs/texel_copy.h"
+#include "platform/host/host_clock.h"
 #include "platform/iop/iop_memory.h"
 #include "platform/kernel/timing_zones.h"
+#include "platform/kernel/vblank.h"
 #include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
 
@@ -278,10 +286,16 @@ std::unique_ptr<CQmGame> twoPlayerRaceAtTheGate(void* commonMaster) {
 void BM_RaceTwoPlayers(benchmark::State& state) { timeFromTheGate(state, twoPlayerRaceAtTheGate); }
 BENCHMARK(BM_RaceTwoPlayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Whole demo races: the indoor stadium, a Baja track and an outdoor track, eight computer riders
+// Whole races: the indoor stadium, a Baja track and an outdoor track, eight computer riders
 // (the demo race hands the player's bike to the computer and follows it with the trackside
-// camera), 900 pictures (30 s of race) from the gate, headless, drawn by the software GS, the
-// sound mixed and dropped. Each iteration builds its race and runs it to the gate untimed. The
+// camera; the player's race, as qmrace --ai-players, has the computer ride the player's bike and
+// follows it with the player's chase camera, the heads-up display on), 900 pictures (30 s of
+// race) from the gate, headless, drawn by the software GS (run with QM_GS_THREADS=0 for the
+// game's thread alone, unset for the default workers), the sound mixed and dropped. Each
+// iteration builds its race and runs it to the gate untimed. Paced, the pictures from the gate
+// are held to the display's 60 Hz blanks on the wall clock, as in a window (without one): at
+// most 30 pictures a second, "pictures_s" how many it drew, which says whether the drawing
+// workers' count keeps a window's race at 30. The
 // timing zones are on while the 900 pictures run; they split the time into physics (the physics
 // world's steps), AI (the computer riders' decisions), render (views, frame end, DMA, vector-unit
 // programs, GS), sound (sound views, remote requests, the mix) and the rest (the model's objects,
@@ -357,8 +371,13 @@ struct ZoneSplit {
   uint64_t texels = 0, contextBuilds = 0;
 };
 
-// A demo race on `world` at its gate, or null.
-std::unique_ptr<CQmGame> demoRaceAtTheGate(void* commonMaster, Worlds_Enum world) {
+// How a whole race is seen: a demo race's trackside cameras, or a player's chase camera.
+enum class RaceSeen { Demo, Player };
+
+// A whole race on `world` at its gate, or null: a demo race, or a one-player race whose bike the
+// computer rides, as qmrace --ai-players sets it up (the race is the player's, the bike is built
+// and ridden as a computer rider's).
+std::unique_ptr<CQmGame> wholeRaceAtTheGate(void* commonMaster, Worlds_Enum world, RaceSeen seen) {
   std::snprintf(gameOptions.WorldFile, sizeof gameOptions.WorldFile, "%s", CDemoLoopManager::getWorldString(world));
   gameOptions.trackType = CDemoLoopManager::getWorldType(world);
   gameOptions.numHumanPlayers = 1;
@@ -368,8 +387,13 @@ std::unique_ptr<CQmGame> demoRaceAtTheGate(void* commonMaster, Worlds_Enum world
   gameOptions.audioType = 1;
   gameOptions.timeOrLap = 1;
   gameOptions.duration = 3;
-  CDemoLoopManager::setDemoLoopState(DL_IN_GAME);
-  gameOptions.demoMode = 1;
+  if (seen == RaceSeen::Demo) {
+    CDemoLoopManager::setDemoLoopState(DL_IN_GAME);
+    gameOptions.demoMode = 1;
+  } else {
+    CDemoLoopManager::setDemoLoopState(DL_DISABLED);
+  }
+  raceAiPlayers = seen == RaceSeen::Player;
   raceCpuTimeMeasured = false;
   raceFixedCpuTime = 0.0f;
   auto race = std::make_unique<CQmGame>(&gameOptions, commonMaster, 0);
@@ -381,9 +405,11 @@ using WholeRaceFigures = std::vector<double>;
 constexpr const char* kWholeRaceFields[] = {"picture", "physics", "AI",    "render", "views", "DMA",
                                             "VU",      "GS",      "sound", "mix",    "rest"};
 
-// Every run of each world, for the summary after the benchmarks.
-std::map<int, std::vector<WholeRaceFigures>>& wholeRaceRuns() {
-  static std::map<int, std::vector<WholeRaceFigures>> runs;
+// Every run of each kind of race (how it is seen, whether paced) and world, for the summary
+// after the benchmarks.
+using WholeRaceKind = std::tuple<RaceSeen, bool, int>;
+std::map<WholeRaceKind, std::vector<WholeRaceFigures>>& wholeRaceRuns() {
+  static std::map<WholeRaceKind, std::vector<WholeRaceFigures>> runs;
   return runs;
 }
 
@@ -400,7 +426,7 @@ WholeRaceFigures medianFigures(const std::vector<WholeRaceFigures>& runs) {
   return median;
 }
 
-void BM_WholeDemoRace(benchmark::State& state) {
+void timeWholeRace(benchmark::State& state, RaceSeen seen, bool paced = false) {
   void* const commonMaster = consoleMaster();
   if (commonMaster == nullptr) {
     state.SkipWithError("no common master file: build the data target");
@@ -409,9 +435,9 @@ void BM_WholeDemoRace(benchmark::State& state) {
   const auto world = static_cast<Worlds_Enum>(state.range(0));
   ZoneSplit sum;
   for (auto _ : state) {
-    std::unique_ptr<CQmGame> race = demoRaceAtTheGate(commonMaster, world);
+    std::unique_ptr<CQmGame> race = wholeRaceAtTheGate(commonMaster, world, seen);
     if (race == nullptr) {
-      state.SkipWithError("the demo race could not be built or never opened its gate");
+      state.SkipWithError("the race could not be built or never opened its gate");
       break;
     }
     timingZonesEnable(true);
@@ -419,11 +445,13 @@ void BM_WholeDemoRace(benchmark::State& state) {
     const uint64_t buildsBefore = gsRasteriserContextBuilds();
     gsDrawStatsTake();
     gsDrawLanesCountsTake();
+    if (paced) kernelVblankSetPacingClock(&hostWallClock());
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuSeconds();
     int pictures = 0;
     while (pictures < kWholeRacePictures && race->updateGame() == 0) ++pictures;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    kernelVblankSetPacingClock(nullptr);
     sum.gameCpu += threadCpuSeconds() - cpuStart;
     const TimingZoneTotals zones = timingZoneTotals();
     timingZonesEnable(false);
@@ -433,7 +461,7 @@ void BM_WholeDemoRace(benchmark::State& state) {
     printLaneCounts(gsDrawLanesCountsTake());
     race.reset();
     if (pictures < kWholeRacePictures) {
-      state.SkipWithError("the demo race ended before its 900 pictures");
+      state.SkipWithError("the race ended before its 900 pictures");
       break;
     }
     state.SetIterationTime(seconds);
@@ -444,6 +472,7 @@ void BM_WholeDemoRace(benchmark::State& state) {
     }
   }
   CDemoLoopManager::setDemoLoopState(DL_DISABLED);
+  raceAiPlayers = false;
   if (state.iterations() == 0 || sum.seconds <= 0.0) return;
   const double pictures = static_cast<double>(state.iterations()) * kWholeRacePictures;
   auto ms = [&](std::initializer_list<TimingZone> zones) {
@@ -458,6 +487,7 @@ void BM_WholeDemoRace(benchmark::State& state) {
   const double sound = ms({TimingZone::Sound, TimingZone::SoundMix});
   state.counters["ms_picture"] = picture;
   state.counters["x_real_time"] = (1000.0 / 30.0) / picture;
+  if (paced) state.counters["pictures_s"] = 1000.0 / picture;
   state.counters["game_cpu"] = sum.gameCpu * 1e3 / pictures;
   state.counters["physics"] = physics;
   state.counters["ai"] = ai;
@@ -476,10 +506,13 @@ void BM_WholeDemoRace(benchmark::State& state) {
   state.counters["g_contexts"] = static_cast<double>(sum.contextBuilds) / pictures;
   state.counters["g_texels"] = static_cast<double>(sum.texels) / pictures;
   state.SetItemsProcessed(static_cast<int64_t>(pictures));
-  wholeRaceRuns()[world].push_back({picture, physics, ai, render, ms({TimingZone::Render}), ms({TimingZone::Dma}),
-                                    ms({TimingZone::VuPrograms}), ms({TimingZone::Gs}), sound,
-                                    ms({TimingZone::SoundMix}), picture - physics - ai - render - sound});
+  wholeRaceRuns()[{seen, paced, world}].push_back({picture, physics, ai, render, ms({TimingZone::Render}),
+                                            ms({TimingZone::Dma}), ms({TimingZone::VuPrograms}), ms({TimingZone::Gs}),
+                                            sound, ms({TimingZone::SoundMix}),
+                                            picture - physics - ai - render - sound});
 }
+
+void BM_WholeDemoRace(benchmark::State& state) { timeWholeRace(state, RaceSeen::Demo); }
 BENCHMARK(BM_WholeDemoRace)
     ->ArgName("world")
     ->Arg(I04)
@@ -490,6 +523,20 @@ BENCHMARK(BM_WholeDemoRace)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+
+void BM_WholePlayerRace(benchmark::State& state) { timeWholeRace(state, RaceSeen::Player); }
+BENCHMARK(BM_WholePlayerRace)
+    ->ArgName("world")
+    ->Arg(I04)
+    ->Arg(B01)
+    ->Arg(O01)
+    ->Arg(F01)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+void BM_PacedPlayerRace(benchmark::State& state) { timeWholeRace(state, RaceSeen::Player, true); }
+BENCHMARK(BM_PacedPlayerRace)->ArgName("world")->Arg(O01)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The racers' views on the outdoor world from its gate: eight racers' bike,
 // rider and shadow views updated and drawn through the GS stand-in, one or two
@@ -567,12 +614,19 @@ int main(int argc, char** argv) {
                   batch / kBatch / (1000.0 / 30.0));
     }
   }
-  for (const auto& [world, runs] : wholeRaceRuns()) {
+  for (const auto& [race, runs] : wholeRaceRuns()) {
     if (runs.empty()) continue;
+    const auto [seen, paced, world] = race;
     const WholeRaceFigures m = medianFigures(runs);
-    std::printf("whole demo race on %s (median of %zu): %.2f ms a picture, %.1f times real time\n",
-                CDemoLoopManager::getWorldString(static_cast<Worlds_Enum>(world)), runs.size(), m[0],
-                (1000.0 / 30.0) / m[0]);
+    const char* worldFile = CDemoLoopManager::getWorldString(static_cast<Worlds_Enum>(world));
+    if (paced) {
+      std::printf("player's race paced to the display on %s (median of %zu): %.1f pictures a second\n", worldFile,
+                  runs.size(), 1000.0 / m[0]);
+      continue;
+    }
+    std::printf("whole %s on %s (median of %zu): %.2f ms a picture, %.1f times real time\n",
+                seen == RaceSeen::Demo ? "demo race" : "player's race (the computer riding, the chase camera)",
+                worldFile, runs.size(), m[0], (1000.0 / 30.0) / m[0]);
     std::printf("  split, ms a picture (share):");
     for (size_t f = 1; f < m.size(); ++f)
       std::printf(" %s %.3f (%.1f%%)", kWholeRaceFields[f], m[f], 100.0 * m[f] / m[0]);

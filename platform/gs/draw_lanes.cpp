@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/gs/draw_workers.h"
+#include "platform/kernel/vblank.h"
 
 LaneChooser::LaneChooser(uint32_t most) : most_(most) {
   rungCount_ = ladder(most, rungs_);
@@ -180,7 +181,7 @@ uint32_t LaneChooser::picture(uint64_t ns, uint64_t waitNs) {
 namespace {
 
 LaneChooser g_chooser;
-uint64_t g_last = 0, g_lastWaited = 0;
+uint64_t g_last = 0, g_lastWaited = 0, g_lastPaced = 0;
 bool g_haveLast = false;
 GsDrawLanesCounts g_counts;
 
@@ -219,17 +220,25 @@ void gsDrawLanesPictureAt(uint64_t nowNs, uint64_t waitedNs) {
     g_chooser = LaneChooser(most);
     g_haveLast = false;
   }
+  const uint64_t pacedNs = kernelVblankPacedNs();
   if (!g_haveLast || nowNs < g_last) {
     g_last = nowNs;
     g_lastWaited = waitedNs;
+    g_lastPaced = pacedNs;
     g_haveLast = true;
     return;
   }
-  const uint64_t ns = nowNs - g_last;
+  // The picture's work: in a window, the blanks held to the display's pace
+  // in between are no count's time (a picture that is done early waits out
+  // its fields whatever the count, and every count would look as quick).
+  const uint64_t held = pacedNs >= g_lastPaced ? pacedNs - g_lastPaced : 0;
+  const uint64_t gap = nowNs - g_last;
+  const uint64_t ns = gap > held ? gap - held : 0;
   const bool waitKnown = waitedNs != LaneChooser::kNoWait && g_lastWaited != LaneChooser::kNoWait && waitedNs >= g_lastWaited;
   const uint64_t wait = waitKnown ? waitedNs - g_lastWaited : LaneChooser::kNoWait;
   g_last = nowNs;
   g_lastWaited = waitedNs;
+  g_lastPaced = pacedNs;
   ++g_counts.pictures[std::min(g_chooser.workers(), 16u)];
   gsDrawChangeWorkers(g_chooser.picture(ns, wait));
 }

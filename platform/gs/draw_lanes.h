@@ -40,9 +40,12 @@
 // its work and one a moment long. A put that comes less than
 // kShortestPicture after the one before (that second field, a loading
 // screen's) drew next to nothing and says nothing of the count: it is left
-// out. In a window paced to real time the times are the fields' own while
-// drawing keeps up: no count is then clearly quicker, and the fewest
-// workers that keep up are kept.
+// out. In a window the blanks are held to the display's pace, and a picture
+// drawn early waits out its fields whatever the count: that wait (the
+// kernel's paced time, vblank.h) is taken out of the time between puts, so
+// that a picture's time is its work, as headless, and the count settles
+// where it would headless (the second field's put then comes a moment after
+// the wait, and is left out as there).
 //
 // LaneChooser is the decision alone: it takes each picture's time, and the
 // time the game's thread spent in it waiting for a core, both measured by
@@ -149,9 +152,12 @@ class LaneChooser {
 
 // At a picture's end: reads the clock and the calling thread's time spent
 // waiting for a core (the kernel's scheduler statistics, where it keeps
-// them) and, with the count adapting, moves to the count LaneChooser names.
+// them) and, with the count adapting, moves to the count LaneChooser names
+// from the time since the last put less what the blanks were held to the
+// display's pace in between (kernelVblankPacedNs).
 void gsDrawLanesPictureEnd();
-// The same with the times given (ns, any steady origins; the waiting time
+// The same with the times given (ns, any steady origins, `nowNs` on the
+// clock that paces the blanks where one does; the waiting time
 // LaneChooser::kNoWait where it is not known): for tests.
 void gsDrawLanesPictureAt(uint64_t nowNs, uint64_t waitedNs = LaneChooser::kNoWait);
 // Pictures ended with each count of workers (0 to 16) since the last call,

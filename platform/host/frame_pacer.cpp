@@ -17,6 +17,8 @@ void framePacerWait(FramePacer* pacer) {
   const double now = pacer->clock->now();
   if (now < due) {
     pacer->clock->sleepUntil(due);
+    // As long as the thread was held, a late wake-up included: none of it was the program's work.
+    pacer->held += pacer->clock->now() - now;
     ++pacer->paced;
   } else if (now - due > kHostMaxLateBlanks * kHostBlankSeconds) {
     pacer->start = now;

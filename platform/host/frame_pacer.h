@@ -7,7 +7,9 @@
 // (100 ms: a debugger, a swapped-out process) is not caught up: the schedule
 // restarts from now, that wait returns at once and the next blank is due
 // 1/60 s later. Only the waiting is paced; the blanks and the cycles the
-// kernel counts are the same as in a headless run.
+// kernel counts are the same as in a headless run. The time the waits slept
+// is kept as a running total, so that what measures a picture's work can
+// leave out the time it was held to the display's pace.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,7 @@ struct FramePacer {
   double start = 0.0;     // D(0) of the running schedule
   uint64_t paced = 0;     // blanks handed out since `start`
   uint64_t restarts = 0;  // schedules restarted after a stall
+  double held = 0.0;      // seconds the waits slept, in all (not reset by a new schedule)
 };
 
 // Starts a schedule on `clock` (which the caller keeps) from its present time.

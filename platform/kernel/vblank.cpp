@@ -99,6 +99,8 @@ void kernelVblankSetPacingClock(HostClock* clock) { framePacerStart(&g_pacer, cl
 
 uint64_t kernelVblankPacingRestarts() { return g_pacer.restarts; }
 
+uint64_t kernelVblankPacedNs() { return static_cast<uint64_t>(g_pacer.held * 1e9); }
+
 uint32_t kernelVblankField() { return g_field; }
 
 void kernelVblankAlternateField(bool on) {

@@ -55,6 +55,10 @@ uint64_t kernelNow();
 void kernelVblankSetPacingClock(HostClock* clock);
 // Schedules restarted after a stall since the program started.
 uint64_t kernelVblankPacingRestarts();
+// Nanoseconds the pacing has held blanks back since the program started, on
+// the pacing clock (the wall clock in a window; 0 while headless): the part
+// of the time between two moments that went to the display's pace, not to work.
+uint64_t kernelVblankPacedNs();
 
 // The field of the latest blank: 1 on the progressive display.
 uint32_t kernelVblankField();

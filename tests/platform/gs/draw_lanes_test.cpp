@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "../host/fake_clock.h"
 #include "platform/gs/draw_workers.h"
+#include "platform/kernel/vblank.h"
 
 namespace {
 
@@ -291,4 +294,80 @@ TEST(GsDrawLanes, PictureEndsMoveTheDefaultsCountButNotAFixedOne) {
   }
   EXPECT_EQ(gsDrawWorkers(), 2u);
   gsSetDrawWorkers(0);
+}
+
+namespace {
+
+// A race as the engine runs it, each picture's put made by the blank's hook
+// as the engine's is: a picture's work (its time from `time`, the game's
+// thread waiting for a core 0.1 % of it), then two blanks, a put at each.
+// With a pacing clock (a window), the blanks are held to the display's
+// pace on that clock and the work moves it; without one (headless) time
+// moves by the work alone. Returns the count each picture was drawn with.
+std::vector<uint32_t> racePutAtBlanks(uint32_t most, uint32_t pictures, const PictureTime& time, FakeClock* pacing) {
+  struct Clock {
+    FakeClock own;
+    FakeClock* clock;
+    uint64_t waited = 0;
+    uint64_t ns() const { return static_cast<uint64_t>(clock->t * 1e9); }
+  } at{{}, nullptr};
+  at.clock = pacing != nullptr ? pacing : &at.own;
+  at.clock->t = 1.0;
+  const VblankHook put = [](void* user) {
+    const auto* c = static_cast<const Clock*>(user);
+    gsDrawLanesPictureAt(c->ns(), c->waited);
+  };
+  kernelWaitNextVblank();  // start on a blank boundary, whatever earlier tests charged
+  kernelVblankSetPacingClock(pacing);
+  EXPECT_TRUE(kernelVblankAddHook(put, &at));
+  gsDrawLanesRestart(most);
+  std::vector<uint32_t> workers;
+  for (uint32_t i = 0; i < pictures; ++i) {
+    const uint32_t w = gsDrawWorkers();
+    workers.push_back(w);
+    const double ns = time(w, i);
+    at.clock->t += ns * 1e-9;
+    at.waited += static_cast<uint64_t>(ns * 0.001);
+    kernelWaitNextVblank();
+    kernelWaitNextVblank();
+  }
+  kernelVblankRemoveHook(put, &at);
+  kernelVblankSetPacingClock(nullptr);
+  gsSetDrawWorkers(0);
+  return workers;
+}
+
+}  // namespace
+
+// In a window the blanks are held to the display's pace: a picture that
+// draws in less than two fields waits out the rest, whatever the count, and
+// then every count looks as quick as any other. The count is chosen from
+// the pictures' work alone, the waits for the display's pace left out, so
+// it settles where it settles headless: on workers that make a one-thread
+// race of 30 pictures a second keep up, or make light pictures lighter, and
+// on none where none pay.
+TEST(GsDrawLanes, PicturesPacedToTheDisplayChooseAsHeadless) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint32_t, double>> table;
+    uint32_t settled;
+  } cases[] = {
+      {"the game's thread alone falls behind, best at 3", {{0, 31.0}, {1, 22.0}, {3, 15.0}, {7, 17.0}}, 3},
+      {"every count keeps up, best at 7", {{0, 16.0}, {1, 10.0}, {3, 6.0}, {7, 4.0}}, 7},
+      {"workers slow the pictures", kBusy, 0},
+  };
+  for (const auto& c : cases) {
+    for (uint32_t seed = 1; seed <= 2; ++seed) {
+      const std::vector<uint32_t> headless = racePutAtBlanks(7, 900, raceOf(c.table, seed), nullptr);
+      FakeClock display;
+      const std::vector<uint32_t> paced = racePutAtBlanks(7, 900, raceOf(c.table, seed), &display);
+      EXPECT_GT(display.sleeps, 0) << c.what << ": the blanks were held";
+      const auto at = [&](const std::vector<uint32_t>& r) {
+        return static_cast<uint32_t>(std::count(r.begin() + 300, r.end(), c.settled));
+      };
+      EXPECT_GE(at(headless), 480u) << c.what << ", seed " << seed << ", headless";
+      EXPECT_GE(at(paced), 480u) << c.what << ", seed " << seed << ", paced";
+      EXPECT_EQ(paced.back(), headless.back()) << c.what << ", seed " << seed;
+    }
+  }
 }
