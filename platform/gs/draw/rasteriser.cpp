@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/gs/diagnostics.h"
+#include "platform/gs/gs.h"
 #include "platform/gs/draw/draw_jobs.h"
 #include "platform/gs/draw_log.h"
 #include "platform/gs/draw_workers.h"
@@ -52,6 +53,7 @@ uint32_t& g_queued = g_vertexOrder.queued;
 Vertex& queued(uint32_t k) { return g_store[g_order[k]].v; }
 bool g_contextOk = false;
 bool g_contextBuilt = false;
+uint64_t g_trianglesOutside = 0;
 
 // The vertex's words in the order Vertex lays them out, four to a store.
 using Words4 = uint32_t __attribute__((vector_size(16)));
@@ -109,6 +111,14 @@ GsLogBox windowBox(const GsDrawContext& c, uint32_t prim, const Vertex* v0, cons
   return box;
 }
 
+// A primitive drawn on the caller, `written` pixels: into the draw log when it is on.
+void logDrawn(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c, uint32_t written) {
+  if (!gsLogEnabled()) return;
+  const GsDrawContext& k = g_context;
+  gsLogPrimitive(prim, k.context, k.tex0, windowBox(k, prim, a, b, c),
+                 GsLogBox{k.scissorX0, k.scissorY0, k.scissorX1, k.scissorY1}, written, gsDrawTag());
+}
+
 void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
   GsRegisterFile& r = gsRegs();
   if (r.changed || !g_contextBuilt || g_context.prim != prim || (!g_contextOk && r.written)) {
@@ -119,6 +129,14 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
     r.written = false;
   }
   if (!g_contextOk) return;
+  const uint32_t type = prim & 7;
+  // A triangle whose box misses the scissor covers no pixel: dropped here,
+  // before its texture's copy is looked up or anything of it is set up.
+  if (type >= kTriangle && type <= kTriangleFan && !boxInScissor(g_context, a, b, c)) {
+    ++g_trianglesOutside;
+    logDrawn(prim, a, b, c, 0);
+    return;
+  }
   // The texture's decoded copy, brought up to date with what was written since.
   gsTexelCopyNoteDraw(g_context, g_contextBuilds);
   if (g_context.textured) g_context.texture.copy = gsTexelCopyFor(g_context, g_contextBuilds);
@@ -160,14 +178,10 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
       written = drawSprite(g_context, *a, *b);
       break;
     default:
-      written = drawTriangle(g_context, a, b, c);
+      written = drawBoxedTriangle(g_context, a, b, c);
       break;
   }
-  if (gsLogEnabled()) {
-    const GsDrawContext& k = g_context;
-    gsLogPrimitive(prim, k.context, k.tex0, windowBox(k, prim, a, b, c),
-                   GsLogBox{k.scissorX0, k.scissorY0, k.scissorX1, k.scissorY1}, written, gsDrawTag());
-  }
+  logDrawn(prim, a, b, c, written);
 }
 
 // A vertex was added to the queue: the primitive drawn once it has its
@@ -325,6 +339,19 @@ void gsVertexQueueRestart() { g_queued = 0; }
 void gsRasteriserSetExact(bool exact) { g_exactTriangles = exact; }
 
 uint64_t gsRasteriserContextBuilds() { return g_contextBuilds; }
+
+uint64_t gsRasteriserTrianglesOutside() { return g_trianglesOutside; }
+
+GsDrawBounds gsDrawBounds(uint32_t prim) {
+  const GsRegisterFile& r = gsRegs();
+  // The context as drawing takes it: from PRMODE when PRMODECONT's AC is 0.
+  const uint32_t attributes = gsBits(r.reg[GS_PRMODECONT], 0, 1) != 0 ? prim : gsBits(r.reg[GS_PRMODE], 0, 11);
+  const uint32_t k = gsBits(attributes, 9, 1);
+  const uint64_t offset = r.reg[GS_XYOFFSET_1 + k], scissor = r.reg[GS_SCISSOR_1 + k];
+  const auto centre = [](uint64_t origin, uint64_t pixel) { return static_cast<int32_t>(origin + 16 * pixel + 8); };
+  return {centre(gsBits(offset, 0, 16), gsBits(scissor, 0, 11)), centre(gsBits(offset, 32, 16), gsBits(scissor, 32, 11)),
+          centre(gsBits(offset, 0, 16), gsBits(scissor, 16, 11)), centre(gsBits(offset, 32, 16), gsBits(scissor, 48, 11))};
+}
 
 void gsRasteriserReset() {
   gsDrawDrain();
