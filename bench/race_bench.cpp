@@ -23,13 +23,15 @@
 // And whole demo races on five worlds (the hand-laid stadium and a grown
 // supercross floor, Baja, outdoor, freestyle), eight computer
 // riders, 900 pictures from the gate, with the split of a picture's time from
-// the timing zones (platform/kernel/timing_zones.h), and the GS's drawing
-// contexts built and texels decoded into texture copies a picture. And the
-// same races as a player sees them, on one world of each kind: the player's
-// bike ridden by the computer (qmrace --ai-players) and seen through the
-// chase camera behind it, with the heads-up display, where a demo race
-// shows trackside cameras; and that race on the outdoor world paced to the
-// display as a window paces it, in pictures a second.
+// the timing zones (platform/kernel/timing_zones.h), the GS's drawing
+// contexts built and texels decoded into texture copies a picture, and, from
+// ten more pictures drawn untimed with the GS's draw log on, the textured
+// triangles reaching the GS a picture and the share of them that write no
+// pixel. And the same races as a player sees them, on one world of each kind:
+// the player's bike ridden by the computer (qmrace --ai-players) and seen
+// through the chase camera behind it, with the heads-up display, where a demo
+// race shows trackside cameras; and that race on the outdoor world paced to
+// the display as a window paces it, in pictures a second.
 //
 // The racers' views (bikes, riders, shadows) on the outdoor world, one and two
 // players, drawn or not.
@@ -69,6 +71,7 @@
 #include "platform/cdvd/cdvd.h"
 #include "platform/gs/display.h"
 #include "platform/gs/draw_lanes.h"
+#include "platform/gs/draw_log.h"
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/draw/rasteriser.h"
 #include "platform/gs/texel_copy.h"
@@ -369,7 +372,36 @@ struct ZoneSplit {
   double gameCpu = 0.0;  // the game's thread's CPU time over them (the drawing workers' not counted)
   TimingZoneTotals zones;
   uint64_t texels = 0, contextBuilds = 0;
+  // Over the pictures drawn with the draw log on after the timed ones: textured triangles that
+  // reached the GS, those that wrote no pixel, and those of them wholly outside the scissor.
+  uint64_t logged = 0, textured = 0, blank = 0, outside = 0;
 };
+
+constexpr int kLoggedPictures = 10;
+
+// Runs up to kLoggedPictures more pictures of `race` with the GS's draw log on (untimed: every
+// primitive is then drawn on the game's thread), counting the textured triangles into `sum`.
+void countBlankTriangles(CQmGame& race, ZoneSplit& sum) {
+  for (int p = 0; p < kLoggedPictures; ++p) {
+    gsLogClear();
+    gsLogEnable(true);
+    const bool over = race.updateGame() != 0;
+    gsLogEnable(false);
+    if (over) break;
+    ++sum.logged;
+    for (uint32_t i = 0; i < gsLogCount(); ++i) {
+      const GsLogEntry& e = gsLogEntries()[i];
+      const uint32_t type = e.prim & 7;
+      if (e.kind != kGsLogPrimitive || type < 3 || type > 5 || (e.prim & 0x10) == 0) continue;
+      ++sum.textured;
+      if (e.pixels != 0) continue;
+      ++sum.blank;
+      if (e.boxX1 < e.scissorX0 || e.boxX0 > e.scissorX1 || e.boxY1 < e.scissorY0 || e.boxY0 > e.scissorY1)
+        ++sum.outside;
+    }
+  }
+  gsLogClear();
+}
 
 // How a whole race is seen: a demo race's trackside cameras, or a player's chase camera.
 enum class RaceSeen { Demo, Player };
@@ -459,6 +491,7 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen, bool paced = false) {
     sum.contextBuilds += gsRasteriserContextBuilds() - buildsBefore;
     if (gsDrawStatsOn()) printDrawStats(gsDrawStatsTake());
     printLaneCounts(gsDrawLanesCountsTake());
+    if (pictures == kWholeRacePictures) countBlankTriangles(*race, sum);
     race.reset();
     if (pictures < kWholeRacePictures) {
       state.SkipWithError("the race ended before its 900 pictures");
@@ -505,6 +538,14 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen, bool paced = false) {
   // Drawing contexts built and texels decoded into texture copies, a picture.
   state.counters["g_contexts"] = static_cast<double>(sum.contextBuilds) / pictures;
   state.counters["g_texels"] = static_cast<double>(sum.texels) / pictures;
+  // Textured triangles reaching the GS a picture, and the shares of them that write no pixel and
+  // that lie wholly outside the scissor besides (from the pictures drawn with the draw log on).
+  if (sum.logged != 0) {
+    const auto shareOf = [&](uint64_t n) { return sum.textured != 0 ? 100.0 * n / sum.textured : 0.0; };
+    state.counters["t_tris"] = static_cast<double>(sum.textured) / sum.logged;
+    state.counters["t_blank%"] = shareOf(sum.blank);
+    state.counters["t_off%"] = shareOf(sum.outside);
+  }
   state.SetItemsProcessed(static_cast<int64_t>(pictures));
   wholeRaceRuns()[{seen, paced, world}].push_back({picture, physics, ai, render, ms({TimingZone::Render}),
                                             ms({TimingZone::Dma}), ms({TimingZone::VuPrograms}), ms({TimingZone::Gs}),

@@ -1,7 +1,8 @@
 // Level-0 terrain throughput: a subtile's 56 height rows, each behind its VIF
 // tag as in the world file, fed through VIF1 to vu1TerrainLod0ClipNew and on
-// to a GS whose scissor is empty (every primitive is parsed and set up, then
-// refused before its first pixel), against a bare loop doing the same
+// up to a GS whose scissor is empty (every vertex transformed and packed,
+// every triangle then left out, as none covers a pixel), against a bare
+// loop doing the same
 // transform, outcode test and GIF packing on heights already decoded to
 // floats. The closing line gives pipeline / loop in vertices a second (the
 // aim is 0.3 or more).

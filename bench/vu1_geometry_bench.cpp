@@ -1,8 +1,9 @@
 // Geometry throughput: vertices a second from a DMA chain on channel 1,
 // through VIF1 into a geometry program (vuPreLit16, vuLit16,
-// vuPreLitTClip16, vu1VertexCacheMicroCode) and on to a GS that discards:
-// both drawing contexts have an empty scissor rectangle, so every primitive
-// is parsed and set up and then refused before its first pixel. Each case
+// vuPreLitTClip16, vu1VertexCacheMicroCode), up to the GS: both drawing
+// contexts have an empty scissor rectangle, so the program transforms,
+// shades and packs every vertex and then leaves out every triangle, none
+// covering a pixel, and nothing reaches the GS. Each case
 // is set against a bare loop that does the same transform, lighting,
 // skinning or outcode test and the same GIF packing on vertices already
 // decoded to floats. The blocks come from qmbuild's writer: 16 strips of 80
@@ -10,8 +11,8 @@
 // skinned between two bones, all in view.
 //
 // Before timing, each case draws once with a full-screen scissor (pixels must
-// be written) and once with the empty one (the same primitives, no pixel), so
-// the figures are known to come from a pipeline that draws. The closing table
+// be written) and once with the empty one (no primitive, no pixel), so the
+// figures are known to come from a pipeline that draws. The closing table
 // gives both rates and pipeline / loop (vuPreLit16 aims at 0.3 or more).
 #include <benchmark/benchmark.h>
 
@@ -279,15 +280,16 @@ const _sceDmaTag* preparePipeline(int c, Drawn* drawn, std::string* error) {
   setScissor(false);
   const Drawn shown = drawLogged(chain);
   setScissor(true);
-  *drawn = drawLogged(chain);
+  const Drawn discarded = drawLogged(chain);
   if (shown.pixels == 0 || shown.primitives == 0) {
     *error = "the chain draws nothing";
     return nullptr;
   }
-  if (drawn->pixels != 0 || drawn->primitives != shown.primitives) {
-    *error = "the GS does not discard what it is given";
+  if (discarded.pixels != 0 || discarded.primitives != 0) {
+    *error = "the program sends triangles that cover no pixel";
     return nullptr;
   }
+  *drawn = shown;
   return chain;
 }
 

@@ -110,6 +110,17 @@ bool gsWriteRect(const GsRect& rect, const void* in, uint64_t inBytes) {
   return gsLocalWriteRect(rect, in, inBytes);
 }
 
+GsDrawBounds gsDrawBounds(uint32_t prim) {
+  const GsRegisterFile& r = gsRegs();
+  // The context as drawing takes it: from PRMODE when PRMODECONT's AC is 0.
+  const uint32_t attributes = gsBits(r.reg[GS_PRMODECONT], 0, 1) != 0 ? prim : gsBits(r.reg[GS_PRMODE], 0, 11);
+  const uint32_t k = gsBits(attributes, 9, 1);
+  const uint64_t offset = r.reg[GS_XYOFFSET_1 + k], scissor = r.reg[GS_SCISSOR_1 + k];
+  const auto centre = [](uint64_t origin, uint64_t pixel) { return static_cast<int32_t>(origin + 16 * pixel + 8); };
+  return {centre(gsBits(offset, 0, 16), gsBits(scissor, 0, 11)), centre(gsBits(offset, 32, 16), gsBits(scissor, 32, 11)),
+          centre(gsBits(offset, 0, 16), gsBits(scissor, 16, 11)), centre(gsBits(offset, 32, 16), gsBits(scissor, 48, 11))};
+}
+
 const uint8_t* gsLocalMemory() {
   gsDrawDrain();
   return gsMem();

@@ -61,6 +61,7 @@
 //   gsLogEnable(on), gsLogSetSource(chain, program), gsLogEntries() ...   draw log (draw_log.h)
 //   gsCaptureStart(file), gsCaptureStop(), gsReplay(file)                 capture files (capture.h)
 //   gsStats(), gsSetPrintHook(hook)                                      refused input (diagnostics.h)
+//   gsDrawBounds(prim)                         where a triangle drawn now can cover pixels
 // Register names and privileged offsets: registers.h and display.h; the
 // packet layouts: gif_parser.h; the memory layout: local_memory.h.
 #pragma once
@@ -97,6 +98,19 @@ bool gsSaveScreenPng(const char* path);
 
 bool gsReadRect(const GsRect& rect, void* out, uint64_t outBytes);
 bool gsWriteRect(const GsRect& rect, const void* in, uint64_t inBytes);
+
+// Where a triangle drawn now under PRIM `prim` (its 11 bits, as a GIF tag's
+// PRE writes them) can cover pixels, in the 12.4 primitive coordinates of
+// its vertices: the first and last pixel centres of its context's scissor
+// (the context PRMODE names when PRMODECONT's AC is 0), XYOFFSET added; the
+// centres lie at x0 + 16 i up to x1 and y0 + 16 j up to y1. A triangle
+// whose vertices' box holds none of them covers no pixel, and the GS drops
+// it at its kick; a vector-unit program that knows it sooner need not send
+// it.
+struct GsDrawBounds {
+  int32_t x0, y0, x1, y1;
+};
+GsDrawBounds gsDrawBounds(uint32_t prim);
 
 // The arena, read-only, and a hash of it (FNV-1a 64) for tests of repeatability.
 const uint8_t* gsLocalMemory();

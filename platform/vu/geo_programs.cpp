@@ -254,7 +254,7 @@ void emitTriangle(VuGifEmitter& e, Treat treat, const VuEmitVertex& a, const VuE
 
 // Draws the shaded vertices run by run as the batch's tags say.
 void drawRuns(Mem& m, uint32_t top, uint32_t n, uint32_t tags, Treat treat, const VuEmitVertex* v) {
-  VuGifEmitter e(m.data, m.size, geo::kOutput);
+  VuGifEmitter e(m.data, m.size, geo::kOutput, true);
   uint32_t first = 0;
   for (uint32_t t = 0; t < tags && first < n; ++t) {
     uint64_t lo;

@@ -1,8 +1,10 @@
 #include "platform/vu/gif_emitter.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "platform/gs/gs.h"
 #include "platform/vu/vu.h"
 
 namespace {
@@ -26,26 +28,83 @@ Ints4 clampTruncate(Floats4 f, Floats4 top, Ints4 cap) {
 
 }  // namespace
 
-VuGifEmitter::VuGifEmitter(uint8_t* data, uint32_t qwords, uint32_t output)
-    : data_(data), qwords_(qwords), output_(output), maxPacket_((kVu1DataQwords - output - 1) / 3) {}
+VuGifEmitter::VuGifEmitter(uint8_t* data, uint32_t qwords, uint32_t output, bool cull)
+    : data_(data), qwords_(qwords), output_(output), maxPacket_((kVu1DataQwords - output - 1) / 3), cull_(cull) {}
 
 void VuGifEmitter::begin(uint64_t prim, bool strip) {
   flush();
   prim_ = prim;
   strip_ = strip;
   history_ = 0;
+  received_ = 0;
+  unsentFrom_ = 0;
+  // Lists and strips of triangles: a fan's triangles share its first vertex, which this does not follow.
+  const uint64_t type = prim & 7;
+  culling_ = cull_ && (strip ? type == 4 : type == 3);
+  if (culling_) {
+    const GsDrawBounds b = gsDrawBounds(static_cast<uint32_t>(prim & 0x7FF));
+    x0_ = b.x0;
+    y0_ = b.y0;
+    x1_ = b.x1;
+    y1_ = b.y1;
+  }
 }
 
-void VuGifEmitter::vertex(const GifVertex& v, bool adc) {
+void VuGifEmitter::send(const GifVertex& v, bool adc) {
   if (count_ == cap()) restart();
   put(v, adc);
   ++history_;
 }
 
-void VuGifEmitter::vertex(const ClipVertex& v, bool adc) {
-  if (count_ == cap()) restart();
-  put(vuGifVertex(v), adc);
-  ++history_;
+void VuGifEmitter::vertex(const GifVertex& v, bool adc) {
+  if (culling_) {
+    cullVertex(v, adc);
+    return;
+  }
+  send(v, adc);
+}
+
+void VuGifEmitter::vertex(const ClipVertex& v, bool adc) { vertex(vuGifVertex(v), adc); }
+
+// Whether the GS would find no pixel centre of the scissor in the
+// triangle's box: the vertices' X and Y as it reads them (words 8 and 9:
+// 12.4, 16 bits), the centres x0_ + 16 k up to x1_ (likewise y).
+bool VuGifEmitter::outside(const GifVertex& a, const GifVertex& b, const GifVertex& c) const {
+  const auto none = [](int32_t p, int32_t q, int32_t r, int32_t lo, int32_t hi) {
+    const int32_t least = std::min({p, q, r}) - lo, most = std::max({p, q, r}) - lo;
+    // The first centre at or after the least, and the last at or before the most (a shift rounds down).
+    const int32_t first = std::max((least + 15) >> 4, 0), last = std::min(most >> 4, (hi - lo) >> 4);
+    return first > last;
+  };
+  return none(int32_t(a.w[8] & 0xFFFF), int32_t(b.w[8] & 0xFFFF), int32_t(c.w[8] & 0xFFFF), x0_, x1_) ||
+         none(int32_t(a.w[9] & 0xFFFF), int32_t(b.w[9] & 0xFFFF), int32_t(c.w[9] & 0xFFFF), y0_, y1_);
+}
+
+// A list sends each triangle's three vertices once its third arrives and
+// draws. A strip sends a vertex that draws after the vertices before it
+// that were not sent, with ADC, as far back as the two it needs.
+void VuGifEmitter::cullVertex(const GifVertex& v, bool adc) {
+  const uint32_t i = received_++;
+  if (!strip_) {
+    if (i % 3 < 2) {
+      given_[i % 3] = v;
+      return;
+    }
+    if (adc || outside(given_[0], given_[1], v)) return;
+    send(given_[0], false);
+    send(given_[1], false);
+    send(v, false);
+    return;
+  }
+  if (i >= 2 && !adc && !outside(given_[0], given_[1], v)) {
+    const uint32_t unsent = i - unsentFrom_;  // vertices given since the last one sent
+    if (unsent >= 2) send(given_[0], true);
+    if (unsent >= 1) send(given_[1], true);
+    send(v, false);
+    unsentFrom_ = i + 1;
+  }
+  given_[0] = given_[1];
+  given_[1] = v;
 }
 
 // A full packet is kicked; a strip goes on in a new tag that sends its last

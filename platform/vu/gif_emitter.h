@@ -46,10 +46,20 @@ inline void vuEmitVertexSet(VuEmitVertex& out, const ClipVertex& v, bool withOut
   out.packed = false;
 }
 
+// With `cull`, a triangle of a list or strip whose vertices' box holds no
+// pixel centre of the scissor (gsDrawBounds, asked at each begin: nothing
+// else reaches the GS while a program runs) is not sent: the GS would drop
+// it at its kick, having drawn nothing, so off-screen geometry and
+// triangles smaller than a pixel between its centres cost no GIF packet, no
+// kick and no draw. A strip goes on past such triangles by sending the
+// vertices it left out before the next drawn one, as far back as the two
+// that one needs, with ADC. The pictures are the same, from fewer vertices
+// (for a strip, one fewer for each triangle left out past the second in a
+// row).
 class VuGifEmitter {
  public:
   // `data`: VU1 data memory of `qwords` quadwords; packets are built from quadword `output` to its end.
-  VuGifEmitter(uint8_t* data, uint32_t qwords, uint32_t output);
+  VuGifEmitter(uint8_t* data, uint32_t qwords, uint32_t output, bool cull = false);
   ~VuGifEmitter() { flush(); }
   VuGifEmitter(const VuGifEmitter&) = delete;
   VuGifEmitter& operator=(const VuGifEmitter&) = delete;
@@ -68,6 +78,9 @@ class VuGifEmitter {
   uint32_t cap() const { return strip_ ? maxPacket_ : maxPacket_ - maxPacket_ % 3; }
   void restart();
   void put(const GifVertex& v, bool adc);
+  void send(const GifVertex& v, bool adc);
+  bool outside(const GifVertex& a, const GifVertex& b, const GifVertex& c) const;
+  void cullVertex(const GifVertex& v, bool adc);
 
   uint8_t* data_;
   uint32_t qwords_;
@@ -77,6 +90,14 @@ class VuGifEmitter {
   bool strip_ = false;
   uint32_t count_ = 0;
   uint32_t history_ = 0;  // vertices since begin
+  // Culling: whether it is on for this run and the bounds; the last two
+  // vertices given (received_ counts them since begin) and the first given
+  // after the last one sent.
+  bool cull_;
+  bool culling_ = false;
+  int32_t x0_ = 0, y0_ = 0, x1_ = 0, y1_ = 0;
+  GifVertex given_[2];
+  uint32_t received_ = 0, unsentFrom_ = 0;
 };
 
 // A list triangle against the frustum: nothing when wholly outside one plane,

@@ -153,7 +153,7 @@ void lod0Row(Mem& m) {
     v[2 * c].outcode = clipOutcode(v[2 * c].v.clip);
     v[2 * c + 1].outcode = clipOutcode(v[2 * c + 1].v.clip);
   }
-  VuGifEmitter e(m.data, m.size, kOutput);
+  VuGifEmitter e(m.data, m.size, kOutput, true);
   for (Pass pass : {Pass::kTerrain, Pass::kDetail}) {
     for (uint32_t c = 0; c < kRowSamples; ++c) {
       passValues(f, pass, c, g_lod0.row, v[2 * c].v);
@@ -178,7 +178,7 @@ void lod1Batch(Mem& m, uint32_t top, bool clip) {
   if (tags == 0 || 4 + 4 * tags > kMaxBatchVectors) return;
   uint32_t vertex = top + 4 + 4 * tags;
   const uint32_t end = top + kMaxBatchVectors;
-  VuGifEmitter e(m.data, m.size, kOutput);
+  VuGifEmitter e(m.data, m.size, kOutput, true);
   VuEmitVertex v[kMaxBatchVectors];
   for (uint32_t t = 0; t < tags; ++t) {
     const uint32_t tagAt = top + 4 + 4 * t;
@@ -223,7 +223,7 @@ void stitch(Mem& m, uint32_t passes, bool clip) {
   const uint32_t last = m.u(kConsts + 2, 3);
   const Polyline a = polyline(m, kOwnStrip, key, last), b = polyline(m, kNeighbourStrip, key, last);
   if (a.n == 0 || b.n == 0 || a.n + b.n < 3) return;
-  VuGifEmitter e(m.data, m.size, kOutput);
+  VuGifEmitter e(m.data, m.size, kOutput, true);
   for (uint32_t p = 0; p < passes; ++p) {
     const Pass pass = p == 0 ? Pass::kTerrain : Pass::kDetail;
     e.begin(asList(primOf(m.tagLo(p == 0 ? kTagTerrain : kTagDetail))), false);

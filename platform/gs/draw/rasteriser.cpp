@@ -52,6 +52,7 @@ uint32_t& g_queued = g_vertexOrder.queued;
 Vertex& queued(uint32_t k) { return g_store[g_order[k]].v; }
 bool g_contextOk = false;
 bool g_contextBuilt = false;
+uint64_t g_trianglesOutside = 0;
 
 // The vertex's words in the order Vertex lays them out, four to a store.
 using Words4 = uint32_t __attribute__((vector_size(16)));
@@ -109,6 +110,14 @@ GsLogBox windowBox(const GsDrawContext& c, uint32_t prim, const Vertex* v0, cons
   return box;
 }
 
+// A primitive drawn on the caller, `written` pixels: into the draw log when it is on.
+void logDrawn(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c, uint32_t written) {
+  if (!gsLogEnabled()) return;
+  const GsDrawContext& k = g_context;
+  gsLogPrimitive(prim, k.context, k.tex0, windowBox(k, prim, a, b, c),
+                 GsLogBox{k.scissorX0, k.scissorY0, k.scissorX1, k.scissorY1}, written, gsDrawTag());
+}
+
 void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
   GsRegisterFile& r = gsRegs();
   if (r.changed || !g_contextBuilt || g_context.prim != prim || (!g_contextOk && r.written)) {
@@ -119,6 +128,14 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
     r.written = false;
   }
   if (!g_contextOk) return;
+  const uint32_t type = prim & 7;
+  // A triangle whose box misses the scissor covers no pixel: dropped here,
+  // before its texture's copy is looked up or anything of it is set up.
+  if (type >= kTriangle && type <= kTriangleFan && !boxInScissor(g_context, a, b, c)) {
+    ++g_trianglesOutside;
+    logDrawn(prim, a, b, c, 0);
+    return;
+  }
   // The texture's decoded copy, brought up to date with what was written since.
   gsTexelCopyNoteDraw(g_context, g_contextBuilds);
   if (g_context.textured) g_context.texture.copy = gsTexelCopyFor(g_context, g_contextBuilds);
@@ -160,14 +177,10 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
       written = drawSprite(g_context, *a, *b);
       break;
     default:
-      written = drawTriangle(g_context, a, b, c);
+      written = drawBoxedTriangle(g_context, a, b, c);
       break;
   }
-  if (gsLogEnabled()) {
-    const GsDrawContext& k = g_context;
-    gsLogPrimitive(prim, k.context, k.tex0, windowBox(k, prim, a, b, c),
-                   GsLogBox{k.scissorX0, k.scissorY0, k.scissorX1, k.scissorY1}, written, gsDrawTag());
-  }
+  logDrawn(prim, a, b, c, written);
 }
 
 // A vertex was added to the queue: the primitive drawn once it has its
@@ -325,6 +338,8 @@ void gsVertexQueueRestart() { g_queued = 0; }
 void gsRasteriserSetExact(bool exact) { g_exactTriangles = exact; }
 
 uint64_t gsRasteriserContextBuilds() { return g_contextBuilds; }
+
+uint64_t gsRasteriserTrianglesOutside() { return g_trianglesOutside; }
 
 void gsRasteriserReset() {
   gsDrawDrain();

@@ -41,3 +41,6 @@ void gsRasteriserReset();
 // How many times the drawing context was built (it is rebuilt only when a
 // register it reads took a new value or the primitive changed).
 uint64_t gsRasteriserContextBuilds();
+// Triangles dropped at their kick because their box of pixel centres missed
+// the scissor (nothing of them looked up or set up), since start.
+uint64_t gsRasteriserTrianglesOutside();

@@ -40,15 +40,16 @@ void setUpTexture(TextureSetup& ts, const GsDrawContext& c, const SpanSetup& t, 
 [[gnu::noinline]] uint32_t fillTriangleExact(const GsDrawContext& c, const Vertex* pa, const Vertex* pb,
                                              const Vertex* pc, const PixelBox& box);
 
-// Refuses a triangle whose box misses the scissor before any setup: the
-// common case for geometry off screen, and cheap enough to stay inline.
-inline uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc) {
+// The triangle's box of pixel centres cut to the scissor, written where a
+// queued job takes it from (g_job.box, see fillTriangle); false when the box
+// misses the scissor, so that the triangle covers no pixel: the common case
+// for geometry off screen, and cheap enough to stay inline.
+inline bool boxInScissor(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc) {
   const int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
   const int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
   const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
   auto minOf = [](int64_t a, int64_t b, int64_t d) { return a < b ? (a < d ? a : d) : (b < d ? b : d); };
   auto maxOf = [](int64_t a, int64_t b, int64_t d) { return a > b ? (a > d ? a : d) : (b > d ? b : d); };
-  // Written where a queued job takes it from (see fillTriangle).
   PixelBox& box = g_job.box;
   box.px0 = ceilDiv16(minOf(xa, xb, xc) - 8);
   box.px1 = floorDiv16(maxOf(xa, xb, xc) - 8);
@@ -58,7 +59,12 @@ inline uint32_t drawTriangle(const GsDrawContext& c, const Vertex* pa, const Ver
   if (box.px1 > c.scissorX1) box.px1 = c.scissorX1;
   if (box.py0 < c.scissorY0) box.py0 = c.scissorY0;
   if (box.py1 > c.scissorY1) box.py1 = c.scissorY1;
-  if (box.px0 > box.px1 || box.py0 > box.py1) return 0;
+  return box.px0 <= box.px1 && box.py0 <= box.py1;
+}
+
+// Draws a triangle whose box boxInScissor has just written.
+inline uint32_t drawBoxedTriangle(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc) {
+  const PixelBox& box = g_job.box;
   return g_exactTriangles ? fillTriangleExact(c, pa, pb, pc, box) : fillTriangle(c, pa, pb, pc, box);
 }
 

@@ -310,11 +310,12 @@ TEST(TerrainPrograms, LevelZeroRowsSendEachPassTheirOwnVertices) {
   }
   ASSERT_TRUE(gsCaptureStop());
 
-  // The model: each pass's strip of row r and r + 1, whole when every vertex is inside, else clipped triangles.
+  // The model: each pass's strip of row r and r + 1, whole when every vertex is inside, else clipped
+  // triangles, less those that cover no pixel centre (as the emitter culls them).
   ASSERT_TRUE(gsCaptureStart(modelCapture.c_str()));
   int strips = 0, lists = 0;
   {
-    VuGifEmitter e(vuDataMemory(1), kVu1DataQwords, terrain_vu::kOutput);
+    VuGifEmitter e(vuDataMemory(1), kVu1DataQwords, terrain_vu::kOutput, true);
     for (uint32_t r = 0; r < kRows; ++r) {
       for (int pass = 0; pass < 2; ++pass) {
         std::vector<ClipVertex> v;

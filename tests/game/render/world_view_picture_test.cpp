@@ -415,6 +415,39 @@ TEST_F(WorldViewPicture, LevelsZeroOneAndTwoMeetWithoutCracksAndWithoutSeamsTheB
   EXPECT_GE(open.unwritten, 1000) << "of " << open.pixels << " band pixels";
 }
 
+// A camera low over the ground, looking along it: the level-0 rows reach
+// far beyond the screen's sides, and none of the terrain's triangles that
+// cover no pixel of the scissor reaches the GS, while the ground fills the
+// picture.
+TEST_F(WorldViewPicture, GroundOffTheScreenNeverReachesTheGs) {
+  HeapGuard guard;
+  Scene scene(roughWorldBytes(), 1);
+  ASSERT_EQ(scene.worldView->loaded.fault, nullptr) << scene.worldView->loaded.fault;
+  const float centreY = scene.world->getHeightAt(float(kCentre), float(kCentre));
+  scene.look(0, qmVector3d(float(kCentre), centreY - 2000.0f, float(kCentre)), 15.0f);
+  CWorldModel::terrainFarClipDepthSquared = 10000000;
+  CWorldModel::terrainLod1DepthSquared = 1000000;
+  CWorldModel::terrainLod2DepthSquared = 2000000;
+  gsLogClear();
+  gsLogEnable(true);
+  scene.picture();
+  gsLogEnable(false);
+  uint32_t drawn = 0, outside = 0, level0 = 0;
+  uint64_t pixels = 0;
+  for (uint32_t i = 0; i < gsLogCount(); ++i) {
+    const GsLogEntry& e = gsLogEntries()[i];
+    if (e.kind != kGsLogPrimitive || !terrainProgram(e.program)) continue;
+    ++drawn;
+    level0 += e.program == terrain_vu::kLod0ClipNew;
+    pixels += e.pixels;
+    outside += e.boxX1 < e.scissorX0 || e.boxX0 > e.scissorX1 || e.boxY1 < e.scissorY0 || e.boxY0 > e.scissorY1;
+  }
+  gsLogClear();
+  EXPECT_GT(level0, 1000u);
+  EXPECT_GT(pixels, 100000u) << "of " << drawn << " triangles";
+  EXPECT_EQ(outside, 0u) << "of " << drawn << " triangles";
+}
+
 }  // namespace
 
 namespace {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -99,6 +100,40 @@ TEST(GsTexelCopy, ATransferOverPartOfATextureDecodesItsPagesAgain) {
       [] { drawSquare(12); },
       [] { EXPECT_EQ(gsTexelCopyStats().updated, 1u) << "nothing written: the copy stands"; },
   });
+}
+
+// Textured triangles that cover no pixel of the scissor (0-127 square):
+// dropped at their kick, before the texture's copy is looked up or anything
+// is set up, and nothing written; the first triangle that covers a pixel
+// makes the copy.
+TEST(GsTexelCopy, ATriangleCoveringNoPixelIsDroppedBeforeItsCopyIsLookedUp) {
+  setUp(PSMCT32, 0);
+  struct Case {
+    const char* what;
+    uint32_t x[3], y[3];  // 12.4
+  };
+  const Case cases[] = {
+      {"right of the scissor", {128 * 16 + 9, 200 * 16, 160 * 16}, {0, 10 * 16, 90 * 16}},
+      {"below it", {0, 127 * 16, 60 * 16}, {128 * 16 + 9, 128 * 16 + 9, 300 * 16}},
+      {"between two columns' centres", {10 * 16 + 9, 11 * 16 + 7, 11 * 16 + 7}, {0, 0, 100 * 16}},
+      {"between two rows' centres", {0, 100 * 16, 40 * 16}, {20 * 16 + 9, 20 * 16 + 9, 21 * 16 + 7}},
+  };
+  const uint64_t before = gsMemoryHash(), dropped = gsRasteriserTrianglesOutside();
+  writeRegs({{GS_PRIM, kTri | kTme | kFst}});
+  for (const Case& c : cases) {
+    for (int k = 0; k < 3; ++k)
+      writeRegs({{GS_RGBAQ, rgbaq(128, 128, 128, 128)}, {GS_UV, uv(16, 16)}, {GS_XYZ2, xyz(c.x[k], c.y[k], 0)}});
+  }
+  EXPECT_EQ(gsRasteriserTrianglesOutside() - dropped, std::size(cases));
+  EXPECT_EQ(gsTexelCopyStats().made, 0u) << "no copy looked up for a triangle that draws nothing";
+  EXPECT_EQ(gsMemoryHash(), before);
+  // Its left edge on the last column's centres (127.5): drawn.
+  const uint32_t edge[3][2] = {{127 * 16 + 8, 0}, {200 * 16, 40 * 16}, {127 * 16 + 8, 80 * 16}};
+  for (const auto& v : edge)
+    writeRegs({{GS_RGBAQ, rgbaq(128, 128, 128, 128)}, {GS_UV, uv(16, 16)}, {GS_XYZ2, xyz(v[0], v[1], 0)}});
+  EXPECT_EQ(gsRasteriserTrianglesOutside() - dropped, std::size(cases));
+  EXPECT_EQ(gsTexelCopyStats().made, 1u);
+  EXPECT_NE(gsMemoryHash(), before);
 }
 
 TEST(GsTexelCopy, APaletteLoadDecodesAgainOnlyWhenItChangesTheEntriesUsed) {

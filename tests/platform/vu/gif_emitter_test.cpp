@@ -237,3 +237,78 @@ TEST(VuGifEmitter, PackedVerticesEqualTheFieldByFieldConversionsAtTheirEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace gstest;
+
+// Draws seeded strips and lists through an emitter (culling or not) into a
+// GS whose two contexts have their own offset and scissor; returns the
+// bytes kicked to PATH1.
+size_t drawCulledOrNot(bool cull, uint32_t seed, const std::string& capture) {
+  gsReset();
+  vuReset(1);
+  for (uint32_t ctx = 0; ctx < 2; ++ctx) drawInto(ctx, 40 + 10 * ctx, 2);
+  writeRegs({{GS_PRMODECONT, 1},
+             {GS_XYOFFSET_1, xyoffset(1000 * 16, 900 * 16)},
+             {GS_SCISSOR_1, scissor(8, 71, 4, 59)},
+             {GS_XYOFFSET_2, xyoffset(1100 * 16 + 5, 800 * 16 + 11)},
+             {GS_SCISSOR_2, scissor(0, 127, 20, 40)}});
+  EXPECT_TRUE(gsCaptureStart(capture.c_str()));
+  std::mt19937 rng(seed);
+  {
+    VuGifEmitter e(vuDataMemory(1), kVu1DataQwords, kOutput, cull);
+    for (int run = 0; run < 24; ++run) {
+      const uint32_t ctx = rng() % 2;
+      const GsDrawBounds b = gsDrawBounds(ctx << 9);
+      // Each run's vertices within 12 pixels of a point round the scissor, a
+      // third of them within a few sixteenths of its edges' centres.
+      auto around = [&](int32_t lo, int32_t hi) {
+        return lo - 60 * 16 + static_cast<int32_t>(rng() % static_cast<uint32_t>(hi - lo + 120 * 16));
+      };
+      const int32_t cx = around(b.x0, b.x1), cy = around(b.y0, b.y1);
+      auto coordinate = [&](int32_t centre, int32_t lo, int32_t hi) {
+        if (rng() % 3 == 0) return (rng() % 2 == 0 ? lo : hi) + static_cast<int32_t>(rng() % 41) - 20;
+        return centre + static_cast<int32_t>(rng() % (24 * 16)) - 12 * 16;
+      };
+      const uint32_t n = 3 + rng() % 300;
+      const uint64_t prim = 0x08 | uint64_t{ctx} << 9;  // Gouraud
+      const bool strip = rng() % 2 == 0;
+      e.begin(prim | (strip ? 4 : 3), strip);
+      for (uint32_t i = 0; i < n; ++i) {
+        ClipVertex v{};
+        v.clip[3] = 1.0f;
+        v.screen[0] = static_cast<float>(coordinate(cx, b.x0, b.x1)) / 16.0f;
+        v.screen[1] = static_cast<float>(coordinate(cy, b.y0, b.y1)) / 16.0f;
+        v.screen[2] = static_cast<float>(rng() % 100000);
+        v.screen[3] = 1.0f;
+        for (float& c : v.rgba) c = static_cast<float>(rng() % 256);
+        e.vertex(v, strip && (i < 2 || rng() % 9 == 0));
+      }
+    }
+  }
+  EXPECT_TRUE(gsCaptureStop());
+  const size_t sent = path1Bytes(capture).size();
+  std::remove(capture.c_str());
+  return sent;
+}
+
+}  // namespace
+
+// Culling leaves out the triangles that cover no pixel centre of their
+// context's scissor, those whose box ends a sixteenth short of an edge's
+// centres among them, and no other: the GS's memory is the same byte for
+// byte, from fewer vertices.
+TEST(VuGifEmitter, CullingDrawsTheSameFromFewerVertices) {
+  const std::string capture = testing::TempDir() + "vu_gif_emitter_cull_" + std::to_string(getpid()) + ".qmgs";
+  for (uint32_t seed : {3u, 4u, 5u}) {
+    const size_t all = drawCulledOrNot(false, seed, capture);
+    const uint64_t drawn = gsMemoryHash();
+    const std::vector<uint8_t> memory(gsLocalMemory(), gsLocalMemory() + kGsMemoryBytes);
+    const size_t culled = drawCulledOrNot(true, seed, capture);
+    EXPECT_TRUE(std::vector<uint8_t>(gsLocalMemory(), gsLocalMemory() + kGsMemoryBytes) == memory) << "seed " << seed;
+    EXPECT_LT(culled, all * 3 / 4) << "seed " << seed << ": most runs lie off the scissor";
+    gsReset();
+    EXPECT_NE(gsMemoryHash(), drawn) << "the triangles drew something";
+  }
+}
