@@ -176,6 +176,12 @@ struct JumpAir {
   std::vector<float> speeds;  // m/s at take-off
   std::vector<float> airs;    // seconds
   std::vector<float> lands;   // m from the landing's top (< 0 on the table)
+  // Crashes from 3 m before the face's foot to 5 m past the landing's end: where (m past the foot) and the
+  // rider's speed at the foot and at the crash.
+  struct Crash {
+    float past, foot, speed;
+  };
+  std::vector<Crash> crashes;
 };
 
 float median(std::vector<float> v) {
@@ -218,6 +224,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<uint8_t> wasInAir(n, 0);
   float biggestJudged = 0.0f;
   std::vector<JumpAir> jumps(plan.jumps.size());
+  std::vector<std::vector<float>> footSpeed(n, std::vector<float>(plan.jumps.size(), 0.0f));
   uint32_t tick = 0;
   bool home = false;
   while (!home && race.raceTime() < AiRaceRig::kGateTime + bound + 5.0f) {
@@ -267,6 +274,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
               if (lastS[i] < foot && s >= foot && s - lastS[i] < 1000.0) {
                 const float help = (b.attributes.maximumSpeed - b.attributes.jumpSpeedTolerance) / 2.16f;
                 jumps[j].feet.push_back(b.linearVelocityMag);
+                footSpeed[i][j] = b.linearVelocityMag;
                 if (b.linearVelocityMag > help) ++jumps[j].overHelp;
                 if (std::getenv("TRACE_FEET") != nullptr)
                   std::printf("  foot: rider %zu at jump %zu, %.1f m/s (take-off help from %.1f)\n", i, j,
@@ -360,6 +368,12 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
         crashes[i].push_back(s);
         crashSpeeds[i].push_back(lastSpeed[i]);
+        const double w = plan.wrap(s);
+        for (size_t j = 0; j < plan.jumps.size(); ++j) {
+          const tracks::JumpPlan& jp = plan.jumps[j];
+          if (w >= jp.face0 - 300.0 && w < std::max(jp.landing1, jp.table0 + 1000.0) + 500.0)
+            jumps[j].crashes.push_back({float((w - jp.face0) / 100.0), footSpeed[i][j], lastSpeed[i]});
+        }
       }
       wasCrashing[i] = b.crashing != 0;
       lastSpeed[i] = b.linearVelocityMag;
@@ -437,6 +451,14 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         int(std::count_if(a.lands.begin(), a.lands.end(),
                           [&](float m) { return m > float((jp.landing1 - jp.landing0) / 100.0); })),
         watch.jumpPerformed[j], watch.jumpPicks[j]);
+    if (!a.crashes.empty()) {
+      std::printf("    crashes %zu of %zu passes (%.0f %%), m past the face's foot @ m/s at the foot/at the crash:",
+                  a.crashes.size(), a.feet.size(),
+                  a.feet.empty() ? 0.0 : 100.0 * double(a.crashes.size()) / double(a.feet.size()));
+      for (const JumpAir::Crash& c : a.crashes)
+        std::printf(" %.1f@%.1f/%.1f", double(c.past), double(c.foot), double(c.speed));
+      std::printf("\n");
+    }
   }
   std::fflush(stdout);
   return all;
