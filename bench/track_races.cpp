@@ -23,9 +23,10 @@
 //
 // With TRACE_AIR in the environment it prints each judged air beside the
 // flag's span; with TRACE_PICKS each stunt pick with its time to landing
-// and, once the flight that follows ends, the estimate against the real time
-// from the pick to touchdown (every race sums how many picks' estimates came
-// within 10 % of it, on the ground and in the air);
+// and, once the flight that follows ends (the first update a wheel is down
+// again), the estimate against the real time from the pick to touchdown
+// (every race sums how many picks' estimates came within 10 % of it, on the
+// ground and in the air: the bike's airborne flag up or not yet);
 // with TRACE_FEET each rider's speed at each face's foot and at take-off
 // (its up speed and height); with TRACE_FACE, near each face, every update's
 // speed, controls and take-off help state and every decision's winning
@@ -116,23 +117,32 @@ class PickWatch : public IAIDecisionObserver {
       }
       if (std::getenv("TRACE_PICKS") != nullptr) {
         const PhysBike& b = *race_.rig.bikes[i];
-        std::printf("  pick: rider %zu at (%.0f, %.0f) stunt %d, %d ticks to land, %s, bike inAir %d\n", i,
-                    b.position.x, b.position.z, int(m->airType), m->pickTicks,
-                    m->pickPerformed ? "performed" : "refused", int(b.inAir));
+        std::printf(
+            "  pick: rider %zu at (%.0f, %.0f) stunt %d, %d ticks to land, %s, bike inAir %d (wheels down %d%d, "
+            "%u updates off the ground, %.0f above it, %.1f m/s up)\n",
+            i, b.position.x, b.position.z, int(m->airType), m->pickTicks, m->pickPerformed ? "performed" : "refused",
+            int(b.inAir), int(b.wheelInfo[0].m_isInContact), int(b.wheelInfo[1].m_isInContact), b.framesInAir,
+            b.distToGround[0], -b.linearVelocity.y);
       }
     }
   }
   struct PendingPick {
     uint32_t tick = 0;
     int32_t estimate = 0;  // ticks
-    bool inAir = false, open = false;
+    bool inAir = false, open = false, crashed = false;
   };
-  // The flight that followed rider i's last pick ended at `touchDown` (a crashed one passes `crashed`).
-  void flightEnded(size_t i, uint32_t touchDown, bool crashed) {
+  // The flight that followed rider i's last pick ended at `touchDown` (one the rider crashed in is not measured).
+  void flightEnded(size_t i, uint32_t touchDown) {
     PendingPick& p = pending[i];
     if (!p.open) return;
     p.open = false;
-    if (crashed || touchDown < p.tick) return;
+    if (p.crashed) {
+      ++crashedChecks;
+      if (std::getenv("TRACE_PICKS") != nullptr)
+        std::printf("  crashed: rider %zu picked at tick %u, %d ticks estimated, crashed before touchdown\n", i, p.tick,
+                    p.estimate);
+      return;
+    }
     const float real = float(touchDown - p.tick);
     const float error = real > 0.0f ? (float(p.estimate) - real) / real : 0.0f;
     EstimateCheck& c = p.inAir ? inAirChecks : groundChecks;
@@ -148,6 +158,7 @@ class PickWatch : public IAIDecisionObserver {
     float worst = 0.0f;            // (estimate - real) / real
   };
   EstimateCheck groundChecks, inAirChecks;
+  int crashedChecks = 0;  // picks whose rider crashed before touching down
   std::vector<PendingPick> pending;
   int picks = 0, performed = 0;
   int32_t longestPickTicks = 0;
@@ -165,6 +176,12 @@ struct JumpAir {
   std::vector<float> speeds;  // m/s at take-off
   std::vector<float> airs;    // seconds
   std::vector<float> lands;   // m from the landing's top (< 0 on the table)
+  // Crashes from 3 m before the face's foot to 5 m past the landing's end: where (m past the foot) and the
+  // rider's speed at the foot and at the crash.
+  struct Crash {
+    float past, foot, speed;
+  };
+  std::vector<Crash> crashes;
 };
 
 float median(std::vector<float> v) {
@@ -207,6 +224,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<uint8_t> wasInAir(n, 0);
   float biggestJudged = 0.0f;
   std::vector<JumpAir> jumps(plan.jumps.size());
+  std::vector<std::vector<float>> footSpeed(n, std::vector<float>(plan.jumps.size(), 0.0f));
   uint32_t tick = 0;
   bool home = false;
   while (!home && race.raceTime() < AiRaceRig::kGateTime + bound + 5.0f) {
@@ -256,6 +274,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
               if (lastS[i] < foot && s >= foot && s - lastS[i] < 1000.0) {
                 const float help = (b.attributes.maximumSpeed - b.attributes.jumpSpeedTolerance) / 2.16f;
                 jumps[j].feet.push_back(b.linearVelocityMag);
+                footSpeed[i][j] = b.linearVelocityMag;
                 if (b.linearVelocityMag > help) ++jumps[j].overHelp;
                 if (std::getenv("TRACE_FEET") != nullptr)
                   std::printf("  foot: rider %zu at jump %zu, %.1f m/s (take-off help from %.1f)\n", i, j,
@@ -284,8 +303,14 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
                       -b.position.y / 100.0f - float(tracks::baseHeight(kind)) / 100.0f);
         lastTakeOff[i] = tick;
       }
+      // A pick's flight ends on the first update a wheel is down after it: a hop too short to raise the
+      // bike's airborne flag ends there too, not at the next jump's touchdown.
+      if (watch.pending[i].open) {
+        if (b.crashing) watch.pending[i].crashed = true;
+        if ((b.wheelInfo[0].m_isInContact || b.wheelInfo[1].m_isInContact) && tick > watch.pending[i].tick)
+          watch.flightEnded(i, tick);
+      }
       const std::optional<ai_test::Flight> flight = flights[i].step(b.inAir != 0, b.crashing != 0, tick);
-      if (flight) watch.flightEnded(i, flight->touchDown, flight->crashed);
       // A flight the rider crashed in is the crash and its recovery, not air (the judge records none either).
       if (flight && flight->crashed) ++crashedFlights;
       if (flight && traceAir)
@@ -343,6 +368,12 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
         crashes[i].push_back(s);
         crashSpeeds[i].push_back(lastSpeed[i]);
+        const double w = plan.wrap(s);
+        for (size_t j = 0; j < plan.jumps.size(); ++j) {
+          const tracks::JumpPlan& jp = plan.jumps[j];
+          if (w >= jp.face0 - 300.0 && w < std::max(jp.landing1, jp.table0 + 1000.0) + 500.0)
+            jumps[j].crashes.push_back({float((w - jp.face0) / 100.0), footSpeed[i][j], lastSpeed[i]});
+        }
       }
       wasCrashing[i] = b.crashing != 0;
       lastSpeed[i] = b.linearVelocityMag;
@@ -363,6 +394,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   for (const auto* c : {&watch.groundChecks, &watch.inAirChecks})
     std::printf("  time to land at a pick %s: %d of %d within 10 %% of the flight that followed, worst %+.0f %%\n",
                 c == &watch.groundChecks ? "on the ground" : "in the air", c->within, c->measured, 100.0 * c->worst);
+  std::printf("  picks whose rider crashed before touching down (not measured): %d\n", watch.crashedChecks);
   std::printf("  finish:");
   for (size_t i = 0; i < n; ++i) std::printf(" %.1f", finish[i]);
   std::printf("\n");
@@ -418,8 +450,15 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         (jp.landing1 - jp.landing0) / 100.0, (jp.landing0 - jp.table0) / 100.0,
         int(std::count_if(a.lands.begin(), a.lands.end(),
                           [&](float m) { return m > float((jp.landing1 - jp.landing0) / 100.0); })),
-        watch.jumpPerformed[j],
-        watch.jumpPicks[j]);
+        watch.jumpPerformed[j], watch.jumpPicks[j]);
+    if (!a.crashes.empty()) {
+      std::printf("    crashes %zu of %zu passes (%.0f %%), m past the face's foot @ m/s at the foot/at the crash:",
+                  a.crashes.size(), a.feet.size(),
+                  a.feet.empty() ? 0.0 : 100.0 * double(a.crashes.size()) / double(a.feet.size()));
+      for (const JumpAir::Crash& c : a.crashes)
+        std::printf(" %.1f@%.1f/%.1f", double(c.past), double(c.foot), double(c.speed));
+      std::printf("\n");
+    }
   }
   std::fflush(stdout);
   return all;

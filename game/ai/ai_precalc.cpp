@@ -35,6 +35,32 @@ SplineType lineFor(int difficulty) {
   return BegOne;
 }
 
+constexpr float kFaceStep = 250.0f;      // units between the looks ahead for a jump's face
+constexpr float kFaceMargin = 0.5f;      // m/s under the take-off help's speed threshold
+constexpr float kDisplayPerMps = 2.16f;  // the speed attributes' units per m/s
+
+bool jumpFace(int type) {
+  return type == aiPreLoad || type == preload2 || type == preload3 || type == preload4 || type == jump_skill2 ||
+         type == jump_skill3 || type == jump_skill4 || type == jumpLand;
+}
+
+// Whether a jump's face lies within kFaceLookAhead along the bike's velocity while the bike is faster than
+// the take-off help's threshold (less a margin): the help would take it up the face at its own speed, more
+// than a tight foot takes without the front wheel going into the face.
+bool faceTooFast(const PhysBike& bike) {
+  const float threshold =
+      (bike.attributes.maximumSpeed - bike.attributes.jumpSpeedTolerance) / kDisplayPerMps - kFaceMargin;
+  if (!(bike.linearVelocityMag > threshold)) return false;
+  qmVector3d d(bike.linearVelocity.x, 0.0f, bike.linearVelocity.z);
+  const float l = std::sqrt(d * d);
+  if (l <= 0.0f) return false;
+  d = d * (1.0f / l);
+  CTerrainType* types = CTerrainType::getInstance();
+  for (float a = kFaceStep; a <= CAIPreCalc::kFaceLookAhead; a += kFaceStep)
+    if (jumpFace(types->getTypeAtPoint(bike.position.x + d.x * a, bike.position.z + d.z * a))) return true;
+  return false;
+}
+
 }  // namespace
 
 PhysBike* aiBikeAt(int bikeID) {
@@ -77,6 +103,7 @@ void CAIPreCalc::setBike(int bikeID) {
   if (!(aboveGround > airHeight())) ticksToLand = 0;
   if (pBike->preLoadReportState == PRELOAD_PRE_WINDOW) preFlags |= kPreLoadWindow;
   if (pBike->powerSlideBreakAway != 0) preFlags |= kSlideBreakAway;
+  if (!inAir() && faceTooFast(*pBike)) preFlags |= kFaceTooFast;
 
   // The snapshot has room for seven rivals, as many as a race of eight has;
   // a longer list keeps the first seven.

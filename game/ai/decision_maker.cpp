@@ -77,4 +77,11 @@ void CAIDecisionMaker::createOrders(CAIControlPacket& out, int frames) {
   if (difficulty == 3) rel += kLevelLean;
   if (difficulty == 1) rel -= kLevelLean;
   out.speed = static_cast<int32_t>(static_cast<float>(out.speed) + 100.0f * rel);
+
+  // Too fast for the jump face ahead: no nitro, and off the throttle (a brake on the decision the wanted speed
+  // falls) until the bike is under the take-off help's speed.
+  if (pre.preFlags & CAIPreCalc::kFaceTooFast) {
+    out.aiFlags &= ~kAiNitro;
+    out.speed = 0;
+  }
 }

@@ -2,7 +2,9 @@
 // shared working packet and bids a priority; the highest bid's orders win
 // (the earlier module on a tie). CAIDecisionMaker runs the modules, marks the
 // in-air state and applies the catch-up adjustment that bends the winning
-// speed towards the chase target's race progress.
+// speed towards the chase target's race progress. Last, a rider on the ground
+// too fast for a jump's face ahead (the pre-computation's kFaceTooFast) gets
+// no nitro and no throttle until it is under the take-off help's speed.
 #pragma once
 
 #include <cstdint>

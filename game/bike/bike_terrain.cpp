@@ -78,12 +78,12 @@ constexpr LevelRow kLevels[7] = {
      {1.0f, 1.0f, 1.0f, 1.0f}},
 };
 
-bool isOffTrackCode(uint32_t type) { return type >= 59 && type <= 107; }
-
 // 90 - acos(x) in degrees: the arcsine in degrees.
 float asinDeg(float x) { return 90.0f - std::acos(std::fmax(-1.0f, std::fmin(1.0f, x))) * 57.2958f; }
 
 }  // namespace
+
+bool isOffTrackCode(uint32_t type) { return type >= 59 && type <= 107; }
 
 uint32_t getTerrainFrictionType(uint32_t type) {
   if (type <= 7) return type;

@@ -21,12 +21,11 @@ namespace {
 
 constexpr float kDegPerRad = 57.2957764f;
 constexpr float kPreLoadMinSpeed = 13.8888884f;  // 50 km/h
-constexpr float kTakeOffSpeed = 30.5555534f;     // 110 km/h
 constexpr uint32_t kLockOut = 120;
 
-bool preLoadCode(uint32_t t) { return t == aiPreLoad || t == preload2 || t == preload3 || t == preload4; }
-bool skillCode(uint32_t t) { return t == jump_skill2 || t == jump_skill3 || t == jump_skill4 || t == jumpLand; }
-bool jumpCode(uint32_t t) { return preLoadCode(t) || skillCode(t); }
+using jump_help::jumpCode;
+using jump_help::kTakeOffSpeed;
+using jump_help::preLoadCode;
 
 TrackType trackType() { return CQmGame::gameOptions != nullptr ? CQmGame::gameOptions->trackType : TRACKTYPE_OUTDOOR; }
 
@@ -56,13 +55,12 @@ void PhysBike::preLoad() {
   if (preLoadWaitDelay != 0) {
     --preLoadWaitDelay;
     if (preLoadForceCounter != 0) {
-      const float s = std::fmax(0.0f, std::fmin(1.0f - static_cast<float>(preLoadForceCounter) / 20.0f, 1.0f));
-      const qmVector3d p = preLoadSplineTangent;
-      const qmVector3d d = unit(qmVector3d(1.35f * p.x, -1.5f, 1.35f * p.z));
-      addChassisVelocity(d * (1080.0f * attributes.preLoadLiftScale * s * chassis->m_massInv));
+      const float s = jump_help::preLoadPushShare(preLoadForceCounter);
+      const qmVector3d d = jump_help::preLoadPushDirection(preLoadSplineTangent);
+      addChassisVelocity(d * (jump_help::kPreLoadPush * attributes.preLoadLiftScale * s * chassis->m_massInv));
       --preLoadForceCounter;
     }
-    preLoadExtraGravity = -0.3f;
+    preLoadExtraGravity = jump_help::kPreLoadLift;
     return;
   }
   // 5.
@@ -116,7 +114,7 @@ void PhysBike::preLoad() {
   preLoadJumpState = PRELOAD_NO_ATTEMPT_PENDING;
   preLoadWaitDelay = kLockOut;
   preLoadReportState = 1;
-  preLoadForceCounter = 20;
+  preLoadForceCounter = jump_help::kPreLoadPushSteps;
   preLoadSplineTangent = fForwardDir;
   const TrackType track = trackType();
   if (track == TRACKTYPE_INDOOR || track == TRACKTYPE_OUTDOOR) {
@@ -170,7 +168,7 @@ void PhysBike::jumpSpeed() {
   jumpAssist = 0;
   const qmVector3d flatForward = unit(qmVector3d(fForwardDir.x, 0.0f, fForwardDir.z));
   const float a = x_acos(dot(u, flatForward)) * kDegPerRad;
-  jumpSpeedTarget = std::sqrt(558.973816f / 0.64278758f);  // sin 0.69813168 (40 degrees)
+  jumpSpeedTarget = jump_help::helpedFlightSpeed();
   if (v <= h && v <= jumpSpeedTarget) {
     jumpConsistencyPendingCounter = 0;
     jumpConsistencyPending = 0;

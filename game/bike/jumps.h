@@ -1,11 +1,37 @@
 // PhysBike's state that the jumps and landings (jumps.cpp, landing.cpp) work on.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "game/model/game_math.h"
+#include "game/world/terrain_type.h"
 
 struct RampPair;
+
+// What the jump help does, shared by the steps that do it (jumps.cpp) and the prediction of the flight that
+// follows (landing.cpp).
+namespace jump_help {
+constexpr float kTakeOffSpeed = 30.5555534f;  // m/s (110 km/h) on the face's last update
+// m/s just after take-off: the speed that carries 56.98 m at 40 degrees under 9.81 m/s^2.
+inline float helpedFlightSpeed() { return std::sqrt(558.973816f / 0.64278758f); }
+constexpr float kPreLoadPush = 1080.0f;  // the pre-load's push at full strength, N s a half-step
+constexpr int32_t kPreLoadPushSteps = 20;
+constexpr float kPreLoadLift = -0.3f;  // m/s^2 of extra gravity through the pre-load's lock-out
+// The pre-load's push direction for a heading along `tangent`.
+inline qmVector3d preLoadPushDirection(const qmVector3d& tangent) {
+  qmVector3d d(1.35f * tangent.x, -1.5f, 1.35f * tangent.z);
+  qmMath::qmMathVectorNormalize(&d);
+  return d;
+}
+// Its strength on the half-step with `left` push steps still to come.
+inline float preLoadPushShare(int32_t left) {
+  return std::fmax(0.0f, std::fmin(1.0f - static_cast<float>(left) / static_cast<float>(kPreLoadPushSteps), 1.0f));
+}
+inline bool preLoadCode(uint32_t t) { return t == aiPreLoad || t == preload2 || t == preload3 || t == preload4; }
+inline bool skillCode(uint32_t t) { return t == jump_skill2 || t == jump_skill3 || t == jump_skill4 || t == jumpLand; }
+inline bool jumpCode(uint32_t t) { return preLoadCode(t) || skillCode(t); }
+}  // namespace jump_help
 
 // Where a pre-load stands against its take-off window (preLoadJumpState).
 enum PreLoadState : uint32_t {

@@ -1,18 +1,119 @@
 // Landings: the extra gravity that carries an assisted jump onto its landing,
 // the predicted time to land, and the speed held for a few frames after
 // touchdown.
+//
+// The prediction (getTimeToLand) flies the bike forward as its updates will:
+// on the ground before a jump, up the face at the speed it has (the throttle
+// held) to the lip, where the ground falls away from a free flight; in the
+// air, from where it is. The flight carries the take-off help's speed, the
+// take-off angle steering, the assist's pull onto the landing (or the
+// pre-load's push and lift), the world's gravity and the drag, one half-step
+// at a time, until a wheel's suspension ray reaches the ground under it. A
+// flight that meets no ground within 10 s, or a run-up that finds no lip
+// within 2 s, gives 0.
 #include <cmath>
 
 #include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
+#include "game/records/game_options.h"
+#include "game/records/race_state.h"
 #include "game/world/ramps.h"
+#include "game/world/terrain_type.h"
+#include "game/world/world_model.h"
 #include "physics/dynamics/rigid_body.h"
+#include "physics/vehicle/bike_aerodynamics.h"
+#include "physics/vehicle/bike_suspension.h"
+#include "physics/vehicle/default_chassis.h"
+#include "physics/vehicle/default_wheels.h"
 
 using namespace bike_math;
 
 namespace {
 
 constexpr float kGravity = 15.1073999f;  // the physics world's, m/s^2
+constexpr float kDegPerRad = 57.2957764f;
+constexpr float kStep = 1.0f / 60.0f;     // one half-step, s
+constexpr int kLongestFlight = 600;       // half-steps (10 s): longer than any fall a track holds
+constexpr int kLongestRunUp = 120;        // half-steps (2 s) to reach a lip 10 m away
+constexpr float kTakeOffReach = 1000.0f;  // a take-off farther than this is not the bike's next
+constexpr float kGradeProbe = 10.0f;      // units the ground's grade is measured over
+constexpr int32_t kAssistWait = 60;       // half-steps a handed-over jump waits for the bike to leave
+constexpr float kDisplayPerMps = 2.16f;   // the speed attributes' units per m/s
+// A free flight leaves the ground when it clears the ground under its next half-step by kLipClearance and
+// stays kLipRise above it after kLipLook half-steps: a lip, not a kink of the face.
+constexpr float kLipClearance = 2.0f;  // units
+constexpr float kLipRise = 20.0f;      // units
+constexpr int kLipLook = 6;
+using jump_help::jumpCode;
+
+TrackType trackType() { return CQmGame::gameOptions != nullptr ? CQmGame::gameOptions->trackType : TRACKTYPE_OUTDOOR; }
+
+// The assist's aim for a bike at `pos` moving at `v` (step 3-4 of inAirAdjust, before the clamp and the
+// filter): t, the time it gives the bike to reach the landing; g, the extra gravity it asks; `ends` when the
+// landing is passed or out of reach.
+struct AssistAim {
+  float t = 0.0f, g = 0.0f;
+  bool ends = false;
+};
+
+AssistAim aimAssist(const RampPair& pair, const qmVector3d& dir, float range, const qmVector3d& pos,
+                    const qmVector3d& v, uint8_t& overHalf, int32_t& angleCounter) {
+  AssistAim aim;
+  const qmVector3d L = pair.landing, K = pair.takeoff;
+  const qmVector3d D = unit(qmVector3d(dir.x, 0.0f, dir.z));
+  const float R = 0.01f * dot(L - pos, dir);
+  const float y = 0.01f * (L.y - pos.y);
+  const float vh = dot(v, D);
+  const float vy = -v.y;
+  aim.t = vh != 0.0f ? R / vh : 0.0f;
+  if (R <= 0.0f || aim.t <= 0.0f) {
+    aim.ends = true;
+    return aim;
+  }
+  // The extra gravity that brings the bike to the apex, then down on the landing.
+  if (!overHalf) {
+    const qmVector3d M = (L + K) * 0.5f;
+    const float dA = 0.01f * 0.125f * dot(M - pos, D);
+    const float yA = 0.01f * (L.y - 15.0f * range - pos.y);
+    const float tA = vh != 0.0f ? dA / vh : 0.0f;
+    if (yA > 0.0f && dA > 0.0f) {
+      overHalf = 1;
+      angleCounter = 0;
+    } else if (tA != 0.0f) {
+      aim.g = 2.0f * (yA + vy * tA) / (tA * tA) - kGravity;
+      if (aim.g > 0.0f) {
+        aim.g = 0.0f;
+        overHalf = 1;
+        angleCounter /= 4;
+      }
+    }
+  } else {
+    aim.g = 2.0f * (y + vy * aim.t) / (aim.t * aim.t) - kGravity;
+  }
+  aim.g = std::fmax(-kGravity, std::fmin(aim.g, 2.0f * kGravity));
+  return aim;
+}
+
+// Whether a free flight from `at` on the ground, at vh along `heading` and vy up (m/s), leaves it.
+bool leavesGround(CWorldModel* world, const qmVector3d& at, const qmVector3d& heading, float vh, float vy) {
+  for (int k = 1; k <= kLipLook; ++k) {
+    const float t = static_cast<float>(k) * kStep;
+    const qmVector3d p = at + heading * (100.0f * vh * t);
+    const float free = at.y - 100.0f * (vy * t - 0.5f * kGravity * t * t);
+    const float below = world->getHeightAt(p.x, p.z) - free;
+    if (below < (k == 1 ? kLipClearance : 0.0f)) return false;
+    if (k == kLipLook) return below >= kLipRise;
+  }
+  return false;
+}
+
+// The pitch (degrees, up positive) of velocity v against the horizontal heading f.
+float pitchOf(const qmVector3d& v, const qmVector3d& f) {
+  const qmVector3d n = unit(v);
+  const float c = std::fmax(-1.0f, std::fmin(1.0f, dot(n, f)));
+  const float p = std::acos(c) * kDegPerRad;
+  return n.y > 0.0f ? -p : p;
+}
 
 }  // namespace
 
@@ -27,53 +128,28 @@ void PhysBike::inAirAdjust() {
     jumpConsistencyOverHalf = 0;
   }
   if (jumpConsistencyAssist && rampPair != nullptr) {
-    // 3.
-    const qmVector3d L = rampPair->landing, K = rampPair->takeoff;
-    const qmVector3d D = unit(qmVector3d(jumpConsistencyDir.x, 0.0f, jumpConsistencyDir.z));
-    const float R = 0.01f * dot(L - bikePos, jumpConsistencyDir);
-    const float y = 0.01f * (L.y - bikePos.y);
-    const float vh = dot(linearVelocity, D);
-    const float vy = dot(linearVelocity, fUpDir);
-    const float t = vh != 0.0f ? R / vh : 0.0f;
-    timeToLand = t;
-    if (wheelDown(0) || wheelDown(1) || R <= 0.0f || t <= 0.0f) {
+    // 3-4.
+    const AssistAim aim = aimAssist(*rampPair, jumpConsistencyDir, jumpRange, bikePos, linearVelocity,
+                                    jumpConsistencyOverHalf, jumpConsistencyAngleCounter);
+    timeToLand = aim.t;
+    if (wheelDown(0) || wheelDown(1) || aim.ends) {
       jumpConsistencyAssist = 0;
       jumpConsistencyExtraGravity = 0.0f;
       return;
     }
-    // 4. The extra gravity that brings the bike to the apex, then down on the landing.
-    float g = 0.0f;
-    if (!jumpConsistencyOverHalf) {
-      const qmVector3d M = (L + K) * 0.5f;
-      const float dA = 0.01f * 0.125f * dot(M - bikePos, D);
-      const float yA = 0.01f * (L.y - 15.0f * jumpRange - bikePos.y);
-      const float tA = vh != 0.0f ? dA / vh : 0.0f;
-      if (yA > 0.0f && dA > 0.0f) {
-        jumpConsistencyOverHalf = 1;
-        jumpConsistencyAngleCounter = 0;
-      } else if (tA != 0.0f) {
-        g = 2.0f * (yA + vy * tA) / (tA * tA) - kGravity;
-        if (g > 0.0f) {
-          g = 0.0f;
-          jumpConsistencyOverHalf = 1;
-          jumpConsistencyAngleCounter /= 4;
-        }
-      }
-    } else {
-      g = 2.0f * (y + vy * t) / (t * t) - kGravity;
-    }
-    g = std::fmax(-kGravity, std::fmin(g, 2.0f * kGravity));
-    jumpConsistencyExtraGravity = jumpConsistencyExtraGravityFilter.step(g);
+    jumpConsistencyExtraGravity = jumpConsistencyExtraGravityFilter.step(aim.g);
     return;
   }
   if (jumpConsistencyAssist) {  // the pair went away: nothing to carry the bike to
     jumpConsistencyAssist = 0;
     jumpConsistencyExtraGravity = 0.0f;
   }
-  // 5.
-  if (inAir)
-    timeToLand = std::fmax(0.0f, dot(linearVelocity, fUpDir) / kGravity) +
-                 std::sqrt(std::fmax(0.0f, 0.005f * distToGround[0]) / kGravity);
+  // 5. A free fall from the height above the ground below, rising at first at the upward speed: the root of
+  // h + vy t - g t^2 / 2 = 0.
+  if (inAir) {
+    const float vy = dot(linearVelocity, fUpDir), h = 0.01f * std::fmax(0.0f, distToGround[0]);
+    timeToLand = (vy + std::sqrt(vy * vy + 2.0f * kGravity * h)) / kGravity;
+  }
 }
 
 void PhysBike::landSpeed() {
@@ -91,14 +167,222 @@ void PhysBike::landSpeed() {
   ++landingSpeedCounter;
 }
 
+namespace {
+
+// What the take-off help will do for the bike at the lip (jumpSpeed): whether it is given at all, the speed above
+// which it sets the take-off speed, and the pre-load's report that decides whether the assist takes the flight.
+struct TakeOffHelp {
+  bool given = false;
+  float threshold = 0.0f;  // m/s
+  uint32_t preLoadReport = 0;
+};
+
+// A bike's flight as its updates run it, one half-step at a time: the take-off angle steering, the assist's
+// pull (or the pre-load's push and lift), the world's gravity and the drag along the velocity, and the end of
+// the help over ground off the track. The wheels stay level on the heading: in the air the bike soon levels
+// out whatever its pitch as it left the face.
+struct FlightModel {
+  CWorldModel* world = nullptr;
+  qmVector3d wheel[2];         // where each wheel's suspension ray ends: the wheel is down once the ground reaches it
+  qmVector3d posOffset;        // from the rear wheel's ray end to the bike's position, which the assist aims
+  qmVector3d v;                // m/s, world (y down)
+  qmVector3d heading;          // horizontal unit
+  float dragPerSpeed2 = 0.0f;  // m/s^2 of drag per (m/s)^2
+  float extra = 0.0f;          // the extra gravity acting in the next half-step
+  // The pre-load's lock-out: its push (m/s at full strength) along `pushDir` while the force counter runs, and
+  // its lift while the lock-out lasts and the assist pulls nothing.
+  uint32_t preLoadWait = 0;
+  int32_t preLoadForce = 0;
+  qmVector3d pushDir;
+  float push = 0.0f;
+  // The take-off angle steering.
+  int32_t angleCounter = 0;
+  float angleTarget = 0.0f, angleDelta = 0.0f;
+  // The assist.
+  const RampPair* pair = nullptr;
+  qmVector3d assistDir;
+  float range = 0.0f;
+  bool pending = false, assisting = false;
+  int32_t pendingCounter = 0;
+  uint8_t overHalf = 0;
+  CFilter pull;
+
+  float clearance(int i) const { return world->getHeightAt(wheel[i].x, wheel[i].z) - wheel[i].y; }
+
+  // The time until a wheel meets the ground, in whole half-steps (the touchdown shows at the end of the
+  // half-step in which the wheel reaches the ground); 0 when none does within kLongestFlight.
+  float fly() {
+    for (int k = 1; k <= kLongestFlight; ++k) {
+      step();
+      if (std::fmin(clearance(0), clearance(1)) <= 0.0f) return static_cast<float>(k) * kStep;
+    }
+    return 0.0f;
+  }
+
+  void step() {
+    // The physics step: gravity with the extra, drag against the velocity.
+    const float speed = std::sqrt(dot(v, v));
+    if (speed > 0.0f) v = v - v * (dragPerSpeed2 * speed * kStep);
+    v.y += (kGravity + extra) * kStep;
+    for (qmVector3d& w : wheel) w = w + v * (100.0f * kStep);
+    // The bike's update after it. Ground off the track under the bike ends the help.
+    const qmVector3d at = wheel[1] + posOffset;
+    if (isOffTrackCode(static_cast<uint32_t>(CTerrainType::getInstance()->getTypeAtPoint(at.x, at.z)))) {
+      pending = assisting = false;
+      pendingCounter = angleCounter = 0;
+      preLoadWait = 0;
+    }
+    // The angle steering holds the flight's pitch at its target.
+    if (angleCounter != 0) {
+      if (!pending && !assisting) {
+        angleCounter = 0;
+      } else {
+        --angleCounter;
+        angleTarget = std::fmin(angleTarget + angleDelta, 20.0f);
+        const float flat = std::sqrt(v.x * v.x + v.z * v.z);
+        if (std::fabs(pitchOf(v, heading) - angleTarget) > 0.25f) v.y = -flat * std::tan(angleTarget / kDegPerRad);
+        if (angleTarget == 20.0f) angleCounter = 0;
+      }
+    }
+    float lift = 0.0f;
+    if (preLoadWait != 0) {
+      --preLoadWait;
+      if (preLoadForce != 0) {
+        v = v + pushDir * (push * jump_help::preLoadPushShare(preLoadForce));
+        --preLoadForce;
+      }
+      lift = jump_help::kPreLoadLift;
+    }
+    if (pendingCounter != 0 && --pendingCounter <= 0) pending = false;
+    if (pending) {
+      pending = false;
+      pendingCounter = 0;
+      assisting = true;
+      pull.reset(0.0f, 0.0f);
+      overHalf = 0;
+    }
+    float assistPull = 0.0f;
+    if (assisting && pair != nullptr) {
+      const AssistAim aim = aimAssist(*pair, assistDir, range, at, v, overHalf, angleCounter);
+      if (aim.ends) {
+        assisting = false;
+      } else {
+        assistPull = pull.step(aim.g);
+      }
+    }
+    extra = assistPull != 0.0f ? assistPull : lift;
+  }
+
+  // Off the face of `p` with the rear wheel's ray end at `lip`, at vh forward and vy up (m/s), the face coded
+  // `code`: the take-off help sets the speed of a fast enough rider and hands the flight to the assist and the
+  // angle steering as jumpSpeed does.
+  void leaveLip(const RampPair& p, const qmVector3d& lip, float vh, float vy, uint32_t code, const TakeOffHelp& help) {
+    const qmVector3d front = wheel[0] - wheel[1];
+    wheel[1] = lip;
+    wheel[0] = lip + front;
+    v = heading * vh + qmVector3d(0.0f, -vy, 0.0f);
+    pending = assisting = false;
+    angleCounter = 0;
+    extra = 0.0f;
+    preLoadWait = 0;
+    preLoadForce = 0;
+    const float speed = std::sqrt(vh * vh + vy * vy);
+    if (!help.given || (speed <= help.threshold && speed <= jump_help::kTakeOffSpeed)) return;
+    const float a = std::atan2(vy, vh) * kDegPerRad;
+    if (a < 7.0f) {
+      v = unit(v) * jump_help::kTakeOffSpeed;
+      return;
+    }
+    if (a < 20.0f) {
+      const float d = 20.0f - a;
+      angleCounter = static_cast<int32_t>(d / 0.5f);
+      angleDelta = angleCounter != 0 ? d / static_cast<float>(angleCounter) : 0.0f;
+      angleTarget = a;
+    }
+    v = unit(v) * jump_help::helpedFlightSpeed();
+    pair = &p;
+    const qmVector3d across = p.landing - p.takeoff;
+    assistDir = unit(qmVector3d(across.x, 0.0f, across.z));
+    range = 0.01f * 0.5f * dot(p.landing - (lip + posOffset), assistDir);
+    pending = jump_help::preLoadCode(code) ? help.preLoadReport == 1 : help.preLoadReport != 1;
+    pendingCounter = kAssistWait;
+    if (!pending) angleCounter = 0;
+  }
+};
+
+}  // namespace
+
 float PhysBike::getTimeToLand() {
-  if (inAir) return timeToLand;
+  CWorldModel* world = currentWorldModel();
+  if (world == nullptr || chassis == nullptr) return 0.0f;
+  FlightModel f;
+  f.world = world;
+  f.heading = unit(qmVector3d(fForwardDir.x, 0.0f, fForwardDir.z));
+  const qmVector3d origin = toQm(chassis->m_transformation.getTranslation()) * 100.0f;
+  for (int i = 0; i < 2; ++i) {
+    const size_t w = static_cast<size_t>(i);
+    const Phys::Vector3 reach =
+        m_suspension->m_wheelsHardpointCS[w] +
+        m_suspension->m_wheelsDirectionCS[w] * (m_suspension->m_wheelsLength[w] + m_wheels->m_wheelsRadius[w]);
+    const float ahead = 100.0f * reach.dot(m_chassis->m_forwardDirCS), up = 100.0f * reach.dot(m_chassis->m_upDirCS);
+    f.wheel[i] = origin + f.heading * ahead + qmVector3d(0.0f, -up, 0.0f);
+  }
+  f.posOffset = bikePos - f.wheel[1];
+  f.v = toQm(chassis->m_linearVelocity);
+  if (chassis->m_mass > 0.0f)
+    f.dragPerSpeed2 = 0.5f * m_aerodynamics->m_airDensity * m_aerodynamics->m_dragCoefficient *
+                      m_aerodynamics->m_frontalArea / chassis->m_mass;
+  f.extra = m_aerodynamics->m_extraGravity.y;
+  f.preLoadWait = preLoadWaitDelay;
+  f.preLoadForce = preLoadForceCounter;
+  f.pushDir = jump_help::preLoadPushDirection(preLoadSplineTangent);
+  f.push = jump_help::kPreLoadPush * attributes.preLoadLiftScale * chassis->m_massInv;  // a career rider's Jumping skill too
+  f.angleCounter = jumpConsistencyAngleCounter;
+  f.angleTarget = jumpConsistencyTargetAngle;
+  f.angleDelta = jumpConsistencyAngleDelta;
+  f.pair = rampPair;
+  f.assistDir = jumpConsistencyDir;
+  f.range = jumpRange;
+  f.pending = jumpConsistencyPending != 0;
+  f.pendingCounter = jumpConsistencyPendingCounter;
+  f.assisting = jumpConsistencyAssist != 0;
+  f.overHalf = jumpConsistencyOverHalf;
+  f.pull = jumpConsistencyExtraGravityFilter;
+
+  if (inAir || (!wheelDown(0) && !wheelDown(1))) return f.fly();
+
+  // On the ground: only before a jump's take-off.
   const RampPair* pair = getRamps()->getJumpRampPair(bikePos);
   if (pair == nullptr) return 0.0f;
   const qmVector3d toTakeOff = pair->takeoff - bikePos;
-  if (dot(toTakeOff, toTakeOff) >= 1000.0f * 1000.0f) return 0.0f;
-  const float speed = dot(linearVelocity, fForwardDir);
-  if (speed == 0.0f) return 0.0f;
-  const float dx = pair->landing.x - bikePos.x, dz = pair->landing.z - bikePos.z;
-  return std::sqrt(dx * dx + dz * dz) / (100.0f * speed);
+  if (dot(toTakeOff, toTakeOff) >= kTakeOffReach * kTakeOffReach) return 0.0f;
+  const float speed = std::sqrt(dot(f.v, f.v));
+  if (dot(f.v, f.heading) <= 0.0f) return 0.0f;
+  TakeOffHelp help;
+  help.given = trackType() != TRACKTYPE_BAJA && nitroState == NO_NITRO && held(BIKEACTION_ACCEL) &&
+               (jump_help::jumpCode(terrainType) ? jumpSpeedRightWay > 0.8f : attributes.jumpSpeedPercent > 0);
+  help.threshold = (attributes.maximumSpeed - attributes.jumpSpeedTolerance) / kDisplayPerMps;
+  help.preLoadReport = preLoadReportState;
+  // The run up the face, the rear wheel on the ground at the speed it has (the throttle held), until the
+  // ground falls away from a free flight: the lip.
+  qmVector3d at = f.wheel[1];
+  at.y = world->getHeightAt(at.x, at.z);
+  uint32_t faceCode = terrainType;
+  for (int k = 0; k < kLongestRunUp; ++k) {
+    // The grade of the ground the wheel has just come over (down positive).
+    const float grade =
+        (at.y - world->getHeightAt(at.x - f.heading.x * kGradeProbe, at.z - f.heading.z * kGradeProbe)) / kGradeProbe;
+    const float c = 1.0f / std::sqrt(1.0f + grade * grade);
+    const float vh = speed * c, vy = -speed * grade * c;
+    const uint32_t code = static_cast<uint32_t>(CTerrainType::getInstance()->getTypeAtPoint(at.x, at.z));
+    if (jump_help::jumpCode(code)) faceCode = code;
+    if (leavesGround(world, at, f.heading, vh, vy)) {
+      f.leaveLip(*pair, at, vh, vy, faceCode, help);
+      const float flight = f.fly();
+      return flight > 0.0f ? static_cast<float>(k) * kStep + flight : 0.0f;
+    }
+    at = at + f.heading * (100.0f * vh * kStep);
+    at.y = world->getHeightAt(at.x, at.z);
+  }
+  return 0.0f;
 }

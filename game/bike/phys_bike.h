@@ -83,6 +83,8 @@ extern const uint32_t riderCollisionGroups[8];
 // The surface class (0-7) of a terrain type: for grip, and (the same) for the dirt effects.
 uint32_t getTerrainFrictionType(uint32_t type);
 uint32_t getTerrainParticleType(uint32_t type);
+// Whether a terrain type lies off the track: the jump help ends over it.
+bool isOffTrackCode(uint32_t type);
 
 // The state's bases follow the sections' order but for the collision groups,
 // which fill the gap the speeds' alignment leaves: the bike keeps the size it
@@ -190,6 +192,8 @@ class PhysBike : public PhysVehicleObject,
   void cancelJumpHelp();
   void inAirAdjust();
   void landSpeed();
+  // Seconds until a wheel touches down: off the ground, the flight from here; on the ground within 10 m of a
+  // jump's take-off, the run to its lip and the flight from there; otherwise 0 (landing.cpp).
   float getTimeToLand();
 
   // --- dirt effects (dirt_effects.cpp) ---

@@ -4,8 +4,8 @@ cmake_minimum_required(VERSION 3.25)
 # PICTURES (separate runs: the tag map is the last picture's) player 0's bike
 # and rider are in the picture, over 200 pixels between them (tag_map_check
 # --together). 1050 is 5 s after the race loads, when the field has just left
-# the grid and the fixed camera past the start zone has taken over; 1850 is
-# a later stretch under another camera. (Not 1800 or 1900: there the racer
+# the grid and the fixed camera past the start zone has taken over; 1800 is
+# a later stretch under another camera. (Not 1650 or 1850: there the racer
 # has fallen or is between a fall and its reset, out of the picture, which is
 # the crash's business and not the camera's.)
 file(REMOVE_RECURSE ${WORKDIR})

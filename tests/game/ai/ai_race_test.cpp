@@ -2,6 +2,7 @@
 // the grid one after another and ride their lines lap after lap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,8 @@
 namespace {
 
 using ai_test::AiRaceRig;
+
+constexpr const char* kBigJumpWorld = "i07";
 
 TEST(AiRace, ComputerRidersLeaveTheGridAndGainWayTimeAndLapsOnTheIndoorWorld) {
   ConsoleCapture console;
@@ -75,3 +78,48 @@ TEST(AiRace, TwoRunsEndInBitIdenticalPositions) {
 }
 
 }  // namespace
+
+// The stadium's big jump. Its face curves up from its foot to a steep lip; a rider
+// who reaches it on the nitro, or faster than the take-off help starts at (the
+// help then takes it up the face at the help's speed), puts the front wheel into
+// the foot and crashes there. Racing until every rider has come to the big
+// jump's face twice, no rider crashes from 3 m before the face's foot to its lip.
+TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
+  ConsoleCapture console;
+  const tracks::TrackKind& kind = *tracks::trackKindOf(kBigJumpWorld);
+  const tracks::TrackPlan& plan = tracks::trackPlan(kind);
+  const tracks::JumpPlan* big = nullptr;
+  for (const tracks::JumpPlan& j : plan.jumps)
+    if (j.aiMarked && j.skill == 4) big = &j;
+  ASSERT_NE(big, nullptr);
+  ResetRandom();
+  AiRaceRig race(kBigJumpWorld, 3);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  const size_t n = race.ai.size();
+  std::vector<double> lastS(n, -1.0);
+  std::vector<int> passes(n, 0);
+  std::vector<uint8_t> wasCrashing(n, 0);
+  int crashes = 0, allPassed = 0;
+  for (int k = 0; k < 90 * 30 && allPassed < 2; ++k) {
+    race.picture();
+    allPassed = 2;
+    for (size_t i = 0; i < n; ++i) {
+      const PhysBike& b = *race.rig.bikes[i];
+      double s = -1.0, offset = 0.0;
+      if (plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
+        s = plan.wrap(s);
+        if (lastS[i] >= 0.0 && lastS[i] < big->face0 && s >= big->face0 && s - lastS[i] < 1000.0) ++passes[i];
+        if (b.crashing && !wasCrashing[i] && s >= big->face0 - 300.0 && s < big->table0) {
+          ++crashes;
+          ADD_FAILURE() << "racer " << i << " crashed " << (s - big->face0) / 100.0 << " m past the face's foot at "
+                        << race.raceTime() << " s";
+        }
+        lastS[i] = s;
+      }
+      wasCrashing[i] = b.crashing;
+      allPassed = std::min(allPassed, passes[i]);
+    }
+  }
+  EXPECT_EQ(allPassed, 2) << "every rider came to the big jump twice";
+  EXPECT_EQ(crashes, 0);
+}

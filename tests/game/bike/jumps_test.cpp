@@ -7,6 +7,7 @@
 
 #include "game/model/random.h"
 #include "physics/dynamics/rigid_body.h"
+#include "physics/vehicle/default_wheels.h"
 #include "tests/game/bike/loop_world.h"
 
 namespace {
@@ -14,6 +15,7 @@ namespace {
 using loop_world::LoopWorld;
 
 qmVector3d qm(const Phys::Vector3& v) { return qmVector3d(v.x, v.y, v.z); }
+Phys::Vector3 toPhysV(const qmVector3d& v) { return Phys::Vector3(v.x, v.y, v.z); }
 float dot(const qmVector3d& a, const qmVector3d& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // A bike standing on the line at s, its frame and wheels set for a direct call.
@@ -275,6 +277,25 @@ TEST(InAirAdjust, ExtraGravityBringsTheBikeDownOnTheLanding) {
   }
 }
 
+// Without the assist the stored time to land is a free fall's from the height above the ground below.
+TEST(InAirAdjust, WithoutTheAssistTheTimeToLandIsAFreeFall) {
+  struct Case {
+    float height, up, t;  // m, m/s, s: the root of h + up t - g t^2 / 2
+  } cases[] = {{5.0f, 5.0f, 1.20929f}, {5.0f, 0.0f, 0.81359f}, {2.0f, -4.0f, 0.31391f}, {0.0f, 3.0f, 0.39716f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.height << " " << c.up);
+    LoopWorld w;
+    Placed p(w, 1000);
+    PhysBike* b = p.bike;
+    b->inAir = 1;
+    b->wheelInfo[0].m_isInContact = b->wheelInfo[1].m_isInContact = 0;
+    b->distToGround[0] = 100.0f * c.height;
+    b->linearVelocity = qmVector3d(0, -c.up, 20);
+    b->inAirAdjust();
+    EXPECT_NEAR(b->timeToLand, c.t, 1e-4f);
+  }
+}
+
 TEST(LandSpeed, TouchdownHoldsTheRecoveredSpeedForFiveUpdates) {
   struct Case {
     int suspension;
@@ -303,24 +324,73 @@ TEST(LandSpeed, TouchdownHoldsTheRecoveredSpeedForFiveUpdates) {
   }
 }
 
-TEST(TimeToLand, OnTheGroundNearATakeOffOrNone) {
+// The time to land a bike predicts against the flight that follows, on the loop world: a computer rider (the
+// take-off help at its level) riding at the 20 degree face at full throttle, asked on the flat before it and on
+// the face; and in the air over the flat ground, rising, level and falling. The flight ends on the half-step a
+// wheel touches the ground.
+TEST(TimeToLand, WithinATenthOfTheFlightThatFollows) {
+  struct Case {
+    const char* name;
+    double s;      // where the bike starts on the line
+    float height;  // m above the ground (0: on it)
+    float speed;   // m/s along the line
+    float up;      // m/s upward
+    float askAt;   // on the ground: asked this far (units) past the face's foot
+  } cases[] = {
+      {"on the ground before the face", loop_world::kTakeOff0 - 1500, 0.0f, 28.0f, 0.0f, -300.0f},
+      {"on the ground, slower", loop_world::kTakeOff0 - 1500, 0.0f, 22.0f, 0.0f, -300.0f},
+      {"on the ground, slow", loop_world::kTakeOff0 - 1500, 0.0f, 16.0f, 0.0f, -300.0f},
+      {"on the face", loop_world::kTakeOff0 - 1500, 0.0f, 26.0f, 0.0f, 150.0f},
+      {"rising", 10000, 1.0f, 20.0f, 8.0f, 0.0f},
+      {"level, high", 10000, 5.0f, 20.0f, 0.0f, 0.0f},
+      {"falling", 10000, 4.0f, 15.0f, -6.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopWorld w;
+    bike_test::RacerSetup cpu;
+    cpu.cpu = true;
+    PhysBike* b = w.addBike(cpu);
+    w.startAt(b, c.s);
+    const uint32_t gas = bike_test::bit(BIKEACTION_ACCEL);
+    w.rig.ride(10, gas, bike_test::parms(100));  // off the grid's brake
+    const qmVector3d f = loop_world::headingAt(c.s);
+    b->chassis->m_position.y -= c.height;
+    b->chassis->recomputeTransform();
+    b->chassis->m_linearVelocity = Phys::Vector3(f.x * c.speed, -c.up, f.z * c.speed);
+    b->lastLinearVelocity = qm(b->chassis->m_linearVelocity);
+    b->lastLinearVelocityMag = b->chassis->m_linearVelocity.length();
+    for (Phys::WheelInfo& wheel : b->m_wheels->m_wheelsInfo)
+      wheel.m_spinVelocity = c.speed / b->m_wheels->m_wheelsRadius[1];
+    w.rig.ride(1, gas, bike_test::parms(100));
+    const qmVector3d foot = loop_world::pointAt(loop_world::kTakeOff0);
+    for (int k = 0; c.height == 0.0f && k < 600 && dot(b->bikePos - foot, f) < c.askAt; ++k)
+      w.rig.ride(1, gas, bike_test::parms(100));
+    const float estimate = b->getTimeToLand();
+    bool left = c.height > 0.0f;
+    int steps = 0;
+    for (; steps < 600; ++steps) {
+      w.rig.ride(1, gas, bike_test::parms(100));
+      const bool down = b->wheelInfo[0].m_isInContact || b->wheelInfo[1].m_isInContact;
+      if (!down) left = true;
+      if (left && down) break;
+    }
+    const float real = static_cast<float>(steps + 1) / 60.0f;
+    EXPECT_GT(real, 0.3f) << "a flight";
+    EXPECT_NEAR(estimate, real, 0.1f * real);
+  }
+}
+
+TEST(TimeToLand, NoneOnTheGroundAwayFromATakeOffOrStandingStill) {
   LoopWorld w;
-  Placed near(w, loop_world::kTakeOff0 + 200);
+  Placed near(w, loop_world::kTakeOff0 - 200);
   PhysBike* b = near.bike;
   b->inAir = 0;
-  b->linearVelocity = b->fForwardDir * 20.0f;
-  const RampPair* pair = w.ramps->getJumpRampPair(b->bikePos);
-  ASSERT_NE(pair, nullptr);
-  const float dx = pair->landing.x - b->bikePos.x, dz = pair->landing.z - b->bikePos.z;
-  EXPECT_NEAR(b->getTimeToLand(), std::sqrt(dx * dx + dz * dz) / 2000.0f, 1e-4f);
-  b->linearVelocity = qmVector3d(0, 0, 0);
+  b->chassis->m_linearVelocity = Phys::Vector3(0, 0, 0);
   EXPECT_EQ(b->getTimeToLand(), 0.0f) << "standing still";
-  b->bikePos = loop_world::pointAt(1000);
-  b->linearVelocity = b->fForwardDir * 20.0f;
-  EXPECT_EQ(b->getTimeToLand(), 0.0f) << "no jump near";
-  b->inAir = 1;
-  b->timeToLand = 1.25f;
-  EXPECT_EQ(b->getTimeToLand(), 1.25f);
+  Placed far(w, 1000);
+  far.bike->chassis->m_linearVelocity = toPhysV(far.bike->fForwardDir * 20.0f);
+  EXPECT_EQ(far.bike->getTimeToLand(), 0.0f) << "no jump near";
 }
 
 }  // namespace

@@ -200,6 +200,7 @@ TEST(TrackProgress, NoLineNoCheckpointsAndOffTheMapCountNothing) {
   EXPECT_EQ(bike->crashTerrainType, uint32_t(hardpack));
   bike->bikePos = qmVector3d(3000, 0, 3000);
   bike->linearVelocity = qmVector3d(0, 0, 20);
+  bike->wheelInfo[0].m_isInContact = bike->wheelInfo[1].m_isInContact = 1;  // on the ground: no jump ahead
   EXPECT_EQ(bike->getTimeToLand(), 0.0f) << "no ramp pair";
   // A jump code under a bike with no line to read: no help.
   bike->bikePacket = bike_test::bit(BIKEACTION_ACCEL);
