@@ -206,6 +206,20 @@ void ovPrimAddDrawEnvironment(const _ov_render_environment_header* header) {
   h->ptr += header->size;
 }
 
+void ovPrimSendDrawEnvironments() {
+  _ov_prim_header* h = ovPrimBuild;
+  if (h == nullptr || h->bufStart == nullptr) return;
+  for (int i = 0; i < 2; ++i) {
+    _ov_render_environment_header env{};
+    ovRenderGetEnvironment(&env);
+    const uint8_t* before = h->ptr;
+    ovPrimAddDrawEnvironment(&env);
+    if (h->ptr != before) h->dirty = 1;  // queued when closed, with or without a primitive
+  }
+  ovPrimNewDrawEnvironment = 0;
+  closePending(h);
+}
+
 void ovPrimSendBuffers() {
   if (ovPrimBuild == nullptr) return;
   closePending(ovPrimBuild);

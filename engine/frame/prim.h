@@ -76,6 +76,11 @@ void ovPrimFlushBuffers();
 void ovPrimFlipBuffers();
 // Closes the pending packet, then appends `header->size` bytes from `header->env` when they fit.
 void ovPrimAddDrawEnvironment(const _ov_render_environment_header* header);
+// Puts both contexts' render environments into the buffer (ending in the
+// context it was in) and queues them at once rather than with the next
+// primitive: for a caller whose restored state must reach the GS before 3D
+// drawing queued after it.
+void ovPrimSendDrawEnvironments();
 void ovPrimSetProjectionReady();
 void ovPrimSetNewDrawEnvironment();
 void ovPrimFlipContext();

@@ -106,9 +106,12 @@ class CView {
   CView& operator=(const CView&) = delete;
 
   // Appends, registers in the class's bin and returns the object's index here.
-  int insertObject(CViewObject<V>* obj) {
+  int insertObject(CViewObject<V>* obj) { return insertObjectAt(obj, _objects.size()); }
+  // The same at `index` (at most the list's length), so that it draws before the objects from there on.
+  int insertObjectAt(CViewObject<V>* obj, std::size_t index) {
     CRecycleBin<V>::grow(_objects);
-    _objects.push_back(obj);
+    if (index > _objects.size()) index = _objects.size();
+    _objects.insert(_objects.begin() + static_cast<std::ptrdiff_t>(index), obj);
     CRecycleBin<V>* bin = getRecycleBin();
     if (bin != nullptr) {
       if (_bin != bin) {
@@ -118,7 +121,7 @@ class CView {
       }
       bin->insertObject(obj);
     }
-    return static_cast<int>(_objects.size()) - 1;
+    return static_cast<int>(index);
   }
 
   // Empties the object's entries in every view of its bin and deletes it once;

@@ -53,6 +53,13 @@ class CParticleSystem : public CObjectSystem {
   // Farthest first: 1 when a is nearer than b, -1 when farther.
   static int particleCompareZ(const CParticle* a, const CParticle* b);
 
+  // Where view v's camera stood at the last update; false when that view has none.
+  bool cameraPosition(uint32_t v, qmVector3d& at) const {
+    if (v >= 2 || camera_[v].camera == nullptr) return false;
+    at = camera_[v].position;
+    return true;
+  }
+
   // The particles in used slots (alive, dormant or waiting), in pool order.
   std::vector<CParticle*> usedParticles();
   // The first broken pool invariant (counts, reserved chains), or null.

@@ -242,6 +242,9 @@ void CQmGame::buildTrackAndRacers() {
 
   for (uint32_t p = 0; p < numOfHumanRacers; ++p) view[p]->insertObject(worldView);
   worldView->addObjectsToWorld();
+  // Where the racers' views start in each player's view: the dust round a racer draws there, under them.
+  std::size_t racersFrom[2] = {0, 0};
+  for (uint32_t p = 0; p < numOfHumanRacers && p < 2; ++p) racersFrom[p] = view[p]->_objects.size();
 
   pGameSplines = CSplineManager::getSplineManager();
   bikeIterator = CAIBikeIter::getInstance();
@@ -258,7 +261,9 @@ void CQmGame::buildTrackAndRacers() {
   }
   CStats::numLaps = options->duration;
 
-  // The particle system, drawn in every player's view.
+  // The particle system, drawn in every player's view in two layers: the clouds that reach into a
+  // racer under the racers (the racer shows through the dust he rides in), the others over them,
+  // tested against their depth (a cloud behind a racer is hidden, one in front lies over him).
   particleSystem = CParticleSystem::getInstance();
   particleSystem->views = splitScreen ? 2 : 1;
   for (uint32_t p = 0; p < numOfHumanRacers && p < 2; ++p) {
@@ -266,7 +271,9 @@ void CQmGame::buildTrackAndRacers() {
     particleSystem->viewPtr[p] = &view[p]->_view3d;
   }
   const int32_t particleId = model->addObject(particleSystem);
-  particleDisplay = new CParticleView(particleId, -1);
+  particleUnderRacers = new CParticleView(particleId, -1, CParticleView::Layer::UnderRacers);
+  for (uint32_t p = 0; p < numOfHumanRacers && p < 2; ++p) view[p]->insertObjectAt(particleUnderRacers, racersFrom[p]);
+  particleDisplay = new CParticleView(particleId, -1, CParticleView::Layer::OverRacers);
   for (uint32_t p = 0; p < numOfHumanRacers; ++p) view[p]->insertObject(particleDisplay);
 
   // Per human player: start sequence, heads-up display, pause and race end, controller.

@@ -123,7 +123,8 @@ class CQmGame : public CGame {
   CSplineManager* pGameSplines = nullptr;
   CAIBikeIter* bikeIterator = nullptr;
   CParticleSystem* particleSystem = nullptr;
-  CParticleView* particleDisplay = nullptr;
+  CParticleView* particleDisplay = nullptr;      // the dust over the racers
+  CParticleView* particleUnderRacers = nullptr;  // the dust round a racer, under the racers
   int32_t dustTexID = -1, TrailTexID = -1, mudTexID = -1;
   CBikeSoundObject* bike_snd = nullptr;
   CBikeSoundObject* ai_snd1 = nullptr;

@@ -300,10 +300,14 @@ void serve(void*, int function, const void* send, int sendBytes, void*, int) {
 
 void astmStartServer() {
   iopRegisterServer(kAstmServerId, serve, nullptr);
-  spuSetAddedMix(astmMixInto);
+  spuSetAddedMix(astmMixIntoWide);
 }
 
-void astmMixInto(int16_t* mix, int frames) {
+namespace {
+
+// The stream's frames added into `mix`; `add` puts a sum where it belongs.
+template <typename Sample, typename Add>
+void mixStream(Sample* mix, int frames, Add add) {
   if (g.paused || g.silent || g.names.empty()) return;
   const int32_t n = static_cast<int32_t>(g.names.size());
   int failures = 0;
@@ -363,11 +367,20 @@ void astmMixInto(int16_t* mix, int frames) {
     const int64_t frac = static_cast<int64_t>(s.position & 0xFFFFFFFFu);
     const int32_t l = static_cast<int32_t>(l0 + ((static_cast<int64_t>(l1 - l0) * frac) >> 32));
     const int32_t r = static_cast<int32_t>(r0 + ((static_cast<int64_t>(r1 - r0) * frac) >> 32));
-    mix[2 * i] = saturate(mix[2 * i] + static_cast<int32_t>(std::lround(static_cast<float>(l) * g.musicVolume)));
-    mix[2 * i + 1] =
-        saturate(mix[2 * i + 1] + static_cast<int32_t>(std::lround(static_cast<float>(r) * g.musicVolume)));
+    add(mix[2 * i], static_cast<int32_t>(std::lround(static_cast<float>(l) * g.musicVolume)));
+    add(mix[2 * i + 1], static_cast<int32_t>(std::lround(static_cast<float>(r) * g.musicVolume)));
     s.position += (uint64_t{s.rate} << 32) / kOutputRate;
   }
+}
+
+}  // namespace
+
+void astmMixInto(int16_t* mix, int frames) {
+  mixStream(mix, frames, [](int16_t& to, int32_t v) { to = saturate(to + v); });
+}
+
+void astmMixIntoWide(int32_t* mix, int frames) {
+  mixStream(mix, frames, [](int32_t& to, int32_t v) { to += v; });
 }
 
 AstmState astmState() {

@@ -96,6 +96,8 @@ void astmStartServer();
 
 // Adds `frames` 48 kHz stereo frames of the stream, times the music volume, to `mix`, saturating.
 void astmMixInto(int16_t* mix, int frames);
+// The same into wide frames, without saturating (the added mix: the limiter comes after it).
+void astmMixIntoWide(int32_t* mix, int frames);
 
 // --- test hooks ---
 struct AstmState {

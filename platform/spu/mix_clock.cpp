@@ -37,10 +37,12 @@ void spuMixToBlank(uint64_t blank) {
   ensurePoweredOn();
   if (g_clock.mixedBlanks >= blank) return;
   const TimingZoneScope zone(TimingZone::SoundMix);
+  int32_t wide[2 * kSpuFramesPerBlank];
   int16_t frames[2 * kSpuFramesPerBlank];
   while (g_clock.mixedBlanks < blank) {
-    spuMix(&g_clock.processor, frames, kSpuFramesPerBlank);
-    if (g_clock.added) g_clock.added(frames, kSpuFramesPerBlank);
+    spuMixWide(&g_clock.processor, wide, kSpuFramesPerBlank);
+    if (g_clock.added) g_clock.added(wide, kSpuFramesPerBlank);
+    spuLimit(&g_clock.processor.limiter, wide, frames, kSpuFramesPerBlank);
     if (g_clock.sink) g_clock.sink->write(frames, kSpuFramesPerBlank);
     ++g_clock.mixedBlanks;
   }

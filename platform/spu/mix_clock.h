@@ -15,9 +15,10 @@
 #include "platform/spu/sink.h"
 #include "platform/spu/spu.h"
 
-// A mix added to each blank's frames after the processor's (the audio-memory
-// module's stream player): it adds into the 800 frames, saturating. Null: none.
-using SpuAddedMix = void (*)(int16_t* frames, int count);
+// A mix added to each blank's frames after the processor's voices and before
+// its limiter (the audio-memory module's stream player): it adds into the 800
+// wide frames, so that the limiter hears the whole sum. Null: none.
+using SpuAddedMix = void (*)(int32_t* frames, int count);
 void spuSetAddedMix(SpuAddedMix mix);
 
 // The processor the remote library drives.

@@ -1,6 +1,7 @@
 #include "platform/spu/spu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -186,6 +187,7 @@ void spuResetVoices(SpuProcessor* p) {
     core.attribute = 0;
     core.endMask = kSpuAllVoices;
   }
+  p->limiter = {};
 }
 
 bool spuSetParameter(SpuProcessor* p, uint32_t entry, uint32_t value) {
@@ -255,7 +257,7 @@ bool spuReadMemory(const SpuProcessor* p, uint32_t address, void* dst, uint32_t 
   return true;
 }
 
-void spuMix(SpuProcessor* p, int16_t* out, int frames) {
+void spuMixWide(SpuProcessor* p, int32_t* out, int frames) {
   int32_t acc[kSpuCores][2][kMixChunk];
   while (frames > 0) {
     const int n = std::min(frames, kMixChunk);
@@ -272,9 +274,51 @@ void spuMix(SpuProcessor* p, int16_t* out, int frames) {
       int64_t pair[2] = {0, 0};
       for (int c = 0; c < kSpuCores; ++c)
         for (int side = 0; side < 2; ++side) pair[side] += (acc[c][side][i] * masters[c][side]) >> 14;
-      out[2 * i] = saturate(pair[0]);
-      out[2 * i + 1] = saturate(pair[1]);
+      out[2 * i] = static_cast<int32_t>(pair[0]);
+      out[2 * i + 1] = static_cast<int32_t>(pair[1]);
     }
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+void spuLimit(SpuLimiter* limiter, const int32_t* in, int16_t* out, int frames) {
+  constexpr int64_t kWhole = 1 << 16;
+  constexpr int64_t kFall = kWhole / 96;   // the most the gain falls a frame, before a loud frame
+  constexpr int64_t kClimb = kWhole / 9600;  // the most it climbs back a frame
+  int64_t gain[kMixChunk];
+  while (frames > 0) {
+    const int n = std::min(frames, kMixChunk);
+    // What each frame allows: whole, or what brings its louder side down to the ceiling.
+    for (int i = 0; i < n; ++i) {
+      const int64_t peak = std::max(std::abs(int64_t{in[2 * i]}), std::abs(int64_t{in[2 * i + 1]}));
+      gain[i] = peak >= 32767 ? kSpuLimitCeiling * kWhole / peak : kWhole;
+    }
+    // Falling towards a loud frame over the frames before it...
+    int64_t after = kWhole;
+    for (int i = n - 1; i >= 0; --i) after = gain[i] = std::min(gain[i], after + kFall);
+    // ...and climbing back slowly from the last call's gain.
+    int64_t before = kWhole - limiter->cut;
+    for (int i = 0; i < n; ++i) {
+      before = gain[i] = std::min(gain[i], before + kClimb);
+      for (int side = 0; side < 2; ++side) {
+        const int64_t s = in[2 * i + side];
+        out[2 * i + side] = saturate(gain[i] == kWhole ? s : s * gain[i] / kWhole);
+      }
+    }
+    limiter->cut = static_cast<int32_t>(kWhole - before);
+    in += 2 * n;
+    out += 2 * n;
+    frames -= n;
+  }
+}
+
+void spuMix(SpuProcessor* p, int16_t* out, int frames) {
+  int32_t wide[2 * kMixChunk];
+  while (frames > 0) {
+    const int n = std::min(frames, kMixChunk);
+    spuMixWide(p, wide, n);
+    spuLimit(&p->limiter, wide, out, n);
     out += 2 * n;
     frames -= n;
   }

@@ -14,7 +14,18 @@
 // Volumes are 15-bit signed (bit 14 the sign: 0x7FFF - R is -(R + 1)) over
 // 0x4000. Each voice's sample times its envelope times its volumes goes into
 // its core's pair; both cores' pairs, times their master volumes, sum into one
-// stereo pair, saturated to 16 bits. Integer arithmetic only.
+// wide stereo pair (spuMixWide), which the limiter turns into 16 bits
+// (spuLimit). Integer arithmetic only.
+//
+// The limiter: a sum that stays within -32766..32766 passes unchanged, bytes
+// and all, as long as the limiter is at rest. A frame whose louder side would
+// reach full scale (|s| >= 32767) is scaled, both sides alike, to at most
+// kSpuLimitCeiling; the gain falls towards such a frame over the frames before
+// it in the same call (at most 1/96 of full gain a frame: a halving takes a
+// millisecond) and climbs back afterwards by 1/9,600 a frame (about 0.2 s to
+// come back from a halving), so a loud moment is turned down smoothly rather
+// than clipped into a run of full-scale samples. Its state is kept from call
+// to call; at rest (a zeroed record) its gain is whole.
 //
 // A SpuProcessor is a plain record: tests may own one; the program's single
 // processor (mix_clock.h) is driven by the remote library's server
@@ -80,9 +91,16 @@ struct SpuCore {
   uint32_t endMask;  // bit v: voice v has ended (or never ran)
 };
 
+// The limiter's state: how far below whole (1 << 16) its gain stands; 0 at rest.
+struct SpuLimiter {
+  int32_t cut;
+};
+constexpr int32_t kSpuLimitCeiling = 32000;
+
 struct SpuProcessor {
   uint8_t memory[kSpuMemoryBytes];
   SpuCore cores[kSpuCores];
+  SpuLimiter limiter;  // of spuMix's output
 };
 
 // Power-on: memory zeroed, then as spuResetVoices.
@@ -101,8 +119,13 @@ bool spuSetCoreAttribute(SpuProcessor* p, uint32_t entry, uint32_t value);
 bool spuWriteMemory(SpuProcessor* p, uint32_t address, const void* src, uint32_t bytes);
 bool spuReadMemory(const SpuProcessor* p, uint32_t address, void* dst, uint32_t bytes);
 
-// Mixes `frames` stereo frames (left, right interleaved) and advances every voice.
+// Mixes `frames` stereo frames (left, right interleaved) and advances every voice: spuMixWide, then
+// spuLimit through the processor's limiter.
 void spuMix(SpuProcessor* p, int16_t* out, int frames);
+// The same frames as wide sums, before the limiter (for a caller that adds more to them first).
+void spuMixWide(SpuProcessor* p, int32_t* out, int frames);
+// `frames` wide stereo frames to 16 bits through `limiter` (see above).
+void spuLimit(SpuLimiter* limiter, const int32_t* in, int16_t* out, int frames);
 
 // 15-bit signed volume as a multiplier over 0x4000.
 int32_t spuVolumeFactor(uint16_t value);

@@ -1,11 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # The idle demo's trackside camera frames the racer it follows: qmrace idles
 # on the start screen into the demo race (`--attract`), and at each picture of
-# PICTURES (separate runs: the tag map is the last picture's) player 0's bike
+# PICTURES (separate runs: the tag map is the last picture's) a racer's bike
 # and rider are in the picture, over 200 pixels between them (tag_map_check
-# --together). 1050 is 5 s after the race loads, when the field has just left
-# the grid and the fixed camera past the start zone has taken over; 1800 is
-# a later stretch under another camera. (Not 1650 or 1850: there the racer
+# --together; the racer the camera follows need not be player 0). 1050 is 5 s
+# after the race loads, when the field has just left the grid and the fixed
+# camera past the start zone has taken over; 1800 is a later stretch under
+# another camera. (Not 1650 or 1850: there the racer
 # has fallen or is between a fall and its reset, out of the picture, which is
 # the crash's business and not the camera's.)
 file(REMOVE_RECURSE ${WORKDIR})

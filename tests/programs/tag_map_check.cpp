@@ -1,22 +1,31 @@
-// tag_map_check MAP PLAYERS [--print | --together]: checks the race picture
+// tag_map_check MAP PLAYERS [--print | --together | --among K]: checks the race picture
 // in a qmrace --tag-map file (640 x 448; docs/formats.md): with two players,
 // every pixel a view object of player p wrote lies in p's band (rows 0-223
 // for player 0, 224-447 for player 1); in player 0's band the terrain (the
-// terrain VU1 programs), player 0's own bike and own rider each wrote over
+// terrain VU1 programs, or the dust drawn over it), player 0's own bike and
+// own rider each wrote over
 // 500 pixels; in player 1's band, player 1's own bike did. --together (for
-// a camera farther off, as the demo's trackside ones) asks only that player
-// 0's bike and rider be in the picture: over 200 pixels between them.
+// a camera farther off, as the demo's trackside ones, following a racer of
+// its choosing) asks only that a racer's bike and rider be in the picture:
+// over 200 pixels between them. --among K
+// (one player) asks, besides the terrain and player 0's bike and rider, that
+// K other racers show: each one's bike and rider over 200 pixels between them.
 //
 // A view object's tag is 1 + its index in the player's view + 0x1000 x the
-// player. The race inserts each racer's bike, rider and shadow views in that
-// order, the players' racers first, after the world's objects; a shadow is the
-// only one of them drawn by the primitive program, and nothing before the
-// racers is. So player 0's own shadow is the lowest tag of view 0 the
-// primitive program wrote (the own racer's shadow lies under the camera), its
-// bike two below and its rider one below; player 1's bike is three above
-// player 0's. --print lists every tag's pixels and program, band by band.
+// player. The race inserts the view of the dust under the racers after the
+// world's objects, then each racer's bike, rider and shadow views in that
+// order, the players' racers first, then the view of the dust over them; the
+// dust and the shadows are the only ones of them drawn by the primitive
+// program, the bikes and riders the only ones drawn by the skinned program.
+// So the lowest tag of view 0 the primitive program wrote is the dust's under
+// the racers (when it lies below every bike and rider: player 0's bike is one
+// above it) or player 0's own shadow (which lies under the camera: its bike is
+// two below); player 1's bike is three above player 0's. A shadow drawn over
+// its bike, or dust over the rider it is round, takes that bike's or rider's
+// pixels. --print lists every tag's pixels and program, band by band.
 // Exits 0 when every check holds, else says which failed and exits 1.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +37,7 @@
 namespace {
 
 constexpr uint32_t kWidth = 640, kHeight = 448;
-constexpr uint32_t kPrimitiveProgram = 4;
+constexpr uint32_t kPrimitiveProgram = 4, kSkinnedProgram = 3;
 constexpr uint32_t kTerrainFirst = 32, kTerrainLast = 38;
 constexpr uint64_t kEnough = 500;
 constexpr uint64_t kInPicture = 200;
@@ -46,8 +55,10 @@ struct Writer {
 int main(int argc, char** argv) {
   const bool print = argc == 4 && std::strcmp(argv[3], "--print") == 0;
   const bool together = argc == 4 && std::strcmp(argv[3], "--together") == 0;
-  if (argc < 3 || argc > 4 || (argc == 4 && !print && !together)) {
-    std::fprintf(stderr, "usage: tag_map_check MAP PLAYERS [--print | --together]\n");
+  const bool among = argc == 5 && std::strcmp(argv[3], "--among") == 0;
+  const int others = among ? std::atoi(argv[4]) : 0;
+  if (argc < 3 || argc > 5 || (argc == 4 && !print && !together) || (argc == 5 && (!among || others < 1))) {
+    std::fprintf(stderr, "usage: tag_map_check MAP PLAYERS [--print | --together | --among K]\n");
     return 2;
   }
   const int players = std::atoi(argv[2]);
@@ -105,11 +116,19 @@ int main(int argc, char** argv) {
     return n;
   };
   uint64_t terrain = 0;
-  uint32_t ownShadow = 0;
+  uint32_t lowestPrimitive = 0, lowestSkinned = 0;
   for (const auto& [key, pixels] : counts[0]) {
     if (key.second >= kTerrainFirst && key.second <= kTerrainLast) terrain += pixels;
-    if (key.second == kPrimitiveProgram && key.first != 0 && key.first < 0x1000 && ownShadow == 0) ownShadow = key.first;
+    if (key.first == 0 || key.first >= 0x1000) continue;
+    if (key.second == kPrimitiveProgram && (lowestPrimitive == 0 || key.first < lowestPrimitive))
+      lowestPrimitive = key.first;
+    if (key.second == kSkinnedProgram && (lowestSkinned == 0 || key.first < lowestSkinned)) lowestSkinned = key.first;
   }
+  // The under-the-racers dust's view lies just below player 0's bike, player 0's shadow two above it.
+  const bool particles = lowestSkinned != 0 && lowestPrimitive != 0 && lowestPrimitive < lowestSkinned;
+  const uint32_t ownShadow = particles ? lowestPrimitive + 3 : lowestPrimitive;
+  // The dust a race raises is drawn over the ground after it, so its pixels count as the ground's.
+  if (particles) terrain += pixelsOf(0, lowestPrimitive);
   if (terrain <= kEnough) {
     std::fprintf(stderr, "the terrain wrote %llu pixels of player 0's band\n", static_cast<unsigned long long>(terrain));
     ++failures;
@@ -120,13 +139,29 @@ int main(int argc, char** argv) {
   }
   const uint32_t ownBike = ownShadow - 2, ownRider = ownShadow - 1;
   if (together) {
-    const uint64_t n = pixelsOf(0, ownBike) + pixelsOf(0, ownRider);
-    if (n <= kInPicture) {
-      std::fprintf(stderr, "player 0's bike and rider (tags 0x%x, 0x%x) wrote %llu pixels of its band\n", ownBike,
-                   ownRider, static_cast<unsigned long long>(n));
+    // Any racer's: a demo race's camera follows a racer of its own choosing.
+    uint64_t most = 0;
+    for (uint32_t racer = 0; racer < 8; ++racer)
+      most = std::max(most, pixelsOf(0, ownBike + 3 * racer) + pixelsOf(0, ownRider + 3 * racer));
+    if (most <= kInPicture) {
+      std::fprintf(stderr, "no racer's bike and rider wrote over %llu pixels of player 0's band (at most %llu)\n",
+                   static_cast<unsigned long long>(kInPicture), static_cast<unsigned long long>(most));
       ++failures;
     }
     return failures == 0 ? 0 : 1;
+  }
+  if (among) {
+    // The racers after the player's own: their bike, rider and shadow views follow in that order.
+    int shown = 0;
+    for (uint32_t racer = 1; racer < 8; ++racer) {
+      const uint64_t n = pixelsOf(0, ownBike + 3 * racer) + pixelsOf(0, ownRider + 3 * racer);
+      std::printf("racer %u: %llu pixels\n", racer, static_cast<unsigned long long>(n));
+      if (n > kInPicture) ++shown;
+    }
+    if (shown < others) {
+      std::fprintf(stderr, "%d other racers in the picture, not %d\n", shown, others);
+      ++failures;
+    }
   }
   const struct {
     const char* what;

@@ -2,11 +2,13 @@
 // from the GS's writer map: one player's own bike and rider low in the middle
 // of the picture with the rider above the bike and the wheels below the head;
 // in split screen each view drawing only in its own band, each with its own
-// bike; and a bike's pixels kept by the bike over the terrain behind it.
+// bike; a bike's pixels kept by the bike over the terrain behind it; and
+// which of the race's two dust layers, under or over the racers, a cloud goes to.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "engine/anim/anim_pose.h"
 #include "engine/base/vector_matrix.h"
 #include "engine/frame/draw_tag.h"
+#include "game/particles/particle_system.h"
+#include "game/render/particle_view.h"
 #include "game/render/rider_bike_bones.h"
 #include "platform/gs/writer_map.h"
 #include "tests/game/render/motion_view_fixture.h"
@@ -153,6 +157,79 @@ TEST_F(RacerPictureTest, InSplitScreenEachViewDrawsOnlyInItsOwnBandAndShowsItsOw
     EXPECT_GE(bike.y0, static_cast<int>(p) * kHeight / 2) << p;
     EXPECT_LT(bike.y1, static_cast<int>(p + 1) * kHeight / 2) << p;
   }
+}
+
+// The race draws the dust in two layers: a cloud that reaches into a racer,
+// or lies between the camera and the racer it follows, under the racers (each
+// racer shows through the dust he rides in); a cloud wholly in front of
+// another racer, or clear of every racer, over them; lines always over. Each
+// cloud is drawn once, by one of the two.
+TEST_F(RacerPictureTest, EachCloudGoesUnderTheRacersItReachesAndOverTheRest) {
+  CQmGame& game = race(1);
+  run(kGridPictures);
+  ASSERT_NE(game.particleUnderRacers, nullptr);
+  ASSERT_NE(game.particleDisplay, nullptr);
+  CParticleSystem* system = CParticleSystem::getInstance();
+  qmVector3d eye(0, 0, 0);
+  ASSERT_TRUE(system->cameraPosition(0, eye));
+  // The other racer seen farthest from the player's own on the screen.
+  const qmVector3d own = CQmGame::bike[0]->position;
+  const qmVector3d toOwn = (own - eye) * (1.0f / std::sqrt((own - eye) * (own - eye)));
+  qmVector3d other = own;
+  float widest = 1.0f;
+  for (uint32_t r = 1; r < CQmGame::numOfTotalRacers; ++r) {
+    const qmVector3d to = CQmGame::bike[r]->position - eye;
+    const float cosine = (to * toOwn) / std::sqrt(to * to);
+    if (cosine < widest) {
+      widest = cosine;
+      other = CQmGame::bike[r]->position;
+    }
+  }
+  ASSERT_LT(widest, std::cos(0.5f)) << "another racer well aside from the player's";
+  const qmVector3d toOther = other - eye;
+  const float otherDistance = std::sqrt(toOther * toOther);
+  ASSERT_GT(otherDistance, 400.0f);
+  // Sideways from the camera's sight line to the other racer, along the ground.
+  const qmVector3d up(0, -1, 0);
+  qmVector3d side(toOther.z, 0, -toOther.x);
+  side = side * (1.0f / std::sqrt(side * side));
+  const auto cloudAt = [](CQuadParticle& q, const qmVector3d& at, float half) {
+    q.worldVerts[0] = at + qmVector3d(-half, -half, 0);
+    q.worldVerts[1] = at + qmVector3d(half, -half, 0);
+    q.worldVerts[2] = at + qmVector3d(half, half, 0);
+    q.worldVerts[3] = at + qmVector3d(-half, half, 0);
+    q.color = CColorRGBA(128, 128, 128, 64);
+  };
+  const struct {
+    const char* what;
+    qmVector3d at;
+    float half;
+    bool under;
+  } cases[] = {
+      {"round the player's bike", own, 40.0f, true},
+      {"between the camera and the player's bike", eye + (own - eye) * 0.5f, 30.0f, true},
+      {"round another racer", other, 40.0f, true},
+      {"wholly in front of another racer", eye + toOther * (300.0f / otherDistance), 10.0f, false},
+      {"clear of every racer, high above the track", eye + up * 3000.0f + side * 3000.0f, 40.0f, false},
+  };
+  for (const auto& c : cases) {
+    CQuadParticle quad;
+    cloudAt(quad, c.at, c.half);
+    system->sortPList[0].assign(1, &quad);
+    game.particleUnderRacers->render(view(0));
+    game.particleDisplay->render(view(0));
+    EXPECT_EQ(game.particleUnderRacers->drawn, c.under ? 1u : 0u) << c.what;
+    EXPECT_EQ(game.particleDisplay->drawn, c.under ? 0u : 1u) << c.what;
+  }
+  CLineParticle line;
+  line.worldVerts[0] = own;
+  line.worldVerts[1] = own + up * 50.0f;
+  system->sortPList[0].assign(1, &line);
+  game.particleUnderRacers->render(view(0));
+  game.particleDisplay->render(view(0));
+  EXPECT_EQ(game.particleUnderRacers->drawn, 0u) << "a line";
+  EXPECT_EQ(game.particleDisplay->drawn, 1u) << "a line";
+  system->sortPList[0].clear();
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "engine/base/heap.h"
+#include "engine/frame/display_env.h"
 #include "engine/frame/draw_env.h"
 #include "engine/frame/draw_tag.h"
 #include "engine/frame/engine_state.h"
 #include "engine/frame/frame.h"
 #include "engine/frame/prim.h"
+#include "engine/frame/render_context.h"
 #include "engine/base/quaternion.h"
 #include "engine/geometry/geo_block.h"
 #include "engine/start/engine_init.h"
@@ -37,6 +39,8 @@
 #include "physics/dynamics/primitive_blueprint.h"
 #include "physics/dynamics/rigid_body.h"
 #include "platform/gs/draw_log.h"
+#include "platform/gs/gs.h"
+#include "platform/gs/transfer.h"
 #include "platform/gs/writer_map.h"
 #include "tests/game/model/console_capture.h"
 #include "rigs/physics/mesh_builders.h"
@@ -483,6 +487,67 @@ TEST_F(RenderPictureTest, TheParticleViewDrawsTwoThousandAndLoadsATextureOnlyWhe
     delete CResourceStorage<CTexture>::instance.data[i];
   CResourceStorage<CTexture>::instance.data.resize(textures);
   CResourceStorage<CTexture>::instance.data.shrink_to_fit();
+}
+
+// Dust is tested against the depth drawn before it and writes none, and the
+// render state it changes is back as it was, already queued for the GS, when
+// the view object returns. A cube 1000 ahead; behind it at 1500 a wide quad,
+// in front of it at 600 and 750 two small ones over its middle: the cube hides
+// the wide quad, the small ones draw over the cube, and the depth at the
+// middle stays the cube's.
+TEST_F(RenderPictureTest, ParticlesAreTestedAgainstTheDepthBeforeThemWriteNoneAndPutTheRenderStateBack) {
+  makeViews(1);
+  CParticleSystem* system = CParticleSystem::getInstance();
+  objectAt(qmVector3d(0, 0, 1000), cubeDescription(200));
+  CParticleView* particles = particleView();
+  const auto square = [](CQuadParticle& q, float half, float z) {
+    q.worldVerts[0] = qmVector3d(-half, -half, z);
+    q.worldVerts[1] = qmVector3d(half, -half, z);
+    q.worldVerts[2] = qmVector3d(half, half, z);
+    q.worldVerts[3] = qmVector3d(-half, half, z);
+    q.color = CColorRGBA(128, 128, 128, 64);
+  };
+  std::vector<CQuadParticle> quads(3);
+  square(quads[0], 600, 1500);
+  square(quads[1], 20, 600);
+  square(quads[2], 30, 750);
+  const auto depthAtCentre = [] {
+    uint32_t z = 0;
+    EXPECT_TRUE(gsReadRect(GsRect{ovZBufferFBP * 32, ovFrameFBW, ovZBufferPSM, 320, 224, 1, 1}, &z, sizeof z));
+    return z & 0xFFFFFF;
+  };
+  picture();
+  const uint32_t cubeDepth = depthAtCentre();
+  ASSERT_NE(cubeDepth, 0u);
+  for (CQuadParticle& q : quads) system->sortPList[0].push_back(&q);
+  picture();
+
+  const GsWriter* map = gsWriterMapData();
+  ASSERT_NE(map, nullptr);
+  const auto tagAt = [&](int x, int y) { return map[y * static_cast<int>(gsWriterMapWidth()) + x].tag; };
+  const uint32_t cube = viewObjectDrawTag(0, 0), dust = viewObjectDrawTag(0, 1);
+  EXPECT_EQ(tagAt(320 + 150, 224), dust) << "beside the cube, the wide quad";
+  EXPECT_EQ(tagAt(320 + 60, 224), cube) << "the cube hides the quad behind it";
+  EXPECT_EQ(tagAt(320, 224), dust) << "the quads in front draw over the cube";
+  EXPECT_EQ(depthAtCentre(), cubeDepth) << "the dust wrote depth";
+
+  // The state before the particle view draws again (the view active, as the picture left it), and after.
+  ovEngineBeginFrame();
+  ovDisplayActivateView(&views_[0]->_view3d);
+  const _ov_render_context context = ovRenderContext;
+  const _ov_render_environment environments[2] = {renderEnvironment[0], renderEnvironment[1]};
+  const uint32_t switches[4] = {ovPrimTexture, ovPrimShading, ovPrimFog, ovPrimAlpha};
+  particles->render(views_[0]);
+  EXPECT_EQ(particles->drawn, 3u);
+  EXPECT_EQ(std::memcmp(&ovRenderContext, &context, sizeof context), 0) << "the render context";
+  EXPECT_EQ(std::memcmp(renderEnvironment, environments, sizeof environments), 0) << "both render environments";
+  const uint32_t now[4] = {ovPrimTexture, ovPrimShading, ovPrimFog, ovPrimAlpha};
+  EXPECT_EQ(std::memcmp(now, switches, sizeof now), 0) << "texturing, shading, fog and alpha";
+  EXPECT_EQ(ovPrimNewDrawEnvironment, 0u) << "the restored environments went out at once";
+  EXPECT_EQ(ovPrimBuild->dirty, 0u) << "nothing waits for a later primitive";
+  ovPrimSendBuffers();
+  ovEngineEndFrame();
+  system->sortPList[0].clear();
 }
 
 // 2000 quads (more than the primitive buffer holds) and a square in the front

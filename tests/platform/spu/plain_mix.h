@@ -89,13 +89,16 @@ inline void mix(SpuProcessor* p, int16_t* out, int frames) {
     const int64_t masters[kSpuCores][2] = {
         {spuVolumeFactor(p->cores[0].masterLeft), spuVolumeFactor(p->cores[0].masterRight)},
         {spuVolumeFactor(p->cores[1].masterLeft), spuVolumeFactor(p->cores[1].masterRight)}};
+    static int32_t wide[2 * kChunk];
     for (int i = 0; i < n; ++i) {
       int64_t pair[2] = {0, 0};
       for (int c = 0; c < kSpuCores; ++c)
         for (int side = 0; side < 2; ++side) pair[side] += (acc[c][side][i] * masters[c][side]) >> 14;
-      out[2 * i] = static_cast<int16_t>(std::clamp<int64_t>(pair[0], -32768, 32767));
-      out[2 * i + 1] = static_cast<int16_t>(std::clamp<int64_t>(pair[1], -32768, 32767));
+      wide[2 * i] = static_cast<int32_t>(pair[0]);
+      wide[2 * i + 1] = static_cast<int32_t>(pair[1]);
     }
+    // The output stage is the processor's own: this reference holds the voices' arithmetic.
+    spuLimit(&p->limiter, wide, out, n);
     out += 2 * n;
     frames -= n;
   }

@@ -175,7 +175,7 @@ TEST_F(SpuTest, EnvelopeZeroRisesHoldsAndReleasesSlowlyEnvelopeOneQuickly) {
   }
 }
 
-TEST_F(SpuTest, VolumesRearCopiesAndSaturation) {
+TEST_F(SpuTest, VolumesRearCopiesAndTheLimiter) {
   load(kStart, dcBlock(1));  // 4096
   // Core 1 as the rear copy: +R on the left, 0x7FFF - R (= -(R + 1)) on the right.
   play(1, 0, kStart, 0x1000, 0, kFull, 0x7FFF - kFull);
@@ -195,8 +195,11 @@ TEST_F(SpuTest, VolumesRearCopiesAndSaturation) {
   play(1, 2, kStart + 0x80, 0x1000, 0, 0, kFull);
   play(1, 3, kStart + 0x80, 0x1000, 0, 0, kFull);
   out = mix(100);
-  EXPECT_EQ(out[198], 32767) << "two full voices saturate";
-  EXPECT_EQ(out[199], -32768);
+  // About 57,344 on the left and -65,536 on the right: the limiter brings the louder side to its
+  // ceiling and the other by the same gain, so the pair keeps its balance below full scale.
+  EXPECT_NEAR(out[198], 28000, 16) << "two full voices are turned down, not clipped";
+  EXPECT_GE(out[199], -kSpuLimitCeiling);
+  EXPECT_LT(out[199], -kSpuLimitCeiling + 16);
 
   const struct { uint16_t reg; int32_t factor; } volumes[] = {
       {0x3FFF, 0x3FFF}, {0x4000, -0x4000}, {0x7FFF, -1}, {0x7FFF - 0x1000, -0x1001}, {0x8001, 1}};
