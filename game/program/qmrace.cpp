@@ -299,6 +299,7 @@ struct RaceOptions {
   float cpuTime = 0.0f;
   bool autoplay = false;
   bool aiPlayers = false;
+  bool lengthGiven = false;  // --laps or --time on the command line
 };
 
 // --volumes S,E,M: three numbers from 0 to 1 separated by commas.
@@ -404,8 +405,10 @@ int raceOptionsParse(int argc, char** argv, int* i, RaceOptions* race, FrontendS
   } else if (which == kLaps) {
     ok = parseWhole(value, 1, 99, &settings->laps);
     if (ok) settings->seconds = 0;
+    race->lengthGiven = true;
   } else if (which == kTime) {
     ok = parseWhole(value, 1, 3600, &settings->seconds);
+    race->lengthGiven = true;
   } else if (which == kPlayers) {
     ok = parseWhole(value, 1, 2, &players);
     settings->players = players;
@@ -605,6 +608,13 @@ int QMRACE_MAIN(int argc, char** argv) {
   if (race.autoplay) {
     if (input.padScript != nullptr) {
       std::fprintf(stderr, "qmrace: --autoplay rides on its own pad script and takes no --pads\n%s", kUsage);
+      return 2;
+    }
+    // Its ride is timed for a 60 s time race: another length would be ridden as 60 s without a
+    // word, so it is refused.
+    if (race.lengthGiven && frontendSettings.seconds != 60) {
+      std::fprintf(stderr, "qmrace: --autoplay rides a 60 s time race: it takes no --laps, and --time only as 60\n%s",
+                   kUsage);
       return 2;
     }
     input.padScriptText = autoplayScript(frontendSettings.menus);
