@@ -2,7 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 # Two qmbuild runs must give the same files, byte for byte, and two --map runs
 # the same picture. The first run is the build's own (DATA, the `data` target's
 # folder, current for this qmbuild by the qm_data fixture); the second writes
-# a fresh folder. Every file the fresh run wrote is in DATA's manifest and the
+# a fresh folder (PROGRAM may be another build's qmbuild of the same sources,
+# which must write the same bytes). Every file the fresh run wrote is in DATA's manifest and the
 # same bytes there, and the fresh run wrote every file the manifest lists.
 file(REMOVE_RECURSE ${WORKDIR})
 execute_process(COMMAND ${PROGRAM} --out ${WORKDIR}/b RESULT_VARIABLE status ERROR_VARIABLE err)
