@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/gs/draw/rasteriser_parts.h"
 
@@ -70,6 +71,71 @@ struct LaneSteps {
 inline Step32 channelOf(const Step32x4& c, int k) {
   return {c.q[k], c.dqx[k], c.dqy[k], c.r[k], c.drx[k], c.dry[k], c.den[k]};
 }
+
+// LaneSteps of the four colour channels at once: built in nine steps of
+// all four lanes (not nine of each channel), and moving a Step32x4 in one
+// vector add and borrow. channel[k] is channel k's LaneSteps (for its
+// lanes across a run); dq1[n] and drd[n] the four channels' steps of n
+// pixels, as LaneSteps keeps them.
+struct ColourLaneSteps {
+  LaneSteps channel[4];
+  Step32x4::U dq1[9];
+  Step32x4::S drd[9];
+
+  void of(const Step32x4& c) {
+    Step32x4 s{Step32x4::U{}, c.dqx, c.dqy, Step32x4::S{}, c.drx, c.dry, c.den};
+    for (int i = 0; i <= 8; ++i) {
+      dq1[i] = s.q + 1;
+      drd[i] = s.r - c.den;
+      s.stepX();
+    }
+    // Each channel's steps side by side: four steps at a time turned from
+    // lanes by step into lanes by channel (a 4 x 4 transpose), the ninth
+    // one by one.
+    for (int i = 0; i < 8; i += 4) {
+      transposeInto(dq1 + i, i, &LaneSteps::dq1);
+      transposeInto(drd + i, i, &LaneSteps::drd);
+    }
+    for (int k = 0; k < 4; ++k) {
+      channel[k].dq1[8] = static_cast<int32_t>(dq1[8][k]);
+      channel[k].drd[8] = drd[8][k];
+    }
+  }
+  // c moved n pixels across (0 <= n <= 8).
+  GS_HOT void advance(Step32x4& c, uint32_t n) const {
+    const Step32x4::S r = c.r + drd[n];
+    const Step32x4::S borrow = r >> 31;  // -1 when no carry
+    c.r = r + (c.den & borrow);
+    c.q += dq1[n] + reinterpret_cast<const Step32x4::U&>(borrow);
+  }
+  // Any n from 0 up.
+  GS_HOT void skip(Step32x4& c, int64_t n) const {
+    if (n > 16) {
+      c.skipX(n);
+      return;
+    }
+    if (n > 8) {
+      advance(c, 8);
+      n -= 8;
+    }
+    advance(c, static_cast<uint32_t>(n));
+  }
+
+ private:
+  // Steps i..i+3 of the four channels (v[j]: step i + j, a lane a channel)
+  // into each channel's array `field`, entries i..i+3.
+  template <typename S>
+  void transposeInto(const S* v, int i, int32_t (LaneSteps::*field)[16]) {
+    const S ab01 = __builtin_shufflevector(v[0], v[1], 0, 4, 1, 5);  // a0 b0 a1 b1
+    const S ab23 = __builtin_shufflevector(v[0], v[1], 2, 6, 3, 7);
+    const S cd01 = __builtin_shufflevector(v[2], v[3], 0, 4, 1, 5);
+    const S cd23 = __builtin_shufflevector(v[2], v[3], 2, 6, 3, 7);
+    const S byChannel[4] = {
+        __builtin_shufflevector(ab01, cd01, 0, 1, 4, 5), __builtin_shufflevector(ab01, cd01, 2, 3, 6, 7),
+        __builtin_shufflevector(ab23, cd23, 0, 1, 4, 5), __builtin_shufflevector(ab23, cd23, 2, 3, 6, 7)};
+    for (int k = 0; k < 4; ++k) std::memcpy((channel[k].*field) + i, &byChannel[k], sizeof(S));
+  }
+};
 
 // A set-up triangle's span walkers in locals, row by row: the span of the
 // current row as offsets from the box's left column (first > last when none).

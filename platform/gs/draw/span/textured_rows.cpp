@@ -306,7 +306,8 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
                          (!AlphaTest || w.alpha.keep == 0);
   const double texWidth = static_cast<double>(c.texture.width), texHeight = static_cast<double>(c.texture.height);
 
-  LaneSteps zL, uL, vL, fogL, colourL[4];
+  LaneSteps zL, uL, vL, fogL;
+  gs_detail::ColourLaneSteps colourL;
   if (Depth) zL.of(t.z);
   if (uv) {
     uL.of(ts.u);
@@ -314,7 +315,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
   }
   if (fogSteps) fogL.of(ts.fog);
   if (gouraud) {
-    for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::channelOf(t.colour, k));
+    colourL.of(t.colour);
   }
 
   // Per-draw vectors.
@@ -342,14 +343,9 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
       const uint32_t frow = fb.row[y], zrow = Depth ? zb->row[y] : 0;
       const uint32_t x0 = static_cast<uint32_t>(t.px0 + first), x1 = static_cast<uint32_t>(t.px0 + last);
       Step32 z = zRow, u = uRow, v = vRow, fog = fogRow;
-      Step32 colour[4]{};
+      gs_detail::Step32x4 colour = cRow;
       if (Depth) zL.skip(z, first);
-      if (gouraud) {
-        for (int k = 0; k < 4; ++k) {
-          colour[k] = gs_detail::channelOf(cRow, k);
-          colourL[k].skip(colour[k], first);
-        }
-      }
+      if (gouraud) colourL.skip(colour, first);
       if (fogSteps) fogL.skip(fog, first);
       if (uv) {
         uL.skip(u, first);
@@ -388,10 +384,10 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
           }
           const U texel = sampleLanes(d, w, bilinear, uu, vv, std::min<size_t>(lanes, n - k));
           if (gouraud) {
-            p.r = hn::And(hn::BitCast(du, lanesOf(d, colour[0], colourL[0], k)), word);
-            p.g = hn::And(hn::BitCast(du, lanesOf(d, colour[1], colourL[1], k)), word);
-            p.b = hn::And(hn::BitCast(du, lanesOf(d, colour[2], colourL[2], k)), word);
-            p.a = hn::And(hn::BitCast(du, lanesOf(d, colour[3], colourL[3], k)), word);
+            p.r = hn::And(hn::BitCast(du, lanesOf(d, gs_detail::channelOf(colour, 0), colourL.channel[0], k)), word);
+            p.g = hn::And(hn::BitCast(du, lanesOf(d, gs_detail::channelOf(colour, 1), colourL.channel[1], k)), word);
+            p.b = hn::And(hn::BitCast(du, lanesOf(d, gs_detail::channelOf(colour, 2), colourL.channel[2], k)), word);
+            p.a = hn::And(hn::BitCast(du, lanesOf(d, gs_detail::channelOf(colour, 3), colourL.channel[3], k)), word);
           } else {
             p.r = flatR;
             p.g = flatG;
@@ -452,7 +448,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         if (x > x1) break;
         if (Depth) zL.advance(z, n);
         if (gouraud) {
-          for (int k = 0; k < 4; ++k) colourL[k].advance(colour[k], n);
+          colourL.advance(colour, n);
         }
         if (fogSteps) fogL.advance(fog, n);
         if (uv) {

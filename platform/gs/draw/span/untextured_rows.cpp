@@ -58,10 +58,11 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t) {
   // A flat triangle's alpha test is the same for every pixel.
   const U flatPass = hn::Set(du, alpha.passes(t.flatRgba >> 24));
 
-  LaneSteps zL, colourL[4];
+  LaneSteps zL;
+  gs_detail::ColourLaneSteps colourL;
   if (Depth) zL.of(t.z);
   if (Gouraud) {
-    for (int k = 0; k < 4; ++k) colourL[k].of(gs_detail::channelOf(t.colour, k));
+    colourL.of(t.colour);
   }
 
   RowWalk rows(t);
@@ -77,14 +78,9 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t) {
       const uint32_t frow = fb.row[y], zrow = Depth ? zb->row[y] : 0;
       const uint32_t x1 = static_cast<uint32_t>(t.px0 + last);
       Step32 z = zRow;
-      Step32 colour[4]{};
+      gs_detail::Step32x4 colour = cRow;
       if (Depth) zL.skip(z, first);
-      if (Gouraud) {
-        for (int k = 0; k < 4; ++k) {
-          colour[k] = gs_detail::channelOf(cRow, k);
-          colourL[k].skip(colour[k], first);
-        }
-      }
+      if (Gouraud) colourL.skip(colour, first);
       for (uint32_t x = static_cast<uint32_t>(t.px0 + first); x <= x1;) {
         const uint32_t n = std::min(kRun - (x & (kRun - 1)), x1 - x + 1);
         Word* fp = reinterpret_cast<Word*>(gsMem() + ((frow + fb.col[x]) & fmask));
@@ -96,7 +92,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t) {
           if constexpr (Gouraud) {
             // Each channel clamped to 0-255, as the span kernel packs them.
             const auto channel = [&](int i) HWY_ATTR __attribute__((always_inline)) {
-              return hn::Min(hn::Max(lanesOf(d, colour[i], colourL[i], k), zero), byte);
+              return hn::Min(hn::Max(lanesOf(d, gs_detail::channelOf(colour, i), colourL.channel[i], k), zero), byte);
             };
             a = channel(3);
             const U r = hn::BitCast(du, channel(0)), g = hn::BitCast(du, channel(1)), b = hn::BitCast(du, channel(2));
@@ -137,7 +133,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t) {
         if (x > x1) break;
         if (Depth) zL.advance(z, n);
         if (Gouraud) {
-          for (int k = 0; k < 4; ++k) colourL[k].advance(colour[k], n);
+          colourL.advance(colour, n);
         }
       }
     }
