@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kFirstCheckpointType = 128;
+constexpr int32_t kNitroGround = 121;  // nitroOK
 constexpr float kCheckpointSpeed = 80.0f;
 constexpr float kFallbackSpeed = 100.0f;
 constexpr float kNearReach = 1000.0f;  // horizontal distance of the near look-ahead
@@ -47,18 +48,31 @@ bool jumpFace(int type) {
 // Whether a jump's face lies within kFaceLookAhead along the bike's velocity while the bike is faster than
 // the take-off help's threshold (less a margin): the help would take it up the face at its own speed, more
 // than a tight foot takes without the front wheel going into the face.
-bool faceTooFast(const PhysBike& bike) {
-  const float threshold =
-      (bike.attributes.maximumSpeed - bike.attributes.jumpSpeedTolerance) / kDisplayPerMps - kFaceMargin;
-  if (!(bike.linearVelocityMag > threshold)) return false;
+// A jump's face within `reach` units ahead along the bike's flat velocity.
+bool faceAhead(const PhysBike& bike, float reach) {
   qmVector3d d(bike.linearVelocity.x, 0.0f, bike.linearVelocity.z);
   const float l = std::sqrt(d * d);
   if (l <= 0.0f) return false;
   d = d * (1.0f / l);
   CTerrainType* types = CTerrainType::getInstance();
-  for (float a = kFaceStep; a <= CAIPreCalc::kFaceLookAhead; a += kFaceStep)
+  for (float a = kFaceStep; a <= reach; a += kFaceStep)
     if (jumpFace(types->getTypeAtPoint(bike.position.x + d.x * a, bike.position.z + d.z * a))) return true;
   return false;
+}
+
+bool faceTooFast(const PhysBike& bike) {
+  const float threshold =
+      (bike.attributes.maximumSpeed - bike.attributes.jumpSpeedTolerance) / kDisplayPerMps - kFaceMargin;
+  if (!(bike.linearVelocityMag > threshold)) return false;
+  // A bike near its top speed needs more way than the look-ahead to come down to the threshold off the throttle.
+  return faceAhead(bike, std::max(CAIPreCalc::kFaceLookAhead,
+                                  CAIPreCalc::kFaceLookAheadTime * 100.0f * bike.linearVelocityMag));
+}
+
+// A nitro fired now would still be pushing, or braking down from the nitro's speed, at a face ahead.
+bool faceInNitroReach(const PhysBike& bike) {
+  const float speed = std::max(bike.linearVelocityMag, bike.attributes.nitroMaximumSpeed / kDisplayPerMps);
+  return faceAhead(bike, CAIPreCalc::kNitroReachTime * 100.0f * speed);
 }
 
 }  // namespace
@@ -103,7 +117,9 @@ void CAIPreCalc::setBike(int bikeID) {
   if (!(aboveGround > airHeight())) ticksToLand = 0;
   if (pBike->preLoadReportState == PRELOAD_PRE_WINDOW) preFlags |= kPreLoadWindow;
   if (pBike->powerSlideBreakAway != 0) preFlags |= kSlideBreakAway;
+  if (pBike->inStunt != 0) preFlags |= kStuntShown;
   if (!inAir() && faceTooFast(*pBike)) preFlags |= kFaceTooFast;
+  if (!inAir() && terrTypeStorage == kNitroGround && faceInNitroReach(*pBike)) preFlags |= kFaceInNitroReach;
 
   // The snapshot has room for seven rivals, as many as a race of eight has;
   // a longer list keeps the first seven.
