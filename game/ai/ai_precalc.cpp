@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kFirstCheckpointType = 128;
-constexpr int32_t kNitroGround = 121;  // nitroOK
 constexpr float kCheckpointSpeed = 80.0f;
 constexpr float kFallbackSpeed = 100.0f;
 constexpr float kNearReach = 1000.0f;  // horizontal distance of the near look-ahead
@@ -69,12 +68,6 @@ bool faceTooFast(const PhysBike& bike) {
                                   CAIPreCalc::kFaceLookAheadTime * 100.0f * bike.linearVelocityMag));
 }
 
-// A nitro fired now would still be pushing, or braking down from the nitro's speed, at a face ahead.
-bool faceInNitroReach(const PhysBike& bike) {
-  const float speed = std::max(bike.linearVelocityMag, bike.attributes.nitroMaximumSpeed / kDisplayPerMps);
-  return faceAhead(bike, CAIPreCalc::kNitroReachTime * 100.0f * speed);
-}
-
 }  // namespace
 
 PhysBike* aiBikeAt(int bikeID) {
@@ -119,7 +112,6 @@ void CAIPreCalc::setBike(int bikeID) {
   if (pBike->powerSlideBreakAway != 0) preFlags |= kSlideBreakAway;
   if (pBike->inStunt != 0) preFlags |= kStuntShown;
   if (!inAir() && faceTooFast(*pBike)) preFlags |= kFaceTooFast;
-  if (!inAir() && terrTypeStorage == kNitroGround && faceInNitroReach(*pBike)) preFlags |= kFaceInNitroReach;
 
   // The snapshot has room for seven rivals, as many as a race of eight has;
   // a longer list keeps the first seven.
