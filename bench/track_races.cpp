@@ -224,6 +224,8 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<uint8_t> wasInAir(n, 0);
   float biggestJudged = 0.0f;
   std::vector<JumpAir> jumps(plan.jumps.size());
+  const bool tracePicks = std::getenv("TRACE_PICKS") != nullptr;
+  std::vector<int32_t> scoredStunts(n, 0);
   std::vector<std::vector<float>> footSpeed(n, std::vector<float>(plan.jumps.size(), 0.0f));
   uint32_t tick = 0;
   bool home = false;
@@ -307,8 +309,24 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
       // bike's airborne flag ends there too, not at the next jump's touchdown.
       if (watch.pending[i].open) {
         if (b.crashing) watch.pending[i].crashed = true;
-        if ((b.wheelInfo[0].m_isInContact || b.wheelInfo[1].m_isInContact) && tick > watch.pending[i].tick)
+        if ((b.wheelInfo[0].m_isInContact || b.wheelInfo[1].m_isInContact) && tick > watch.pending[i].tick) {
+          if (tracePicks) {
+            const CRiderView& v = *views.riderViews[i];
+            std::printf("  touchdown: rider %zu, %d stunts this jump, rider state %d, motion %u at frame %.2f of %.2f\n", i,
+                        b.bikeStats.numStuntsThisJump, int(v.riderState), v.currentMotion, double(v.currentFrame),
+                        double(v.motionFrames));
+          }
           watch.flightEnded(i, tick);
+        }
+      }
+      if (tracePicks && (b.bikeStats.numStuntsPerformed != scoredStunts[i] || (b.crashing && !wasCrashing[i]))) {
+        std::printf(
+            "  %s: rider %zu at tick %u, %d stunts, %d points in all (pitch %.0f, relative %.0f, roll %.0f, ground "
+            "%.0f, %.1f m/s)\n",
+            b.crashing ? "crash" : "scored", i, tick, b.bikeStats.numStuntsPerformed, b.bikeStats.stuntScore,
+            double(b.lastBikePitch[3]), double(b.lastBikeRelativePitch[3]), double(b.lastBikeRelativeRoll[3]),
+            double(b.terrainPitchAvg), double(lastSpeed[i]));
+        scoredStunts[i] = b.bikeStats.numStuntsPerformed;
       }
       const std::optional<ai_test::Flight> flight = flights[i].step(b.inAir != 0, b.crashing != 0, tick);
       // A flight the rider crashed in is the crash and its recovery, not air (the judge records none either).

@@ -47,18 +47,25 @@ bool jumpFace(int type) {
 // Whether a jump's face lies within kFaceLookAhead along the bike's velocity while the bike is faster than
 // the take-off help's threshold (less a margin): the help would take it up the face at its own speed, more
 // than a tight foot takes without the front wheel going into the face.
-bool faceTooFast(const PhysBike& bike) {
-  const float threshold =
-      (bike.attributes.maximumSpeed - bike.attributes.jumpSpeedTolerance) / kDisplayPerMps - kFaceMargin;
-  if (!(bike.linearVelocityMag > threshold)) return false;
+// A jump's face within `reach` units ahead along the bike's flat velocity.
+bool faceAhead(const PhysBike& bike, float reach) {
   qmVector3d d(bike.linearVelocity.x, 0.0f, bike.linearVelocity.z);
   const float l = std::sqrt(d * d);
   if (l <= 0.0f) return false;
   d = d * (1.0f / l);
   CTerrainType* types = CTerrainType::getInstance();
-  for (float a = kFaceStep; a <= CAIPreCalc::kFaceLookAhead; a += kFaceStep)
+  for (float a = kFaceStep; a <= reach; a += kFaceStep)
     if (jumpFace(types->getTypeAtPoint(bike.position.x + d.x * a, bike.position.z + d.z * a))) return true;
   return false;
+}
+
+bool faceTooFast(const PhysBike& bike) {
+  const float threshold =
+      (bike.attributes.maximumSpeed - bike.attributes.jumpSpeedTolerance) / kDisplayPerMps - kFaceMargin;
+  if (!(bike.linearVelocityMag > threshold)) return false;
+  // A bike near its top speed needs more way than the look-ahead to come down to the threshold off the throttle.
+  return faceAhead(bike, std::max(CAIPreCalc::kFaceLookAhead,
+                                  CAIPreCalc::kFaceLookAheadTime * 100.0f * bike.linearVelocityMag));
 }
 
 }  // namespace
@@ -103,6 +110,7 @@ void CAIPreCalc::setBike(int bikeID) {
   if (!(aboveGround > airHeight())) ticksToLand = 0;
   if (pBike->preLoadReportState == PRELOAD_PRE_WINDOW) preFlags |= kPreLoadWindow;
   if (pBike->powerSlideBreakAway != 0) preFlags |= kSlideBreakAway;
+  if (pBike->inStunt != 0) preFlags |= kStuntShown;
   if (!inAir() && faceTooFast(*pBike)) preFlags |= kFaceTooFast;
 
   // The snapshot has room for seven rivals, as many as a race of eight has;

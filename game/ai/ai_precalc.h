@@ -35,10 +35,15 @@ class CAIPreCalc {
   static constexpr uint32_t kAltLine = 0x1;
   static constexpr uint32_t kPreLoadWindow = 0x2;
   static constexpr uint32_t kSlideBreakAway = 0x4;
-  // On the ground, a jump's face lies ahead (within kFaceLookAhead) and the bike is faster than the face's
+  // On the ground, a jump's face lies ahead (within kFaceLookAhead, or kFaceLookAheadTime at the bike's speed) and
+  // the bike is faster than the face's
   // take-off help starts at: the help would set it climbing the face at the help's speed.
   static constexpr uint32_t kFaceTooFast = 0x8;
-  static constexpr float kFaceLookAhead = 4000.0f;  // units along the bike's velocity
+  static constexpr float kFaceLookAhead = 4000.0f;  // units along the bike's velocity, at least
+  static constexpr float kFaceLookAheadTime = 2.5f;  // seconds at the bike's speed, where that is farther
+  // The bike shows a stunt: its rider view has started the stunt asked for and
+  // has not yet come near the motion's end (PhysBike::inStunt).
+  static constexpr uint32_t kStuntShown = 0x10;
 
   CAIPreCalc() = default;
 

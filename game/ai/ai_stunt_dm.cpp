@@ -5,6 +5,8 @@
 
 #include "game/ai/ai_precalc.h"
 #include "game/model/random.h"
+#include "game/records/stunt_motions.h"
+#include "game/records/stunt_table.h"
 
 namespace {
 
@@ -16,11 +18,15 @@ constexpr int32_t kWheelieMin = 60;
 constexpr uint32_t kWheelieSpread = 120;
 constexpr float kAirBid = 0.1f;  // above the spline module's bid in the air
 constexpr int32_t kShortStuntTime = 10;
-constexpr int32_t kHeldStuntTime = 75;
-constexpr int32_t kFixedNeed = 200;  // stunts that need this many ticks whatever the margin
+constexpr int32_t kHeldStuntTime = 75;  // also the longest a stunt is held, leaving long air for another
+// Ticks a rider keeps a stunt's buttons after its directions are in while its
+// rider view has not yet started it: a blend running in the view can take the
+// five pictures the stunt is asked for.
+constexpr int32_t kShowWaitTicks = 16;
+constexpr int32_t kLongAirTicks = 150;  // air a rider fills with stunts off a jump no mark names
 
-enum class Need { Margin, Fixed, Never };
-enum class Time { Short, Held, Less, LessFixed };
+enum class Need { Margin, Never };
+enum class Time { Short, Held, Less };
 
 struct NeedRow {
   Need need;
@@ -30,7 +36,11 @@ struct NeedRow {
   int32_t timeTicks;  // ticks taken from the time to landing (above the margin, or fixed)
 };
 
-// By stuntName.
+// By stuntName. A stunt's need is the time the rider takes to enter it (the
+// stick moves and the stunt tree's hold), to wait for the rider view to start
+// it (a blend of five pictures may be running) and to play its motion to
+// where it may land (its middle for a stunt that can land, else five frames
+// before its end), above the level's margin.
 constexpr NeedRow kNeeds[STUNT_NUM_STUNTS] = {
     {Need::Margin, 38, true, Time::Held, 0},      // BARHOP
     {Need::Margin, 42, true, Time::Held, 0},      // CAN_CAN
@@ -39,26 +49,33 @@ constexpr NeedRow kNeeds[STUNT_NUM_STUNTS] = {
     {Need::Margin, 98, true, Time::Less, 49},     // SUPERMAN
     {Need::Margin, 72, true, Time::Less, 36},     // FENDER_GRAB
     {Need::Margin, 72, true, Time::Less, 36},     // NOTHING
-    {Need::Fixed, kFixedNeed, false, Time::Short, 0},   // DRAVIK
+    {Need::Margin, 100, false, Time::Short, 0},   // DRAVIK (80 frames)
     {Need::Margin, 72, false, Time::Short, 0},    // NAC_NAC
-    {Need::Fixed, kFixedNeed, false, Time::Short, 0},   // HEEL_CLICKER
+    {Need::Margin, 80, false, Time::Short, 0},    // HEEL_CLICKER (60 frames)
     {Need::Margin, 106, true, Time::Less, 53},    // KELVASK
-    {Need::Margin, 72, false, Time::Short, 0},    // CATWALK
+    {Need::Margin, 84, false, Time::Short, 0},    // CATWALK (80 frames)
     {Need::Margin, 72, false, Time::Short, 0},    // CAT_NAC
     {Need::Margin, 98, true, Time::Less, 49},     // SEAT_GRAB
     {Need::Margin, 72, true, Time::Less, 36},     // LAZY_BOY
-    {Need::Fixed, kFixedNeed, true, Time::Held, 0},     // NO_HANDS
+    {Need::Margin, 38, true, Time::Held, 0},      // NO_HANDS (lands past its middle, as the barhop)
     {Need::Margin, 106, false, Time::Short, 0},   // INDIAN_AIR
     {Need::Margin, 106, true, Time::Less, 53},    // VORN_ATTACK
     {Need::Margin, 76, true, Time::Less, 38},     // CLIFFHANGER
-    {Need::Fixed, kFixedNeed, true, Time::LessFixed, 25},  // CRACKNAC
-    {Need::Margin, 80, false, Time::Short, 0},    // KISS_OF_DEATH
+    {Need::Margin, 80, true, Time::Less, 40},     // CRACKNAC (60 frames)
+    {Need::Margin, 84, false, Time::Short, 0},    // KISS_OF_DEATH (80 frames)
     {Need::Margin, 110, false, Time::Short, 0},   // BACKFLIP
-    {Need::Fixed, kFixedNeed, false, Time::Short, 0},   // BARREL_ROLL
-    {Need::Fixed, kFixedNeed, false, Time::Short, 0},   // 360
-    {Need::Fixed, kFixedNeed, false, Time::Short, 0},   // SWITCHBLADE
+    {Need::Margin, 104, false, Time::Short, 0},   // BARREL_ROLL (80 frames)
+    {Need::Margin, 104, false, Time::Short, 0},   // 360 (80 frames)
+    {Need::Margin, 114, false, Time::Short, 0},   // SWITCHBLADE (90 frames)
     {Need::Never, 0, false, Time::Short, 0},      // 1H_SUPERMAN
 };
+
+// A stunt's size: the points the racers' statistics give its rider motion.
+int32_t stuntPoints(stuntName s) {
+  if (s < 0 || s >= STUNT_NUM_STUNTS) return 0;
+  const int row = int(kStuntMotions[s][0]) - kStuntFirstAnimation;
+  return row >= 0 && row < kStuntRows ? stuntPointValue[row] : 0;
+}
 
 }  // namespace
 
@@ -71,31 +88,63 @@ int32_t stuntMargin(int difficulty) {
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks) {
   if (stunt < 0 || stunt >= STUNT_NUM_STUNTS) return {false, false, 0};
   const NeedRow& row = kNeeds[stunt];
-  switch (row.need) {
-    case Need::Never:
-      return {false, false, 0};
-    case Need::Fixed:
-      if (!(ticks > row.needTicks)) return {false, false, 0};
-      break;
-    case Need::Margin:
-      if (!(ticks > margin + row.needTicks)) return {false, false, 0};
-      break;
-  }
+  if (row.need == Need::Never || !(ticks > margin + row.needTicks)) return {false, false, 0};
   int32_t time = kShortStuntTime;
   switch (row.time) {
     case Time::Short:
       break;
     case Time::Held:
-      time = kHeldStuntTime;
+      // Let go the margin before landing: the stick steers the bike's pitch again only once the buttons are up.
+      time = std::min(kHeldStuntTime, ticks - margin);
       break;
     case Time::Less:
-      time = ticks - (margin + row.timeTicks);
-      break;
-    case Time::LessFixed:
-      time = ticks - row.timeTicks;
+      time = std::min(ticks - (margin + row.timeTicks), kHeldStuntTime);
       break;
   }
   return {true, row.hold, time};
+}
+
+stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw) {
+  stuntName fits[STUNT_NUM_STUNTS];
+  int n = 0;
+  for (int s = 0; s < STUNT_NUM_STUNTS; ++s)
+    if (stuntNeed(static_cast<stuntName>(s), margin, ticks).performed) fits[n++] = static_cast<stuntName>(s);
+  if (n == 0) return STUNT_INVALID;
+  // Biggest first; equal points keep the table's order.
+  std::stable_sort(fits, fits + n, [](stuntName a, stuntName b) { return stuntPoints(a) > stuntPoints(b); });
+  // The top third at level 3, the top two thirds at level 2, any at level 1.
+  const int pool = difficulty >= 3 ? (n + 2) / 3 : difficulty == 2 ? (2 * n + 2) / 3 : n;
+  return fits[draw % static_cast<uint32_t>(pool)];
+}
+
+void CAIStuntDM::pick(CAIPreCalc& pre) {
+  const int32_t ticks = static_cast<int32_t>(pre.getLandTime());
+  pickMargin = stuntMargin(pre.difficulty);
+  airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits());
+  CStuntMgr* tree = CStuntMgr::theStuntMgr;
+  const unsigned seed = GetRandom32Bits();
+  stuntInstructions[0] = DIR_NUM_DIRS;
+  const bool found = airType != STUNT_INVALID && tree != nullptr &&
+                     tree->getInstructions(airType, stuntInstructions, stuntI2, seed);
+  if (!found) stuntInstructions[0] = DIR_NUM_DIRS;
+  stuntIndex = 0;
+  stuntFlags = 0;
+  airTime = 0;
+  showWait = 0;
+  shown = false;
+  pickTicks = ticks;
+  ++picks;
+  const StuntNeed need = stuntNeed(airType, pickMargin, ticks);
+  pickPerformed = need.performed && found;
+  sequenceRunning = pickPerformed;
+  if (pickPerformed) {
+    if (need.hold) stuntFlags |= kHoldLast;
+    airTime = need.stuntTime;
+    topAirTime = need.stuntTime;
+    ++stuntsThisJump;
+  } else {
+    chaining = false;
+  }
 }
 
 float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
@@ -124,46 +173,44 @@ float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     return 0.0f;
   }
 
-  const bool loadWindow = caughtALoad < kMarkedWindow && (pre.preFlags & CAIPreCalc::kPreLoadWindow) != 0;
-  if (airTime < 0 && (loadWindow || caughtADouble < kMarkedWindow)) {
-    airType = static_cast<stuntName>(GetRandom32Bits() % STUNT_NUM_STUNTS);
-    const int32_t ticks = static_cast<int32_t>(pre.getLandTime());
-    CStuntMgr* tree = CStuntMgr::theStuntMgr;
-    const unsigned seed = GetRandom32Bits();
-    stuntInstructions[0] = DIR_NUM_DIRS;
-    if (tree == nullptr || !tree->getInstructions(airType, stuntInstructions, stuntI2, seed))
-      stuntInstructions[0] = DIR_NUM_DIRS;
-    stuntIndex = 0;
-    stuntFlags = 0;
+  const bool shownNow = (pre.preFlags & CAIPreCalc::kStuntShown) != 0;
+  if (airTime < 0) {
+    // The first decision aloft: a marked jump, or air long enough to fill, gets a stunt.
     airTime = 0;
-    pickTicks = ticks;
-    ++picks;
-    pickMargin = stuntMargin(pre.difficulty);
-    const StuntNeed need = stuntNeed(airType, pickMargin, ticks);
-    sequenceRunning = need.performed;
-    pickPerformed = need.performed;
-    if (need.performed) {
-      if (need.hold) stuntFlags |= kHoldLast;
-      airTime = need.stuntTime;
-      topAirTime = need.stuntTime;
-    }
+    stuntsThisJump = 0;
+    chaining = true;
+    const bool loadWindow = caughtALoad < kMarkedWindow && (pre.preFlags & CAIPreCalc::kPreLoadWindow) != 0;
+    if (loadWindow || caughtADouble < kMarkedWindow || static_cast<int32_t>(pre.getLandTime()) >= kLongAirTicks)
+      pick(pre);
+    else
+      chaining = false;
+  } else if (!sequenceRunning && chaining && shown && !shownNow && stuntsThisJump < kMaxStuntsAJump) {
+    // The stunt shown nears its motion's end (the rider view lets a new one start five frames before it):
+    // another when the air left allows one.
+    pick(pre);
   }
 
-  const bool feeding = airTime > 0 || (sequenceRunning && (stuntFlags & kHoldLast) == 0);
-  if (!feeding) {
-    sequenceRunning = false;
-    return 0.0f;
-  }
-  // Never below 0 in the air: -1 means ready to pick, and a jump gets one pick.
-  airTime = std::max(airTime - 2 * pre.numFrames, 0);
+  if (!sequenceRunning) return 0.0f;
+  if (shownNow) shown = true;
+  const int32_t ticks = 2 * pre.numFrames;
+  airTime = std::max(airTime - ticks, 0);
   packet.aiFlags |= kAiStunt;
   packet.stuntI2 = stuntI2;
   const stuntDir e = stuntIndex < kStuntInstructionEntries ? stuntInstructions[stuntIndex] : DIR_NUM_DIRS;
   if (e == DIR_NUM_DIRS) {
-    if (stuntFlags & kHoldLast) {
-      // Hold the last direction given; a list with none holds nothing.
-      packet.stuntInfo = stuntIndex > 0 ? stuntInstructions[stuntIndex - 1] : DIR_NEUTRAL;
-    } else {
+    const bool hold = (stuntFlags & kHoldLast) != 0;
+    // Hold the last direction given; a list with none holds nothing.
+    const stuntDir last = stuntIndex > 0 ? stuntInstructions[stuntIndex - 1] : DIR_NEUTRAL;
+    packet.stuntInfo = hold ? last : DIR_NUM_DIRS;
+    // The buttons stay down until the rider view shows the stunt (or the wait runs out), a held stunt's
+    // until its time is over too.
+    bool done = hold ? airTime == 0 : true;
+    if (!shown) {
+      showWait += ticks;
+      if (showWait <= kShowWaitTicks && stuntInstructions[0] != DIR_NUM_DIRS) done = false;
+      if (showWait > kShowWaitTicks) chaining = false;
+    }
+    if (done) {
       packet.stuntInfo = DIR_NUM_DIRS;
       airTime = 0;
       sequenceRunning = false;

@@ -1,9 +1,13 @@
 // CAIStuntDM: the third module. On a jump taken from ground marked for
 // stunts (a jump face, or the pre-load stretch with the bike's pre-load
-// window open) it picks a stunt at random, performs it only when the time to
-// landing exceeds the stunt's need (stuntNeed), fetches its direction list
-// from the stunt tree and feeds it to the bike control one direction per
-// decision with the stunt buttons held. On the ground it now and then asks
+// window open), or on any jump whose air is long (kLongAirTicks to landing),
+// it picks a stunt that fits the time to landing (stuntNeed), a bigger one the
+// higher the level (chooseStunt), fetches its direction list from the stunt
+// tree and feeds it to the bike control one direction per decision with the
+// stunt buttons held. The buttons stay down until the bike shows the stunt
+// started (the rider view may be blending another motion in when it is first
+// asked for), and once the stunt's motion nears its end a further stunt is
+// picked while the air left allows one. On the ground it now and then asks
 // for a wheelie. Every call writes the rider's heading and full speed into
 // the working packet, so the modules after it start from them.
 #pragma once
@@ -20,20 +24,27 @@ struct StuntNeed {
   int32_t stuntTime;  // physics ticks the stunt runs for (airTime and topAirTime)
 };
 // `margin`: 30 at difficulty 1, 24 at 2, 18 otherwise; `ticks`: ticks to landing.
+// A held stunt is held for at most 75 ticks, so that long air leaves room for another.
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks);
 int32_t stuntMargin(int difficulty);
+// The stunt a rider of `difficulty` picks with `ticks` to landing: of the
+// stunts that fit (stuntNeed), ranked by their points, `draw` chooses among the
+// top third at level 3, the top two thirds at level 2, all at level 1;
+// STUNT_INVALID when none fits.
+stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw);
 
 class CAIStuntDM : public CAIDecisionModule {
  public:
   static constexpr uint32_t kNeutralInserted = 0x1;
   static constexpr uint32_t kHoldLast = 0x4;
   static constexpr uint32_t kMarkedWindow = 30;  // decisions a marked ground counts after the rider left it
+  static constexpr int32_t kMaxStuntsAJump = 8;  // as many as the racers' statistics keep for a jump
 
   float createOrders(CAIControlPacket& packet, CAIPreCalc& pre) override;
 
   int32_t wheelieTime = 0;
   int32_t wheelieCheck = 0;
-  int32_t airTime = -1;  // ticks of stunt left; -1 on the ground, 0 no stunt in this jump
+  int32_t airTime = -1;  // ticks of stunt left; -1 on the ground, 0 no stunt running
   int32_t topAirTime = 0;
   uint32_t caughtALoad = kMarkedWindow + 1;
   uint32_t caughtADouble = kMarkedWindow + 1;
@@ -44,7 +55,8 @@ class CAIStuntDM : public CAIDecisionModule {
   uint32_t stuntFlags = 0;
   // Whether a picked stunt still feeds its list: a stunt without hold
   // finishes its list even when its time runs out first (at a stride of 2 or
-  // more its ten ticks last fewer decisions than the list has entries).
+  // more its ten ticks last fewer decisions than the list has entries), and
+  // any stunt keeps its buttons until the bike shows it.
   bool sequenceRunning = false;
   // The jump's pick, for tests and logs: the ticks to landing and the margin
   // it was weighed with, and whether the stunt was performed.
@@ -52,4 +64,11 @@ class CAIStuntDM : public CAIDecisionModule {
   int32_t pickMargin = 0;
   bool pickPerformed = false;
   uint32_t picks = 0;  // stunts picked (performed or refused) since construction
+  int32_t stuntsThisJump = 0;  // stunts performed in this jump
+  int32_t showWait = 0;        // ticks the buttons have waited, the directions in, for the stunt to show
+  bool shown = false;          // the bike has shown the stunt running
+  bool chaining = false;       // another stunt may follow in this jump
+
+ private:
+  void pick(CAIPreCalc& pre);
 };

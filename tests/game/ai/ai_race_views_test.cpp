@@ -52,4 +52,30 @@ TEST(AiRaceViews, TheRiderViewsPlayTheStuntsAndTheStatisticsScoreThoseLanded) {
   EXPECT_EQ(without.points, 0);
 }
 
+// f01's big kicker keeps a rider up 3-4 s: off it the computer riders chain
+// stunts, each played by the rider view before the next is asked for, and the
+// statistics score them together when the jump is landed. 36 s of race at the
+// AI's top level: every rider over the kicker once.
+TEST(AiRaceViews, OffTheBigKickerTheRidersChainStuntsAndLandThem) {
+  AiRaceViews::prepare();
+  ConsoleCapture console;
+  ResetRandom();
+  AiRaceRig race("f01", 3);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  AiRaceViews shown(race);
+  while (race.raceTime() < 36.0f) {
+    race.decide();
+    race.stepModel();
+    shown.update();
+    race.advance();
+  }
+  int scored = 0, chained = 0;
+  for (const PhysBike* b : race.rig.bikes) {
+    if (b->bikeStats.numStuntsPerformed > 0) ++scored;
+    if (b->bikeStats.biggestStuntCombo >= 2) ++chained;
+  }
+  EXPECT_GE(scored, 6);
+  EXPECT_GE(chained, 3);
+}
+
 }  // namespace

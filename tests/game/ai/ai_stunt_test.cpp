@@ -12,6 +12,8 @@
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
 #include "game/records/racer_bike.h"
+#include "game/records/stunt_motions.h"
+#include "game/records/stunt_table.h"
 #include "tests/game/records/racer_double.h"
 #include "tools/qmbuild/records/stunt_tree_writer.h"
 
@@ -31,15 +33,16 @@ CAIPreCalc riderOn(int32_t ground, bool aloft, int difficulty = 2, int frames = 
   return pre;
 }
 
-// Puts the shared generator just before a draw that picks `stunt` and whose
+// Puts the shared generator just before a draw with which a rider of
+// `difficulty` with `ticks` to landing picks `stunt` (chooseStunt), and whose
 // next draw (the stunt tree's path seed) has the lowest bit `seed`.
-void positionRandomFor(stuntName stunt, unsigned seed) {
+void positionRandomFor(stuntName stunt, unsigned seed, int difficulty, int32_t ticks) {
   ResetRandom();
   uint32_t prev = GetRandom32Bits();
   int n = 0;
   for (;; ++n) {
     const uint32_t next = GetRandom32Bits();
-    if (prev % STUNT_NUM_STUNTS == static_cast<uint32_t>(stunt) && (next & 1u) == seed) break;
+    if (chooseStunt(difficulty, stuntMargin(difficulty), ticks, prev) == stunt && (next & 1u) == seed) break;
     prev = next;
     ASSERT_LT(n, 1000000);
   }
@@ -65,62 +68,125 @@ class StuntTree {
 float takeOffWith(CAIStuntDM& m, stuntName stunt, int32_t ticks, int difficulty, CAIControlPacket& p) {
   CAIPreCalc ground = riderOn(kJumpFace, false, difficulty);
   m.createOrders(p, ground);
-  positionRandomFor(stunt, 0);
+  positionRandomFor(stunt, 0, difficulty, ticks);
   CAIPreCalc air = riderOn(0, true, difficulty);
   air.ticksToLand = static_cast<uint32_t>(ticks);
   p = CAIControlPacket{};
   return m.createOrders(p, air);
 }
 
-TEST(StuntModule, AStuntIsPerformedOnlyWhenTheTimeToLandingExceedsItsNeed) {
-  StuntTree tree(0);
+TEST(StuntModule, AStuntFitsWhenTheTimeToLandingExceedsItsNeed) {
   struct Case {
     const char* what;
     stuntName stunt;
+    int32_t margin, ticks;
+    bool performed, hold;
+    int32_t stuntTime;
+  };
+  const std::vector<Case> cases = {
+      {"backflip 140 at level 1", STUNT_BACKFLIP, 30, 140, false, false, 0},
+      {"backflip 141 at level 1", STUNT_BACKFLIP, 30, 141, true, false, 10},
+      {"backflip 128 at level 3", STUNT_BACKFLIP, 18, 128, false, false, 0},
+      {"backflip 129 at level 3", STUNT_BACKFLIP, 18, 129, true, false, 10},
+      {"whip 100 at level 2", STUNT_WHIP, 24, 100, true, true, 40},
+      {"whip 96 at level 2", STUNT_WHIP, 24, 96, false, false, 0},
+      {"360 122 at level 3", STUNT_360, 18, 122, false, false, 0},
+      {"360 123 at level 3", STUNT_360, 18, 123, true, false, 10},
+      {"barhop 63 at level 2", STUNT_BARHOP, 24, 63, true, true, 39},
+      // Held until the margin before landing, at most 75 ticks.
+      {"barhop 200 at level 2", STUNT_BARHOP, 24, 200, true, true, 75},
+      // Held no longer than 75 ticks, so that long air leaves room for another stunt.
+      {"kelvask 1000 at level 3", STUNT_KELVASK, 18, 1000, true, true, 75},
+      {"cracknac 130 at level 2", STUNT_CRACKNAC, 24, 130, true, true, 66},
+      {"one-handed superman never", STUNT_1H_SUPERMAN, 18, 100000, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StuntNeed n = stuntNeed(c.stunt, c.margin, c.ticks);
+    EXPECT_EQ(n.performed, c.performed);
+    if (!c.performed) continue;
+    EXPECT_EQ(n.hold, c.hold);
+    EXPECT_EQ(n.stuntTime, c.stuntTime);
+  }
+}
+
+TEST(StuntModule, TheRiderPicksAStuntThatFitsOrNone) {
+  StuntTree tree(0);
+  struct Case {
+    const char* what;
     int difficulty;
     int32_t ticks;
-    bool performed;
-    bool hold;
+    stuntName stunt;  // STUNT_INVALID: none fits
     int32_t topAirTime;
   };
   const std::vector<Case> cases = {
-      {"backflip 140 at level 1", STUNT_BACKFLIP, 1, 140, false, false, 0},
-      {"backflip 141 at level 1", STUNT_BACKFLIP, 1, 141, true, false, 10},
-      {"backflip 128 at level 3", STUNT_BACKFLIP, 3, 128, false, false, 0},
-      {"backflip 129 at level 3", STUNT_BACKFLIP, 3, 129, true, false, 10},
-      {"whip 100 at level 2", STUNT_WHIP, 2, 100, true, true, 40},
-      {"whip 96 at level 2", STUNT_WHIP, 2, 96, false, false, 0},
-      {"cracknac 201", STUNT_CRACKNAC, 2, 201, true, true, 176},
-      {"cracknac 200", STUNT_CRACKNAC, 1, 200, false, false, 0},
-      {"barhop 63 at level 2", STUNT_BARHOP, 2, 63, true, true, 75},
-      {"kelvask 1000 at level 3", STUNT_KELVASK, 3, 1000, true, true, 1000 - 71},
-      {"one-handed superman never", STUNT_1H_SUPERMAN, 3, 100000, false, false, 0},
+      {"62 ticks at level 2: nothing fits", 2, 62, STUNT_INVALID, 0},
+      {"63 ticks at level 2: the barhop alone", 2, 63, STUNT_BARHOP, 39},
+      {"56 ticks at level 3: nothing", 3, 56, STUNT_INVALID, 0},
+      {"57 ticks at level 3: the barhop", 3, 57, STUNT_BARHOP, 39},
+      {"129 ticks at level 3: the backflip", 3, 129, STUNT_BACKFLIP, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CAIStuntDM m;
     CAIControlPacket p;
-    const float bid = takeOffWith(m, c.stunt, c.ticks, c.difficulty, p);
+    CAIPreCalc ground = riderOn(kJumpFace, false, c.difficulty);
+    m.createOrders(p, ground);
+    CAIPreCalc air = riderOn(0, true, c.difficulty);
+    air.ticksToLand = static_cast<uint32_t>(c.ticks);
+    if (c.stunt != STUNT_INVALID) {
+      positionRandomFor(c.stunt, 0, c.difficulty, c.ticks);
+    } else {
+      ResetRandom();
+    }
+    const float bid = m.createOrders(p, air);
     EXPECT_EQ(m.airType, c.stunt);
     EXPECT_EQ(m.picks, 1u);
-    if (c.performed) {
+    if (c.stunt != STUNT_INVALID) {
+      EXPECT_TRUE(m.pickPerformed);
       EXPECT_FLOAT_EQ(bid, 0.1f);
       EXPECT_EQ(m.topAirTime, c.topAirTime);
       EXPECT_EQ(m.airTime, c.topAirTime - 2);
-      EXPECT_EQ((m.stuntFlags & CAIStuntDM::kHoldLast) != 0, c.hold);
       EXPECT_EQ(p.aiFlags & kAiStunt, kAiStunt);
       EXPECT_EQ(p.stuntInfo, DIR_NEUTRAL);
     } else {
+      EXPECT_FALSE(m.pickPerformed);
       EXPECT_EQ(bid, 0.0f);
       EXPECT_EQ(m.airTime, 0);
       EXPECT_EQ(p.aiFlags & kAiStunt, 0u);
       // No second pick in the same jump.
-      CAIPreCalc air = riderOn(0, true, c.difficulty);
-      air.ticksToLand = 100000;
-      EXPECT_EQ(m.createOrders(p, air), 0.0f);
+      CAIPreCalc later = riderOn(0, true, c.difficulty);
+      later.ticksToLand = 100000;
+      EXPECT_EQ(m.createOrders(p, later), 0.0f);
       EXPECT_EQ(m.picks, 1u);
     }
   }
+}
+
+TEST(StuntModule, TheHigherTheLevelAndTheLongerTheAirTheBiggerTheStunt) {
+  // A stunt's points as the statistics give them: its rider motion's row.
+  const auto points = [](stuntName s) {
+    return s == STUNT_INVALID ? 0 : stuntPointValue[kStuntMotions[s][0] - kStuntFirstAnimation];
+  };
+  const auto mean = [&](int difficulty, int32_t ticks) {
+    double sum = 0.0;
+    for (uint32_t draw = 0; draw < 300; ++draw)
+      sum += points(chooseStunt(difficulty, stuntMargin(difficulty), ticks, draw));
+    return sum / 300.0;
+  };
+  for (int32_t ticks : {100, 140, 200}) {
+    SCOPED_TRACE(ticks);
+    EXPECT_LT(mean(1, ticks), mean(2, ticks));
+    EXPECT_LT(mean(2, ticks), mean(3, ticks));
+  }
+  for (int difficulty : {1, 2, 3}) {
+    SCOPED_TRACE(difficulty);
+    EXPECT_LT(mean(difficulty, 80), mean(difficulty, 120));
+    EXPECT_LT(mean(difficulty, 120), mean(difficulty, 200));
+  }
+  // At level 3 with the whole air of a big kicker the pick is among the top third: 900 points or more.
+  for (uint32_t draw = 0; draw < 50; ++draw) EXPECT_GE(points(chooseStunt(3, 18, 200, draw)), 900);
+  EXPECT_EQ(chooseStunt(3, 18, 56, 7), STUNT_INVALID);
 }
 
 TEST(StuntModule, TheNeedTableAsAWhole) {
@@ -160,23 +226,100 @@ TEST(StuntModule, TwoEqualDirectionsReachTheControlWithANeutralBetween) {
     fed.push_back(p.stuntInfo);
   }
   EXPECT_EQ(fed, (std::vector<stuntDir>{DIR_NEUTRAL, DIR_UP, DIR_NEUTRAL, DIR_UP, DIR_NUM_DIRS}));
-  // Done: no more stunt orders in this jump.
-  CAIPreCalc air = riderOn(0, true);
+  // The bike shows the stunt: the buttons go at the next decision, and no more stunt orders follow.
+  CAIPreCalc shown = riderOn(0, true);
+  shown.preFlags |= CAIPreCalc::kStuntShown;
   p = CAIControlPacket{};
-  EXPECT_EQ(m.createOrders(p, air), 0.0f);
+  EXPECT_FLOAT_EQ(m.createOrders(p, shown), 0.1f);
+  EXPECT_EQ(p.stuntInfo, DIR_NUM_DIRS);
+  EXPECT_FALSE(m.sequenceRunning);
+  p = CAIControlPacket{};
+  EXPECT_EQ(m.createOrders(p, shown), 0.0f);
   EXPECT_EQ(p.aiFlags & kAiStunt, 0u);
+}
+
+TEST(StuntModule, TheButtonsWaitForTheBikeToShowTheStuntButNotForEver) {
+  StuntTree tree(0);
+  struct Case {
+    const char* what;
+    int showAt;  // the decision after the list's end at which the bike shows the stunt; -1 never
+    int stunted;  // decisions from the list's end on with the buttons down
+  };
+  // The 16-tick wait: eight decisions of two ticks, and the ninth lets go.
+  const std::vector<Case> cases = {{"shown at once", 0, 2}, {"shown after a blend", 5, 7}, {"never shown", -1, 9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAIStuntDM m;
+    CAIControlPacket p;
+    ASSERT_FLOAT_EQ(takeOffWith(m, STUNT_360, 250, 2, p), 0.1f);
+    for (int k = 0; k < 4; ++k) {  // up, neutral, up, the end
+      CAIPreCalc air = riderOn(0, true);
+      p = CAIControlPacket{};
+      m.createOrders(p, air);
+    }
+    int stunted = 0;
+    for (int k = 0; k < 20; ++k) {
+      CAIPreCalc air = riderOn(0, true);
+      if (c.showAt >= 0 && k >= c.showAt) air.preFlags |= CAIPreCalc::kStuntShown;
+      p = CAIControlPacket{};
+      if (m.createOrders(p, air) > 0.0f && (p.aiFlags & kAiStunt)) ++stunted;
+    }
+    // Counted from the end marker's own decision, which already waits.
+    EXPECT_EQ(stunted + 1, c.stunted);
+    EXPECT_EQ(m.picks, 1u);  // no chain for a stunt never seen, nor while it is still shown
+  }
+}
+
+TEST(StuntModule, AStuntShownToItsMotionsEndIsFollowedByAnotherWhileTheAirAllows) {
+  StuntTree tree(0);
+  CAIStuntDM m;
+  CAIControlPacket p;
+  ASSERT_FLOAT_EQ(takeOffWith(m, STUNT_360, 250, 3, p), 0.1f);
+  // The stunt shows until its motion nears the end, 45 decisions on; then the air left decides.
+  struct Step {
+    int32_t ticksToLand;
+    uint32_t picks;
+    bool performed;
+  };
+  int decision = 0;
+  auto fly = [&](int decisions, bool shown, int32_t ticks) {
+    for (int k = 0; k < decisions; ++k, ++decision) {
+      CAIPreCalc air = riderOn(0, true, 3);
+      if (shown) air.preFlags |= CAIPreCalc::kStuntShown;
+      air.ticksToLand = static_cast<uint32_t>(ticks);
+      p = CAIControlPacket{};
+      m.createOrders(p, air);
+    }
+  };
+  fly(45, true, 160);
+  EXPECT_EQ(m.picks, 1u);
+  fly(1, false, 160);  // near the end: 160 ticks left, a second stunt
+  EXPECT_EQ(m.picks, 2u);
+  EXPECT_TRUE(m.pickPerformed);
+  EXPECT_EQ(m.stuntsThisJump, 2);
+  fly(20, true, 100);
+  fly(1, false, 50);  // too little air for any stunt: refused, and no more picks this jump
+  EXPECT_EQ(m.picks, 3u);
+  EXPECT_FALSE(m.pickPerformed);
+  fly(30, false, 400);
+  EXPECT_EQ(m.picks, 3u);
+  // A new jump starts the count again.
+  CAIPreCalc ground = riderOn(kJumpFace, false, 3);
+  m.createOrders(p, ground);
+  fly(1, false, 100);
+  EXPECT_EQ(m.stuntsThisJump, 1);
 }
 
 TEST(StuntModule, AJumpGetsOnePickEvenWhenAnOddStuntTimeRunsOutAtALargeStride) {
   StuntTree tree(0);
   CAIStuntDM m;
-  CAIPreCalc ground = riderOn(kJumpFace, false, 2, 4);
+  CAIPreCalc ground = riderOn(kJumpFace, false, 1, 4);
   CAIControlPacket p;
   m.createOrders(p, ground);
-  positionRandomFor(STUNT_BARHOP, 0);
+  positionRandomFor(STUNT_BARHOP, 0, 1, 1000);
   std::vector<float> bids;
   for (int k = 0; k < 25; ++k) {  // all within 30 decisions of the jump face
-    CAIPreCalc air = riderOn(0, true, 2, 4);
+    CAIPreCalc air = riderOn(0, true, 1, 4);
     air.ticksToLand = 1000;
     p = CAIControlPacket{};
     bids.push_back(m.createOrders(p, air));
@@ -190,22 +333,17 @@ TEST(StuntModule, AJumpGetsOnePickEvenWhenAnOddStuntTimeRunsOutAtALargeStride) {
   EXPECT_EQ(bids.back(), 0.0f);
 }
 
-TEST(StuntModule, AStuntMissingFromTheTreeEndsAtOnceAndAHoldStuntHoldsNothing) {
-  // No stunt tree: every list is only the end marker.
+TEST(StuntModule, ARiderWithoutTheStuntInItsTreePerformsNothing) {
+  // No stunt tree: no stunt has a list.
   ASSERT_EQ(CStuntMgr::theStuntMgr, nullptr);
-  {
+  for (stuntName s : {STUNT_BACKFLIP, STUNT_WHIP}) {
+    SCOPED_TRACE(s);
     CAIStuntDM m;
     CAIControlPacket p;
-    EXPECT_FLOAT_EQ(takeOffWith(m, STUNT_BACKFLIP, 250, 2, p), 0.1f);
-    EXPECT_EQ(p.stuntInfo, DIR_NUM_DIRS);
+    EXPECT_EQ(takeOffWith(m, s, 250, 1, p), 0.0f);
+    EXPECT_FALSE(m.pickPerformed);
+    EXPECT_EQ(p.aiFlags & kAiStunt, 0u);
     EXPECT_EQ(m.airTime, 0);
-  }
-  {
-    CAIStuntDM m;
-    CAIControlPacket p;
-    EXPECT_FLOAT_EQ(takeOffWith(m, STUNT_WHIP, 250, 2, p), 0.1f);
-    EXPECT_EQ(p.stuntInfo, DIR_NEUTRAL);
-    EXPECT_GT(m.airTime, 0);
   }
 }
 
@@ -241,6 +379,8 @@ TEST(StuntModule, AJumpFarFromMarkedGroundGetsNoStunt) {
       {"pre-load ground without the window", kPreLoadGround, 0, 0, 0},
       {"unmarked ground", 0, CAIPreCalc::kPreLoadWindow, 0, 0},
   };
+  // Below the long air that any jump's rider fills with stunts.
+  const uint32_t kShortAir = 149;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CAIStuntDM m;
@@ -253,9 +393,27 @@ TEST(StuntModule, AJumpFarFromMarkedGroundGetsNoStunt) {
     }
     CAIPreCalc air = riderOn(0, true);
     air.preFlags = c.preFlags;
-    air.ticksToLand = 1000;
+    air.ticksToLand = kShortAir;
     m.createOrders(p, air);
     EXPECT_EQ(m.picks, c.picks);
+  }
+}
+
+TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
+  for (uint32_t ticks : {149u, 150u}) {
+    SCOPED_TRACE(ticks);
+    CAIStuntDM m;
+    CAIControlPacket p;
+    CAIPreCalc plain = riderOn(0, false);
+    m.createOrders(p, plain);
+    CAIPreCalc air = riderOn(0, true);
+    air.ticksToLand = ticks;
+    m.createOrders(p, air);
+    EXPECT_EQ(m.picks, ticks >= 150u ? 1u : 0u);
+    // One look a jump: a longer estimate later in the same flight changes nothing.
+    air.ticksToLand = 1000;
+    m.createOrders(p, air);
+    EXPECT_EQ(m.picks, ticks >= 150u ? 1u : 0u);
   }
 }
 
@@ -307,12 +465,12 @@ TEST_F(StuntEndToEnd, EveryStuntButTheOneHandedSupermanReachesTheBikeAsThatStunt
         CAIBikeControl control;
         control.initWithBikeID(id);
         CAIControlPacket p;
-        CAIPreCalc ground = riderOn(kJumpFace, false, 2, stride);
+        CAIPreCalc ground = riderOn(kJumpFace, false, 1, stride);
         m.createOrders(p, ground);
-        positionRandomFor(static_cast<stuntName>(s), seed);
+        positionRandomFor(static_cast<stuntName>(s), seed, 1, 260);
         int sent = -1;
         for (int decision = 0; decision < 20 && sent < 0; ++decision) {
-          CAIPreCalc air = riderOn(0, true, 2, stride);
+          CAIPreCalc air = riderOn(0, true, 1, stride);
           air.ticksToLand = 260u - 2u * static_cast<uint32_t>(decision * stride);
           CAIControlPacket orders;
           const float bid = m.createOrders(orders, air);
