@@ -15,6 +15,7 @@
 #include "engine/sound/sound.h"
 #include "engine/start/engine_init.h"
 #include "platform/cdvd/cdvd.h"
+#include "platform/gs/draw_workers.h"
 #include "platform/iop/iop_modules.h"
 #include "platform/spu/amm_module.h"
 #include "platform/spu/mix_clock.h"
@@ -75,6 +76,14 @@ void startEngine() {
   mount();
   ovEngineInit(0, nullptr);
   x_DeviceTable()->FnPrint = print;
+  // An input's frames are for what the readers' data draws, which no one
+  // looks at: without the display's updates a blank puts no picture (no
+  // down-sampling copy, no conversion for the screen) and clears nothing, so a
+  // frame costs the input's own drawing rather than two full-screen passes.
+  ovDisplayDisableDisplay();
+  // The GS draws on the caller's thread: a worker's hand-off costs more than
+  // an input's few primitives, and the targets run side by side.
+  gsSetDrawWorkers(0);
 }
 
 void startSound() {

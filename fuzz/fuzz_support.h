@@ -16,7 +16,9 @@
 namespace fuzz {
 
 // x_Init and ovEngineInit, console lines dropped (QM_FUZZ_PRINT=1 in the
-// environment shows them). Safe to call more than once.
+// environment shows them); the display's updates off (a frame draws, but a
+// blank neither shows nor clears a picture) and the GS on the caller's thread
+// alone. Safe to call more than once.
 void startEngine();
 // The sound processor and its modules on top of startEngine, as the program
 // brings them up: LIBSD, SDRDRV and VDRN_AMM loaded, 120 samples, speakers 3.

@@ -4,6 +4,7 @@
 #include "platform/kernel/bus.h"
 #include "tests/ui/screen_fixture.h"
 
+namespace render_test {
 namespace {
 
 using smfix::LogLine;
@@ -61,3 +62,5 @@ TEST_F(ScreenTest, RenderSendsTheRootContextThenDrawsBottomUpThenSendsDone) {
 }
 
 }  // namespace
+
+}  // namespace render_test

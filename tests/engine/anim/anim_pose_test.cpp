@@ -7,6 +7,7 @@
 #include "anim_fixture.h"
 #include "rigs/heap_guard.h"
 
+namespace anim_pose_test {
 namespace {
 
 using namespace animtest;
@@ -175,3 +176,5 @@ TEST_F(AnimPalette, BadParentIsPlacedAsARootAndBadBonesReadZero) {
 }
 
 }  // namespace
+
+}  // namespace anim_pose_test

@@ -16,6 +16,7 @@
 #include "rigs/heap_guard.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 
+namespace graphics_file_test {
 namespace {
 
 std::string g_console;
@@ -346,3 +347,5 @@ TEST(BitmapSprite, SetupFillsEveryFieldAndZeroesTheRest) {
 }
 
 }  // namespace
+
+}  // namespace graphics_file_test

@@ -15,6 +15,7 @@
 #include "tests/engine/geo_fixture.h"
 #include "tools/qmbuild/graphics_file_writer.h"
 
+namespace render_state_test {
 namespace {
 
 constexpr uint32_t kBackground = 0x000080;
@@ -297,3 +298,5 @@ TEST_F(RenderStateTest, DepthTestsOfTwoDimensionalDrawsDecideTheOverlap) {
 }
 
 }  // namespace
+
+}  // namespace render_state_test

@@ -10,6 +10,7 @@
 #include "platform/vu/geo_payload.h"
 #include "tests/engine/geo_fixture.h"
 
+namespace geo_strip_test {
 namespace {
 
 const _sceDmaTag& taskTag(int i) { return *static_cast<const _sceDmaTag*>(busPtr(ovDmaBuild->dma[i].dmaAdr)); }
@@ -185,3 +186,5 @@ TEST_F(GeoStripTest, GroupRecordsAndTheMotionRecord) {
 }
 
 }  // namespace
+
+}  // namespace geo_strip_test

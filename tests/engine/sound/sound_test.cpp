@@ -15,6 +15,7 @@
 #include "tools/qmbuild/sample_encoder.h"
 #include "tools/qmbuild/sample_sounds.h"
 
+namespace sound_test {
 namespace {
 
 constexpr uint32_t kAllBytes = 2011120;
@@ -298,3 +299,5 @@ TEST_F(SoundTest, EveryInstanceMadeOnAVoiceCountsUp) {
 }
 
 }  // namespace
+
+}  // namespace sound_test

@@ -14,6 +14,7 @@
 #include "physics/dynamics/event.h"
 #include "rigs/game/bike_rig.h"
 
+namespace crash_test {
 namespace {
 
 using bike_test::BikeRig;
@@ -551,3 +552,5 @@ TEST(CrashOverlap, AnotherRacersWedgedBodyDoesNotFreezeThisCrash) {
 }
 
 }  // namespace
+
+}  // namespace crash_test

@@ -11,6 +11,7 @@
 #include "platform/mc/card_checks.h"
 #include "tests/game/frontend/save_fixture.h"
 
+namespace card_damage_test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -514,3 +515,5 @@ TEST_F(CardDamageTest, ACardFolderRemovedSaysNoMemoryCardAndPutBackIsSavedToAgai
 }
 
 }  // namespace
+
+}  // namespace card_damage_test

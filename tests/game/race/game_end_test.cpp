@@ -6,6 +6,7 @@
 #include "game/records/race_stats.h"
 #include "tests/game/race/screens_fixture.h"
 
+namespace game_end_test {
 namespace {
 
 constexpr int kLeft = 0x8, kRight = 0x10, kConfirm = 0x20;
@@ -196,3 +197,5 @@ TEST_F(GameEndTest, HudSwitchesStartOnAndGoOffTogether) {
 }
 
 }  // namespace
+
+}  // namespace game_end_test

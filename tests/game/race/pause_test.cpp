@@ -14,6 +14,7 @@
 #include "tests/game/model/console_capture.h"
 #include "tests/game/race/screens_fixture.h"
 
+namespace pause_test {
 namespace {
 
 constexpr int kUp = 0x2, kDown = 0x4, kLeft = 0x8, kRight = 0x10, kConfirm = 0x20;
@@ -285,3 +286,5 @@ TEST_F(PauseTest, StepsChangesAndThePauseItselfPlayTheirStereoPairs) {
 }
 
 }  // namespace
+
+}  // namespace pause_test

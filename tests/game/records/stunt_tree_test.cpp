@@ -11,6 +11,7 @@
 #include "tests/game/model/console_capture.h"
 #include "tools/qmbuild/records/stunt_tree_writer.h"
 
+namespace stunt_tree_test {
 namespace {
 
 using qmbuild::StuntTreeNode;
@@ -242,3 +243,5 @@ TEST(StuntTable, FortyAnimationRows) {
 }
 
 }  // namespace
+
+}  // namespace stunt_tree_test

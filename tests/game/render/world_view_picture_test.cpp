@@ -1176,8 +1176,6 @@ double meanLuminance(const std::vector<uint8_t>& rgb, const std::set<std::pair<i
   return pixels.empty() ? 0.0 : sum / double(pixels.size());
 }
 
-}  // namespace
-
 // A rider 30 m before a jump's face sees it stand out from the level track
 // between him and its pre-load zone: on every jump of the kinds' first
 // worlds, from 2.5 m above the line looking at the face, the face's pixels
@@ -1224,3 +1222,5 @@ TEST_F(WorldViewPicture, AJumpsFaceStandsOutFromTheLevelTrackBeforeIt) {
     }
   }
 }
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "game/sound/sound_object.h"
 #include "game/sound/sound_reader.h"
 
+namespace sound_view_test {
 namespace {
 
 // A reader that notes its own destruction.
@@ -114,3 +115,5 @@ TEST(SoundObjectParameterCache, ClearingForgetsEveryObjectsRecord) {
 }
 
 }  // namespace
+
+}  // namespace sound_view_test

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+namespace track_spline_test {
 namespace {
 
 constexpr float kTol = 1e-4f;
@@ -127,3 +128,5 @@ TEST(TrackSpline, BindMapsTheControlsTimeOntoAParallelLine) {
 }
 
 }  // namespace
+
+}  // namespace track_spline_test

@@ -14,6 +14,7 @@
 #include "recording_collection.h"
 #include "watched_object.h"
 
+namespace entity_collection_test {
 namespace {
 
 using Phys::RigidBody;
@@ -344,3 +345,5 @@ TEST(PhysEntityCollection, InvariantsHoldThroughARandomSequence) {
 }
 
 }  // namespace
+
+}  // namespace entity_collection_test

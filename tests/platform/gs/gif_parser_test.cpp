@@ -8,6 +8,7 @@
 
 #include "tests/platform/gs/gs_test_support.h"
 
+namespace gif_parser_test {
 namespace {
 
 using namespace gstest;
@@ -335,3 +336,5 @@ TEST_F(GsGif, VertexLoopsDrawAsTheirRegisterWrites) {
 }
 
 }  // namespace
+
+}  // namespace gif_parser_test

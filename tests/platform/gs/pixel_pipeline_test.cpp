@@ -7,6 +7,7 @@
 
 #include "tests/platform/gs/gs_test_support.h"
 
+namespace pixel_pipeline_test {
 namespace {
 
 using namespace gstest;
@@ -308,3 +309,5 @@ TEST(GsFilterRect, EqualsItsRowsOnASeededTable) {
 }
 
 }  // namespace
+
+}  // namespace pixel_pipeline_test

@@ -8,6 +8,7 @@
 #include "platform/gs/draw/rasteriser.h"
 #include "tests/platform/gs/gs_test_support.h"
 
+namespace registers_test {
 namespace {
 
 using namespace gstest;
@@ -149,3 +150,5 @@ TEST_F(GsRegisters, RewritingHeldValuesDrawsAsRebuildingTheContextAfterEveryWrit
 }
 
 }  // namespace
+
+}  // namespace registers_test

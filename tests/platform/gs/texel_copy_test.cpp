@@ -19,6 +19,7 @@
 #include "platform/gs/texture_sampling.h"
 #include "tests/platform/gs/gs_test_support.h"
 
+namespace texel_copy_test {
 namespace {
 
 using namespace gstest;
@@ -343,3 +344,5 @@ TEST(GsTexelCopy, IsDecodedBehindQueuedJobsThatWriteItsBytes) {
 }
 
 }  // namespace
+
+}  // namespace texel_copy_test

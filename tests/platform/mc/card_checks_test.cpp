@@ -16,6 +16,7 @@
 #include "platform/mc/card_folder.h"
 #include "platform/mc/libmc.h"
 
+namespace card_checks_test {
 namespace {
 
 template <typename Call>
@@ -264,3 +265,5 @@ TEST(CardChecks, AFileInFlightPassesWithItsOldOrNewBytes) {
 }
 
 }  // namespace
+
+}  // namespace card_checks_test

@@ -23,6 +23,7 @@
 #include "rigs/heap_guard.h"
 #include "tests/tools/damaged/damage.h"
 
+namespace track_objects_reader_test {
 namespace {
 
 int g_refusals = 0;
@@ -99,3 +100,5 @@ TEST(DamagedWorldFile, TrackObjectsAreRefusedWithAReasonOrLoadedWithinTheirBytes
 }
 
 }  // namespace
+
+}  // namespace track_objects_reader_test

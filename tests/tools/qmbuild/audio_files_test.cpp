@@ -15,6 +15,7 @@
 #include "tools/qmbuild/sound/crowd_announcer.h"
 #include "tools/qmbuild/sound/engine_sounds.h"
 
+namespace audio_files_test {
 namespace {
 
 struct Decoded {
@@ -256,3 +257,5 @@ TEST(AudioFiles, BudgetsAndCodes) {
 }
 
 }  // namespace
+
+}  // namespace audio_files_test

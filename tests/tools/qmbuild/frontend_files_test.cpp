@@ -20,6 +20,7 @@
 #include "tools/qmbuild/sample_file.h"
 #include "scratch_folder.h"
 
+namespace frontend_files_test {
 namespace {
 
 std::vector<int16_t> decoded(const std::vector<uint8_t>& file) {
@@ -173,3 +174,5 @@ TEST(FrontendFolder, ReadsBackAndRefusesAMissingOrCutFile) {
 }
 
 }  // namespace
+
+}  // namespace frontend_files_test

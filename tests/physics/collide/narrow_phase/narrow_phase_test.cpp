@@ -18,6 +18,7 @@
 #include "physics/collide/shapes/spherical_primitive.h"
 #include "triangle_fixtures.h"
 
+namespace narrow_phase_test {
 namespace {
 
 using Phys::Vector3;
@@ -495,3 +496,5 @@ TEST(PhysValidatePoints, APlanarPointBelowThePlaneIsReportedNegative) {
 }
 
 }  // namespace
+
+}  // namespace narrow_phase_test

@@ -15,6 +15,7 @@
 #include "physics/dynamics/rigid_body.h"
 #include "triangle_fixtures.h"
 
+namespace triangle_loop_test {
 namespace {
 
 using Phys::CollidablePair;
@@ -216,3 +217,5 @@ TEST(PhysTriangleLoop, StableSimplexPatterns) {
 }
 
 }  // namespace
+
+}  // namespace triangle_loop_test

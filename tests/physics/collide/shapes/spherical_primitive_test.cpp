@@ -6,6 +6,7 @@
 #include "phys_expect.h"
 #include "physics/dynamics/rigid_body.h"
 
+namespace spherical_primitive_test {
 namespace {
 
 using Phys::Quaternion;
@@ -100,3 +101,5 @@ TEST(PhysSphericalPrimitive, CloneCopiesShapeMassAndTags) {
 }
 
 }  // namespace
+
+}  // namespace spherical_primitive_test

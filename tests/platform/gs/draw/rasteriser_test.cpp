@@ -8,6 +8,7 @@
 
 #include "tests/platform/gs/gs_test_support.h"
 
+namespace rasteriser_test {
 namespace {
 
 using namespace gstest;
@@ -309,3 +310,5 @@ TEST_F(GsRaster, XyzThreeAndAdcAddVerticesWithoutDrawing) {
 }
 
 }  // namespace
+
+}  // namespace rasteriser_test
