@@ -81,6 +81,7 @@
 #include "platform/kernel/vblank.h"
 #include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
+#include "platform/vu/terrain_programs.h"
 
 namespace {
 
@@ -372,6 +373,8 @@ struct ZoneSplit {
   double gameCpu = 0.0;  // the game's thread's CPU time over them (the drawing workers' not counted)
   TimingZoneTotals zones;
   uint64_t texels = 0, contextBuilds = 0;
+  // Level-0 terrain: the strips sent to the vector unit, those it left out whole, the rows it transformed.
+  uint64_t terrainStrips = 0, terrainSkipped = 0, terrainRows = 0;
   // Over the pictures drawn with the draw log on after the timed ones: textured triangles that
   // reached the GS, those that wrote no pixel, and those of them wholly outside the scissor.
   uint64_t logged = 0, textured = 0, blank = 0, outside = 0;
@@ -475,6 +478,7 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen, bool paced = false) {
     timingZonesEnable(true);
     const GsTexelCopyStats copiesBefore = gsTexelCopyStats();
     const uint64_t buildsBefore = gsRasteriserContextBuilds();
+    const TerrainLod0Stats terrainBefore = terrainLod0Stats();
     gsDrawStatsTake();
     gsDrawLanesCountsTake();
     if (paced) kernelVblankSetPacingClock(&hostWallClock());
@@ -489,6 +493,11 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen, bool paced = false) {
     timingZonesEnable(false);
     sum.texels += gsTexelCopyStats().texels - copiesBefore.texels;
     sum.contextBuilds += gsRasteriserContextBuilds() - buildsBefore;
+    const TerrainLod0Stats terrainAfter = terrainLod0Stats();
+    sum.terrainStrips += terrainAfter.stripsDrawn + terrainAfter.stripsSkipped - terrainBefore.stripsDrawn -
+                         terrainBefore.stripsSkipped;
+    sum.terrainSkipped += terrainAfter.stripsSkipped - terrainBefore.stripsSkipped;
+    sum.terrainRows += terrainAfter.rowsPlaced - terrainBefore.rowsPlaced;
     if (gsDrawStatsOn()) printDrawStats(gsDrawStatsTake());
     printLaneCounts(gsDrawLanesCountsTake());
     if (pictures == kWholeRacePictures) countBlankTriangles(*race, sum);
@@ -538,6 +547,10 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen, bool paced = false) {
   // Drawing contexts built and texels decoded into texture copies, a picture.
   state.counters["g_contexts"] = static_cast<double>(sum.contextBuilds) / pictures;
   state.counters["g_texels"] = static_cast<double>(sum.texels) / pictures;
+  // Level-0 terrain strips a picture, the share left out untransformed, and rows transformed a picture.
+  state.counters["v_strips"] = static_cast<double>(sum.terrainStrips) / pictures;
+  state.counters["v_skip%"] = sum.terrainStrips != 0 ? 100.0 * sum.terrainSkipped / sum.terrainStrips : 0.0;
+  state.counters["v_rows"] = static_cast<double>(sum.terrainRows) / pictures;
   // Textured triangles reaching the GS a picture, and the shares of them that write no pixel and
   // that lie wholly outside the scissor besides (from the pictures drawn with the draw log on).
   if (sum.logged != 0) {

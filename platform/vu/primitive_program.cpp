@@ -1,8 +1,10 @@
 #include "platform/vu/primitive_program.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/gs/gs.h"
 #include "platform/vu/gs_xyz.h"
 
 namespace {
@@ -19,6 +21,32 @@ uint32_t wordAt(const uint8_t* q, int word) {
 }
 void putFloat(uint8_t* q, int word, float f) { std::memcpy(q + 4 * word, &f, 4); }
 void putWord(uint8_t* q, int word, uint32_t w) { std::memcpy(q + 4 * word, &w, 4); }
+
+// Whether the triangles of a tag (PRE set; a list of whole triangles, a
+// strip or a fan) surely draw nothing: the box of all its vertices holds no
+// pixel centre of the scissor (gsDrawBounds), so neither does any of its
+// triangles' boxes, and the GS would drop each at its kick. Points, lines
+// and sprites are drawn by other rules and always go.
+bool trianglesMissScissor(uint64_t tagLo, uint32_t n, const uint32_t* x, const uint32_t* y) {
+  if (((tagLo >> 46) & 1) == 0) return false;
+  const uint32_t prim = static_cast<uint32_t>((tagLo >> 47) & 0x7FF), type = prim & 7;
+  const bool whole = (type == 3 && n % 3 == 0) || ((type == 4 || type == 5) && n >= 3);
+  if (!whole || n == 0) return false;
+  uint32_t x0 = x[0], x1 = x[0], y0 = y[0], y1 = y[0];
+  for (uint32_t i = 1; i < n; ++i) {
+    x0 = x[i] < x0 ? x[i] : x0;
+    x1 = x[i] > x1 ? x[i] : x1;
+    y0 = y[i] < y0 ? y[i] : y0;
+    y1 = y[i] > y1 ? y[i] : y1;
+  }
+  const GsDrawBounds b = gsDrawBounds(prim);
+  // The first centre at or after the least, and the last at or before the most (as the terrain's emitter asks).
+  const auto none = [](int32_t least, int32_t most, int32_t lo, int32_t hi) {
+    const int32_t first = std::max((least - lo + 15) >> 4, 0), last = std::min((most - lo) >> 4, (hi - lo) >> 4);
+    return first > last;
+  };
+  return none(int32_t(x0), int32_t(x1), b.x0, b.x1) || none(int32_t(y0), int32_t(y1), b.y0, b.y1);
+}
 
 }  // namespace
 
@@ -70,5 +98,13 @@ void vu1PrimitiveProgram(VuProgramCall& call) {
     putWord(xyz, 2, out[i].z);
     putWord(xyz, 3, 0);  // ADC clear: every vertex draws
   }
+  uint32_t xs[16], ys[16];
+  for (uint32_t i = 0; i < n; ++i) {
+    xs[i] = out[i].x;
+    ys[i] = out[i].y;
+  }
+  const uint8_t* tag = qw(tagAddr);
+  const uint64_t tagLo = uint64_t(wordAt(tag, 0)) | uint64_t(wordAt(tag, 1)) << 32;
+  if (trianglesMissScissor(tagLo, n, xs, ys)) return;
   vu1XgKick(tagAddr);
 }

@@ -11,7 +11,10 @@
 // place as ST = (s/W, t/W, q/W), RGBAQ = (r, g, b, a) and XYZ2 = (X/W, Y/W in
 // 12.4 fixed point, clamped to 0..0xFFFF; Z/W clamped to 0..2^24 - 1), and
 // the tag with its vertices is kicked to the GS. There is no clipping: a
-// primitive with a vertex at W <= 0 is dropped whole.
+// primitive with a vertex at W <= 0 is dropped whole. Triangles (a list of
+// whole ones, a strip or a fan, PRIM given by the tag) whose vertices' box
+// holds no pixel centre of the scissor (gsDrawBounds) are rewritten but not
+// kicked: the GS would draw nothing of them.
 #pragma once
 
 #include "platform/vu/vu.h"

@@ -1,8 +1,10 @@
 #include "platform/vu/terrain_programs.h"
 
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/gs/gs.h"
 #include "platform/vu/clip.h"
 #include "platform/vu/gif_emitter.h"
 #include "platform/vu/gs_xyz.h"
@@ -133,34 +135,195 @@ void strip(VuGifEmitter& e, uint64_t prim, bool clip, const VuEmitVertex* v, uin
 
 // ---- Level 0: rows streamed through 39 and 446.
 
+// The last row a call placed (its samples, and the frame they were placed
+// in): the next call's previous row, taken again when nothing of it changed,
+// so each row is transformed once, not twice.
+struct PlacedRow {
+  bool valid = false;
+  uint32_t row = 0;
+  Frame frame;
+  uint32_t raw[kRowSamples];
+  ClipVertex v[kRowSamples];
+  uint32_t outcode[kRowSamples];
+};
+
 struct Lod0State {
   uint32_t previous = kRowEven;  // where the previous row lies
   uint32_t row = 0;              // its number
+  PlacedRow placed;
 };
 Lod0State g_lod0;
+TerrainLod0Stats g_lod0Stats;
 
 uint32_t rowSample(const Mem& m, uint32_t rowAddr, uint32_t column) { return m.u(rowAddr + column / 4, int(column % 4)); }
+
+// ---- A strip that surely sends nothing.
+//
+// The strip between two rows lies in a box: columns 0-55 across, its two
+// rows deep, from its lowest to its highest sample up. Each transformed
+// coordinate is linear in the position, so every vertex, and every vertex
+// clipping makes between them, takes a value between the box corners'
+// (up to rounding, allowed for below). When all of them lie outside one
+// plane of the frustum, clipping drops every triangle; when all of them lie
+// in front of the eye and project beyond one side of a pass's scissor, the
+// emitter would drop every triangle of that pass. Either way the strip is
+// not transformed at all.
+
+struct Box {
+  float lo[3], hi[3];
+};
+
+Box stripBox(const Mem& m, const Frame& f, uint32_t previous, uint32_t next, uint32_t row) {
+  uint32_t least = 0xFFFFFFFFu, most = 0;
+  for (uint32_t at : {previous, next}) {
+    for (uint32_t c = 0; c < kRowSamples; ++c) {
+      const uint32_t raw = rowSample(m, at, c);
+      least = raw < least ? raw : least;
+      most = raw > most ? raw : most;
+    }
+  }
+  // Made as placeVertex makes them: rounding keeps their order, so each vertex lies between.
+  const float x[2] = {(f.xOrigin + 0.0f) * f.grid, (f.xOrigin + float(kRowSamples - 1)) * f.grid};
+  const float y[2] = {float(least) * f.scaleHeight, float(most) * f.scaleHeight};
+  const float z[2] = {(f.zOrigin + float(row)) * f.grid, (f.zOrigin + float(row + 1)) * f.grid};
+  Box b;
+  const float* axes[3] = {x, y, z};
+  for (int a = 0; a < 3; ++a) {
+    b.lo[a] = axes[a][0] < axes[a][1] ? axes[a][0] : axes[a][1];
+    b.hi[a] = axes[a][0] < axes[a][1] ? axes[a][1] : axes[a][0];
+  }
+  return b;
+}
+
+// The box's corners through a matrix, with a bound on how far rounding may
+// move a coordinate of a vertex made between them (the transform's own
+// rounding, the corner's, and clipping's interpolations: far less than the
+// 1e-5 of the terms' magnitude allowed).
+struct Corners {
+  float c[8][4];
+  float slack[4];
+};
+
+Corners cornersThrough(const Box& b, const float m[4][4]) {
+  Corners k;
+  for (int i = 0; i < 8; ++i) {
+    const float p[3] = {(i & 1) ? b.hi[0] : b.lo[0], (i & 2) ? b.hi[1] : b.lo[1], (i & 4) ? b.hi[2] : b.lo[2]};
+    transform(p, m, k.c[i]);
+  }
+  for (int c = 0; c < 4; ++c) {
+    float terms = std::fabs(m[3][c]);
+    for (int a = 0; a < 3; ++a) terms += std::fmax(std::fabs(b.lo[a]), std::fabs(b.hi[a])) * std::fabs(m[a][c]);
+    k.slack[c] = 2e-5f * terms;
+  }
+  return k;
+}
+
+// Every vertex outside one clip plane (the outcode's strict tests), or false.
+bool outsideOnePlane(const Corners& k) {
+  for (int plane = 0; plane < 6; ++plane) {
+    const int axis = plane / 2;
+    const float margin = k.slack[axis] + k.slack[3];
+    bool all = true;
+    for (int i = 0; i < 8 && all; ++i) {
+      // Bits 0, 2, 4: coordinate > w; bits 1, 3, 5: coordinate < -w.
+      const float beyond = plane % 2 == 0 ? k.c[i][axis] - k.c[i][3] : -k.c[i][axis] - k.c[i][3];
+      all = beyond > margin;  // false for NaN
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+// Whether a pass's triangles all miss its scissor's pixel centres, given
+// the range every vertex's x / w (and y / w) lies in, in pixels.
+bool passMissesScissor(uint64_t prim, const float lo[2], const float hi[2]) {
+  if ((prim & 7) != 4) return false;  // only strips and lists cull (a strip's rows go out as either)
+  const GsDrawBounds b = gsDrawBounds(static_cast<uint32_t>(prim & 0x7FF));
+  const int32_t first[2] = {b.x0, b.y0}, last[2] = {b.x1, b.y1};
+  for (int a = 0; a < 2; ++a) {
+    // One pixel (16 units) to spare beyond the fixed point's rounding; the field clamps at 0 and 0xFFFF.
+    if (first[a] > 0 && hi[a] * 16.0f + 16.0f < float(first[a])) return true;
+    if (last[a] < 0xFFFF && lo[a] * 16.0f - 16.0f > float(last[a])) return true;
+  }
+  return false;
+}
+
+bool stripSendsNothing(const Mem& m, const Frame& f, uint32_t previous, uint32_t next, uint32_t row) {
+  const Box box = stripBox(m, f, previous, next, row);
+  if (outsideOnePlane(cornersThrough(box, f.l2c))) return true;
+  const Corners s = cornersThrough(box, f.l2s);
+  float lo[2], hi[2];
+  for (int a = 0; a < 2; ++a) {
+    lo[a] = 3.0e38f;
+    hi[a] = -3.0e38f;
+  }
+  for (int i = 0; i < 8; ++i) {
+    const float w = s.c[i][3];
+    if (!(w - s.slack[3] > 0.0f)) return false;  // near or behind the eye (or NaN): no bound
+    for (int a = 0; a < 2; ++a) {
+      // x' / w' for x' within slack of the corners' hull and w' likewise (a mediant bound).
+      const float up = (s.c[i][a] + s.slack[a]) / (w - s.slack[3]);
+      const float down = (s.c[i][a] - s.slack[a]) / (w + s.slack[3]);
+      if (!(up == up) || !(down == down)) return false;
+      hi[a] = up > hi[a] ? up : hi[a];
+      lo[a] = down < lo[a] ? down : lo[a];
+    }
+  }
+  return passMissesScissor(primOf(m.tagLo(kTagTerrain)), lo, hi) &&
+         passMissesScissor(primOf(m.tagLo(kTagDetail)), lo, hi);
+}
+
+// Places a row's samples, or takes them from the last call's next row when that was this row in this frame.
+void placeRow(const Mem& m, const Frame& f, uint32_t at, uint32_t row, VuEmitVertex* v, bool keep) {
+  PlacedRow& p = g_lod0.placed;
+  uint32_t raw[kRowSamples];
+  for (uint32_t c = 0; c < kRowSamples; ++c) raw[c] = rowSample(m, at, c);
+  if (!keep && p.valid && p.row == row && std::memcmp(&p.frame, &f, sizeof f) == 0 &&
+      std::memcmp(p.raw, raw, sizeof raw) == 0) {
+    for (uint32_t c = 0; c < kRowSamples; ++c) {
+      v[2 * c].v = p.v[c];
+      v[2 * c].outcode = p.outcode[c];
+    }
+    return;
+  }
+  ++g_lod0Stats.rowsPlaced;
+  for (uint32_t c = 0; c < kRowSamples; ++c) {
+    placeVertex(f, c, row, raw[c], v[2 * c].v);
+    v[2 * c].outcode = clipOutcode(v[2 * c].v.clip);
+  }
+  if (!keep) return;
+  p.valid = true;
+  p.row = row;
+  p.frame = f;
+  std::memcpy(p.raw, raw, sizeof raw);
+  for (uint32_t c = 0; c < kRowSamples; ++c) {
+    p.v[c] = v[2 * c].v;
+    p.outcode[c] = v[2 * c].outcode;
+  }
+}
 
 void lod0Row(Mem& m) {
   const uint32_t next = g_lod0.previous == kRowEven ? kRowOdd : kRowEven;
   const Frame f = readFrame(m);
-  // Vertex 2c is column c of the previous row, 2c + 1 of the next; placed
-  // once, each pass then sets its own values on them.
-  VuEmitVertex v[2 * kRowSamples];
-  for (uint32_t c = 0; c < kRowSamples; ++c) {
-    placeVertex(f, c, g_lod0.row, rowSample(m, g_lod0.previous, c), v[2 * c].v);
-    placeVertex(f, c, g_lod0.row + 1, rowSample(m, next, c), v[2 * c + 1].v);
-    v[2 * c].outcode = clipOutcode(v[2 * c].v.clip);
-    v[2 * c + 1].outcode = clipOutcode(v[2 * c + 1].v.clip);
-  }
-  VuGifEmitter e(m.data, m.size, kOutput, true);
-  for (Pass pass : {Pass::kTerrain, Pass::kDetail}) {
-    for (uint32_t c = 0; c < kRowSamples; ++c) {
-      passValues(f, pass, c, g_lod0.row, v[2 * c].v);
-      passValues(f, pass, c, g_lod0.row + 1, v[2 * c + 1].v);
-      v[2 * c].packed = v[2 * c + 1].packed = false;
+  if (stripSendsNothing(m, f, g_lod0.previous, next, g_lod0.row)) {
+    ++g_lod0Stats.stripsSkipped;
+    g_lod0.placed.valid = false;
+  } else {
+    ++g_lod0Stats.stripsDrawn;
+    // Vertex 2c is column c of the previous row, 2c + 1 of the next; placed
+    // once, each pass then sets its own values on them.
+    VuEmitVertex v[2 * kRowSamples];
+    placeRow(m, f, g_lod0.previous, g_lod0.row, v, false);
+    placeRow(m, f, next, g_lod0.row + 1, v + 1, true);
+    VuGifEmitter e(m.data, m.size, kOutput, true);
+    for (Pass pass : {Pass::kTerrain, Pass::kDetail}) {
+      for (uint32_t c = 0; c < kRowSamples; ++c) {
+        passValues(f, pass, c, g_lod0.row, v[2 * c].v);
+        passValues(f, pass, c, g_lod0.row + 1, v[2 * c + 1].v);
+        v[2 * c].packed = v[2 * c + 1].packed = false;
+      }
+      strip(e, primOf(m.tagLo(pass == Pass::kTerrain ? kTagTerrain : kTagDetail)), true, v, 2 * kRowSamples);
     }
-    strip(e, primOf(m.tagLo(pass == Pass::kTerrain ? kTagTerrain : kTagDetail)), true, v, 2 * kRowSamples);
   }
   g_lod0.previous = next;
   ++g_lod0.row;
@@ -275,6 +438,8 @@ void vu1TerrainProgram(VuProgramCall& call) {
       return;
   }
 }
+
+TerrainLod0Stats terrainLod0Stats() { return g_lod0Stats; }
 
 void terrainRegisterPrograms() {
   for (uint32_t id : {kLod0ClipNew, kLod1New, kLod1Clip, kStitching0, kStitchingCull, kStitchingMultiTexture})

@@ -23,7 +23,12 @@
 // Calls: MSCAL 0 (entry 0) draws nothing. MSCAL 1 (entry 1) starts the work:
 // - Lod0ClipNew: the row at 39 becomes row 0; each MSCNT takes the next row
 //   at the other address (446, 39, ...) and draws, under tag 36 and then 37,
-//   the 112-vertex strip joining it to the previous row, clipped.
+//   the 112-vertex strip joining it to the previous row, clipped. Each row
+//   is transformed once (the next call takes it again as its previous row),
+//   and a strip whose box (its columns, rows and lowest to highest sample)
+//   lies wholly outside one clip plane, or in front of the eye and beyond
+//   the scissor of both passes, is not transformed at all: it would send
+//   nothing.
 // - Lod1New / Lod1Clip: the batch at TOP was unpacked V4-8 from its
 //   {g, vertices, 0, 0} quadword on: 4 quadwords of bytes for that word
 //   group, 4 per GIF tag, then one per vertex. Each tag's NLOOP vertices are
@@ -54,6 +59,15 @@ constexpr uint32_t kMaxBatchVectors = 256;  // one UNPACK
 constexpr uint32_t kMaxStripVerts = 57;
 
 }  // namespace terrain_vu
+
+// What level 0 did since start-up: strips drawn, strips left out whole
+// (their box off the screen or outside the frustum) and rows transformed
+// (one a strip drawn, two for the first drawn after the entry call, a strip
+// left out or a change of view).
+struct TerrainLod0Stats {
+  uint64_t stripsDrawn = 0, stripsSkipped = 0, rowsPlaced = 0;
+};
+TerrainLod0Stats terrainLod0Stats();
 
 // Registers the six terrain programs on VU1 (id 32 stays unregistered: unused).
 void terrainRegisterPrograms();

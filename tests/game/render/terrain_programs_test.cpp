@@ -259,13 +259,105 @@ void putRow(uint32_t at, const std::vector<uint32_t>& raw) {
   std::memcpy(vuDataMemory(1) + 16 * at, raw.data(), 4 * raw.size());
 }
 
+void putFrame(const Lod0Frame& f) {
+  putMatrix(0, f.l2s);
+  putMatrix(4, f.l2c);
+  putFloats(terrain_vu::kConsts, f.grid, f.scaleHeight, f.grid, 256.0f * f.scaleHeight);
+  putFloats(terrain_vu::kConsts + 1, f.xOrigin, f.colour, f.zOrigin, f.uvStep);
+  putFloats(terrain_vu::kConsts + 3, f.detailAlpha, 0.0f, f.detailScale, -4.0f);
+}
+
+struct Lod0Run {
+  int strips = 0, lists = 0;             // the model's: rows sent whole, rows sent as clipped triangles
+  TerrainLod0Stats before, after;        // the program's figures around the run
+};
+
+// Runs level 0 over rows.size() - 1 strips, strip r drawn in frames[r] (put
+// before its call), and a model of what it must send: each pass's strip of
+// row r and r + 1, whole when every vertex is inside, else clipped
+// triangles, less those that cover no pixel centre (as the emitter culls
+// them). The two must kick the same bytes.
+Lod0Run runLevelZero(const std::vector<Lod0Frame>& frames, const std::vector<std::vector<uint32_t>>& rows,
+                     const uint64_t prims[2], const char* name) {
+  const std::string dir = testing::TempDir();
+  const std::string programCapture = dir + name + "_program_" + std::to_string(getpid()) + ".qmgs";
+  const std::string modelCapture = dir + name + "_model_" + std::to_string(getpid()) + ".qmgs";
+  for (int pass = 0; pass < 2; ++pass) {
+    const uint64_t lo = 1u | 1ull << 15 | 1ull << 46 | prims[pass] << 47 | 3ull << 60, hi = 0x512;
+    const uint32_t at = pass == 0 ? terrain_vu::kTagTerrain : terrain_vu::kTagDetail;
+    std::memcpy(vuDataMemory(1) + 16 * at, &lo, 8);
+    std::memcpy(vuDataMemory(1) + 16 * at + 8, &hi, 8);
+  }
+  const uint32_t strips = uint32_t(rows.size()) - 1;
+  Lod0Run run;
+  run.before = terrainLod0Stats();
+  // The program: row 0 at 39 with the entry call, then each next row at the other address and MSCNT.
+  EXPECT_TRUE(gsCaptureStart(programCapture.c_str()));
+  putFrame(frames[0]);
+  putRow(terrain_vu::kRowEven, rows[0]);
+  vuLoadProgram(1, 0, terrain_vu::kLod0ClipNew);
+  vuCall(1, true, 1, 0, 0);
+  for (uint32_t r = 1; r <= strips; ++r) {
+    putFrame(frames[r - 1]);
+    putRow(r % 2 == 1 ? terrain_vu::kRowOdd : terrain_vu::kRowEven, rows[r]);
+    vuCall(1, false, 0, 0, 0);
+  }
+  EXPECT_TRUE(gsCaptureStop());
+  run.after = terrainLod0Stats();
+
+  EXPECT_TRUE(gsCaptureStart(modelCapture.c_str()));
+  {
+    VuGifEmitter e(vuDataMemory(1), kVu1DataQwords, terrain_vu::kOutput, true);
+    for (uint32_t r = 0; r < strips; ++r) {
+      const Lod0Frame& f = frames[r];
+      for (int pass = 0; pass < 2; ++pass) {
+        std::vector<ClipVertex> v;
+        bool inside = true;
+        for (uint32_t c = 0; c < terrain_vu::kRowSamples; ++c) {
+          v.push_back(modelLod0Vertex(f, pass == 1, c, r, rows[r][c]));
+          v.push_back(modelLod0Vertex(f, pass == 1, c, r + 1, rows[r + 1][c]));
+        }
+        for (const ClipVertex& x : v) inside = inside && clipOutcode(x.clip) == 0;
+        if (inside) {
+          ++run.strips;
+          e.begin(prims[pass], true);
+          for (size_t i = 0; i < v.size(); ++i) e.vertex(v[i], i < 2);
+        } else {
+          ++run.lists;
+          e.begin((prims[pass] & ~uint64_t{7}) | 3, false);
+          for (size_t i = 2; i < v.size(); ++i) vuEmitClippedTriangle(e, v[i - 2], v[i - 1], v[i]);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(gsCaptureStop());
+  const std::vector<uint8_t> sent = path1Bytes(programCapture), model = path1Bytes(modelCapture);
+  std::remove(programCapture.c_str());
+  std::remove(modelCapture.c_str());
+  EXPECT_GT(model.size(), 0u) << name;
+  EXPECT_EQ(sent.size(), model.size()) << name;
+  for (size_t i = 0; i < sent.size() && i < model.size(); ++i) {
+    if (sent[i] != model[i]) {
+      ADD_FAILURE() << name << ": byte " << i << " of quadword " << i / 16;
+      break;
+    }
+  }
+  return run;
+}
+
+std::vector<std::vector<uint32_t>> randomRows(uint32_t count, uint32_t seed, uint32_t range) {
+  std::mt19937 rng(seed);
+  std::vector<std::vector<uint32_t>> rows(count, std::vector<uint32_t>(terrain_vu::kRowSamples));
+  for (auto& row : rows)
+    for (uint32_t& raw : row) raw = rng() % range;
+  return rows;
+}
+
 // Rows that lie wholly inside the frustum (a strip each), rows that cross
 // its side or far plane (clipped triangle lists, some triangles whole, some
 // cut) and rows wholly past it (nothing): every byte the two passes kick.
+// Each row is transformed once while the strips follow one another.
 TEST(TerrainPrograms, LevelZeroRowsSendEachPassTheirOwnVertices) {
-  const std::string dir = testing::TempDir();
-  const std::string programCapture = dir + "terrain_lod0_program_" + std::to_string(getpid()) + ".qmgs";
-  const std::string modelCapture = dir + "terrain_lod0_model_" + std::to_string(getpid()) + ".qmgs";
   gsReset();
   vuReset(1);
   terrainRegisterPrograms();
@@ -280,72 +372,67 @@ TEST(TerrainPrograms, LevelZeroRowsSendEachPassTheirOwnVertices) {
   const float l2c[4][4] = {{0.03f, 0, 0, 0}, {0, 0.0001f, 0, 0}, {0.1f, 0, 0.04f, 0}, {-5.5f, -0.5f, -1, 1}};
   std::memcpy(f.l2s, l2s, sizeof l2s);
   std::memcpy(f.l2c, l2c, sizeof l2c);
-  putMatrix(0, f.l2s);
-  putMatrix(4, f.l2c);
-  putFloats(terrain_vu::kConsts, f.grid, f.scaleHeight, f.grid, 256.0f * f.scaleHeight);
-  putFloats(terrain_vu::kConsts + 1, f.xOrigin, f.colour, f.zOrigin, f.uvStep);
-  putFloats(terrain_vu::kConsts + 3, f.detailAlpha, 0.0f, f.detailScale, -4.0f);
   // Strips in context 1 (terrain) and 2 (detail, blended).
   const uint64_t prims[2] = {kStrip, kStrip | kAbe | kCtxt2};
-  for (int pass = 0; pass < 2; ++pass) {
-    const uint64_t lo = 1u | 1ull << 15 | 1ull << 46 | prims[pass] << 47 | 3ull << 60, hi = 0x512;
-    const uint32_t at = pass == 0 ? terrain_vu::kTagTerrain : terrain_vu::kTagDetail;
-    std::memcpy(vuDataMemory(1) + 16 * at, &lo, 8);
-    std::memcpy(vuDataMemory(1) + 16 * at + 8, &hi, 8);
-  }
   constexpr uint32_t kRows = 9;
-  std::mt19937 rng(65);
-  std::vector<std::vector<uint32_t>> rows(kRows + 1, std::vector<uint32_t>(terrain_vu::kRowSamples));
-  for (auto& row : rows)
-    for (uint32_t& raw : row) raw = rng() % 65536;
+  const Lod0Run run =
+      runLevelZero(std::vector<Lod0Frame>(kRows, f), randomRows(kRows + 1, 65, 65536), prims, "terrain_lod0");
+  EXPECT_GT(run.strips, 0);
+  EXPECT_GT(run.lists, 0);
+  const uint64_t drawn = run.after.stripsDrawn - run.before.stripsDrawn;
+  const uint64_t skipped = run.after.stripsSkipped - run.before.stripsSkipped;
+  EXPECT_EQ(drawn + skipped, kRows);
+  // The rows beyond the far plane come last: the strips before them follow one another.
+  EXPECT_EQ(run.after.rowsPlaced - run.before.rowsPlaced, drawn + 1);
+  vuReset(1);
+}
 
-  // The program: row 0 at 39 with the entry call, then each next row at the other address and MSCNT.
-  ASSERT_TRUE(gsCaptureStart(programCapture.c_str()));
-  putRow(terrain_vu::kRowEven, rows[0]);
-  vuLoadProgram(1, 0, terrain_vu::kLod0ClipNew);
-  vuCall(1, true, 1, 0, 0);
-  for (uint32_t r = 1; r <= kRows; ++r) {
-    putRow(r % 2 == 1 ? terrain_vu::kRowOdd : terrain_vu::kRowEven, rows[r]);
-    vuCall(1, false, 0, 0, 0);
+// A perspective view over 55 strips whose first rows lie above context 1's
+// scissor and last ones below it and beyond the far plane, on rough ground:
+// the strips off the screen are not transformed, and what is sent is still
+// every byte the model sends. Context 2's scissor is taller, so in the
+// second case the rows above context 1's but inside context 2's are drawn;
+// in the third the view moves between two strips, so the row the last call
+// placed is placed again in the new view.
+TEST(TerrainPrograms, LevelZeroStripsOffTheScreenAreNotTransformed) {
+  struct Case {
+    const char* name;
+    uint32_t context2Bottom;  // context 2's scissor: rows 0 to this
+    bool moveView;
+  };
+  for (const Case& c : {Case{"terrain_lod0_off", 127, false}, Case{"terrain_lod0_off_ctx2", 255, false},
+                        Case{"terrain_lod0_off_moved", 127, true}}) {
+    gsReset();
+    vuReset(1);
+    terrainRegisterPrograms();
+    drawInto(0, 0, kFbw);
+    drawInto(1, 0, kFbw);
+    writeRegs({{GS_SCISSOR_1, scissor(0, 255, 0, 127)}, {GS_SCISSOR_2, scissor(0, 255, 0, c.context2Bottom)}});
+    Lod0Frame f{};
+    f.xOrigin = 3.0f;
+    f.zOrigin = 0.0f;
+    // Screen: w = 1 + 0.02 z; x / w = (4 x + 30) / w; y / w = (10 z - 200 + 4 height) / w, so the
+    // first rows lie above the top, the rows from about z 45 below the bottom (scissor row 127).
+    const float l2s[4][4] = {{4, 0, 0, 0}, {0, 4, 0, 0}, {0, 10, 0, 0.02f}, {30, -200, 100, 1}};
+    // Clip space: well inside across, z from -1 by 0.04 a row: past about z 50, beyond the far plane.
+    const float l2c[4][4] = {{0.001f, 0, 0, 0}, {0, 0.001f, 0, 0}, {0, 0, 0.04f, 0}, {0, 0, -1, 1}};
+    std::memcpy(f.l2s, l2s, sizeof l2s);
+    std::memcpy(f.l2c, l2c, sizeof l2c);
+    std::vector<Lod0Frame> frames(55, f);
+    if (c.moveView)
+      for (size_t r = 30; r < frames.size(); ++r) frames[r].l2s[3][0] = 31.0f;
+    const uint64_t prims[2] = {kStrip, kStrip | kAbe | kCtxt2};
+    const Lod0Run run = runLevelZero(frames, randomRows(56, 7, 2000), prims, c.name);
+    const uint64_t drawn = run.after.stripsDrawn - run.before.stripsDrawn;
+    const uint64_t skipped = run.after.stripsSkipped - run.before.stripsSkipped;
+    const uint64_t placed = run.after.rowsPlaced - run.before.rowsPlaced;
+    EXPECT_EQ(drawn + skipped, 55u) << c.name;
+    EXPECT_GE(skipped, c.context2Bottom == 127 ? 20u : 10u) << c.name;
+    EXPECT_GT(drawn, 10u) << c.name;
+    // One row a strip drawn, and its previous row too after a strip left out (or the view moved).
+    EXPECT_LE(placed, drawn + 3) << c.name;
+    EXPECT_GE(placed, drawn + (c.moveView ? 2 : 1)) << c.name;
   }
-  ASSERT_TRUE(gsCaptureStop());
-
-  // The model: each pass's strip of row r and r + 1, whole when every vertex is inside, else clipped
-  // triangles, less those that cover no pixel centre (as the emitter culls them).
-  ASSERT_TRUE(gsCaptureStart(modelCapture.c_str()));
-  int strips = 0, lists = 0;
-  {
-    VuGifEmitter e(vuDataMemory(1), kVu1DataQwords, terrain_vu::kOutput, true);
-    for (uint32_t r = 0; r < kRows; ++r) {
-      for (int pass = 0; pass < 2; ++pass) {
-        std::vector<ClipVertex> v;
-        bool inside = true;
-        for (uint32_t c = 0; c < terrain_vu::kRowSamples; ++c) {
-          v.push_back(modelLod0Vertex(f, pass == 1, c, r, rows[r][c]));
-          v.push_back(modelLod0Vertex(f, pass == 1, c, r + 1, rows[r + 1][c]));
-        }
-        for (const ClipVertex& x : v) inside = inside && clipOutcode(x.clip) == 0;
-        if (inside) {
-          ++strips;
-          e.begin(prims[pass], true);
-          for (size_t i = 0; i < v.size(); ++i) e.vertex(v[i], i < 2);
-        } else {
-          ++lists;
-          e.begin((prims[pass] & ~uint64_t{7}) | 3, false);
-          for (size_t i = 2; i < v.size(); ++i) vuEmitClippedTriangle(e, v[i - 2], v[i - 1], v[i]);
-        }
-      }
-    }
-  }
-  ASSERT_TRUE(gsCaptureStop());
-  const std::vector<uint8_t> sent = path1Bytes(programCapture), model = path1Bytes(modelCapture);
-  std::remove(programCapture.c_str());
-  std::remove(modelCapture.c_str());
-  EXPECT_GT(strips, 0);
-  EXPECT_GT(lists, 0);
-  ASSERT_GT(model.size(), 0u);
-  ASSERT_EQ(sent.size(), model.size());
-  for (size_t i = 0; i < sent.size(); ++i) ASSERT_EQ(sent[i], model[i]) << "byte " << i << " of quadword " << i / 16;
   vuReset(1);
 }
 
