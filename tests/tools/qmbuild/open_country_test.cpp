@@ -1,6 +1,8 @@
 // Baja and outdoor worlds: relief you can see in the line's heights, read
 // from the world files' line 0 (the heights a computer rider's line keeps
-// to). That each world is its own layout is likeness_test.cpp's.
+// to), and a grown Baja's sand wash and whoops read from its loaded ground
+// and terrain codes. That each world is its own
+// layout is likeness_test.cpp's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +14,14 @@
 #include <vector>
 
 #include "game/world/terrain_loader.h"
+#include "game/world/terrain_type.h"
+#include "game/world/world_model.h"
 #include "tools/qmbuild/tracks/centre_line.h"
 #include "tools/qmbuild/tracks/open_country.h"
+#include "tools/qmbuild/tracks/open_sections.h"
+#include "tools/qmbuild/tracks/terrain_images.h"
 #include "tools/qmbuild/tracks/world_writer.h"
+#include "tools/qmbuild/validate.h"
 
 namespace {
 
@@ -117,6 +124,73 @@ TEST(OpenCountry, GrownBajaAndOutdoorWorldsRoll) {
   }
   EXPECT_EQ(baja, 4) << "b02-b05";
   EXPECT_EQ(outdoor, 8) << "o03-o10";
+}
+
+// A grown Baja world's rough ground, read from its loaded world: along
+// line 0 (off the jumps), a wash, a dip of 0.7 m or more below the chord
+// over 15 m either side, loose sand on the line and sunk as deep 4 m
+// beyond the track's border, painted as the wash's pale sand there; and a
+// row of five whoops or more: crests 8-16 m apart, each 0.4-0.8 m above the
+// chord between the ground half a pitch before and after it (a hill's grade aside).
+TEST(OpenCountry, GrownBajaWorldsHaveAWashAndWhoops) {
+  int baja = 0;
+  for (const TrackKind& kind : trackKinds()) {
+    if (kind.type != TRACKTYPE_BAJA || kind.seed == 0) continue;
+    SCOPED_TRACE(kind.code);
+    ++baja;
+    const TrackPlan& plan = trackPlan(kind);
+    const std::vector<uint8_t>& bytes = worldOf(kind);
+    const WorldSession session(bytes);
+    ASSERT_TRUE(session.loaded()) << session.world.fault;
+    const auto groundAt = [&](double s, double offset) {
+      double x, z;
+      plan.line.at(s, offset, x, z);
+      return -double(session.worldModel->getHeightAt(float(x), float(z)));  // the world's y runs down
+    };
+    const auto clear = [&](double s) {
+      const JumpPlan* j = plan.jumpAt(s);
+      return j == nullptr && plan.jumpAt(s - 1600.0) == nullptr && plan.jumpAt(s + 1600.0) == nullptr;
+    };
+    // The wash: the deepest dip below the chord.
+    double deepest = 0.0, washS = -1.0;
+    for (double s = 0.0; s < plan.length; s += 50.0) {
+      if (!clear(s)) continue;
+      const double dip = (groundAt(s - 1500.0, 0.0) + groundAt(s + 1500.0, 0.0)) / 2 - groundAt(s, 0.0);
+      if (dip > deepest) deepest = dip, washS = s;
+    }
+    ASSERT_GE(deepest, 70.0) << "no wash across the line";
+    const double edge = kind.halfWidth + kBorderWidth;
+    for (const double side : {-1.0, 1.0}) {
+      const double o = side * (edge + 400.0);
+      const double dip = (groundAt(washS - 1500.0, o) + groundAt(washS + 1500.0, o)) / 2 - groundAt(washS, o);
+      EXPECT_GE(dip, 70.0) << "the wash's bed beside the track, side " << side;
+      double x, z;
+      plan.line.at(washS, o, x, z);
+      EXPECT_EQ(groundLook(plan)(x, z).colour.r, 236) << "the wash's pale sand, side " << side;
+      plan.line.at(washS + 4000.0, o, x, z);
+      EXPECT_NE(groundLook(plan)(x, z).colour.r, 236) << "pale sand off the wash, side " << side;
+    }
+    double x, z;
+    plan.line.at(washS, 0.0, x, z);
+    EXPECT_EQ(CTerrainType::getInstance()->getTypeAtPoint(float(x), float(z)), int(sand)) << "the wash's loose sand";
+    // The whoops: the longest row of crests 8-16 m apart, each 0.4-0.8 m above the chord either side.
+    const auto bump = [&](double s) { return groundAt(s, 0.0) - (groundAt(s - kBajaWhoopPitch / 2, 0.0) + groundAt(s + kBajaWhoopPitch / 2, 0.0)) / 2;
+    };
+    int row = 0, longest = 0;
+    double lastCrest = -1e9;
+    for (double s = 0.0; s < plan.length; s += 50.0) {
+      if (!clear(s)) continue;
+      const double b = bump(s);
+      if (b < 40.0 || b > 80.0 || b < bump(s - 50.0) || b < bump(s + 50.0)) continue;
+      row = s - lastCrest >= 800.0 && s - lastCrest <= 1600.0 ? row + 1 : 1;
+      lastCrest = s;
+      longest = std::max(longest, row);
+    }
+    EXPECT_GE(longest, 5) << "a row of whoops";
+    std::printf("%s: a wash %.1f m deep at s %.0f m, a row of %d whoops (%zu laid)\n", kind.code, deepest / 100.0,
+                washS / 100.0, longest, plan.rollers.size());
+  }
+  EXPECT_EQ(baja, 4) << "b02-b05";
 }
 
 // The measure on made-up laps: a level one has no relief; a lap that climbs

@@ -13,6 +13,7 @@
 #include "tools/qmbuild/tracks/jump_rules.h"
 #include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/open_hills.h"
+#include "tools/qmbuild/tracks/open_sections.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
 
 namespace tracks {
@@ -376,6 +377,7 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
     return false;
   }
   layOpenHills(plan);
+  placeOpenSections(plan);
   if (camerasCover(plan)) {
     plan.attempt = attempt;
     return true;

@@ -96,7 +96,14 @@ struct TrackPlan {
   };
   std::vector<Bench> benches;
   double hillLift = 0;
-  std::vector<RollerRun> rollers;   // in lap order; none but on a stadium
+  std::vector<RollerRun> rollers;   // in lap order; none but on a stadium and a grown Baja
+  // A grown Baja's sand washes (open_sections.h): a dip `depth` deep and
+  // `width` long across the straight at s, its bed reaching `reach` either
+  // side of the line.
+  struct Wash {
+    double s, width, depth, reach;
+  };
+  std::vector<Wash> washes;
   double gridX = 0, gridZ = 0;      // where s 0 lies
   int attempt = -1;                 // a grown track's: the seed's attempt its layout is (-1 hand-laid)
   // Cells of kNearCell units a side, row by row over the world: whether the line comes within reach.

@@ -6,6 +6,7 @@
 #include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/open_hills.h"
+#include "tools/qmbuild/tracks/open_sections.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
 
 namespace tracks {
@@ -96,7 +97,7 @@ double leanAt(const TrackPlan& plan, double x, double z) {
 }  // namespace
 
 double groundHeight(const TrackPlan& plan, double x, double z) {
-  const double base = baseHeight(*plan.kind) + hillsAt(plan, x, z);
+  const double base = baseHeight(*plan.kind) + hillsAt(plan, x, z) - washSink(plan, x, z);
   if (!plan.nearLine(x, z)) return base;
   // Where two jumps' sides meet, the higher raise and the deeper drop hold.
   double raise = 0.0, sink = 0.0;

@@ -1,6 +1,7 @@
 // The ground of a track's world (world units, upward): the kind's base
-// height, on a grown Baja or outdoor track with its country (open_hills.h),
-// elsewhere rolling with the layout's hills (none within kFlatRound of the
+// height, on a grown Baja or outdoor track with its country (open_hills.h)
+// and, on a grown Baja, sunk into its sand wash and raised by its whoops
+// (open_sections.h), elsewhere rolling with the layout's hills (none within kFlatRound of the
 // grid, eased in over kHillEase beyond; none under a jump and its shoulders,
 // eased in over kHillJumpEase beyond), leaning through the banked and
 // off-camber turns, with each jump's face, table top and landing raised

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "tools/qmbuild/graphics_file_writer.h"
+#include "tools/qmbuild/tracks/open_sections.h"
 #include "tools/qmbuild/world/terrain_bitmaps.h"
 
 namespace tracks {
@@ -16,6 +17,7 @@ namespace {
 // tones laid in patches.
 struct KindLook {
   GfxColour track, start, border, ground, patch;
+  GfxColour wash;  // a wash's bed of loose sand, washed pale and fine
   double rutDepth;  // how much darker a rut's middle is
 };
 
@@ -23,16 +25,16 @@ KindLook kindLook(const TrackKind& kind) {
   switch (kind.type) {
     case TRACKTYPE_BAJA:  // loose sand, a packed start, the desert
       return {{196, 168, 118, 255}, {150, 114, 80, 255},  {206, 184, 136, 255},
-              {220, 200, 152, 255}, {176, 156, 112, 255}, 0.12};
+              {220, 200, 152, 255}, {176, 156, 112, 255}, {236, 222, 186, 255}, 0.12};
     case TRACKTYPE_INDOOR:  // clay on the stadium's darker floor
       return {{160, 100, 68, 255}, {160, 100, 68, 255}, {128, 86, 60, 255},
-              {104, 76, 56, 255},  {92, 68, 50, 255},   0.16};
+              {104, 76, 56, 255},  {92, 68, 50, 255},   {160, 100, 68, 255}, 0.16};
     case TRACKTYPE_OUTDOOR:  // loam through grass
       return {{124, 92, 62, 255}, {124, 92, 62, 255}, {110, 104, 62, 255},
-              {78, 128, 58, 255}, {64, 106, 46, 255}, 0.18};
+              {78, 128, 58, 255}, {64, 106, 46, 255}, {124, 92, 62, 255}, 0.18};
     default:  // packed dirt in a park of bare earth
       return {{156, 118, 82, 255}, {156, 118, 82, 255}, {134, 108, 78, 255},
-              {122, 100, 72, 255}, {106, 88, 64, 255},  0.14};
+              {122, 100, 72, 255}, {106, 88, 64, 255},  {156, 118, 82, 255}, 0.14};
   }
 }
 
@@ -86,6 +88,12 @@ GroundLookAt groundLook(const TrackPlan& plan) {
     const double mottle = 1.0 + 0.14 * (valueNoise(x, z, 120, seed + 4) - 0.5) +
                           0.08 * (latticeValue(int64_t(std::floor(x / 56)), int64_t(std::floor(z / 56)), seed) - 0.5);
     const GroundTexel ground{patch > 0.62 ? look.patch : look.ground, mottle};
+    // A wash's bed: pale loose sand across the track and out over the ground, its edge ragged, faintly
+    // rippled.
+    if (!p->washes.empty()) {
+      const double bed = washShare(*p, x, z) + 0.25 * (valueNoise(x, z, 70, seed + 6) - 0.5);
+      if (bed > 0.3) return {look.wash, 1.0 + 0.05 * std::sin(x / 37.0 + z / 53.0) + 0.06 * (mottle - 1.0)};
+    }
     double s, offset;
     if (!p->nearLine(x, z) || !p->line.projectNear(x, z, kWideHalfWidth + kBorderWidth, s, offset)) return ground;
     s = p->wrap(s);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/world/terrain_type.h"
+#include "tools/qmbuild/tracks/open_sections.h"
 
 namespace tracks {
 
@@ -29,6 +30,7 @@ uint8_t trackCodeAt(const TrackPlan& plan, double x, double z) {
   }
   if (s >= plan.holeShot0 && s < plan.holeShot1) return holeShot;
   if (s >= plan.nitro0 && s < plan.nitro1) return nitroOK;
+  if (washShare(plan, x, z) > 0.0) return sand;  // a wash's bed: loose sand whatever the track's surface
   return plan.within(s, plan.startStraight0, plan.startStraight1) ? kind.startSurface : kind.surface;
 }
 

@@ -2,6 +2,7 @@
 // width (the start straight's own surface on it), the border code beyond;
 // over the track its pre-load zones, faces and landings (the computer
 // riders' codes on the AI-marked jumps), the hole shot and the nitro stretch;
+// loose sand across a wash's bed (open_sections.h);
 // checkpoint strips 128 + n across the track and its marked border.
 #pragma once
 
