@@ -208,7 +208,7 @@ TEST(PreLoadModule, SlowRidersGiveNoOrdersAndLeavingTheGroundDrawsAgain) {
 }
 
 // Under the take-off help's threshold nothing carries the pre-load's lift onto the landing: the bike would fly
-// past the landing's slope and sink a wheel into the ground it falls on. No level pre-loads it.
+// higher and farther than the jump was built for and sink a wheel into the landing. No level pre-loads it.
 TEST(PreLoadModule, ALiftTheTakeOffHelpWouldNotGuideIsNeverAskedFor) {
   for (int level = 1; level <= 3; ++level) {
     CAIPreCalc pre = onPreLoadGround(2500.0f, level);

@@ -153,8 +153,9 @@ std::string listed(const std::vector<std::string>& lines) {
 // which run up to a jump's face: a nitro fired within its reach of a face
 // (its push and its brake back to top speed) still boosts the bike as it
 // reaches the foot, at 40-46 m/s, where the front wheel digs into the face.
-// Over three laps' passes of every jump of a stadium whose nitro stretch ends
-// at a face, no rider reaches a face's foot under a boost, nor crashes there.
+// Racing a stadium where riders did so until every rider has come to every
+// jump three times, no rider reaches a face's foot under a boost, nor crashes
+// from 3 m before it to its lip.
 TEST(AiRaceViews, NoRiderReachesAJumpsFaceUnderANitroBoost) {
   AiRaceViews::prepare();  // before the rig's heap guard
   const JumpWatch w = rideTheJumps("i05", 3, false, 3);
