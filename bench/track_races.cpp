@@ -28,7 +28,9 @@
 // (every race sums how many picks' estimates came within 10 % of it, on the
 // ground and in the air: the bike's airborne flag up or not yet);
 // with TRACE_FEET each rider's speed at each face's foot and at take-off
-// (its up speed and height); with TRACE_FACE, near each face, every update's
+// (its up speed and height, its pre-load report and nitro state);
+// with TRACE_CRASH, at each crash, the rider's last 16 updates; every jump's
+// crash names the check that ended it (crashCheck); with TRACE_FACE, near each face, every update's
 // speed, controls and take-off help state and every decision's winning
 // module and speed order.
 //
@@ -53,6 +55,7 @@
 #include "engine/base/device_table.h"
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
+#include "physics/vehicle/bike_suspension.h"
 #include "rigs/game/ai_race_rig.h"
 #include "rigs/game/ai_race_views.h"
 #include "rigs/game/flight_watch.h"
@@ -180,9 +183,17 @@ struct JumpAir {
   // rider's speed at the foot and at the crash.
   struct Crash {
     float past, foot, speed;
+    char check;  // crashCheck()
   };
   std::vector<Crash> crashes;
 };
+
+// The check that ended a crash: the ground-crash factor's letter (game/bike/crash_detection.cpp), '1' the
+// attitude in the air, '2' an object, '3' another bike or stuck, '4' the world's edge.
+char crashCheck(const PhysBike& b) {
+  if (b.crashType == 0) return b.groundCrashFactor != 0 ? b.groundCrashFactor : '0';
+  return char('0' + std::min(b.crashType, 9u));
+}
 
 float median(std::vector<float> v) {
   if (v.empty()) return 0.0f;
@@ -227,6 +238,9 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   const bool tracePicks = std::getenv("TRACE_PICKS") != nullptr;
   std::vector<int32_t> scoredStunts(n, 0);
   std::vector<std::vector<float>> footSpeed(n, std::vector<float>(plan.jumps.size(), 0.0f));
+  // TRACE_CRASH: each rider's last 16 updates, printed when it crashes.
+  const bool traceCrash = std::getenv("TRACE_CRASH") != nullptr;
+  std::vector<std::vector<std::string>> recent(n);
   uint32_t tick = 0;
   bool home = false;
   while (!home && race.raceTime() < AiRaceRig::kGateTime + bound + 5.0f) {
@@ -300,9 +314,12 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         takeOffS[i] = s;
         takeOffSpeed[i] = b.linearVelocityMag;
         if (std::getenv("TRACE_FEET") != nullptr)
-          std::printf("  take-off: rider %zu at s %.0f, %.1f m/s (%.1f up), %.1f m above the ground's base\n", i, s,
-                      b.linearVelocityMag, -b.linearVelocity.y,
-                      -b.position.y / 100.0f - float(tracks::baseHeight(kind)) / 100.0f);
+          std::printf(
+              "  take-off: rider %zu at s %.0f tick %u, %.1f m/s (%.1f up), %.1f m above the ground's base, pre-load "
+              "%u (push %d), nitro %d\n",
+              i, s, tick, b.linearVelocityMag, -b.linearVelocity.y,
+              -b.position.y / 100.0f - float(tracks::baseHeight(kind)) / 100.0f, b.preLoadReportState,
+              b.preLoadForceCounter, int(b.nitroState));
         lastTakeOff[i] = tick;
       }
       // A pick's flight ends on the first update a wheel is down after it: a hop too short to raise the
@@ -321,9 +338,9 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
       }
       if (tracePicks && (b.bikeStats.numStuntsPerformed != scoredStunts[i] || (b.crashing && !wasCrashing[i]))) {
         std::printf(
-            "  %s: rider %zu at tick %u, %d stunts, %d points in all (pitch %.0f, relative %.0f, roll %.0f, ground "
+            "  %s%c: rider %zu at tick %u, %d stunts, %d points in all (pitch %.0f, relative %.0f, roll %.0f, ground "
             "%.0f, %.1f m/s)\n",
-            b.crashing ? "crash" : "scored", i, tick, b.bikeStats.numStuntsPerformed, b.bikeStats.stuntScore,
+            b.crashing ? "crash " : "scored", b.crashing ? crashCheck(b) : ' ', i, tick, b.bikeStats.numStuntsPerformed, b.bikeStats.stuntScore,
             double(b.lastBikePitch[3]), double(b.lastBikeRelativePitch[3]), double(b.lastBikeRelativeRoll[3]),
             double(b.terrainPitchAvg), double(lastSpeed[i]));
         scoredStunts[i] = b.bikeStats.numStuntsPerformed;
@@ -381,6 +398,25 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
           }
         }
       }
+      if (traceCrash) {
+        char line[400];
+        std::snprintf(line, sizeof line,
+                      "    tick %u air %d fia %u last %u wheels %d%d level %.0f/%.0f v (%.1f %.1f %.1f) %.1f pitch %.0f "
+                      "ground %.0f stunt %d packet %x assist %d land %d susp %.2f/%.2f crash %d",
+                      tick, int(b.inAir), b.framesInAir, b.lastFramesInAir, int(b.wheelInfo[0].m_isInContact),
+                      int(b.wheelInfo[1].m_isInContact), double(b.distToGroundLevel[0]),
+                      double(b.distToGroundLevel[1]), double(b.linearVelocity.x), double(b.linearVelocity.y),
+                      double(b.linearVelocity.z), double(b.linearVelocityMag), double(b.bikePitch),
+                      double(b.terrainPitchAvg), int(b.inStunt), unsigned(b.bikePacket), int(b.jumpConsistencyAssist),
+                      int(b.landingSpeedCounter), double(b.m_suspension->suspensionCurrentLength[0]),
+                      double(b.m_suspension->suspensionCurrentLength[1]), int(b.crashState));
+        recent[i].emplace_back(line);
+        if (recent[i].size() > 16) recent[i].erase(recent[i].begin());
+        if (b.crashing && !wasCrashing[i]) {
+          std::printf("  crash trace: rider %zu, check %c\n", i, crashCheck(b));
+          for (const std::string& l : recent[i]) std::printf("%s\n", l.c_str());
+        }
+      }
       if (b.crashing && !wasCrashing[i]) {
         double s = -1.0, offset = 0.0;
         plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset);
@@ -390,7 +426,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         for (size_t j = 0; j < plan.jumps.size(); ++j) {
           const tracks::JumpPlan& jp = plan.jumps[j];
           if (w >= jp.face0 - 300.0 && w < std::max(jp.landing1, jp.table0 + 1000.0) + 500.0)
-            jumps[j].crashes.push_back({float((w - jp.face0) / 100.0), footSpeed[i][j], lastSpeed[i]});
+            jumps[j].crashes.push_back({float((w - jp.face0) / 100.0), footSpeed[i][j], lastSpeed[i], crashCheck(b)});
         }
       }
       wasCrashing[i] = b.crashing != 0;
@@ -470,11 +506,13 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
                           [&](float m) { return m > float((jp.landing1 - jp.landing0) / 100.0); })),
         watch.jumpPerformed[j], watch.jumpPicks[j]);
     if (!a.crashes.empty()) {
-      std::printf("    crashes %zu of %zu passes (%.0f %%), m past the face's foot @ m/s at the foot/at the crash:",
+      std::printf(
+        "    crashes %zu of %zu passes (%.0f %%), m past the face's foot @ m/s at the foot/at the crash, the check "
+        "that ended it:",
                   a.crashes.size(), a.feet.size(),
                   a.feet.empty() ? 0.0 : 100.0 * double(a.crashes.size()) / double(a.feet.size()));
       for (const JumpAir::Crash& c : a.crashes)
-        std::printf(" %.1f@%.1f/%.1f", double(c.past), double(c.foot), double(c.speed));
+        std::printf(" %.1f@%.1f/%.1f%c", double(c.past), double(c.foot), double(c.speed), c.check);
       std::printf("\n");
     }
   }

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int kFirstCheckpointType = 128;
+constexpr int32_t kNitroGround = 121;  // nitroOK
 constexpr float kCheckpointSpeed = 80.0f;
 constexpr float kFallbackSpeed = 100.0f;
 constexpr float kNearReach = 1000.0f;  // horizontal distance of the near look-ahead
@@ -59,13 +60,22 @@ bool faceAhead(const PhysBike& bike, float reach) {
   return false;
 }
 
+// The take-off help's speed threshold, m/s (game/bike/jumps.cpp).
+float helpThreshold(const PhysBike& bike) {
+  return (bike.attributes.maximumSpeed - bike.attributes.jumpSpeedTolerance) / kDisplayPerMps;
+}
+
 bool faceTooFast(const PhysBike& bike) {
-  const float threshold =
-      (bike.attributes.maximumSpeed - bike.attributes.jumpSpeedTolerance) / kDisplayPerMps - kFaceMargin;
-  if (!(bike.linearVelocityMag > threshold)) return false;
+  if (!(bike.linearVelocityMag > helpThreshold(bike) - kFaceMargin)) return false;
   // A bike near its top speed needs more way than the look-ahead to come down to the threshold off the throttle.
   return faceAhead(bike, std::max(CAIPreCalc::kFaceLookAhead,
                                   CAIPreCalc::kFaceLookAheadTime * 100.0f * bike.linearVelocityMag));
+}
+
+// A nitro fired now would still be pushing, or braking down from the nitro's speed, at a face ahead.
+bool faceInNitroReach(const PhysBike& bike) {
+  const float speed = std::max(bike.linearVelocityMag, bike.attributes.nitroMaximumSpeed / kDisplayPerMps);
+  return faceAhead(bike, CAIPreCalc::kNitroReachTime * 100.0f * speed);
 }
 
 }  // namespace
@@ -112,6 +122,8 @@ void CAIPreCalc::setBike(int bikeID) {
   if (pBike->powerSlideBreakAway != 0) preFlags |= kSlideBreakAway;
   if (pBike->inStunt != 0) preFlags |= kStuntShown;
   if (!inAir() && faceTooFast(*pBike)) preFlags |= kFaceTooFast;
+  if (pBike->linearVelocityMag > helpThreshold(*pBike)) preFlags |= kLiftGuided;
+  if (!inAir() && terrTypeStorage == kNitroGround && faceInNitroReach(*pBike)) preFlags |= kFaceInNitroReach;
 
   // The snapshot has room for seven rivals, as many as a race of eight has;
   // a longer list keeps the first seven.

@@ -39,11 +39,20 @@ class CAIPreCalc {
   // the bike is faster than the face's
   // take-off help starts at: the help would set it climbing the face at the help's speed.
   static constexpr uint32_t kFaceTooFast = 0x8;
+  // On nitro ground, a jump's face lies within kNitroReachTime at the nitro's speed: a nitro fired now would
+  // carry the bike into the face far over the take-off help's speed.
+  static constexpr uint32_t kFaceInNitroReach = 0x20;
+  static constexpr float kNitroReachTime = 4.0f;  // the nitro's push (2.5 s) and its brake back to top speed
   static constexpr float kFaceLookAhead = 4000.0f;  // units along the bike's velocity, at least
   static constexpr float kFaceLookAheadTime = 2.5f;  // seconds at the bike's speed, where that is farther
   // The bike shows a stunt: its rider view has started the stunt asked for and
   // has not yet come near the motion's end (PhysBike::inStunt).
   static constexpr uint32_t kStuntShown = 0x10;
+  // The bike is faster than the take-off help's threshold: only then does the help take a jump whose
+  // pre-load succeeded and carry the pre-load's lift onto the jump's landing. Slower, the lift flies the
+  // bike unguided, higher and longer than the jump was built for, down onto its landing hard enough to sink a
+  // wheel into the ground.
+  static constexpr uint32_t kLiftGuided = 0x40;
 
   CAIPreCalc() = default;
 

@@ -1,7 +1,11 @@
 // CAIPreLoadDM: the fifth module. On ground marked for pre-loading before a
 // jump (aiPreLoad) it holds the pre-load at full speed along the rider's
 // heading, bidding a priority drawn once per stretch for four decisions; the
-// draw makes easier riders pre-load less reliably.
+// draw makes easier riders pre-load less reliably. It pre-loads only a bike
+// the take-off help will take (CAIPreCalc::kLiftGuided): the help carries a
+// pre-load's lift onto the landing; without it the lift throws the bike
+// higher and farther than the jump was built for, and the fall onto the
+// landing sinks a wheel into the ground.
 #pragma once
 
 #include <cstdint>

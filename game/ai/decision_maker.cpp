@@ -80,6 +80,7 @@ void CAIDecisionMaker::createOrders(CAIControlPacket& out, int frames) {
 
   // Too fast for the jump face ahead: no nitro, and off the throttle (a brake on the decision the wanted speed
   // falls) until the bike is under the take-off help's speed.
+  if (pre.preFlags & CAIPreCalc::kFaceInNitroReach) out.aiFlags &= ~kAiNitro;
   if (pre.preFlags & CAIPreCalc::kFaceTooFast) {
     out.aiFlags &= ~kAiNitro;
     out.speed = 0;

@@ -258,7 +258,11 @@ struct PhysBike::GroundCrashCheck {
   float h = 0.0f;  // how far the last velocity ran along the bike (level, unit)
   bool slidingAllowed = false;
   float worst = 0.0f;
-  void factor(float f) { worst = std::max(worst, f); }
+  char first = 0;  // the factor that reached t first
+  void factor(float f, char id) {
+    if (f >= t && first == 0) first = id;
+    worst = std::max(worst, f);
+  }
 };
 
 void PhysBike::groundCrash() {
@@ -288,6 +292,7 @@ void PhysBike::groundCrash() {
   stuck(c);
 
   if (c.worst >= c.t) {
+    groundCrashFactor = c.first;
     startCrash(0);
   } else if (c.front && c.back && terrainType == 126) {
     startCrash(0);
@@ -300,7 +305,7 @@ void PhysBike::changeOfVelocity(GroundCrashCheck& c) {
     --changeInVelCounter;
   } else {
     c.factor(attributes.stabilityChangeInVel * (1.0f - unit(lastLinearVelocity) * unit(linearVelocity)) *
-             lastLinearVelocityMag * linearVelocityMag / 1157.40735f);
+             lastLinearVelocityMag * linearVelocityMag / 1157.40735f, 'A');
   }
 }
 
@@ -311,55 +316,55 @@ void PhysBike::landingImpact(GroundCrashCheck& c) {
     qmVector3d down;
     qmMath::qmMathVectorNegate(&down, &c.n);
     const float d = lastLinearVelocity * down;
-    c.factor(c.g * d / (32.4074059f * attributes.landingTolerance));
+    c.factor(c.g * d / (32.4074059f * attributes.landingTolerance), 'B');
     landingImpactScale = std::clamp(d / 32.4074059f, 0.0f, 1.0f);
   }
 }
 
 // C: sliding into a turn.
 void PhysBike::slidingIntoTurn(GroundCrashCheck& c) const {
-  if (c.slidingAllowed && movingForward) c.factor(0.5f * (1.0f - c.h) * lastLinearVelocityMag / 23.1481476f);
+  if (c.slidingAllowed && movingForward) c.factor(0.5f * (1.0f - c.h) * lastLinearVelocityMag / 23.1481476f, 'C');
 }
 
 // D-H: a crash landing.
 void PhysBike::crashLanding(GroundCrashCheck& c) const {
   if (!crashLand || drivingOnObject) return;
   c.factor(std::min(1.0f, std::fabs(lastBikeRelativeRoll[3]) /
-                              (60.0f + 15.0f * std::min(1.0f, lastLinearVelocityMag / 20.8333321f))));
+                              (60.0f + 15.0f * std::min(1.0f, lastLinearVelocityMag / 20.8333321f))), 'D');
   const float limit = terrainPitchAvg < 0.0f ? getSlopePoint(0.0f, 45.0f, 45.0f, 45.0f, 90.0f, 20.0f, -terrainPitchAvg)
                                              : getSlopePoint(0.0f, 45.0f, 20.0f, 40.0f, 45.0f, 20.0f, terrainPitchAvg);
-  c.factor(limit != 0.0f ? lastBikeRelativePitch[3] / limit : 0.0f);
-  if (lastBikePitch[3] < -75.0f) c.factor(c.t);
-  c.factor(-lastBikeRelativePitch[3] / 60.0f);
-  if (lastBikePitch[3] > 80.0f) c.factor(c.t);
-  if (c.slidingAllowed && movingForward) c.factor(0.5f * (1.0f - c.h) * lastLinearVelocityMag / 18.5185184f);
-  if (c.slidingAllowed && std::fabs(bikeRelativeRoll) > 50.0f) c.factor(c.t);
+  c.factor(limit != 0.0f ? lastBikeRelativePitch[3] / limit : 0.0f, 'E');
+  if (lastBikePitch[3] < -75.0f) c.factor(c.t, 'E');
+  c.factor(-lastBikeRelativePitch[3] / 60.0f, 'F');
+  if (lastBikePitch[3] > 80.0f) c.factor(c.t, 'F');
+  if (c.slidingAllowed && movingForward) c.factor(0.5f * (1.0f - c.h) * lastLinearVelocityMag / 18.5185184f, 'G');
+  if (c.slidingAllowed && std::fabs(bikeRelativeRoll) > 50.0f) c.factor(c.t, 'H');
 }
 
 // I-K: a landing event.
 void PhysBike::landingEvent(GroundCrashCheck& c) const {
   if (!(flags & bikeFlagBit(BIKE_LAND)) || drivingOnObject) return;
-  if (c.slidingAllowed && movingForward) c.factor((1.0f - c.h) * lastLinearVelocityMag / 13.8888884f);
-  c.factor(std::fabs(eventFromStartAngle) / 45.0f * linearVelocityMag / 27.7777767f);
-  if (stuntCrashFlag && lastFramesInAir >= 31) c.factor(c.t);
+  if (c.slidingAllowed && movingForward) c.factor((1.0f - c.h) * lastLinearVelocityMag / 13.8888884f, 'I');
+  c.factor(std::fabs(eventFromStartAngle) / 45.0f * linearVelocityMag / 27.7777767f, 'J');
+  if (stuntCrashFlag && lastFramesInAir >= 31) c.factor(c.t, 'K');
 }
 
 // L: sunk into the ground.
 void PhysBike::sunkIntoTheGround(GroundCrashCheck& c) const {
   const float sunk = -150.0f * m_wheels->m_wheelsRadius[1];
-  if (distToGroundLevel[0] < sunk || distToGroundLevel[1] < sunk) c.factor(c.t);
+  if (distToGroundLevel[0] < sunk || distToGroundLevel[1] < sunk) c.factor(c.t, 'L');
 }
 
 // M: on its side.
 void PhysBike::onItsSide(GroundCrashCheck& c) {
   const float side = fRightDir * wheelNormVec[0];
   if (side > 0.9f || side < -0.9f) ++sideOfSteepHillCounter;
-  if (sideOfSteepHillCounter >= 11) c.factor(c.t);
+  if (sideOfSteepHillCounter >= 11) c.factor(c.t, 'M');
 }
 
 // N: stuck.
 void PhysBike::stuck(GroundCrashCheck& c) const {
-  if (notAbleToMove >= 181) c.factor(c.t);
+  if (notAbleToMove >= 181) c.factor(c.t, 'N');
 }
 
 void PhysBike::checkForWorldEdgeCrash() {

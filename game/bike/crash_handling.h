@@ -32,6 +32,9 @@ struct BikeCrash {
   uint8_t postCrashHitGround = 1;
   uint32_t crashTerrainType = 0;
   uint8_t stuntCrashFlag = 0;
+  // The ground-crash factor that reached the stability first in the last ground crash (its letter in
+  // groundCrash: 'A' change of velocity ... 'N' stuck), for logs; 0 before any.
+  char groundCrashFactor = 0;
   uint32_t crashCounter = 0, postCrashCounter = 0;
   int32_t invulnerabilityCounter = 0;
   qmVector3d safeDir[30];

@@ -327,7 +327,10 @@ class AwardRace {
   uint32_t ride(float limit, bool session) {
     bool started = false, home = false;
     while (!home && race_.raceTime() < limit) {
-      race_.picture();
+      race_.decide();
+      if (!scripts_.empty()) playerControls();
+      race_.stepModel();
+      race_.advance();
       if (race_.gateOpen && !started) {
         // The gate: the race clock and every racer's first lap start.
         started = true;
@@ -356,6 +359,34 @@ class AwardRace {
   Reached reached;
 
  private:
+  // A scripted rider uses its nitros and its pre-load as a player does: it fires each nitro its stunts earn
+  // as it rides onto the nitro stretch, and on ground marked for the pre-load it holds the pre-load for four
+  // pictures and lets go. The computer riders hold both back where they would carry the bike into a jump's
+  // face or past its landing, but the flights the stadium's three stunts and the outdoor's long air ask for
+  // come off a boosted or pre-loaded take-off.
+  void playerControls() {
+    constexpr uint32_t kNitroGround = 121;    // nitroOK
+    constexpr uint32_t kPreLoadGround = 122;  // aiPreLoad
+    constexpr int kPreLoadPictures = 4;
+    constexpr float kPreLoadSpeed = 10.0f;  // m/s: the computer riders' pre-load module's least
+    preLoadPictures_.resize(race_.rig.bikes.size(), 0);
+    for (size_t i = 0; i < race_.rig.bikes.size(); ++i) {
+      const PhysBike& b = *race_.rig.bikes[i];
+      uint32_t press = 0;
+      const bool riding = b.inAir == 0 && b.crashState == 0;
+      if (riding && b.terrainType == kNitroGround && b.nitrosAvailable != 0 && b.nitroState == NO_NITRO)
+        press |= bikeActionBit(BIKEACTION_NITRO);
+      if (riding && b.terrainType == kPreLoadGround && b.linearVelocityMag > kPreLoadSpeed) {
+        if (++preLoadPictures_[i] <= kPreLoadPictures) press |= bikeActionBit(BIKEACTION_PRELOAD);
+      } else if (b.terrainType != kPreLoadGround) {
+        preLoadPictures_[i] = 0;
+      }
+      if (press == 0) continue;
+      for (CPacket& p : race_.packets)
+        if (p._affectedObject == race_.rig.ids[i]) p._action |= static_cast<int32_t>(press);
+    }
+  }
+
   int32_t objectIdOf(const CModelObject* o) const {
     const auto& objects = race_.rig.world.model->objects;
     for (size_t i = 0; i < objects.size(); ++i)
@@ -365,6 +396,7 @@ class AwardRace {
 
   AiRaceRig race_;
   std::vector<StuntScript> scripts_;
+  std::vector<int> preLoadPictures_;  // pictures each scripted rider has been on pre-load ground
   std::vector<Judged> judged_;
   std::vector<CTrackBonus> judges_;  // each racer's, as a player's bike has its own
   CResourceStorage<CGeometry> geometry_;

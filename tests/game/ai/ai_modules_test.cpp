@@ -163,9 +163,16 @@ TEST(BlockModule, SlowFarOutpacedFasterOrCrossingRivalsAreNotBlocked) {
   }
 }
 
-TEST(PreLoadModule, TheHardestRiderBidsThreeForFourDecisionsThenNothing) {
-  CAIPreCalc pre = riderAt(1500.0f, 3);
+// A rider on ground marked for the pre-load, fast enough for the take-off help to carry the lift.
+CAIPreCalc onPreLoadGround(float speed, int difficulty) {
+  CAIPreCalc pre = riderAt(speed, difficulty);
   pre.terrTypeStorage = 122;
+  pre.preFlags |= CAIPreCalc::kLiftGuided;
+  return pre;
+}
+
+TEST(PreLoadModule, TheHardestRiderBidsThreeForFourDecisionsThenNothing) {
+  CAIPreCalc pre = onPreLoadGround(1500.0f, 3);
   CAIPreLoadDM m;
   std::vector<float> bids;
   for (int k = 0; k < 6; ++k) {
@@ -179,16 +186,14 @@ TEST(PreLoadModule, TheHardestRiderBidsThreeForFourDecisionsThenNothing) {
 
 TEST(PreLoadModule, SlowRidersGiveNoOrdersAndLeavingTheGroundDrawsAgain) {
   ResetRandom();
-  CAIPreCalc pre = riderAt(1500.0f, 1);
-  pre.terrTypeStorage = 122;
+  CAIPreCalc pre = onPreLoadGround(1500.0f, 1);
   CAIPreLoadDM m;
   CAIControlPacket p = marked();
   const float first = m.createOrders(p, pre);
   EXPECT_GE(first, 0.0f);
   EXPECT_LE(first, 3.0f);
   // Too slow: no orders, bid 0, the draw kept.
-  CAIPreCalc slow = riderAt(900.0f, 1);
-  slow.terrTypeStorage = 122;
+  CAIPreCalc slow = onPreLoadGround(900.0f, 1);
   CAIControlPacket q = marked();
   EXPECT_EQ(m.createOrders(q, slow), 0.0f);
   expectUntouched(q);
@@ -200,6 +205,21 @@ TEST(PreLoadModule, SlowRidersGiveNoOrdersAndLeavingTheGroundDrawsAgain) {
   m.createOrders(q, pre);
   EXPECT_EQ(m.assignedPriority, 1);
   EXPECT_EQ(m.aiCallCount, 0);
+}
+
+// Under the take-off help's threshold nothing carries the pre-load's lift onto the landing: the bike would fly
+// higher and farther than the jump was built for and sink a wheel into the landing. No level pre-loads it.
+TEST(PreLoadModule, ALiftTheTakeOffHelpWouldNotGuideIsNeverAskedFor) {
+  for (int level = 1; level <= 3; ++level) {
+    CAIPreCalc pre = onPreLoadGround(2500.0f, level);
+    pre.preFlags &= ~CAIPreCalc::kLiftGuided;
+    CAIPreLoadDM m;
+    for (int k = 0; k < 4; ++k) {
+      CAIControlPacket p = marked();
+      EXPECT_EQ(m.createOrders(p, pre), 0.0f) << "level " << level;
+      expectUntouched(p);
+    }
+  }
 }
 
 }  // namespace

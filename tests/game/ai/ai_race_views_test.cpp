@@ -4,7 +4,10 @@
 // without the views no stunt is scored at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "game/model/random.h"
 #include "game/records/race_stats.h"
@@ -76,6 +79,103 @@ TEST(AiRaceViews, OffTheBigKickerTheRidersChainStuntsAndLandThem) {
   }
   EXPECT_GE(scored, 6);
   EXPECT_GE(chained, 3);
+}
+
+// What happened at a world's jumps, the rider views playing the stunts and
+// the statistics scoring them (a landed stunt's points earn nitros) (its big jump alone, the AI-marked one of
+// skill 4, with `bigOnly`) while every rider came to it `passes` times, or
+// 150 s went by: the crashes from 3 m before a face's foot to its lip, those
+// from the lip to 5 m past the landing's end, and the riders who reached a
+// face's foot under a nitro boost.
+struct JumpWatch {
+  int passesOfEach = 0;
+  std::vector<std::string> faceCrashes, landingCrashes, nitroAtFoot;
+};
+
+JumpWatch rideTheJumps(const char* world, int level, bool bigOnly, int passes) {
+  ConsoleCapture console;
+  const tracks::TrackKind& kind = *tracks::trackKindOf(world);
+  const tracks::TrackPlan& plan = tracks::trackPlan(kind);
+  std::vector<const tracks::JumpPlan*> jumps;
+  for (const tracks::JumpPlan& j : plan.jumps)
+    if (!bigOnly || (j.aiMarked && j.skill == 4)) jumps.push_back(&j);
+  JumpWatch w;
+  if (jumps.empty()) return w;
+  ResetRandom();
+  AiRaceRig race(world, level);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  AiRaceViews shown(race);
+  const size_t n = race.ai.size();
+  std::vector<double> lastS(n, -1.0);
+  std::vector<int> came(n, 0);
+  std::vector<uint8_t> wasCrashing(n, 0);
+  const auto where = [&](size_t i, const char* what, double s, const tracks::JumpPlan& j) {
+    return "racer " + std::to_string(i) + " " + what + " " + std::to_string((s - j.face0) / 100.0) +
+           " m past the face's foot at " + std::to_string(race.raceTime()) + " s";
+  };
+  for (int k = 0; k < 150 * 30 && w.passesOfEach < passes; ++k) {
+    race.decide();
+    race.stepModel();
+    shown.update();
+    race.advance();
+    w.passesOfEach = passes;
+    for (size_t i = 0; i < n; ++i) {
+      const PhysBike& b = *race.rig.bikes[i];
+      double s = -1.0, offset = 0.0;
+      if (plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
+        s = plan.wrap(s);
+        for (const tracks::JumpPlan* j : jumps) {
+          if (lastS[i] >= 0.0 && lastS[i] < j->face0 && s >= j->face0 && s - lastS[i] < 1000.0) {
+            ++came[i];
+            if (b.nitroState != NO_NITRO) w.nitroAtFoot.push_back(where(i, "on the nitro", s, *j));
+          }
+          if (b.crashing && !wasCrashing[i]) {
+            if (s >= j->face0 - 300.0 && s < j->table0) w.faceCrashes.push_back(where(i, "crashed", s, *j));
+            if (s >= j->table0 && s < j->landing1 + 500.0) w.landingCrashes.push_back(where(i, "crashed", s, *j));
+          }
+        }
+        lastS[i] = s;
+      }
+      wasCrashing[i] = b.crashing;
+      w.passesOfEach = std::min(w.passesOfEach, came[i] / int(jumps.size()));
+    }
+  }
+  return w;
+}
+
+std::string listed(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += "\n  " + l;
+  return all;
+}
+
+// The nitros a rider's stunts earn are fired on the nitro stretches, some of
+// which run up to a jump's face: a nitro fired within its reach of a face
+// (its push and its brake back to top speed) still boosts the bike as it
+// reaches the foot, at 40-46 m/s, where the front wheel digs into the face.
+// Racing a stadium where riders did so until every rider has come to every
+// jump three times, no rider reaches a face's foot under a boost, nor crashes
+// from 3 m before it to its lip.
+TEST(AiRaceViews, NoRiderReachesAJumpsFaceUnderANitroBoost) {
+  AiRaceViews::prepare();  // before the rig's heap guard
+  const JumpWatch w = rideTheJumps("i05", 3, false, 3);
+  EXPECT_EQ(w.passesOfEach, 3) << "every rider came to every jump three times";
+  EXPECT_TRUE(w.nitroAtFoot.empty()) << listed(w.nitroAtFoot);
+  EXPECT_TRUE(w.faceCrashes.empty()) << listed(w.faceCrashes);
+}
+
+// A pre-load that the take-off help does not guide onto the landing (the
+// bike under the help's threshold) lifts the bike 12-14 m/s up off the big
+// jump's lip in place of 8-10: two seconds of air in place of one and a half,
+// and a fall onto the landing's gentle slope at 16-18 m/s that sinks the
+// front wheel into the ground a few updates after touchdown. Racing until
+// every rider has come to the big jump three times, no rider crashes from its lip
+// to 5 m past its landing's end.
+TEST(AiRaceViews, RidersLandTheStadiumsBigJumpWithoutCrashing) {
+  AiRaceViews::prepare();  // before the rig's heap guard
+  const JumpWatch w = rideTheJumps("i04", 3, true, 3);
+  EXPECT_EQ(w.passesOfEach, 3) << "every rider came to the big jump three times";
+  EXPECT_TRUE(w.landingCrashes.empty()) << listed(w.landingCrashes);
 }
 
 }  // namespace
