@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/qmbuild/tracks/layout.h"
@@ -97,6 +98,10 @@ struct TrackPlan {
   std::vector<Bench> benches;
   double hillLift = 0;
   std::vector<RollerRun> rollers;   // in lap order; none but on a stadium
+  // A grown stadium's stretches (s0, s1) beside which another part of the
+  // line runs nearer than a jump's clearance (its hairpins' legs): no jump
+  // or its sides lies there. In lap order; none elsewhere.
+  std::vector<std::pair<double, double>> crowded;
   double gridX = 0, gridZ = 0;      // where s 0 lies
   int attempt = -1;                 // a grown track's: the seed's attempt its layout is (-1 hand-laid)
   // Cells of kNearCell units a side, row by row over the world: whether the line comes within reach.

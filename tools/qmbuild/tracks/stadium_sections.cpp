@@ -260,20 +260,29 @@ void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
         best = k;
     return best;
   };
+  const double pitch = kind.seed == 0 ? kHandLaidWhoopPitch : kWhoopPitch;
+  // The whoops come first: the rhythm section takes its stretch only where another still holds them.
+  const auto whoopsFit = [&]() {
+    for (const auto& [a, b] : stretches)
+      if (b - a >= 5 * pitch) return true;
+    return false;
+  };
   size_t k = longest();
   if (k != stretches.size()) {
     const double room = stretches[k].second - stretches[k].first;
     const int doubles = room >= rhythmLength(4) ? random.between(3, 4) : 3;
-    if (room >= rhythmLength(doubles)) {
-      const double s0 = stretches[k].first + (room - rhythmLength(doubles)) / 2;
+    const auto kept = stretches[k];
+    stretches.erase(stretches.begin() + long(k));
+    if (room >= rhythmLength(doubles) && (kind.seed == 0 || whoopsFit())) {
+      const double s0 = kept.first + (room - rhythmLength(doubles)) / 2;
       plan.rollers.push_back({s0, s0 + rhythmLength(doubles), doubles, kRhythmHeight, rhythmPitch(), false});
-      stretches.erase(stretches.begin() + long(k));
+    } else {
+      stretches.insert(stretches.begin() + long(k), kept);
     }
   }
   k = longest();
   if (k != stretches.size()) {
     const double room = stretches[k].second - stretches[k].first;
-    const double pitch = kind.seed == 0 ? kHandLaidWhoopPitch : kWhoopPitch;
     const double height = kind.seed == 0 ? kHandLaidWhoopHeight : kWhoopHeight;
     const int rollers = std::min(int(room / pitch), random.between(5, 10));
     if (rollers >= 5) {
