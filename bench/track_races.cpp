@@ -19,7 +19,9 @@
 // updates after touchdown); for a rider left behind, where it was and when
 // it last gained ground; and where a rider went 10 m or more back along the
 // line from the farthest it had got (as a rider that misses a way point
-// turns back for it; a crash's reset and a finished rider are not counted).
+// turns back for it; a crash's reset and a finished rider are not counted);
+// and how long each rider rode off the track before its finish (crashing
+// and picking itself up not counted), with its share of all the riding.
 //
 // With TRACE_AIR in the environment it prints each judged air beside the
 // flag's span; with TRACE_PICKS each stunt pick with its time to landing
@@ -228,6 +230,8 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<double> along(n, 0.0), farthest(n, 0.0), alongS(n, -1.0);
   std::vector<uint8_t> goingBack(n, 0);
   std::vector<std::vector<double>> wentBack(n);
+  // Time each rider spends off the track (riding, not crashing), up to its finish.
+  std::vector<float> offTrack(n, 0.0f), riding(n, 0.0f);
   // The game's own air (the racer's statistics, as the award judge reads them) beside the span of inAir.
   const bool traceAir = std::getenv("TRACE_AIR") != nullptr;
   std::vector<float> judgedAir(n, 0.0f);
@@ -274,6 +278,10 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
       }
       if (finish[i] < 0.0f && b.curLap >= kLaps) finish[i] = t - AiRaceRig::kGateTime;
       if (finish[i] < 0.0f) home = false;
+      if (finish[i] < 0.0f && t > AiRaceRig::kGateTime && !b.crashing && !b.recovering) {
+        riding[i] += 2.0f / kTicksPerSecond;
+        if (b.isOffTrack) offTrack[i] += 2.0f / kTicksPerSecond;
+      }
       if (race.progress(i) > best[i] + 100.0f) {
         best[i] = race.progress(i);
         gainedAt[i] = t;
@@ -470,6 +478,14 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   }
   std::printf("\n  landed %d stunts (%.2f a rider-lap), %d of %zu riders scored\n", landed,
               riderLaps > 0 ? double(landed) / riderLaps : 0.0, scored, n);
+  float offAll = 0.0f, ridingAll = 0.0f;
+  std::printf("  off the track (s):");
+  for (size_t i = 0; i < n; ++i) {
+    std::printf(" %.1f", offTrack[i]);
+    offAll += offTrack[i];
+    ridingAll += riding[i];
+  }
+  std::printf(" (%.1f %% of the riding)\n", ridingAll > 0.0f ? 100.0 * offAll / ridingAll : 0.0);
   std::printf("  went back 10 m or more (s):");
   for (size_t i = 0; i < n; ++i) {
     std::printf(" [%zu]", i);

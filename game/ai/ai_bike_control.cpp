@@ -180,6 +180,12 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
     } else {
       release(kAiButtonBrake);
     }
+  } else if (orders.aiFlags & kAiBrake) {
+    // Too fast for a bend ahead: brake for as long as the orders ask.
+    press(kAiButtonBrake);
+    release(kAiButtonAccel);
+    brakeTime = 0;
+    lastSpeed = speed;
   } else if (lastSpeed - speed > 2 * std::max(frames, 1) - 1) {
     // A fall of more than 1 brakes for the decision, which lasts `frames`
     // pictures: at a stride of N only a fall N times as large brakes, so that

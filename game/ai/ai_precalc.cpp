@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "engine/base/device_table.h"
 #include "game/ai/ai_bike_iter.h"
@@ -19,6 +20,8 @@ constexpr float kCheckpointSpeed = 80.0f;
 constexpr float kFallbackSpeed = 100.0f;
 constexpr float kNearReach = 1000.0f;  // horizontal distance of the near look-ahead
 constexpr float kFarScale = 2.5f;
+constexpr float kBendRoom = 600.0f;  // units a rider has to cut a bend across
+constexpr float kBendLeast = 2.0f;   // radians over the window: the least turn that sets a bound
 
 float horizontalDistance(const qmVector3d& a, const qmVector3d& b) {
   const float dx = b.x - a.x, dz = b.z - a.z;
@@ -77,6 +80,13 @@ bool faceInNitroReach(const PhysBike& bike) {
   const float speed = std::max(bike.linearVelocityMag, bike.attributes.nitroMaximumSpeed / kDisplayPerMps);
   return faceAhead(bike, CAIPreCalc::kNitroReachTime * 100.0f * speed);
 }
+// A bend's speed, in cm/s^2: the sideways acceleration a computer rider's bike holds through it and the
+// braking it slows at before it (a braking bike loses some 8 m/s a second). Every level rides the bends
+// alike; the levels differ in their lines and the catch-up.
+constexpr float kBendGrip = 900.0f;
+constexpr float kBendBraking = 800.0f;
+
+float headingOf(const qmVector3d& d) { return std::atan2(d.x, d.z); }
 
 }  // namespace
 
@@ -209,6 +219,7 @@ void CAIPreCalc::fillSplineData() {
     const qmVector3d toPoint = p - bikePos;
     out.NearVel = std::sqrt(toPoint * toPoint) > 0.01f ? withLength(toPoint, kCheckpointSpeed) : d;
     out.FarVel = out.AtVel = out.NearVel;
+    readBends((preFlags & kAltLine) != 0 ? WayPoint : lineFor(difficulty));
     return;
   }
 
@@ -252,8 +263,58 @@ void CAIPreCalc::fillSplineData() {
   out.forwardNearPos = q;
   out.NearVel = dq;
   o *= kFarScale;
+  readBends(line);
   if (!lineAt(o, out.forwardFarPos, out.FarVel)) {
     out.forwardFarPos = q;
     out.FarVel = dq;
+  }
+}
+
+void CAIPreCalc::readBends(SplineType line) {
+  CSplineManager* splines = CSplineManager::getSplineManager();
+  const int half = static_cast<int>(kBendWindow / 2.0f / kBendStep);
+  const int ahead = static_cast<int>((kBendLookAhead + kBendWindow / 2.0f) / kBendStep);
+  constexpr int kMost = static_cast<int>((kBendLookAhead + kBendWindow) / kBendStep) + 2;
+  // Samples from half a window behind the bike's way time to a window past the look-ahead: each one's
+  // distance along the line (flat) and the line's heading there (unwrapped). A line past its end hands
+  // back its loop point: the samples stop where they stop moving; behind its start there are none.
+  float along[kMost], heading[kMost];
+  int n = 0, here = -1;
+  qmVector3d last;
+  for (int k = -half; k <= ahead && n < kMost; ++k) {
+    qmVector3d pos, dir;
+    bool good = curWayTime + kBendStep * static_cast<float>(k) >= 0.0f &&
+                splines->getControlledPoint(curWayTime, kBendStep * static_cast<float>(k), line, pos, dir) &&
+                dir.x * dir.x + dir.z * dir.z > 0.0f;
+    const float step = n > 0 && good ? horizontalDistance(last, pos) : 0.0f;
+    if (n > 0 && step < 0.2f * kBendStep) good = false;
+    if (!good) {
+      if (k >= 0) break;
+      n = 0;  // a gap behind the bike: start again from the next sample
+      continue;
+    }
+    float h = headingOf(dir);
+    if (n > 0) {
+      along[n] = along[n - 1] + step;
+      h = heading[n - 1] + std::remainder(h - heading[n - 1], 2.0f * std::numbers::pi_v<float>);
+    } else {
+      along[n] = 0.0f;
+    }
+    if (k == 0) here = n;
+    heading[n++] = h;
+    last = pos;
+  }
+  bendSpeed = kNoBend;
+  if (here < 0) return;
+  for (int j = half; j + half < n; ++j) {
+    const float turn = std::fabs(heading[j + half] - heading[j - half]);
+    // Only a hairpin's turn binds: gentler bends a rider takes as it always has, cutting across the track.
+    if (turn < kBendLeast) continue;
+    // The line's own radius over the window, widened by what a rider gains cutting the bend over the
+    // track's width: a racing line through a turn of angle a on w of room bends at R + w / (1 - cos(a / 2)).
+    const float radius = (along[j + half] - along[j - half]) / turn +
+                         kBendRoom / std::max(1.0f - std::cos(std::min(turn, std::numbers::pi_v<float>) / 2.0f), 0.05f);
+    const float d = std::max(0.0f, along[j] - along[here]);
+    bendSpeed = std::min(bendSpeed, std::sqrt(kBendGrip * radius + 2.0f * kBendBraking * d));
   }
 }

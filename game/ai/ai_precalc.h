@@ -3,11 +3,15 @@
 // height under the bike, and the near and far look-ahead on the rider's
 // racing line. It also sets the rider's crash scale from the catch-up lead
 // (setBikeStability) and measures race progress between bikes (relBikePos).
+// It also reads how tight the line bends ahead: bendSpeed, the fastest the
+// bike may go now and still slow, braking as a bike can, to what each bend
+// within kBendLookAhead lets it through at.
 #pragma once
 
 #include <cstdint>
 
 #include "game/model/game_math.h"
+#include "game/world/spline_manager.h"
 
 class CModel;
 class PhysBike;
@@ -54,6 +58,16 @@ class CAIPreCalc {
   // wheel into the ground.
   static constexpr uint32_t kLiftGuided = 0x40;
 
+  // The bends the line ahead is read for. A bend's speed is sqrt(grip x R), R the radius of the turn
+  // the line makes over kBendWindow centred on a point (its length over the heading it turns through
+  // there: a 180 of 12 m reads about 13 m, a square corner about 25 m) widened by what cutting it
+  // across the track gains. Only a hairpin's turn (2 radians or more over the window) binds. The bike
+  // may ride now at sqrt(v^2 + 2 x braking x d) for a bend d ahead at v.
+  static constexpr float kBendStep = 250.0f;       // units along the line between samples
+  static constexpr float kBendWindow = 4000.0f;    // units of line a bend's turn is measured over
+  static constexpr float kBendLookAhead = 9000.0f;  // units ahead of the bike, the window's centre
+  static constexpr float kNoBend = 1.0e9f;         // bendSpeed where the line ahead sets no bound
+
   CAIPreCalc() = default;
 
   // Fills the snapshot for the bike at object index `bikeID` (zeros when there is none).
@@ -87,9 +101,13 @@ class CAIPreCalc {
   uint32_t preFlags = 0;
   uint32_t ticksToLand = 0;
   int32_t numFrames = 1;
+  // Speed units: the fastest the bike may go now and still slow in time for every bend ahead;
+  // kNoBend when the line ahead sets no bound (or cannot be read).
+  float bendSpeed = kNoBend;
 
  private:
   void fillSplineData();
+  void readBends(SplineType line);
 };
 
 // The snapshot of one bike.

@@ -14,6 +14,7 @@ constexpr int kSlideWait = 61;             // decisions between power slides
 constexpr float kSlideCosine = 0.707107f;  // the aim turns more than 45 degrees
 constexpr float kStraightCosine = 0.95f;
 constexpr float kAloftNear = 500.0f;  // above this height the rider aims along the near direction
+constexpr float kBrakeFloor = 1000.0f;  // speed units under which a bend never asks for the brake
 
 float length(const qmVector3d& v) { return std::sqrt(v * v); }
 
@@ -82,5 +83,10 @@ float CAISplineDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     packet.moveVec = u;
   }
   packet.speed = wantedSpeed(std::max(a, 10.0f));
+  // Too fast for a bend ahead: brake (whatever module wins) until the bike is under what the bends allow,
+  // never below kBrakeFloor: a slower bike takes any bend, and one stopped by a long braking at a large
+  // stride would leave the line.
+  const float v = length(V);
+  if (v > pre.bendSpeed && v > kBrakeFloor) packet.aiFlags |= kAiBrake;
   return priority;
 }

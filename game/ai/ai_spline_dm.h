@@ -2,7 +2,9 @@
 // that always writes a direction and a speed. It steers along the rider's
 // racing line, takes the wanted speed from the line, power-slides through
 // sharp bends from difficulty 2 up, fires the nitro on straight nitro ground
-// and bids higher the farther the rider has strayed from the line.
+// and bids higher the farther the rider has strayed from the line. On the
+// ground it asks for the brake (kAiBrake) while the bike is faster than the
+// bends ahead allow (the pre-computation's bendSpeed).
 #pragma once
 
 #include <cstdint>

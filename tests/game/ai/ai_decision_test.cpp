@@ -290,6 +290,21 @@ TEST_F(AiControl, AFallingSpeedBrakesForOneDecisionThenAcceleratesAtTheNewSpeed)
   EXPECT_EQ(control.analogControl[PARM_ACCEL], 90);
 }
 
+// Too fast for a bend: the brake holds, decision after decision, at an unchanged wanted speed, and the
+// throttle comes back at that speed on the first decision without the order.
+TEST_F(AiControl, TheBendBrakeHoldsForAsLongAsTheOrdersAskIt) {
+  control.UseTheControls(towards(0.0f, 100), rig.ids[0], false, 1);
+  for (int k = 0; k < 3; ++k) {
+    control.UseTheControls(towards(0.0f, 100, kAiBrake), rig.ids[0], false, 1);
+    EXPECT_TRUE(held(kAiButtonBrake)) << k;
+    EXPECT_FALSE(held(kAiButtonAccel)) << k;
+  }
+  control.UseTheControls(towards(0.0f, 100), rig.ids[0], false, 1);
+  EXPECT_FALSE(held(kAiButtonBrake));
+  EXPECT_TRUE(held(kAiButtonAccel));
+  EXPECT_EQ(control.analogControl[PARM_ACCEL], 100);
+}
+
 TEST_F(AiControl, AtALargerStrideOnlyAFallAsManyTimesLargerBrakes) {
   struct Case {
     int frames;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -122,4 +123,64 @@ TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
   }
   EXPECT_EQ(allPassed, 2) << "every rider came to the big jump twice";
   EXPECT_EQ(crashes, 0);
+}
+
+// A grown stadium's hairpins (i02's 12 m 180s and the serpentine between them): riders that reach them
+// too fast run wide across the tuff blocks onto the next leg and turn back for the way point they
+// missed. Over the first lap, until every rider is 100 m past the last hairpin, no rider goes 10 m back
+// along the line (riders that did not brake for the bends went back nine times) and the riders spend
+// under a fifth of their riding off the track (some 29 % when they did not brake, 15 % now: eight
+// riders bunched on the first lap).
+TEST(AiRace, RidersBrakeForAGrownStadiumsHairpinsAndStayOnTheTrack) {
+  ConsoleCapture console;
+  const tracks::TrackKind& kind = *tracks::trackKindOf("i02");
+  const tracks::TrackPlan& plan = tracks::trackPlan(kind);
+  constexpr double kPastTheHairpins = 44000.0;  // s along line 0, 100 m past the serpentine's end
+  ResetRandom();
+  AiRaceRig race("i02", 1);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  const size_t n = race.ai.size();
+  std::vector<double> along(n, 0.0), farthest(n, 0.0), lastS(n, -1.0);
+  std::vector<int> wentBack(n, 0);
+  std::vector<uint8_t> goingBack(n, 0), done(n, 0);
+  float riding = 0.0f, offTrack = 0.0f;
+  size_t home = 0;
+  for (int k = 0; k < 90 * 30 && home < n; ++k) {
+    race.picture();
+    if (race.raceTime() < AiRaceRig::kGateTime) continue;
+    for (size_t i = 0; i < n; ++i) {
+      if (done[i]) continue;
+      const PhysBike& b = *race.rig.bikes[i];
+      double s = -1.0, offset = 0.0;
+      if (!plan.line.projectNear(b.position.x, b.position.z, 2000.0, s, offset)) continue;
+      s = plan.wrap(s);
+      if (lastS[i] >= 0.0) {
+        double step = s - lastS[i];
+        if (step > plan.length / 2) step -= plan.length;
+        if (step < -plan.length / 2) step += plan.length;
+        along[i] += step;
+      }
+      lastS[i] = s;
+      if (b.crashing || b.recovering || along[i] >= farthest[i]) {
+        farthest[i] = along[i];
+        goingBack[i] = 0;
+      } else if (!goingBack[i] && farthest[i] - along[i] > 1000.0) {
+        goingBack[i] = 1;
+        ++wentBack[i];
+        ADD_FAILURE() << "racer " << i << " went 10 m back at s " << s / 100.0 << " m, " << race.raceTime() << " s";
+      }
+      if (!b.crashing && !b.recovering) {
+        riding += 1.0f;
+        if (b.isOffTrack) offTrack += 1.0f;
+      }
+      if (farthest[i] > kPastTheHairpins) {
+        done[i] = 1;
+        ++home;
+      }
+    }
+  }
+  EXPECT_EQ(home, n) << "every rider past the hairpins within 90 s";
+  ASSERT_GT(riding, 0.0f);
+  EXPECT_LT(offTrack / riding, 0.2f);
+  std::printf("off the track %.1f %% of the riding\n", 100.0 * offTrack / riding);
 }

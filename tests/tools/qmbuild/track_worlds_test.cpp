@@ -625,6 +625,73 @@ TEST_P(TrackWorld, BarriersLieAlongTheTrack) {
   EXPECT_GE(barriers, 4);
 }
 
+// A grown stadium's 180s, read from line 0 as the world file holds it: the
+// line's turns (runs of samples a metre apart whose heading swings more than
+// 3 degrees over 4 m), those of the same hand less than 40 m of straight
+// apart taken as one (as a rider takes two square corners), each turn of 150
+// degrees or more a hairpin of radius 12 m or less (half the way across
+// between its legs) turning 170-190 degrees; at least one of each hand.
+TEST_P(TrackWorld, GrownStadiumHairpinsAreTight) {
+  if (kind().type != TRACKTYPE_INDOOR || kind().seed == 0) return;  // a grown stadium's rule
+  std::vector<qmVector3d> at;
+  qmVector3d p, d;
+  for (float t = 0.1f; t < lapEnd() && splines()->getPoint(t, WayPoint, p, d); t += 100.0f) at.push_back(p);
+  ASSERT_GT(at.size(), 400u);
+  const size_t n = at.size();
+  constexpr double kDegree = 180.0 / 3.14159265358979;
+  std::vector<double> heading(n);
+  for (size_t i = 0; i < n; ++i) {
+    const qmVector3d& b = at[(i + 1) % n];
+    heading[i] = std::atan2(b.z - at[i].z, b.x - at[i].x);
+  }
+  const auto swing = [&](size_t from, size_t to) {  // the signed turn from sample `from` to `to`, degrees
+    double total = 0;
+    for (size_t i = from; i % n != to % n; ++i) {
+      double step = heading[(i + 1) % n] - heading[i % n];
+      step -= 2 * 3.14159265358979 * std::round(step / (2 * 3.14159265358979));
+      total += step;
+    }
+    return total * kDegree;
+  };
+  // Start on a straight: the grid's.
+  std::vector<bool> bending(n);
+  for (size_t i = 0; i < n; ++i) bending[i] = std::fabs(swing(i + n - 2, i + 2)) > 3.0;
+  ASSERT_FALSE(bending[0]);
+  struct Turn {
+    size_t first, last;  // samples
+    double degrees;
+  };
+  std::vector<Turn> turns;
+  for (size_t i = 0; i < n; ++i) {
+    if (!bending[i] || (i > 0 && bending[i - 1])) continue;
+    size_t last = i;
+    while (last + 1 < n && bending[last + 1]) ++last;
+    const double degrees = swing(i, last + 1);
+    if (!turns.empty() && i - turns.back().last < 40 && (turns.back().degrees > 0) == (degrees > 0)) {
+      turns.back().degrees += swing(turns.back().last + 1, i) + degrees;
+      turns.back().last = last;
+    } else {
+      turns.push_back({i, last, degrees});
+    }
+  }
+  int left = 0, right = 0;
+  for (const Turn& t : turns) {
+    if (std::fabs(t.degrees) < 150) continue;
+    // Half the way across between the legs, measured square to the way in.
+    const qmVector3d &a = at[t.first > 0 ? t.first - 1 : 0], &b = at[(t.last + 1) % n];
+    const double hx = std::cos(heading[t.first > 0 ? t.first - 1 : 0]),
+                 hz = std::sin(heading[t.first > 0 ? t.first - 1 : 0]);
+    const double radius = std::fabs((b.x - a.x) * hz - (b.z - a.z) * hx) / 2;
+    std::printf("%s: a %s 180 at way time %.0f, turning %.1f degrees, radius %.1f m\n", kind().code,
+                t.degrees > 0 ? "left" : "right", double(t.first) * 100, t.degrees, radius / 100);
+    EXPECT_LE(radius, 1220.0) << "the 180 at way time " << t.first * 100 << " is no hairpin";
+    EXPECT_NEAR(std::fabs(t.degrees), 180.0, 10.0) << "the 180 at way time " << t.first * 100;
+    (t.degrees > 0 ? left : right) += 1;
+  }
+  EXPECT_GE(left, 1) << "a left-handed hairpin";
+  EXPECT_GE(right, 1) << "a right-handed hairpin";
+}
+
 INSTANTIATE_TEST_SUITE_P(Tracks, TrackWorld, ::testing::Range(0, int(trackKinds().size())), kindName);
 
 // The stadium's arena: four walls at least 10 m beyond the track's border,
@@ -938,9 +1005,9 @@ TEST(TrackLayouts, GrownTracksVaryWithinTheirKinds) {
 
 // The line's turns as a rider takes them: arcs of the same hand with less than
 // 10 m of straight between them make one turn (a hairpin's two corners; on a
-// stadium floor, whose 180s are two square corners a leg's spacing apart,
-// less than 40 m), each the heading's signed change in degrees (left
-// positive), in lap order.
+// stadium floor, whose corners of a hand but a hairpin's keep 40 m of
+// straight between them, less than 40 m), each the heading's signed change
+// in degrees (left positive), in lap order.
 std::vector<double> ridersTurnsOf(const TrackPlan& plan) {
   const double within = plan.kind != nullptr && plan.kind->type == TRACKTYPE_INDOOR ? 4000 : 1000;
   std::vector<double> out;

@@ -104,6 +104,50 @@ std::vector<CAM_INFO> trackCameras(const TrackPlan& plan) {
 
 namespace tracks {
 
+namespace {
+
+// Whether each fixed camera frames the bike over the way it looks along
+// from its cut (as trackCameras finds it): inside the trackside view's
+// picture (1400 to the view plane, 640 x 448 less 5 %, 0.9 vertical aspect).
+// A grown stadium's hairpins can bring the cut near a camera, where the bike
+// crosses the picture faster than it frames.
+bool fixedCamerasFrame(const TrackPlan& plan, const std::vector<CAM_INFO>& cameras, const std::vector<double>& places) {
+  const size_t n = cameras.size();
+  const auto bikeAt = [&](double s, double& x, double& y, double& z) {
+    plan.line.at(plan.wrap(s), 0.0, x, z);
+    y = -(groundHeight(plan, x, z) + kCameraLookHeight);
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const CAM_INFO& c = cameras[i];
+    if (c.camType != 1) continue;
+    const CAM_INFO& before = cameras[(i + n - 1) % n];
+    const auto distance = [](const CAM_INFO& cam, double x, double y, double z) {
+      return std::sqrt((x - cam.camPos[0]) * (x - cam.camPos[0]) + (y - cam.camPos[1]) * (y - cam.camPos[1]) +
+                       (z - cam.camPos[2]) * (z - cam.camPos[2]));
+    };
+    double cut = i == 0 ? places.back() - plan.length : places[i - 1], x, y, z;
+    for (; cut < places[i]; cut += 100.0) {
+      bikeAt(cut, x, y, z);
+      if (distance(c, x, y, z) < distance(before, x, y, z)) break;
+    }
+    const double fx = c.camDir[0], fy = c.camDir[1], fz = c.camDir[2];
+    const double rl = std::hypot(fz, fx), rx = fz / rl, rz = -fx / rl;
+    const double ux = fy * rz, uy = fz * rx - fx * rz, uz = -fy * rx;
+    for (double s = cut; s <= cut + kCameraFramedPastCut; s += 100.0) {
+      bikeAt(s, x, y, z);
+      const double dx = x - c.camPos[0], dy = y - c.camPos[1], dz = z - c.camPos[2];
+      const double depth = dx * fx + dy * fy + dz * fz;
+      if (depth <= 0.0) return false;
+      if (std::fabs(1400.0 * (dx * rx + dz * rz) / depth) > 0.95 * 320.0 ||
+          std::fabs(0.9 * 1400.0 * (dx * ux + dy * uy + dz * uz) / depth) > 0.95 * 224.0)
+        return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool camerasCover(const TrackPlan& plan) {
   const std::vector<CAM_INFO> cameras = trackCameras(plan);
   const std::vector<double> places = trackCameraPlaces(plan);
@@ -111,6 +155,8 @@ bool camerasCover(const TrackPlan& plan) {
     double x, z;
     if (!cameraSpot(plan, s, x, z)) return false;
   }
+  if (plan.kind->type == TRACKTYPE_INDOOR && plan.kind->seed != 0 && !fixedCamerasFrame(plan, cameras, places))
+    return false;
   for (double s = 0.0; s < plan.length; s += 100.0) {
     double x, z;
     plan.line.at(s, 0.0, x, z);

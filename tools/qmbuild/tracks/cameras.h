@@ -30,7 +30,8 @@ constexpr double kLongestCameraLap = 12 * kCameraSpacing;  // the longest lap tw
 std::vector<CAM_INFO> trackCameras(const TrackPlan& plan);
 // The s along the line of each camera, in list order.
 std::vector<double> trackCameraPlaces(const TrackPlan& plan);
-// Whether every camera stands 8.5-14.5 m off the track and every point of line 0 within kCameraReach of one.
+// Whether every camera stands 8.5-14.5 m off the track and every point of line 0 within kCameraReach of one;
+// on a grown stadium, also whether each fixed camera frames the bike over the 10 m it looks along from its cut.
 bool camerasCover(const TrackPlan& plan);
 
 }  // namespace tracks

@@ -11,6 +11,7 @@
 #include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/jump_rules.h"
+#include "tools/qmbuild/tracks/likeness.h"
 #include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/open_hills.h"
 #include "tools/qmbuild/tracks/open_sections.h"
@@ -231,6 +232,42 @@ bool planFromLayout(const TrackKind& kind, const Layout& layout, TrackPlan& plan
   return true;
 }
 
+// A grown stadium's crowded stretches (TrackPlan::crowded): where a jump's
+// sides would come nearer another part of the line than the clearance
+// layoutClear holds them to.
+void markCrowded(TrackPlan& plan) {
+  plan.crowded.clear();
+  if (!grownFloor(plan)) return;
+  constexpr double kStep = 400;
+  const TrackKind& kind = *plan.kind;
+  const double beside = jumpClearance(kind) - 2 * kind.halfWidth;
+  struct Point {
+    double s, x, z, half;
+  };
+  std::vector<Point> points;
+  for (double s = 0; s < plan.length; s += kStep) {
+    Point p{s, 0, 0, plan.halfWidthAt(s)};
+    plan.line.at(s, 0.0, p.x, p.z);
+    points.push_back(p);
+  }
+  for (const Point& a : points) {
+    bool near = false;
+    for (const Point& b : points) {
+      const double need = a.half + b.half + beside, along = std::fabs(a.s - b.s);
+      if (std::min(along, plan.length - along) <= need * kPi / 2) continue;
+      if (std::hypot(a.x - b.x, a.z - b.z) < need) {
+        near = true;
+        break;
+      }
+    }
+    if (!near) continue;
+    if (!plan.crowded.empty() && plan.crowded.back().second >= a.s - kStep / 2)
+      plan.crowded.back().second = a.s + kStep;
+    else
+      plan.crowded.push_back({a.s - kStep, a.s + kStep});
+  }
+}
+
 void markNear(TrackPlan& plan) {
   plan.nearSide = int(std::ceil(worldSide(*plan.kind) / kNearCell));
   plan.near.assign(size_t(plan.nearSide) * size_t(plan.nearSide), 0);
@@ -371,6 +408,7 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
     return false;
   }
   if (!layoutClear(plan, false, &why)) return false;
+  markCrowded(plan);
   std::string placed;
   if (!finishPlan(kind, plan, &placed)) {
     why = placed;
@@ -386,6 +424,36 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
   return false;
 }
 
+// The grown stadiums' outlines, each kept as its first plan is made (the
+// track list makes them in code order): a floor's plan must be unlike those
+// of the floors whose codes come before its own, so that no two floors share
+// an outline turned or mirrored (narrowed to hairpins, two draws of a block
+// can come out alike).
+class FloorOutlines {
+ public:
+  // The most the plan's outline is like an earlier floor's (0 for none).
+  double likeness(const TrackKind& kind, const TrackPlan& plan) const {
+    const RibbonGrid grid = ribbonGrid(planRibbon(plan));
+    double most = 0.0;
+    for (const auto& [code, other] : kept_)
+      if (code < kind.code) most = std::max(most, ribbonLikeness(grid, other));
+    return most;
+  }
+  void keep(const TrackKind& kind, const TrackPlan& plan) {
+    for (const auto& [code, other] : kept_)
+      if (code == kind.code) return;
+    kept_.emplace_back(kind.code, ribbonGrid(planRibbon(plan)));
+  }
+
+ private:
+  std::vector<std::pair<std::string, RibbonGrid>> kept_;
+};
+
+FloorOutlines& floorOutlines() {
+  static FloorOutlines outlines;
+  return outlines;
+}
+
 }  // namespace
 
 bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
@@ -394,19 +462,23 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
     layOpenHills(plan);
     return true;
   }
-  // A grown track: the seed's attempts in turn until one keeps every rule. A grown stadium looks on for
-  // one whose big jump flies, that has right-handers where that first one has, whoops and the nitro
-  // stretch into the big jump, up to kMoundLook attempts past the first whose big jump flies (a floor's sides seldom
-  // have the room), and takes that first one where none has; else the first (stadium_sections.h). A
+  // A grown track: the seed's attempts in turn until one keeps every rule. A grown stadium looks on, over
+  // kFloorAttempts (a floor's sides seldom have the room), for one whose big jump flies, that has
+  // right-handers where that first one has, whoops and the nitro stretch into the big jump, and whose
+  // outline is unlike the earlier floors' (FloorOutlines); it takes the least alike of those where none is
+  // unlike enough, else the first whose big jump flies, else the first (stadium_sections.h). A
   // park is laid round its big kicker, for one whose other jumps keep their full tables (freestyle_park.h);
   // a Baja or outdoor track, whose hairpin and esses cost straight, for one whose jumps all keep them
   // (open_country.h).
-  constexpr int kAttempts = 400, kMoundLook = 120;
+  constexpr int kAttempts = 400, kFloorAttempts = 800;
   std::string why = "no attempt";
-  int first = -1, flies = -1;
+  // A floor's outline may be like an earlier floor's up to this (FloorOutlines); else the least alike is taken.
+  constexpr double kFloorsAlike = 0.55;
+  int first = -1, flies = -1, unlike = -1;
+  double leastAlike = 1.0;
   bool dented = false;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    if (flies >= 0 && attempt > flies + kMoundLook) break;
+  const int attempts = stadiumTrack(kind) ? kFloorAttempts : kAttempts;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     if (!grownAttempt(kind, attempt, plan, why)) continue;
     if (!stadiumTrack(kind) && !kind.bigKicker && !openCountry(kind)) return true;
     if (first < 0) {
@@ -418,13 +490,24 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
       continue;
     }
     if (!bigJumpFlies(plan) || hasRightHander(plan) != dented) continue;
-    if (floorComplete(plan)) return true;
+    if (floorComplete(plan)) {
+      const double alike = floorOutlines().likeness(kind, plan);
+      if (alike <= kFloorsAlike) {
+        floorOutlines().keep(kind, plan);
+        return true;
+      }
+      if (alike < leastAlike) leastAlike = alike, unlike = attempt;
+    }
     if (flies < 0) flies = attempt;
   }
-  for (const int fallback : {flies, first})
-    if (fallback >= 0 && grownAttempt(kind, fallback, plan, why)) return true;
+  for (const int fallback : {unlike, flies, first}) {
+    if (fallback >= 0 && grownAttempt(kind, fallback, plan, why)) {
+      if (stadiumTrack(kind)) floorOutlines().keep(kind, plan);
+      return true;
+    }
+  }
   plan = TrackPlan();
-  return qmbuild::fail(error, "no layout of " + std::to_string(kAttempts) + " keeps the rules (the last: " + why + ")");
+  return qmbuild::fail(error, "no layout of " + std::to_string(attempts) + " keeps the rules (the last: " + why + ")");
 }
 
 const TrackPlan& trackPlan(const TrackKind& kind) {
@@ -437,6 +520,30 @@ const TrackPlan& trackPlan(const TrackKind& kind) {
     it = plans.emplace(&kind, std::move(plan)).first;
   }
   return it->second;
+}
+
+std::vector<std::pair<double, double>> freeStretches(const TrackPlan& plan, double clear) {
+  std::vector<std::pair<double, double>> blocked;
+  for (const JumpPlan& j : plan.jumps) blocked.push_back({j.preload0 - clear, j.end + clear});
+  for (double c : plan.checkpoints) blocked.push_back({c - kClearOfMarks, c + kStripThickness + kClearOfMarks});
+  blocked.push_back({plan.holeShot0 - kClearOfMarks, plan.holeShot1 + kClearOfMarks});
+  blocked.push_back({plan.nitro0 - kClearOfMarks, plan.nitro1 + kClearOfMarks});
+  std::sort(blocked.begin(), blocked.end());
+  std::vector<std::pair<double, double>> out;
+  for (const TrackLine::Span& span : plan.line.spans()) {
+    if (!span.straight) continue;
+    if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail: the grid
+    double s0 = span.s0 + clear;
+    const double s1 = span.s0 + span.length - clear;
+    if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing + kClearOfMarks;  // past the start zone
+    for (const auto& [b0, b1] : blocked) {
+      if (b1 <= s0 || b0 >= s1) continue;
+      if (b0 > s0) out.push_back({s0, b0});
+      s0 = std::max(s0, b1);
+    }
+    if (s1 > s0) out.push_back({s0, s1});
+  }
+  return out;
 }
 
 }  // namespace tracks

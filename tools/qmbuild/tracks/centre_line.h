@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/qmbuild/tracks/layout.h"
@@ -104,6 +105,10 @@ struct TrackPlan {
     double s, width, depth, reach;
   };
   std::vector<Wash> washes;
+  // A grown stadium's stretches (s0, s1) beside which another part of the
+  // line runs nearer than a jump's clearance (its hairpins' legs): no jump
+  // or its sides lies there. In lap order; none elsewhere.
+  std::vector<std::pair<double, double>> crowded;
   double gridX = 0, gridZ = 0;      // where s 0 lies
   int attempt = -1;                 // a grown track's: the seed's attempt its layout is (-1 hand-laid)
   // Cells of kNearCell units a side, row by row over the world: whether the line comes within reach.
@@ -152,5 +157,12 @@ double faceRaise(double height, double u);
 bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error);
 // The kind's plan, made once (an empty plan, after printing why, should it fail).
 const TrackPlan& trackPlan(const TrackKind& kind);
+
+// The stretches of straight (s0, s1), in lap order, a run of mounds or a dip
+// may take: past the start zone and off the grid, `clear` from the corners and
+// the jumps, and kClearOfMarks from the checkpoint strips, the hole shot and
+// the nitro stretch.
+constexpr double kClearOfMarks = 200;
+std::vector<std::pair<double, double>> freeStretches(const TrackPlan& plan, double clear);
 
 }  // namespace tracks

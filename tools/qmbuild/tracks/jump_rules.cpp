@@ -12,6 +12,7 @@
 #include "game/world/terrain_type.h"
 #include "tools/qmbuild/byte_writer.h"
 #include "tools/qmbuild/tracks/freestyle_park.h"
+#include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/open_country.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
 
@@ -70,6 +71,13 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail
     double s0 = span.s0 + kJumpMargin, s1 = span.s0 + span.length - kJumpMargin;
     if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing;  // after the start zone
+    // Off a grown stadium's crowded stretches (a hairpin's legs), the jump's sides with it.
+    for (const auto& [c0, c1] : plan.crowded) {
+      const double b0 = c0 - shoulderOf(kind) - 100.0, b1 = c1 + shoulderOf(kind) + 100.0;
+      if (b1 <= s0 || b0 >= s1) continue;
+      if (b0 > s0) rooms.push_back({&kind, s0, b0, {}, {}, {}, {}, {}, {}});
+      s0 = b1;
+    }
     if (s1 > s0) rooms.push_back({&kind, s0, s1, {}, {}, {}, {}, {}, {}});
   }
   std::vector<int> order;

@@ -75,7 +75,14 @@ Layout handLaidLayout(TrackType type) {
   return out;
 }
 
-double trackClearance(const TrackKind&) { return 4000; }  // sections 40 m apart, centre to centre
+// Sections 40 m apart, centre to centre; but a grown stadium's floor, whose
+// 180s are hairpins, keeps only what a rider could reach apart: each track
+// and its border, and a row of tuff blocks between (its jumps keep their
+// own clearance, and its other legs a cell apart).
+double trackClearance(const TrackKind& track) {
+  if (track.type == TRACKTYPE_INDOOR && track.seed != 0) return 2 * track.halfWidth + 2 * kBorderWidth + kTuffRow;
+  return 4000;
+}
 double jumpClearance(const TrackKind& track) {
   return 2 * track.halfWidth + shoulderOf(track) + kBorderWidth + 300;
 }

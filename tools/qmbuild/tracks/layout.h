@@ -64,7 +64,10 @@ Layout grownLayout(const TrackKind& track, int attempt, double scale);
 // The lap (world units) attempt `attempt` aims for, within the kind's window.
 double targetLap(const TrackKind& track, int attempt);
 // The least distance (world units) two parts of the track's centre line keep
-// apart, and the least beside a jump's shoulders.
+// apart, and the least beside a jump's shoulders. A grown stadium's plain
+// parts keep only their tracks, borders and a row of tuff blocks (kTuffRow)
+// apart: its hairpins' legs run that close.
+constexpr double kTuffRow = 400;
 double trackClearance(const TrackKind& track);
 double jumpClearance(const TrackKind& track);
 

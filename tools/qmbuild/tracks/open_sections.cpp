@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kClearOfJumps = 2000;  // from the corners and the jumps
-constexpr double kClearOfMarks = 200;   // from the strips, the hole shot and the nitro stretch
 constexpr double kSectionsApart = 2000;
 static_assert(kPi * kWashDepth / kWashWidth <= kWashSlope, "the wash's sides keep under their bound");
 static_assert(kPi * kBajaWhoopHeight / kBajaWhoopPitch <= kWashSlope, "the whoops' sides too");
@@ -20,31 +19,6 @@ static_assert(kPi * kBajaWhoopHeight / kBajaWhoopPitch <= kWashSlope, "the whoop
 double smoothstep(double f) {
   f = std::clamp(f, 0.0, 1.0);
   return f * f * (3.0 - 2.0 * f);
-}
-
-// The stretches of straight (lap order) a section may take.
-std::vector<std::pair<double, double>> freeStretches(const TrackPlan& plan) {
-  std::vector<std::pair<double, double>> blocked;
-  for (const JumpPlan& j : plan.jumps) blocked.push_back({j.preload0 - kClearOfJumps, j.end + kClearOfJumps});
-  for (double c : plan.checkpoints) blocked.push_back({c - kClearOfMarks, c + kStripThickness + kClearOfMarks});
-  blocked.push_back({plan.holeShot0 - kClearOfMarks, plan.holeShot1 + kClearOfMarks});
-  blocked.push_back({plan.nitro0 - kClearOfMarks, plan.nitro1 + kClearOfMarks});
-  std::sort(blocked.begin(), blocked.end());
-  std::vector<std::pair<double, double>> out;
-  for (const TrackLine::Span& span : plan.line.spans()) {
-    if (!span.straight) continue;
-    if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail: the grid
-    double s0 = span.s0 + kClearOfJumps;
-    const double s1 = span.s0 + span.length - kClearOfJumps;
-    if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing + kClearOfMarks;  // past the start zone
-    for (const auto& [b0, b1] : blocked) {
-      if (b1 <= s0 || b0 >= s1) continue;
-      if (b0 > s0) out.push_back({s0, b0});
-      s0 = std::max(s0, b1);
-    }
-    if (s1 > s0) out.push_back({s0, s1});
-  }
-  return out;
 }
 
 size_t longest(const std::vector<std::pair<double, double>>& stretches, double room) {
@@ -119,7 +93,7 @@ void placeOpenSections(TrackPlan& plan) {
   plan.washes.clear();
   if (plan.kind == nullptr || plan.kind->seed == 0 || plan.kind->type != TRACKTYPE_BAJA) return;
   LayoutRandom random(uint64_t(plan.kind->seed) ^ 0xba1a5ec7u);
-  auto stretches = freeStretches(plan);
+  auto stretches = freeStretches(plan, kClearOfJumps);
   // The whoops at the head of the longest stretch with room for the fewest, moved along it onto gentle ground.
   const int drawn = random.between(kBajaWhoopsMin, kBajaWhoopsMax);
   size_t k = longest(stretches, kBajaWhoopsMin * kBajaWhoopPitch);
@@ -139,7 +113,7 @@ void placeOpenSections(TrackPlan& plan) {
     break;
   }
   // The stretches left by the whoops (lap order) and their ground, for the wash.
-  stretches = freeStretches(plan);
+  stretches = freeStretches(plan, kClearOfJumps);
   for (const RollerRun& run : plan.rollers) {
     std::vector<std::pair<double, double>> left;
     for (const auto& [a, b] : stretches) {

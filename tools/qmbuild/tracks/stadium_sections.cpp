@@ -14,7 +14,6 @@ constexpr double kGravity = 1510.74;      // the physics world's, units/s^2
 constexpr double kRacingSpeed = 2650.0;   // a computer rider's speed off a stadium face (centre_line.cpp)
 constexpr double kGapFloor = 200;         // the least flat ground in a gap's bottom
 constexpr double kClearOfJumps = 1000;    // a mound run keeps this far from a jump and from a corner
-constexpr double kClearOfMarks = 200;     // and from a checkpoint strip, the hole shot and the nitro stretch
 constexpr double kRollerShoulder = 1000;  // the mounds ease to the ground beside the track over this
 
 // The rhythm section's mounds: 60 cm high, so that a double fits a short straight.
@@ -82,32 +81,6 @@ double runRaise(const RollerRun& run, double along) {
   const double landing =
       in < top1 ? run.height - kSectionSlope * (top1 - in) : run.height - kRhythmLandingSlope * (in - top1);
   return std::max({0.0, run.height - kSectionSlope * std::fabs(in - top0), landing});
-}
-
-// The stretches of straight (lap order) a mound run may take: off the start
-// zone and the corners, clear of the jumps, the strips, the hole shot and the nitro stretch.
-std::vector<std::pair<double, double>> freeStretches(const TrackPlan& plan) {
-  std::vector<std::pair<double, double>> blocked;
-  for (const JumpPlan& j : plan.jumps) blocked.push_back({j.preload0 - kClearOfJumps, j.end + kClearOfJumps});
-  for (double c : plan.checkpoints) blocked.push_back({c - kClearOfMarks, c + kStripThickness + kClearOfMarks});
-  blocked.push_back({plan.holeShot0 - kClearOfMarks, plan.holeShot1 + kClearOfMarks});
-  blocked.push_back({plan.nitro0 - kClearOfMarks, plan.nitro1 + kClearOfMarks});
-  std::sort(blocked.begin(), blocked.end());
-  std::vector<std::pair<double, double>> out;
-  for (const TrackLine::Span& span : plan.line.spans()) {
-    if (!span.straight) continue;
-    if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail: the grid
-    double s0 = span.s0 + kClearOfJumps;
-    const double s1 = span.s0 + span.length - kClearOfJumps;
-    if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing + kClearOfMarks;  // past the start zone
-    for (const auto& [b0, b1] : blocked) {
-      if (b1 <= s0 || b0 >= s1) continue;
-      if (b0 > s0) out.push_back({s0, b0});
-      s0 = std::max(s0, b1);
-    }
-    if (s1 > s0) out.push_back({s0, s1});
-  }
-  return out;
 }
 
 }  // namespace
@@ -251,7 +224,7 @@ void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
   LayoutRandom random(kind.seed ^ 0x7001e25u);
   // The rhythm section in the longest free stretch with room for three doubles
   // or four; the whoops in the longest stretch left with room for five rollers or more.
-  auto stretches = freeStretches(plan);
+  auto stretches = freeStretches(plan, kClearOfJumps);
   const auto longest = [&]() {
     size_t best = stretches.size();
     for (size_t k = 0; k < stretches.size(); ++k)
@@ -260,20 +233,29 @@ void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan) {
         best = k;
     return best;
   };
+  const double pitch = kind.seed == 0 ? kHandLaidWhoopPitch : kWhoopPitch;
+  // The whoops come first: the rhythm section takes its stretch only where another still holds them.
+  const auto whoopsFit = [&]() {
+    for (const auto& [a, b] : stretches)
+      if (b - a >= 5 * pitch) return true;
+    return false;
+  };
   size_t k = longest();
   if (k != stretches.size()) {
     const double room = stretches[k].second - stretches[k].first;
     const int doubles = room >= rhythmLength(4) ? random.between(3, 4) : 3;
-    if (room >= rhythmLength(doubles)) {
-      const double s0 = stretches[k].first + (room - rhythmLength(doubles)) / 2;
+    const auto kept = stretches[k];
+    stretches.erase(stretches.begin() + long(k));
+    if (room >= rhythmLength(doubles) && (kind.seed == 0 || whoopsFit())) {
+      const double s0 = kept.first + (room - rhythmLength(doubles)) / 2;
       plan.rollers.push_back({s0, s0 + rhythmLength(doubles), doubles, kRhythmHeight, rhythmPitch(), false});
-      stretches.erase(stretches.begin() + long(k));
+    } else {
+      stretches.insert(stretches.begin() + long(k), kept);
     }
   }
   k = longest();
   if (k != stretches.size()) {
     const double room = stretches[k].second - stretches[k].first;
-    const double pitch = kind.seed == 0 ? kHandLaidWhoopPitch : kWhoopPitch;
     const double height = kind.seed == 0 ? kHandLaidWhoopHeight : kWhoopHeight;
     const int rollers = std::min(int(room / pitch), random.between(5, 10));
     if (rollers >= 5) {

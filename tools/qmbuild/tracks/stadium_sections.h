@@ -78,7 +78,9 @@ double gapRaise(const JumpPlan& j, double s);
 
 // The rhythm section and the whoops, on stretches of straights clear of the
 // jumps, the checkpoint strips, the hole shot and the nitro stretch, sized by
-// the stadium's take-off speed; none where no straight has room.
+// the stadium's take-off speed; none where no straight has room. On a grown
+// floor the whoops come first: the rhythm section takes the longest stretch
+// only where another still holds the whoops.
 void placeStadiumRollers(const TrackKind& kind, TrackPlan& plan);
 // The mounds' raise at (x, z), across the track and eased over their shoulders.
 double rollerRaise(const TrackPlan& plan, double x, double z);

@@ -1,6 +1,7 @@
 #include "tools/qmbuild/tracks/supercross_floor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -25,7 +26,15 @@ struct BlockSizes {
   double wideMin, wideMax, rowMin, rowMax, highMost;
   int cutsMin, cutsMax, startCells;
   double radiusMin, radiusMax;
+  double hairpinMin, hairpinMax;  // a 180's radius
 };
+
+// The least straight between two corners of the same hand that are not one
+// hairpin: nearer, a rider takes them as one 180.
+constexpr double kTurnApart = 40;
+// A hairpin's cell is this much wider than its two corners' arcs: a straight of
+// a centimetre between them, so that rounding never leaves the arcs overlapping.
+constexpr double kHairpinSlack = 0.01;
 
 using Vertex = std::pair<int, int>;  // (column, row) of a grid line crossing
 
@@ -126,10 +135,61 @@ std::vector<LayoutCorner> carvedBlock(const BlockSizes& sizes, LayoutRandom& ran
     if (cells > longest || (cells == longest && random.unit() < 0.5)) longest = cells, start = k;
   }
   if (start == n || longest < sizes.startCells) return {};
+  // Each 180 turns as one hairpin: the column or row it crosses narrows to
+  // twice the hairpin's radius, so that its two corners, each of that radius,
+  // meet in one half circle and its legs run a hairpin's width apart. The
+  // columns' lost width goes to the others: the bottom row keeps the big
+  // jump's straight.
+  std::vector<double> columnHairpin(size_t(b.columns), 0.0), rowHairpin(size_t(b.rows), 0.0);
+  std::vector<double> radius(n, 0.0);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t i = corners[k], j = corners[(k + 1) % n];
+    if (turnAt(loop, i) != turnAt(loop, j) || (j + loop.size() - i) % loop.size() != 1) continue;
+    // A corner in two 180s would turn the track round a cell-sized nub: refused.
+    if (radius[k] > 0.0 || radius[(k + 1) % n] > 0.0) return {};
+    const Vertex &a = loop[i], &c = loop[j];
+    double& r = a.second == c.second ? columnHairpin[size_t(std::min(a.first, c.first))]
+                                     : rowHairpin[size_t(std::min(a.second, c.second))];
+    if (r == 0.0) r = random.range(sizes.hairpinMin, sizes.hairpinMax);
+    radius[k] = radius[(k + 1) % n] = r;
+  }
+  int narrow = 0;
+  double narrowWidth = 0.0;
+  for (const double r : columnHairpin) narrow += r > 0.0 ? 1 : 0, narrowWidth += r > 0.0 ? 2 * r + kHairpinSlack : 0.0;
+  if (narrow == b.columns) return {};
+  for (int c = 0; c < b.columns; ++c) {
+    const double r = columnHairpin[size_t(c)];
+    xs[size_t(c) + 1] =
+        xs[size_t(c)] + (r > 0.0 ? 2 * r + kHairpinSlack : (wide - narrowWidth) / double(b.columns - narrow));
+  }
+  for (int r = 0; r < b.rows; ++r)
+    if (rowHairpin[size_t(r)] > 0.0) {
+      const double cut = zs[size_t(r) + 1] - zs[size_t(r)] - 2 * rowHairpin[size_t(r)] - kHairpinSlack;
+      for (size_t k = size_t(r) + 1; k < zs.size(); ++k) zs[k] -= cut;
+    }
   std::vector<LayoutCorner> out;
   for (size_t k = 0; k < n; ++k) {
-    const Vertex& v = loop[corners[(start + k) % n]];
-    out.push_back({xs[size_t(v.first)], zs[size_t(v.second)], random.range(sizes.radiusMin, sizes.radiusMax), 0.0});
+    const size_t at = (start + k) % n;
+    const Vertex& v = loop[corners[at]];
+    const double drawn = random.range(sizes.radiusMin, sizes.radiusMax);
+    out.push_back({xs[size_t(v.first)], zs[size_t(v.second)], radius[at] > 0.0 ? radius[at] : drawn, 0.0});
+  }
+  // Any other corner keeps to half its shorter side (a narrowed cell's side
+  // is short); and two corners of the same hand that are not one hairpin keep
+  // a straight of kTurnApart between them, so that every 180 is a hairpin.
+  for (size_t k = 0; k < n; ++k) {
+    const LayoutCorner &before = out[(k + n - 1) % n], &after = out[(k + 1) % n];
+    const double side = std::min(std::hypot(out[k].x - before.x, out[k].z - before.z),
+                                 std::hypot(out[k].x - after.x, out[k].z - after.z));
+    if (radius[(start + k) % n] == 0.0) out[k].radius = std::min(out[k].radius, side / 2 - 0.05);
+  }
+  for (size_t k = 0; k < n; ++k) {
+    const size_t at = (start + k) % n, next = (at + 1) % n;
+    const bool hairpin =
+        radius[at] > 0.0 && radius[next] > 0.0 && (corners[next] + loop.size() - corners[at]) % loop.size() == 1;
+    if (turnAt(loop, corners[at]) != turnAt(loop, corners[next]) || hairpin) continue;
+    const LayoutCorner &a = out[k], &c = out[(k + 1) % n];
+    if (std::hypot(c.x - a.x, c.z - a.z) - a.radius - c.radius < kTurnApart) return {};
   }
   // A mirror turns the loop about (every turn's hand with it); then a quarter turn or more.
   const bool mirror = random.unit() < 0.5;
@@ -158,7 +218,8 @@ std::vector<LayoutCorner> supercrossFloor(const TrackKind&, LayoutRandom& random
   // nitro stretch, the jump with its pit and margins: some 165 m) between
   // its corners; the block's height keeps within the floor; 41 m between
   // legs keeps two parts of the track their clearance apart.
-  return carvedBlock({4, 5, 3, 5, 200, 212, 41, 53, 212, 2, 4, 3, 9, 12}, random);
+  // A hairpin's radius keeps its legs a hairpin's clearance apart (layout.h): 22-24 m.
+  return carvedBlock({4, 5, 3, 5, 200, 212, 41, 53, 212, 2, 4, 3, 9, 12, 11.1, 12}, random);
 }
 
 }  // namespace tracks
