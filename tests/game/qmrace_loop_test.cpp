@@ -21,6 +21,7 @@
 #include "platform/gs/png_file.h"
 #include "platform/host/host_backend.h"
 #include "platform/kernel/vblank.h"
+#include "scratch_folder.h"
 
 int qmraceMain(int argc, char** argv);
 
@@ -70,9 +71,9 @@ uint32_t le32(const std::vector<char>& b, size_t at) {
 }
 
 TEST(QmraceLoop, AQuitRequestEndsTheRunAsItsLastFrameWould) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qmrace_loop_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const ScratchFolder scratch("qmrace_loop_test");
+  ASSERT_FALSE(scratch.path().empty());
+  const std::filesystem::path dir = scratch.path();
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir);  // screenshots land in the current folder
 
@@ -148,9 +149,9 @@ class InterruptedBackend final : public HostBackend {
 };
 
 TEST(QmraceLoop, CtrlCInAWindowEndsTheRunAsClosingItWould) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qmrace_loop_ctrl_c_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const ScratchFolder scratch("qmrace_loop_ctrl_c_test");
+  ASSERT_FALSE(scratch.path().empty());
+  const std::filesystem::path dir = scratch.path();
   InterruptedBackend backend;
   FakeClock clock;
   windowOptionsUseBackend(&backend, &clock);
@@ -189,9 +190,9 @@ TEST(QmraceLoop, CtrlCInAWindowEndsTheRunAsClosingItWould) {
 // last puts, when it saves them, and saves the picture a replay of the same
 // run's GS capture shows with every put read out at once.
 TEST(QmraceLoop, HeadlessRunsReadThePictureOutOnlyWhenAskedFor) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qmrace_loop_picture_test";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const ScratchFolder scratch("qmrace_loop_picture_test");
+  ASSERT_FALSE(scratch.path().empty());
+  const std::filesystem::path dir = scratch.path();
   std::string data = QM_TEST_DATA_DIR;
   std::string shot = (dir / "shot.png").string(), capture = (dir / "run.qmgs").string();
   auto run = [&](std::vector<std::string> extra) {

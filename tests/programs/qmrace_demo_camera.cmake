@@ -5,10 +5,10 @@ cmake_minimum_required(VERSION 3.25)
 # and rider are in the picture, over 200 pixels between them (tag_map_check
 # --together; the racer the camera follows need not be player 0). 1050 is 5 s
 # after the race loads, when the field has just left the grid and the fixed
-# camera past the start zone has taken over; 1800 is a later stretch under
-# another camera. (Not 1650 or 1850: there the racer
-# has fallen or is between a fall and its reset, out of the picture, which is
-# the crash's business and not the camera's.)
+# camera past the start zone has taken over; 1750 is a later stretch under
+# another camera. (Not 1800: there the fixed camera has let the racer pass out
+# of its picture before the next one takes over, which the README owns as the
+# trackside cameras' narrow lens.)
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 set(failed "")

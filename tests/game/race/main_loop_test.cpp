@@ -25,6 +25,7 @@
 #include "platform/kernel/host_allocator.h"
 #include "platform/spu/amm_module.h"
 #include "platform/spu/sdr_remote.h"
+#include "scratch_folder.h"
 #include "scripted_race.h"
 
 namespace {
@@ -102,8 +103,9 @@ TEST_F(MainLoopTest, WithoutTheFrontEndsFontTheRunGoesOnWithoutCaptions) {
   // A disc with what the loop reads (the modules, the common master file) and no FRONTEND folder.
   namespace fs = std::filesystem;
   const fs::path data = QM_TEST_DATA_DIR;
-  const fs::path disc = fs::temp_directory_path() / "main_loop_test_no_font";
-  fs::remove_all(disc);
+  const ScratchFolder scratch("main_loop_test_no_font");
+  ASSERT_FALSE(scratch.path().empty());
+  const fs::path disc = scratch.path();
   fs::create_directories(disc / "COMMON");
   fs::copy(data / "SYSTEM", disc / "SYSTEM");
   fs::copy(data / "COMMON" / "qm02dat.bin", disc / "COMMON" / "qm02dat.bin");
@@ -114,7 +116,6 @@ TEST_F(MainLoopTest, WithoutTheFrontEndsFontTheRunGoesOnWithoutCaptions) {
   EXPECT_EQ(run(1), 0);
   EXPECT_EQ(f_fe, nullptr);
   EXPECT_EQ(raceScript().built.size(), 1u);
-  fs::remove_all(disc);
 }
 
 TEST_F(MainLoopTest, StartUpLoadsTheModuleBuildsTheStaticsAndOpensTheFirstFrontEndOnTheIndoorStadium) {

@@ -20,6 +20,7 @@
 #include "platform/pad/libpad.h"
 #include "platform/pad/pad_recording.h"
 #include "platform/pad/pad_script.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -330,7 +331,9 @@ class FromBlank final : public PadSource {
 };
 
 TEST_F(SdlPadsTest, KeyboardPlayRecordedAndReplayedHeadlessReadsTheSameRecords) {
-  const std::string path = (std::filesystem::temp_directory_path() / "qm_sdl_replay.txt").string();
+  const ScratchFolder scratch("qm_sdl_replay");
+  ASSERT_FALSE(scratch.path().empty());
+  const std::string path = (std::filesystem::path(scratch.path()) / "replay.txt").string();
   struct Press {
     int blank;
     SDL_Scancode key;
