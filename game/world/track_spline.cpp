@@ -250,8 +250,11 @@ bool CQMSpline::GetVControlledPointNDir(float t, float dt, float& x, float& y, f
   float t2 = t + look;
   P3 ahead;
   while (!GetRawPointOnSpline(t2, ahead.x, ahead.y, ahead.z, nullptr)) {
-    t2 = (t + t2) / 2.0f;
-    if (!(t2 - t >= 0.00001f)) return false;  // also ends a look-ahead that is not a number
+    // Halve the look-ahead towards t. Near the line's end time the halving stalls one float step
+    // past t (the midpoint rounds back up) and would spin for ever: no progress ends it too.
+    const float half = t + (t2 - t) / 2.0f;
+    if (!(half - t >= 0.00001f) || half == t2) return false;  // also ends a look-ahead that is not a number
+    t2 = half;
   }
   const float gap = distance(ahead, p);
   // A look-ahead that lands on the point itself has no direction.

@@ -75,6 +75,24 @@ TEST(TrackSpline, ThreePointsFollowTheChords) {
   EXPECT_FALSE(s.GetVControlledPointNDir(1500.5f, 1.0f, x, y, z, dx, dy, dz));
 }
 
+// At a line's very end time the look-ahead has nowhere to go: halving it towards the time stalls one
+// float step past it, where the midpoint rounds back up. The answer must come back, whichever way
+// the end time's last bit lies.
+TEST(TrackSpline, TheLookAheadAtTheLinesEndTimeEnds) {
+  for (const float end : {1500.0f, std::nextafter(1500.0f, 2000.0f), std::nextafter(std::nextafter(1500.0f, 2000.0f), 2000.0f)}) {
+    SCOPED_TRACE(end);
+    CQMSpline s;
+    ASSERT_TRUE(s.AddPoint(0, 0, 0, 1));
+    ASSERT_TRUE(s.AddPoint(0, 0, 500, 1));
+    ASSERT_TRUE(s.AddPoint(0, 0, end, 1));
+    ASSERT_TRUE(s.MakeCurrentPointsIntoSpline());
+    ASSERT_EQ(s.GetPointTime(2), end);
+    float x, y, z, dx, dy, dz;
+    EXPECT_FALSE(s.GetVControlledPointNDir(end, 1.0f, x, y, z, dx, dy, dz));
+    EXPECT_TRUE(s.GetVControlledPointNDir(end - 100.0f, 1.0f, x, y, z, dx, dy, dz)) << "short of the end: a direction";
+  }
+}
+
 TEST(TrackSpline, TweakSetsTheTangentAtTheLinesSpeed) {
   CQMSpline s;
   makeBend(s);
