@@ -28,8 +28,9 @@
 // --world CODE --laps N --difficulty D --frames N --results FILE` writes the
 // same racers' statistics. Each race runs in a process of its own (this
 // program started again for it), as a qmrace run starts from the console's
-// first state. Status 1 when a rider does not finish within the bound, 2 for
-// a bad command line or a data folder the game cannot start on.
+// first state. Status 1 when a rider does not finish within the bound (or
+// the boot finds no game disc in the data folder), 2 for a bad command line
+// or a data folder that is not a folder.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -38,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -313,6 +315,11 @@ int main(int argc, char** argv) {
   }
   if (s.laps < 1 || s.laps > 99 || s.frames < 0 || levels.empty()) {
     std::fprintf(stderr, "game_races: --laps takes 1-99, --frames a count, --levels digits 0-2\n");
+    return 2;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(data, ec)) {
+    std::fprintf(stderr, "game_races: the data folder '%s' is not a folder (pass --data DIR)\n", data);
     return 2;
   }
   if (codes.empty())
