@@ -19,10 +19,11 @@
 //   come off a boosted or pre-loaded take-off (playerControls);
 // - the stadium's three stunts in one jump, in races of their own: a
 //   computer rider picks among the top third of the stunts that fit by their
-//   points at level 3 (chooseStunt), never the quickest, and holds a held
-//   stunt up to 75 ticks, and a level-1 rider's margin of 30 ticks leaves
-//   three of the quickest no room in the stadium's longest air (~3.3 s), so
-//   none chains three (ChainScript presses them).
+//   points at level 3 and the top two thirds at level 2 (chooseStunt), the
+//   quick ones seldom among them, and holds a held stunt up to 75 ticks; a
+//   level-1 rider's margin of 30 ticks leaves three of the quickest no room
+//   in the stadium's longest air (~3.3 s): none chains three on any stadium
+//   world at any level (two at most), so ChainScript presses them.
 //
 // For each kind, the worlds that offer its awards are raced in turn at the
 // AI's levels 3, 2 and 1 until every award but the pressed ones has been won
