@@ -1,4 +1,5 @@
-// Races of eight computer riders run by the game itself: the console started
+// Races of computer riders run by the game itself (the game's field: eight
+// in the stadium and outdoors, six on Baja, one on a park): the console started
 // headless as qmrace starts it, the race chosen as qmrace's race settings
 // choose it (a world, its laps, the difficulty, computer riders on) with the
 // player's bike ridden by the computer as `qmrace --ai-players` rides it, and
