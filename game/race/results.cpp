@@ -115,7 +115,8 @@ std::string racerLine(uint32_t rank, uint32_t index, const PhysBike& bike, float
                      fixed(time - winnerTime) + "\t" + std::to_string(bike.curLap) + "\t" + laps + "\t" +
                      (s.fastestLapTime < kNotFinished ? fixed(s.fastestLapTime) : "-") + "\t" +
                      std::to_string(s.stuntScore) + "\t" + std::to_string(s.crashCount) + "\t" +
-                     (s.holeShot == 1 ? "1" : "0") + "\t" + fixed(bike.curWayTime) + "\n";
+                     (s.holeShot == 1 ? "1" : "0") + "\t" + fixed(bike.curWayTime) + "\t" +
+                     std::to_string(s.numStuntsPerformed) + "\n";
   return line;
 }
 

@@ -1,6 +1,7 @@
 // The results file (`qmrace --results FILE`, docs/formats.md): one
 // tab-separated block per race, appended before the race is torn down: the
-// race's settings and clocks, a line per racer in the race order, racer 0's
+// race's settings and clocks, a line per racer in the race order (its
+// times, laps, stunt points, landed stunts, crashes), racer 0's
 // awards, how the race ended (updateGame's result, the places the race end
 // wrote, the track bonuses it showed as won) and a CRC-32 of every bike's
 // final physical state. It reads only the

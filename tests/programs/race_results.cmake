@@ -1,7 +1,7 @@
 # Readers of qmrace's results file (docs/formats.md, "The results file") for qmrace_race.cmake.
 
-# The racer lines of the first block, as lists of their twelve fields (rank, racer, name, time,
-# gap, laps, lap times, fastest, stunt score, crashes, hole shot, way time), in `var`, one
+# The racer lines of the first block, as lists of their thirteen fields (rank, racer, name, time,
+# gap, laps, lap times, fastest, stunt score, crashes, hole shot, way time, landed stunts), in `var`, one
 # racer a line joined by "|".
 function(race_racers text var)
   string(REGEX MATCHALL "\nracer\t[^\n]*" lines "\n${text}")

@@ -1,26 +1,44 @@
-// Every award of every track kind's bonus block, won by a computer rider in a
-// race on a world that offers it. The race is the AI race rig's (eight
-// computer riders, headless, virtual time, the shared generator reset), with
-// each racer's bike and rider views built over the common master's models and
-// motions as the race builds them: the rider view is what records a stunt in
-// the racer's statistics and crashes a stunt landed too early, so stunts
-// count as in a player's race. Each racer's own CTrackBonus judges the
-// kind's award set, read from the bonus block qmbuild writes into the
-// world, after every picture.
+// Every award of every track kind's bonus block, won by computer riders
+// choosing for themselves in a race on a world that offers it. The race is
+// the AI race rig's (eight computer riders, headless, virtual time, the
+// shared generator reset), with each racer's bike and rider views built over
+// the common master's models and motions as the race builds them: the rider
+// view is what records a stunt in the racer's statistics and crashes a stunt
+// landed too early, so stunts count as in a player's race. Each racer's own
+// CTrackBonus judges the kind's award set, read from the bonus block qmbuild
+// writes into the world, after every picture.
 //
-// For each kind, the worlds that offer its awards are raced in turn (level 2,
-// the hardest) until every award has been won by some rider (all of them
-// while one is not); the test
-// prints, per award, where it was first won, and for an award no world gave,
-// the best value reached. Every award must be won.
+// The riders pick and perform their stunts themselves (the stunt module).
+// Where a rule holds a computer rider back from a move a player makes, the
+// racers make it as a player does, and only there:
+// - the nitro and the pre-load, on the stadium and outdoor worlds, whose
+//   awards ask for long air (the outdoor's 2.5 s, the stadium's Backflip): a
+//   computer rider fires no nitro while a jump's face lies within the
+//   nitro's reach (CAIPreCalc::kFaceInNitroReach) and pre-loads only where
+//   the take-off help will guide the lift (kLiftGuided), yet the long flights
+//   come off a boosted or pre-loaded take-off (playerControls);
+// - the stadium's three stunts in one jump, in races of their own: a
+//   computer rider picks among the top third of the stunts that fit by their
+//   points at level 3 and the top two thirds at level 2 (chooseStunt), the
+//   quick ones seldom among them, and holds a held stunt up to 75 ticks; a
+//   level-1 rider's margin of 30 ticks leaves three of the quickest no room
+//   in the stadium's longest air (~3.3 s): none chains three on any stadium
+//   world at any level (two at most), so ChainScript presses them.
+//
+// For each kind, the worlds that offer its awards are raced in turn at the
+// AI's levels 3, 2 and 1 until every award but the pressed ones has been won
+// by some rider, each race ending as soon as the awards it rides for are
+// won; then the pressed awards, at levels 3 and 2. The test prints, per award, where
+// it was first won, and for an award no world gave, the best value reached.
+// Every award must be won.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,7 +68,6 @@ namespace {
 using ai_test::AiRaceRig;
 
 constexpr int kLaps = 3;
-constexpr int kLevel = 2;
 
 // The common master file, built once, in words so that its sub-files are aligned.
 const std::vector<uint64_t>& commonMaster() {
@@ -84,35 +101,42 @@ struct Reached {
   std::string of(const qmbuild::TrackAward& a) const {
     char text[64];
     switch (a.type) {
-      case STAT_HOLE_SHOT: return holeShot ? "taken" : "not taken";
-      case STAT_FASTEST_LAP: std::snprintf(text, sizeof text, "fastest lap %.1f s", double(fastestLap)); break;
-      case STAT_FASTEST_RACE: std::snprintf(text, sizeof text, "fastest race %.1f s", double(fastestRace)); break;
-      case STAT_BIGGEST_AIR: std::snprintf(text, sizeof text, "biggest air %.2f s", double(air)); break;
+      case STAT_HOLE_SHOT:
+        return holeShot ? "taken" : "not taken";
+      case STAT_FASTEST_LAP:
+        std::snprintf(text, sizeof text, "fastest lap %.1f s", double(fastestLap));
+        break;
+      case STAT_FASTEST_RACE:
+        std::snprintf(text, sizeof text, "fastest race %.1f s", double(fastestRace));
+        break;
+      case STAT_BIGGEST_AIR:
+        std::snprintf(text, sizeof text, "biggest air %.2f s", double(air));
+        break;
       case STUNT_SPECIFIC:
         std::snprintf(text, sizeof text, "landed %d times", stuntCounts[size_t(int(a.value))]);
         break;
-      case STUNT_NUMBER: std::snprintf(text, sizeof text, "%d stunts", stunts); break;
-      case STUNT_COMBO: std::snprintf(text, sizeof text, "%d in one jump", combo); break;
-      case STUNT_SCORE: std::snprintf(text, sizeof text, "%d points", score); break;
-      default: return "?";
+      case STUNT_NUMBER:
+        std::snprintf(text, sizeof text, "%d stunts", stunts);
+        break;
+      case STUNT_COMBO:
+        std::snprintf(text, sizeof text, "%d in one jump", combo);
+        break;
+      case STUNT_SCORE:
+        std::snprintf(text, sizeof text, "%d points", score);
+        break;
+      default:
+        return "?";
     }
     return text;
   }
 };
 
-// The stunt a kind's awards name, -1 for none.
-int wantedStunt(TrackType type) {
-  for (const qmbuild::TrackAward& a : qmbuild::trackAwardSet(type))
-    if (a.type == STUNT_SPECIFIC) return int(a.value);
-  return -1;
-}
+// Where the racers fire their nitros and pre-loads as a player does: the kinds whose awards ask for long air
+// (the outdoor's 2.5 s, the stadium's Backflip and three stunts in one jump).
+bool pressesFor(TrackType type) { return type == TRACKTYPE_INDOOR || type == TRACKTYPE_OUTDOOR; }
 
-// Whether the kind's awards include one of the type.
-bool offers(TrackType type, TRACK_BONUS_TYPE award) {
-  for (const qmbuild::TrackAward& a : qmbuild::trackAwardSet(type))
-    if (a.type == award) return true;
-  return false;
-}
+// The awards won with the stunts pressed: three stunts in one jump (ChainScript).
+constexpr uint32_t kPressedAwards = 1u << STUNT_COMBO;
 
 // A computer rider's bike as its award judge sees it: the bike's statistics,
 // and flags of its own (the game judges only players' bikes, whose award
@@ -135,107 +159,62 @@ class Judged : public IRacerBike {
   uint32_t flags_ = 0;
 };
 
-// A scripted rider: a racer steered by its computer rider that asks for the
-// stunts itself, as a player would press them, and learns the track as a
-// player does: the most air each jump has given it (by where along the line
-// it took off) is the air it counts on there; on a jump it has not flown,
-// the throw from the bike's height and upward speed. Each time its rider
-// view can start a stunt in the air, it asks for the kind's wanted stunt (a
-// Backflip in the stadium, a Kickin 360 in the park) until one is landed,
-// else the stunt worth most after its repeats, whichever can end (a
-// holdable one: pass its middle) 0.1 s before touchdown; a holdable stunt it
-// holds down to the landing.
-//
-// Where the kind's awards ask for three stunts in one jump (`chain`), it
-// presses every stunt itself (its computer rider's own stunt presses go
-// unheard, as a player's bike has none), and on a flight whose throw at its
-// first chance is kChainThrow or more it chains the quickest stunt that can
-// land: one after another, each started only while the throw then still
+// Three stunts in one jump, pressed: a computer rider never chains them (see
+// the file's head), so in the races that try for that award alone a racer
+// whose flight's throw at take-off is kChainThrow or more presses that
+// flight's stunts itself (its computer rider's own stunt presses go unheard,
+// as a player's bike has none), its other flights' stunts being its
+// computer rider's own (they earn it the nitros the long flights need), and
+// chains the quickest stunt that can land: one after another, each started only while the throw then still
 // says it passes its middle 0.1 s before touchdown, the third held down to
 // the landing. A stunt that ends in the air blends back to riding over five
 // pictures, and the next one blends in over five more while its motion moves
 // only a sixtieth of a second a picture (rider_states.cpp; a picture is a
 // thirtieth), so each link costs its stunt's length and ~0.29 s more: three
 // of the 0.84 s stunts take ~2.8 s of air, which the big jump into its pit
-// gives only to a rider taking off under a nitro boost (the nitros its
-// landed stunts earn it). The throw over flat ground runs short of such a
-// flight by 0.2-0.5 s at take-off (the pit falls away under it), so flights
-// that may hold three are tried: the links are landable stunts, so one that
-// has no time for a third lands with two.
-class StuntScript {
+// gives only to a rider taking off under a nitro boost. The throw over flat
+// ground runs short of such a flight by 0.2-0.5 s at take-off (the pit falls
+// away under it), so flights that may hold three are tried: the links are
+// landable stunts, so one that has no time for a third lands with two.
+class ChainScript {
  public:
-  StuntScript(void* master, int wanted, bool chain) : wanted_(wanted), chain_(chain) {
+  explicit ChainScript(void* master) {
     CFileManager* fm = CFileManager::getFileManager();
     for (int s = 0; s < STUNT_NUM_STUNTS; ++s) {
       const auto* block = static_cast<const _animation*>(fm->loadSubFile(master, kStuntMotions[s][0]));
       length_[s] = block != nullptr ? ovAnimGetAnimationLength(block) : 1.0e9f;
-      need_[s] = landable(s) ? length_[s] / 2.0f : length_[s];
       if (landable(s) && (quick_ < 0 || length_[s] < length_[quick_])) quick_ = s;
     }
   }
-  // Before the rider view's update: learns, and asks for a stunt where one fits (the ask lasts this picture).
-  void ask(PhysBike& bike, const CRiderView& view, float now) {
+  // Before the rider view's update: asks for a link of the chain where one fits (the ask lasts this picture).
+  void ask(PhysBike& bike, const CRiderView& view) {
     asked_ = false;
-    if (bike.inAir != 0 && !flying_) {
-      flying_ = true;
-      chaining_ = false;
-      takeOff_ = now;
-      jump_ = int(std::lround(bike.curWayTime / 1000.0f));
-    } else if (bike.inAir == 0 && flying_) {
-      flying_ = false;
-      holding_ = -1;
-      if (bike.crashState == 0) learned_[jump_] = std::max(learned_[jump_], now - takeOff_);
-    }
-    if (chain_) bike.bikePacket &= ~bikeActionBit(BIKEACTION_STUNT);
-    if (bike.inAir != 0 && bike.crashState == 0 && holding_ >= 0) {
-      press(bike, holding_);  // a holdable stunt held at its middle down to the landing
-      return;
-    }
-    // Riding; or, pressing every stunt itself, from any pose the game starts a stunt from (any but a stunt's or a
-    // blend: CRiderView::doStunt), so that the whip its computer rider throws in the air does not hold it off.
-    const bool free = chain_ ? view.riderState != RIDER_STUNT && view.riderState != RIDER_STUNT_WITH_BIKE &&
-                                   view.riderState != RIDER_BLENDING
-                             : view.riderState == RIDER_RIDING;
-    if (bike.inAir == 0 || bike.crashState != 0 || view.holdStunt != 1 || view.doTransition != 0 || !free) return;
     constexpr float kG = 15.1073999f;
     const float up = bike.linearVelocity * bike.fUpDir, height = std::max(0.0f, bike.distToGround[0] / 100.0f);
     const float thrown = (up + std::sqrt(std::max(0.0f, up * up + 2.0f * kG * height))) / kG;
-    const auto known = learned_.find(jump_);
-    float left = known != learned_.end() ? known->second - (now - takeOff_) : thrown;
-    left -= 0.1f;
-    const int n = bike.bikeStats.numStuntsThisJump;
-    int stunt = -1;
-    bool hold = false;
-    if (wanted_ >= 0 && bike.bikeStats.stuntsPerformed[wanted_] == 0 && need_[wanted_] < left) {
-      stunt = wanted_;
-      hold = holdable(stunt);
-    } else if (chain_ && n == 0 && !chaining_ && thrown >= kChainThrow) {
-      chaining_ = true;
-      stunt = quick_;
-    } else if (chaining_) {
-      if (n < 3 && need_[quick_] < thrown - 0.1f) {
-        stunt = quick_;
-        hold = n == 2;
-      }
-    } else {
-      // Of those that fit, the one worth most after the repeats it has had (as a player varies them).
-      int32_t best = INT32_MIN;
-      for (int s = 0; s < STUNT_NUM_STUNTS; ++s) {
-        const int row = stuntRowOfMotion(kStuntMotions[s][0]);
-        if (row < 0 || !(need_[s] < left)) continue;
-        // A holdable stunt held down to the landing counts as landed: it raises the jump's multiplier.
-        const int32_t worth = (::stuntPointValue[row] - 100 * bike.bikeStats.stuntsPerformed[s]) *
-                              (holdable(s) ? 2 : 1);
-        if (worth > best) {
-          best = worth;
-          stunt = s;
-        }
-      }
-      hold = stunt >= 0 && holdable(stunt);
+    if (bike.inAir != 0 && !flying_) {
+      flying_ = true;
+      chaining_ = quick_ >= 0 && thrown >= kChainThrow;
+    } else if (bike.inAir == 0 && flying_) {
+      flying_ = false;
+      chaining_ = holding_ = false;
     }
-    if (stunt < 0) return;
-    if (hold) holding_ = stunt;
-    press(bike, stunt);
+    if (!chaining_) return;  // the rider's own stunts
+    bike.bikePacket &= ~bikeActionBit(BIKEACTION_STUNT);
+    if (bike.crashState != 0) return;
+    if (holding_) {
+      press(bike);  // the third, held at its middle down to the landing
+      return;
+    }
+    // From any pose the game starts a stunt from (any but a stunt's or a blend: CRiderView::doStunt), so that
+    // the whip its computer rider throws in the air does not hold it off.
+    const bool free =
+        view.riderState != RIDER_STUNT && view.riderState != RIDER_STUNT_WITH_BIKE && view.riderState != RIDER_BLENDING;
+    if (view.holdStunt != 1 || view.doTransition != 0 || !free) return;
+    const int n = bike.bikeStats.numStuntsThisJump;
+    if (n >= 3 || !(length_[quick_] / 2.0f < thrown - 0.1f)) return;
+    holding_ = n == 2;
+    press(bike);
   }
   // After it: the press is let go.
   void release(PhysBike& bike) {
@@ -249,33 +228,24 @@ class StuntScript {
     const int row = stuntRowOfMotion(kStuntMotions[s][0]);
     return row >= 0 && stuntCanLand[row] != 0;
   }
-  static bool holdable(int s) {
-    const int row = stuntRowOfMotion(kStuntMotions[s][0]);
-    return row >= 0 && stuntCanHold[row] != 0 && stuntCanLand[row] != 0;
-  }
-  void press(PhysBike& bike, int stunt) {
+  void press(PhysBike& bike) {
     bike.bikePacket |= bikeActionBit(BIKEACTION_STUNT);
-    bike.pressed[BIKEACTION_STUNT] = stunt;
+    bike.pressed[BIKEACTION_STUNT] = quick_;
     asked_ = true;
   }
 
-  int wanted_;
-  bool chain_;
   float length_[STUNT_NUM_STUNTS] = {};
-  float need_[STUNT_NUM_STUNTS] = {};
   int quick_ = -1;  // the quickest stunt that can land
-  bool asked_ = false, flying_ = false, chaining_ = false;
-  int holding_ = -1;
-  float takeOff_ = 0.0f;
-  int jump_ = 0;
-  std::map<int, float> learned_;
+  bool asked_ = false, flying_ = false, chaining_ = false, holding_ = false;
 };
 
 // A race of eight computer riders with their views, judged against the kind's awards.
 class AwardRace {
  public:
-  // With `scripted`, every racer asks for its own stunts (StuntScript).
-  AwardRace(const tracks::TrackKind& kind, int level, bool scripted) : race_(kind.code, level) {
+  // With `presses`, every racer fires its nitros and pre-loads as a player does (playerControls); with `chain`,
+  // it presses its stunts itself, chaining three where the air allows (ChainScript).
+  AwardRace(const tracks::TrackKind& kind, int level, bool presses, bool chain)
+      : race_(kind.code, level), presses_(presses) {
     savedGeometry_ = geometryResource;
     geometryResource = &geometry_;
     void* master = const_cast<uint64_t*>(commonMaster().data());
@@ -308,7 +278,7 @@ class AwardRace {
     EXPECT_EQ(CTrackBonus::addTrackBonusBlock(block.data(), int32_t(block.size())),
               int32_t(qmbuild::trackAwardSet(kind.type).size()));
     CStats::numLaps = kLaps;
-    if (scripted) scripts_.assign(race_.rig.bikes.size(), StuntScript(master, wantedStunt(kind.type), offers(kind.type, STUNT_COMBO)));
+    if (chain) chains_.assign(race_.rig.bikes.size(), ChainScript(master));
   }
   ~AwardRace() {
     riderViews_.clear();
@@ -321,14 +291,16 @@ class AwardRace {
   AwardRace(const AwardRace&) = delete;
   AwardRace& operator=(const AwardRace&) = delete;
 
-  // Rides until every rider has ended lap 3 (in a `session`, as the park's
+  // Rides until every award of `wanted` (bits of their types) has been won
+  // by some rider, every rider has ended lap 3 (in a `session`, as the park's
   // timed freestyle session, on) or `limit` seconds have passed; the awards
-  // won by any rider, as bits of their types.
-  uint32_t ride(float limit, bool session) {
+  // won by any rider.
+  uint32_t ride(float limit, bool session, uint32_t wanted) {
     bool started = false, home = false;
-    while (!home && race_.raceTime() < limit) {
+    uint32_t won = 0;
+    while (!home && (won & wanted) != wanted && race_.raceTime() < limit) {
       race_.decide();
-      if (!scripts_.empty()) playerControls();
+      if (presses_) playerControls();
       race_.stepModel();
       race_.advance();
       if (race_.gateOpen && !started) {
@@ -340,30 +312,27 @@ class AwardRace {
       home = true;
       for (size_t i = 0; i < race_.rig.bikes.size(); ++i) {
         PhysBike* b = race_.rig.bikes[i];
-        if (!scripts_.empty()) scripts_[i].ask(*b, *riderViews_[i], race_.raceTime());
+        if (!chains_.empty()) chains_[i].ask(*b, *riderViews_[i]);
         bikeViews_[i]->update(nullptr, 0.0f);
         riderViews_[i]->update(nullptr, 0.0f);
-        if (!scripts_.empty()) scripts_[i].release(*b);
+        if (!chains_.empty()) chains_[i].release(*b);
         judges_[i].update(&judged_[i]);
+        won |= judges_[i].awardRecieved;
         if (b->curLap < kLaps || session) home = false;
       }
     }
-    uint32_t won = 0;
-    for (size_t i = 0; i < race_.rig.bikes.size(); ++i) {
-      won |= judges_[i].awardRecieved;
-      reached.add(race_.rig.bikes[i]->bikeStats);
-    }
+    for (size_t i = 0; i < race_.rig.bikes.size(); ++i) reached.add(race_.rig.bikes[i]->bikeStats);
     return won;
   }
 
   Reached reached;
 
  private:
-  // A scripted rider uses its nitros and its pre-load as a player does: it fires each nitro its stunts earn
-  // as it rides onto the nitro stretch, and on ground marked for the pre-load it holds the pre-load for four
-  // pictures and lets go. The computer riders hold both back where they would carry the bike into a jump's
-  // face or past its landing, but the flights the stadium's three stunts and the outdoor's long air ask for
-  // come off a boosted or pre-loaded take-off.
+  // Each racer uses its nitros and its pre-load as a player does: it fires each nitro its stunts earn as it
+  // rides onto the nitro stretch, and on ground marked for the pre-load it holds the pre-load for four pictures
+  // and lets go. The computer riders hold both back where they would carry the bike into a jump's face or past
+  // its landing (the file's head names the rules), but the flights the stadium's big stunts and the outdoor's
+  // long air ask for come off a boosted or pre-loaded take-off.
   void playerControls() {
     constexpr uint32_t kNitroGround = 121;    // nitroOK
     constexpr uint32_t kPreLoadGround = 122;  // aiPreLoad
@@ -395,7 +364,8 @@ class AwardRace {
   }
 
   AiRaceRig race_;
-  std::vector<StuntScript> scripts_;
+  bool presses_;
+  std::vector<ChainScript> chains_;
   std::vector<int> preLoadPictures_;  // pictures each scripted rider has been on pre-load ground
   std::vector<Judged> judged_;
   std::vector<CTrackBonus> judges_;  // each racer's, as a player's bike has its own
@@ -415,12 +385,12 @@ TEST_P(Awards, EveryAwardIsWonOnAWorldThatOffersIt) {
   const std::vector<qmbuild::TrackAward>& awards = qmbuild::trackAwardSet(type);
   uint32_t offered = 0;
   for (const qmbuild::TrackAward& a : awards) offered |= 1u << a.type;
+  const uint32_t pressed = offered & kPressedAwards;
   uint32_t won = 0;
   std::map<int, std::string> firstWon;
   Reached best;
-  for (const tracks::TrackKind& kind : tracks::trackKinds()) {
-    if (kind.type != type) continue;
-    if ((won & offered) == offered) break;
+  // One race: the awards of `wanted` it won (the others it may have won are not counted).
+  auto race = [&](const tracks::TrackKind& kind, int level, bool chain, uint32_t wanted) {
     SCOPED_TRACE(kind.code);
     uint32_t now = 0;
     Reached r;
@@ -428,14 +398,16 @@ TEST_P(Awards, EveryAwardIsWonOnAWorldThatOffersIt) {
       ConsoleCapture console;
       ResetRandom();
       CQmGame::performance = PERFORMANCE_VERY_FAST;
-      AwardRace race(kind, kLevel, true);
+      AwardRace race(kind, level, pressesFor(type), chain);
       // The park rides the longest freestyle session a player can choose (10 minutes); the others a 3-lap race.
       const bool park = type == TRACKTYPE_FREESTYLE;
-      now = race.ride(park ? AiRaceRig::kGateTime + 600.0f : 400.0f, park);
+      now = race.ride(park ? AiRaceRig::kGateTime + 600.0f : 400.0f, park, wanted) & wanted;
       r = race.reached;
     }
+    const std::string where =
+        std::string(kind.code) + " at level " + std::to_string(level) + (chain ? ", stunts pressed" : "");
     for (const qmbuild::TrackAward& a : awards)
-      if ((now & (1u << a.type)) != 0 && firstWon.count(a.type) == 0) firstWon[a.type] = kind.code;
+      if ((now & (1u << a.type)) != 0 && firstWon.count(a.type) == 0) firstWon[a.type] = where;
     won |= now;
     best.air = std::max(best.air, r.air);
     best.fastestLap = std::min(best.fastestLap, r.fastestLap);
@@ -445,9 +417,19 @@ TEST_P(Awards, EveryAwardIsWonOnAWorldThatOffersIt) {
     best.score = std::max(best.score, r.score);
     best.holeShot = best.holeShot || r.holeShot;
     for (size_t k = 0; k < best.stuntCounts.size(); ++k) best.stuntCounts[k] += r.stuntCounts[k];
-    std::printf("%s level %d: awards won 0x%x (%s; %s)\n", kind.code, kLevel, now,
-                r.of({STAT_BIGGEST_AIR, 0, "", ""}).c_str(), r.of({STUNT_SCORE, 0, "", ""}).c_str());
-  }
+    std::printf("%s: awards won 0x%x (%s; %s; %s)\n", where.c_str(), now, r.of({STAT_BIGGEST_AIR, 0, "", ""}).c_str(),
+                r.of({STUNT_SCORE, 0, "", ""}).c_str(), r.of({STUNT_COMBO, 0, "", ""}).c_str());
+    std::fflush(stdout);
+  };
+  // The riders' own stunts: each kind's worlds, the hardest level first.
+  const uint32_t own = offered & ~pressed;
+  for (int level : {3, 2, 1})
+    for (const tracks::TrackKind& kind : tracks::trackKinds())
+      if (kind.type == type && (won & own) != own) race(kind, level, false, own & ~won);
+  // Three stunts in one jump, pressed.
+  for (int level : {3, 2})
+    for (const tracks::TrackKind& kind : tracks::trackKinds())
+      if (kind.type == type && (won & pressed) != pressed) race(kind, level, true, pressed & ~won);
   for (const qmbuild::TrackAward& a : awards) {
     SCOPED_TRACE(a.text);
     const auto at = firstWon.find(a.type);
@@ -461,10 +443,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Awards,
                          testing::Values(TRACKTYPE_BAJA, TRACKTYPE_INDOOR, TRACKTYPE_OUTDOOR, TRACKTYPE_FREESTYLE),
                          [](const testing::TestParamInfo<TrackType>& p) {
                            switch (p.param) {
-                             case TRACKTYPE_BAJA: return std::string("Baja");
-                             case TRACKTYPE_INDOOR: return std::string("Stadium");
-                             case TRACKTYPE_OUTDOOR: return std::string("Outdoor");
-                             default: return std::string("Freestyle");
+                             case TRACKTYPE_BAJA:
+                               return std::string("Baja");
+                             case TRACKTYPE_INDOOR:
+                               return std::string("Stadium");
+                             case TRACKTYPE_OUTDOOR:
+                               return std::string("Outdoor");
+                             default:
+                               return std::string("Freestyle");
                            }
                          });
 

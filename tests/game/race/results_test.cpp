@@ -117,7 +117,7 @@ TEST(ResultsFile, TheBlockNamesTheRaceThenEachRacerThenAwardsThenState) {
   ASSERT_EQ(got[7].substr(0, 11), "globalTime\t");
   EXPECT_NEAR(std::stof(got[7].substr(11)), 60 * 0.01667f, 0.001f);
   const std::vector<std::string> first = columns(got[8]);
-  ASSERT_EQ(first.size(), 13u);
+  ASSERT_EQ(first.size(), 14u);
   EXPECT_EQ(first[0], "racer");
   EXPECT_EQ(first[1], "1");
   EXPECT_EQ(first[2], "0");
@@ -153,6 +153,7 @@ TEST(ResultsFile, TimesGapsAndLapsFollowTheRaceOrder) {
   winner.finishTime = 61.25f;
   winner.raceTime = 70.0f;
   winner.stuntScore = 1500;
+  winner.numStuntsPerformed = 4;
   winner.crashCount = 2;
   bikes[2]->curLap = 3;
   bikes[2]->curWayTime = 123.456f;
@@ -175,7 +176,7 @@ TEST(ResultsFile, TimesGapsAndLapsFollowTheRaceOrder) {
   for (size_t k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     const std::vector<std::string> c = columns(racers[k]);
-    ASSERT_EQ(c.size(), 13u);
+    ASSERT_EQ(c.size(), 14u);
     EXPECT_EQ(c[1], rows[k].rank);
     EXPECT_EQ(c[2], rows[k].index);
     EXPECT_EQ(c[3], rows[k].name);
@@ -190,6 +191,7 @@ TEST(ResultsFile, TimesGapsAndLapsFollowTheRaceOrder) {
   EXPECT_EQ(c[10], "2");
   EXPECT_EQ(c[11], "0");
   EXPECT_EQ(c[12], "123.456");
+  EXPECT_EQ(c[13], "4");
 }
 
 TEST(ResultsFile, ATimeRaceGivesItsLengthInSeconds) {
