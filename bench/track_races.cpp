@@ -38,6 +38,14 @@
 //
 //   track_races [--levels 0,1,2] [CODE...]     (default: every world, levels 0-2)
 //
+// With TRACE_OFF it prints line 0's pieces (each arc's side) and every
+// riding update a rider spends off the track (where along the line, its
+// offset, speed and riding state); with TRACE_STEER=N rider N's every update
+// (offset, speed, riding state, bike actions, slip angle, heading, brake and
+// throttle) and every decision (winner, speed, flags, the steering test's k
+// and tolerance, the buttons held), between TRACE_S0 and TRACE_S1 along the
+// line when they are set.
+//
 // With TRACE_RIDER=N in the environment it also prints rider N's state each
 // second, its packets and decisions over the first pictures: a rider that
 // does not start or does not finish shows why.
@@ -71,6 +79,44 @@ constexpr int kLaps = 3;
 constexpr size_t kStuntModule = 2;  // load index
 constexpr float kTicksPerSecond = 60.0f;
 
+// TRACE_STEER=N: rider N's updates and decisions, within [TRACE_S0, TRACE_S1) along line 0 (units) when set.
+bool steerTraced(size_t rider) {
+  const char* r = std::getenv("TRACE_STEER");
+  return r != nullptr && size_t(std::atoi(r)) == rider;
+}
+bool steerTracedAt(double s) {
+  const char* s0 = std::getenv("TRACE_S0");
+  const char* s1 = std::getenv("TRACE_S1");
+  return (s0 == nullptr || s >= std::atof(s0)) && (s1 == nullptr || s < std::atof(s1));
+}
+
+// Where a bike is against line 0: s (wrapped) and the offset, positive to the left; s -1 when far from it.
+void placeOnLine(const tracks::TrackPlan& plan, const PhysBike& b, double& s, double& offset) {
+  s = -1.0;
+  offset = 0.0;
+  if (plan.line.projectNear(b.position.x, b.position.z, 100000.0, s, offset)) s = plan.wrap(s);
+}
+
+// TRACE_OFF: line 0's pieces, each arc with the side it turns to (the sign of the heading's turn, left
+// being the offset's positive side).
+void printPieces(const tracks::TrackPlan& plan) {
+  for (const TrackLine::Span& sp : plan.line.spans()) {
+    const char* kind = "straight";
+    if (!sp.straight) {
+      double ax, az, bx, bz, cx, cz, dx, dz;
+      const double e = std::min(10.0, sp.length / 4.0);
+      plan.line.at(sp.s0, 0.0, ax, az);
+      plan.line.at(sp.s0 + e, 0.0, bx, bz);
+      plan.line.at(sp.s0 + sp.length - e, 0.0, cx, cz);
+      plan.line.at(sp.s0 + sp.length, 0.0, dx, dz);
+      const double turn = (bx - ax) * (dz - cz) - (bz - az) * (dx - cx);
+      kind = turn > 0.0 ? "arc left" : "arc right";
+    }
+    std::printf("  piece s %.0f length %.0f %s, half-width %.0f\n", sp.s0, sp.length, kind,
+                plan.halfWidthAt(sp.s0 + sp.length / 2.0));
+  }
+}
+
 class PickWatch : public IAIDecisionObserver {
  public:
   PickWatch(AiRaceRig& race, const tracks::TrackPlan& plan)
@@ -101,6 +147,17 @@ class PickWatch : public IAIDecisionObserver {
             if (s >= jp.preload0 - 500 && s < jp.table0 + 200)
               std::printf("    decision: rider %zu s %.0f winner %d speed %d flags %x v %.1f\n", i, s, d.winner,
                           d.orders.speed, d.orders.aiFlags, b.linearVelocityMag);
+      }
+      if (steerTraced(i)) {
+        const PhysBike& b = *race_.rig.bikes[i];
+        double s, offset;
+        placeOnLine(plan_, b, s, offset);
+        // The steering test's k: how far the wanted direction lies to the right of the heading.
+        const qmVector3d side{b.forwardDir.z, 0.0f, -b.forwardDir.x};
+        if (steerTracedAt(s))
+          std::printf("    decision: s %.0f winner %d speed %d flags %x k %.2f tolerance %.3f buttons %x\n", s,
+                      d.winner, d.orders.speed, d.orders.aiFlags, side * d.orders.moveVec, d.orders.tolerance,
+                      race_.ai[i]->bikeControl.buttonFlags);
       }
       auto* m = dynamic_cast<CAIStuntDM*>(race_.ai[i]->decisionMaker.decisionModules[kStuntModule]);
       if (m == nullptr || m->picks == seen_[i]) return;
@@ -206,6 +263,8 @@ float median(std::vector<float> v) {
 bool raceOne(const tracks::TrackKind& kind, int level) {
   ResetRandom();
   const tracks::TrackPlan& plan = tracks::trackPlan(kind);
+  const bool traceOff = std::getenv("TRACE_OFF") != nullptr;
+  if (traceOff) printPieces(plan);
   const float vTop = ai_test::settledTopSpeed(kind.startSurface, kind.type);
   // The game gives its computer riders the AI's level one above the difficulty chosen (1-3 for 0-2).
   AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level + 1);
@@ -281,6 +340,22 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
       if (finish[i] < 0.0f && t > AiRaceRig::kGateTime && !b.crashing && !b.recovering) {
         riding[i] += 2.0f / kTicksPerSecond;
         if (b.isOffTrack) offTrack[i] += 2.0f / kTicksPerSecond;
+        if ((traceOff && b.isOffTrack) || steerTraced(i)) {
+          double s, offset;
+          placeOnLine(plan, b, s, offset);
+          const qmVector3d& v = b.linearVelocity;
+          if (traceOff && b.isOffTrack)
+            std::printf("    off the track: rider %zu t %.2f s %.0f offset %.0f v %.1f state %u\n", i, t, s, offset,
+                        b.linearVelocityMag, b.bikeState);
+          if (steerTraced(i) && steerTracedAt(s))
+            std::printf(
+                "    update: t %.2f lap %d s %.0f offset %.0f v %.1f state %u actions %05x slip %.0f heading %.0f "
+                "braking scale %.2f brake step %.3f throttle %.2f off %d\n",
+                t, b.curLap, s, offset, b.linearVelocityMag, b.bikeState, b.bikePacket,
+                std::atan2(v * b.rightDir, v * b.forwardDir) * 57.29578f,
+                std::atan2(b.forwardDir.x, b.forwardDir.z) * 57.29578f, b.brakingScale, b.brakeStep, b.throttle,
+                int(b.isOffTrack));
+        }
       }
       if (race.progress(i) > best[i] + 100.0f) {
         best[i] = race.progress(i);
