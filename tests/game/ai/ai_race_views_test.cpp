@@ -57,8 +57,9 @@ TEST(AiRaceViews, TheRiderViewsPlayTheStuntsAndTheStatisticsScoreThoseLanded) {
 
 // f01's big kicker keeps a rider up 3-4 s: off it the computer riders chain
 // stunts, each played by the rider view before the next is asked for, and the
-// statistics score them together when the jump is landed. 36 s of race at the
-// AI's top level: every rider over the kicker once.
+// statistics score them together when the jump is landed. 45 s of race at the
+// AI's top level: every rider over the kicker once and on through the kicker
+// line's marked jumps.
 TEST(AiRaceViews, OffTheBigKickerTheRidersChainStuntsAndLandThem) {
   AiRaceViews::prepare();
   ConsoleCapture console;
@@ -66,7 +67,7 @@ TEST(AiRaceViews, OffTheBigKickerTheRidersChainStuntsAndLandThem) {
   AiRaceRig race("f01", 3);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
   AiRaceViews shown(race);
-  while (race.raceTime() < 36.0f) {
+  while (race.raceTime() < 45.0f) {
     race.decide();
     race.stepModel();
     shown.update();

@@ -64,38 +64,62 @@ TEST(TrackLayouts, TheParkKickerKeepsRidersUpThreeSeconds) {
   EXPECT_EQ(parks, 4) << "f01-f04";
 }
 
-// A park's computer riders' mark lies on a jump other than its kicker (a stunt
-// picked off the kicker's face is never performed), and that jump keeps its
-// wanted table, the way from its lip to its landing's end a rider weighs a
-// stunt against; the hand-laid park keeps its run of two long straights, the
-// kicker on the far one.
-TEST(TrackLayouts, TheParksMarkLiesOnAFullTableOffTheKicker) {
+// A park's computer riders' marks lie on jumps other than its kicker (a stunt
+// picked off the kicker's face is never performed), the first two of its
+// kicker line, and those keep their wanted tables, the way from its lip to its landing's end
+// a rider weighs a stunt against. Every park is a park: its big kicker, a
+// kicker line of two or three table tops in a row on one straight (20 m
+// apart), and a spine whose far face, its landing, reaches its throw.
+TEST(TrackLayouts, EveryParkHasAKickerLineAndASpine) {
+  constexpr double kG = 1510.74;
+  int parks = 0;
   for (const TrackKind& track : trackKinds()) {
     if (track.type != TRACKTYPE_FREESTYLE) continue;
     SCOPED_TRACE(track.code);
+    ++parks;
     const TrackPlan& plan = trackPlan(track);
-    ASSERT_EQ(track.aiJumps.size(), 1u);
-    ASSERT_LT(size_t(track.aiJumps[0]), plan.jumps.size());
-    const JumpPlan& marked = plan.jumps[size_t(track.aiJumps[0])];
-    EXPECT_TRUE(marked.aiMarked);
-    EXPECT_NE(marked.shape, JumpShape::knoll) << "the mark on the kicker";
-    EXPECT_GE(marked.landing0 - marked.table0, wantedTable(track, marked.skill) - 1.0) << "the marked jump's table cut";
-    if (track.seed != 0) continue;
-    std::vector<TrackLine::Span> straights;
-    for (const TrackLine::Span& span : plan.line.spans())
-      if (span.straight) straights.push_back(span);
-    ASSERT_EQ(straights.size(), 5u) << "four corners (the start straight in two, either side of the grid)";
-    const JumpPlan& kicker = *std::find_if(plan.jumps.begin(), plan.jumps.end(),
-                                           [](const JumpPlan& j) { return j.shape == JumpShape::knoll; });
-    EXPECT_GE(straights[2].length, 20000.0);
-    EXPECT_TRUE(kicker.preload0 >= straights[2].s0 && kicker.end <= straights[2].s0 + straights[2].length)
-        << "the kicker on the far straight";
-    for (const JumpPlan& j : plan.jumps) {
-      if (&j != &kicker) {
-        EXPECT_LE(j.end, straights[0].length) << "another jump off the start straight";
-      }
+    ASSERT_FALSE(plan.jumps.empty()) << "the plan failed";
+    ASSERT_EQ(track.aiJumps.size(), 2u);
+    for (const int m : track.aiJumps) {
+      ASSERT_LT(size_t(m), plan.jumps.size());
+      const JumpPlan& j = plan.jumps[size_t(m)];
+      EXPECT_TRUE(j.aiMarked);
+      EXPECT_EQ(j.shape, JumpShape::tableTop) << "a mark off the kicker line";
+      EXPECT_GE(j.landing0 - j.table0, wantedTable(track, j.skill) - 1.0) << "a marked jump's table cut";
     }
+    const JumpPlan& marked = plan.jumps[size_t(track.aiJumps[0])];
+    EXPECT_GE(track.kickerLine, 2);
+    EXPECT_LE(track.kickerLine, 3);
+    ASSERT_EQ(int(plan.jumps.size()), track.kickerLine + 2);
+    int kickers = 0, spines = 0, line = 0;
+    for (const JumpPlan& j : plan.jumps) {
+      kickers += j.shape == JumpShape::knoll ? 1 : 0;
+      line += j.shape == JumpShape::tableTop ? 1 : 0;
+      if (j.shape != JumpShape::spine) continue;
+      ++spines;
+      EXPECT_EQ(j.skill, kSpineSkill);
+      EXPECT_NEAR(j.landing0 - j.table0, kSpineCrest, 1e-6) << "the spine's crest";
+      // Thrown off the face at the park's take-off speed: down on the far face, before its foot.
+      const double angle = std::atan(j.height / ((j.table0 - j.face0) * (1.0 - kFaceCurve / 2.0)));
+      const double reach = j.table0 + 2350.0 * 2350.0 * std::sin(2 * angle) / kG;
+      EXPECT_GT(reach, j.landing0);
+      EXPECT_LT(reach, j.landing1);
+    }
+    EXPECT_EQ(kickers, 1);
+    EXPECT_EQ(spines, 1);
+    EXPECT_EQ(line, track.kickerLine);
+    // The line: its table tops one after another on one straight, kJumpMargin or more apart.
+    double s0 = -1.0, s1 = -1.0;
+    for (const TrackLine::Span& span : plan.line.spans())
+      if (span.straight && span.s0 <= marked.preload0 && marked.end <= span.s0 + span.length)
+        s0 = span.s0, s1 = span.s0 + span.length;
+    ASSERT_GE(s0, 0.0) << "the marked jump off a straight";
+    int onIt = 0;
+    for (const JumpPlan& j : plan.jumps)
+      if (j.shape == JumpShape::tableTop && j.preload0 >= s0 && j.end <= s1) ++onIt;
+    EXPECT_EQ(onIt, track.kickerLine) << "the kicker line in a row on one straight";
   }
+  EXPECT_EQ(parks, 4) << "f01-f04";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The likeness measure (tools/qmbuild/tracks/likeness.h) and, through it,
-// every world of a kind its own track: no two alike past kMostAlike.
+// every world of a kind its own track (the parks too): no two alike past kMostAlike.
 #include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/likeness.h"
 
@@ -71,8 +71,7 @@ constexpr double kMostAlike = 0.6;
 
 // Every world of a kind against every other of that kind: a kind a row.
 TEST(TrackLikeness, EveryWorldOfAKindIsItsOwn) {
-  // The freestyle parks are laps round a dented box (f01 and f03 alike): not yet each its own.
-  const TrackType kinds[] = {TRACKTYPE_INDOOR, TRACKTYPE_OUTDOOR, TRACKTYPE_BAJA};
+  const TrackType kinds[] = {TRACKTYPE_INDOOR, TRACKTYPE_OUTDOOR, TRACKTYPE_BAJA, TRACKTYPE_FREESTYLE};
   for (const TrackType type : kinds) {
     std::vector<const TrackKind*> worlds;
     std::vector<RibbonGrid> grids;

@@ -1156,7 +1156,9 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
       } else {
         EXPECT_LE(angle, steepest * kDegree + 1e-9);
       }
-      EXPECT_GE(j.landing0 - j.table0, kTableLength - 1e-6);
+      if (j.shape != JumpShape::spine) {  // a park's spine: a crest of kSpineCrest (freestyle_park_test.cpp)
+        EXPECT_GE(j.landing0 - j.table0, kTableLength - 1e-6);
+      }
       EXPECT_LE((j.landingTop + j.drop) / (j.landing1 - j.landing0), 0.19 + 1e-9) << "a landing steeper than 19 in 100";
       const double table = j.landing0 - j.table0, length = j.end - j.preload0;
       const bool drop = j.drop > 0.0;

@@ -32,7 +32,9 @@ bool cameraSpot(const TrackPlan& plan, double s, double& x, double& z) {
 }  // namespace
 
 std::vector<double> trackCameraPlaces(const TrackPlan& plan) {
-  const int n = std::clamp(int(std::ceil(plan.length / kCameraSpacing)), 6, 12);
+  // A park's kicker pit lies far below its cameras' ground: they stand closer together there.
+  const double spacing = plan.kind->bigKicker ? kParkCameraSpacing : kCameraSpacing;
+  const int n = std::clamp(int(std::ceil(plan.length / spacing)), 6, 12);
   std::vector<double> places;
   for (int i = 0; i < n; ++i) {
     const double s = kWideAhead + kNarrowing + 500.0 + double(i) * plan.length / n;

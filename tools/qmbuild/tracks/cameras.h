@@ -1,5 +1,5 @@
 // A kind's trackside cameras: one every lap / N of line 0 (N the fewest of
-// 6-12 that keep cameras at most 115 m apart), the first 5 m past the start
+// 6-12 that keep cameras at most 115 m apart, 90 m in a park), the first 5 m past the start
 // zone, in lap order; each 7 m above the ground, 9 m beyond the track's left
 // edge (inside the loop's left-hand bends, where a camera sees most of the
 // line), or its right edge where another stretch of track comes nearer on the
@@ -21,6 +21,7 @@ namespace tracks {
 
 constexpr double kCameraHeight = 700;
 constexpr double kCameraSpacing = 11500;
+constexpr double kParkCameraSpacing = 9000;  // a park's (its kicker's pit lies far below the ground)
 constexpr double kCameraOffTrack = 900;        // from the track's edge
 constexpr double kCameraFramedPastCut = 1000;  // along the line from where the race cuts to the camera
 constexpr double kCameraLookHeight = 100;      // above the ground: a bike's middle

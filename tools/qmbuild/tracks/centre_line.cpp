@@ -424,29 +424,35 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
   return false;
 }
 
-// The grown stadiums' outlines, each kept as its first plan is made (the
-// track list makes them in code order): a floor's plan must be unlike those
-// of the floors whose codes come before its own, so that no two floors share
-// an outline turned or mirrored (narrowed to hairpins, two draws of a block
-// can come out alike).
+// The grown stadiums' and parks' outlines, each kept as its first plan is
+// made (the track list makes them in code order): a floor's or park's plan
+// must be unlike those of its kind's worlds whose codes come before its own,
+// so that no two share an outline turned or mirrored (narrowed to hairpins,
+// two draws of a block can come out alike; two parks' loops round the
+// centre can too).
 class FloorOutlines {
  public:
-  // The most the plan's outline is like an earlier floor's (0 for none).
+  // The most the plan's outline is like an earlier world's of its kind (0 for none).
   double likeness(const TrackKind& kind, const TrackPlan& plan) const {
     const RibbonGrid grid = ribbonGrid(planRibbon(plan));
     double most = 0.0;
-    for (const auto& [code, other] : kept_)
-      if (code < kind.code) most = std::max(most, ribbonLikeness(grid, other));
+    for (const Kept& other : kept_)
+      if (other.type == kind.type && other.code < kind.code) most = std::max(most, ribbonLikeness(grid, other.grid));
     return most;
   }
   void keep(const TrackKind& kind, const TrackPlan& plan) {
-    for (const auto& [code, other] : kept_)
-      if (code == kind.code) return;
-    kept_.emplace_back(kind.code, ribbonGrid(planRibbon(plan)));
+    for (const Kept& other : kept_)
+      if (other.code == kind.code) return;
+    kept_.push_back({kind.code, kind.type, ribbonGrid(planRibbon(plan))});
   }
 
  private:
-  std::vector<std::pair<std::string, RibbonGrid>> kept_;
+  struct Kept {
+    std::string code;
+    TrackType type;
+    RibbonGrid grid;
+  };
+  std::vector<Kept> kept_;
 };
 
 FloorOutlines& floorOutlines() {
@@ -467,12 +473,14 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   // right-handers where that first one has, whoops and the nitro stretch into the big jump, and whose
   // outline is unlike the earlier floors' (FloorOutlines); it takes the least alike of those where none is
   // unlike enough, else the first whose big jump flies, else the first (stadium_sections.h). A
-  // park is laid round its big kicker, for one whose other jumps keep their full tables (freestyle_park.h);
+  // park is laid round its big kicker, for one whose other jumps keep their full tables and whose outline is
+  // unlike the earlier parks' (else the least alike of those, else the first: freestyle_park.h);
   // a Baja or outdoor track, whose hairpin and esses cost straight, for one whose jumps all keep them
   // (open_country.h).
   constexpr int kAttempts = 400, kFloorAttempts = 800;
   std::string why = "no attempt";
-  // A floor's outline may be like an earlier floor's up to this (FloorOutlines); else the least alike is taken.
+  // A floor's or park's outline may be like an earlier one's up to this (FloorOutlines); else the least alike
+  // is taken.
   constexpr double kFloorsAlike = 0.55;
   int first = -1, flies = -1, unlike = -1;
   double leastAlike = 1.0;
@@ -485,8 +493,18 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
       first = attempt;
       dented = hasRightHander(plan);
     }
-    if (kind.bigKicker || openCountry(kind)) {
-      if (kind.bigKicker ? kickerParkTablesWhole(plan) : openCountryTablesWhole(plan)) return true;
+    if (kind.bigKicker) {
+      if (!kickerParkTablesWhole(plan)) continue;
+      const double alike = floorOutlines().likeness(kind, plan);
+      if (alike <= kFloorsAlike) {
+        floorOutlines().keep(kind, plan);
+        return true;
+      }
+      if (alike < leastAlike) leastAlike = alike, unlike = attempt;
+      continue;
+    }
+    if (openCountry(kind)) {
+      if (openCountryTablesWhole(plan)) return true;
       continue;
     }
     if (!bigJumpFlies(plan) || hasRightHander(plan) != dented) continue;
@@ -502,7 +520,7 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   }
   for (const int fallback : {unlike, flies, first}) {
     if (fallback >= 0 && grownAttempt(kind, fallback, plan, why)) {
-      if (stadiumTrack(kind)) floorOutlines().keep(kind, plan);
+      if (stadiumTrack(kind) || kind.bigKicker) floorOutlines().keep(kind, plan);
       return true;
     }
   }

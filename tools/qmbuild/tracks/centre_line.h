@@ -44,9 +44,10 @@ constexpr double kNitroLength = 3000;  // the stretch where computer riders may 
 
 // What lies between a jump's lip and its landing's top: a table top at the
 // lip's height, or a gap down at the ground (a stadium's shapes,
-// stadium_sections.h; every other track's jumps are table tops), or a grown
-// park's big kicker, whose lip drops straight into a landing knoll (freestyle_park.h).
-enum class JumpShape : uint8_t { tableTop, doubleGap, tripleGap, stepUp, stepDown, knoll };
+// stadium_sections.h; every other track's jumps are table tops), or a
+// park's big kicker, whose lip drops straight into a landing knoll, or its
+// spine, whose lip meets the landing over a crest of 2 m (freestyle_park.h).
+enum class JumpShape : uint8_t { tableTop, doubleGap, tripleGap, stepUp, stepDown, knoll, spine };
 
 struct JumpPlan {
   int skill;                                           // 2, 3 or 4

@@ -59,22 +59,31 @@ const Knoll& knoll() {
 bool grownPark(const TrackKind& kind) { return kind.seed != 0 && kind.type == TRACKTYPE_FREESTYLE; }
 
 bool parkKicker(const TrackKind& kind, int j) { return kind.bigKicker && j == 0; }
+bool parkLine(const TrackKind& kind, int j) { return kind.bigKicker && j >= 1 && j <= kind.kickerLine; }
+bool parkSpine(const TrackKind& kind, int j) {
+  return kind.bigKicker && kind.kickerLine > 0 && j == kind.kickerLine + 1;
+}
 
-TrackKind withBigKicker(const TrackKind& kind, int jumps) {
+TrackKind withBigKicker(const TrackKind& kind) {
   TrackKind k = kind;
-  k.jumps = jumps;
-  k.jumpSkills.resize(size_t(jumps));
-  k.aiJumps = {std::min(kind.aiJumps.empty() ? 0 : kind.aiJumps[0], 1)};
+  if (k.jumps < 4) k.jumps = 4;  // the kicker, a line of two, the spine
+  k.kickerLine = k.jumps - 2;
+  k.jumpSkills.resize(size_t(k.jumps), 3);
+  k.jumpSkills.back() = kSpineSkill;
+  k.aiJumps = {1, 2};
   k.scaleY = kParkScaleY;
   k.tilesASide = kParkTiles;
+  k.lapMin = kParkLapMin;
   k.lapMax = kParkLapMax;
   k.bigKicker = true;
   TrackPlan plan;
   if (!makeTrackPlan(k, plan, nullptr)) return kind;
-  // The computer riders' marks go on the other jump: a stunt picked off the kicker's face, where the
-  // time to landing reads nothing, is never performed.
-  for (size_t j = 0; j < plan.jumps.size(); ++j)
-    if (plan.jumps[j].shape == JumpShape::knoll) k.aiJumps = {j == 0 ? 1 : 0};
+  // The computer riders' marks (two: the park has four jumps or more) go on the kicker line's first two
+  // jumps in lap order: a stunt picked off the kicker's face, where the time to landing reads nothing, is
+  // never performed, and a spine has no table to weigh it on.
+  k.aiJumps.clear();
+  for (size_t j = 0; j < plan.jumps.size() && k.aiJumps.size() < 2; ++j)
+    if (plan.jumps[j].shape == JumpShape::tableTop) k.aiJumps.push_back(int(j));
   return k;
 }
 
@@ -107,7 +116,7 @@ double kickerFlight(const TrackPlan& plan, const JumpPlan& jp, double s) {
 
 bool kickerParkTablesWhole(const TrackPlan& plan) {
   for (const JumpPlan& j : plan.jumps)
-    if (j.shape != JumpShape::knoll && j.landing0 - j.table0 < wantedTable(*plan.kind, j.skill) - 1.0) return false;
+    if (j.shape == JumpShape::tableTop && j.landing0 - j.table0 < wantedTable(*plan.kind, j.skill) - 1.0) return false;
   return true;
 }
 

@@ -1,5 +1,5 @@
-// A freestyle park's big kicker (every grown park's, and the hand-laid
-// park's): its computer riders' unmarked jump, an 8 m kicker whose face
+// A freestyle park's jumps (every park is grown from its seed). Its big
+// kicker, the computer riders' unmarked jump: an 8 m kicker whose face
 // curves up to a 40 degree lip, with no table behind it: the ground falls
 // away from the lip as a landing knoll, at 40 degrees first, easing over
 // kKnollCurve to a landing that falls at kKnollLanding to kKnollDepth below
@@ -8,15 +8,19 @@
 // speed rises some 7 m above it and comes down on the landing's slope some
 // 46 m past the lip and 26 m below it, 3 s later; one 15 % faster comes down
 // on it too, some 60 m past the lip: the park's "stay in the air for 3
-// seconds" award.
+// seconds" award. Then its kicker line, two or three table tops in a row on
+// one straight (its first two the computer riders' marked jumps), and its
+// spine, a face and a far face (its landing) over a short crest; placeJumps
+// (jump_rules.cpp) lays them, the plan keeping the attempts whose line keeps
+// its tables whole.
 //
 // The knoll, the kicker's sides and the climb out are steeper than the 20 in
 // 100 the rest of the ground keeps (never steeper than kKnollSteepest); the
 // park's height range is raised (kParkScaleY) so that its ground lies far
 // enough above the range's floor for the pit. The kicker's straight runs
-// some 210 m with its margins: a park laid round it takes a bigger world
-// (kParkTiles) and a longer lap (up to kParkLapMax) than the kind's rules
-// give. Every other track keeps its jumps as they were.
+// some 210 m with its margins and the line's up to 220 m: a park takes a
+// bigger world (kParkTiles) and a longer lap (kParkLapMin-kParkLapMax) than
+// the kind's rules give. Every other track keeps its jumps as they were.
 #pragma once
 
 #include "tools/qmbuild/tracks/centre_line.h"
@@ -36,7 +40,8 @@ constexpr double kKnollShoulder = 3600;     // the kicker's and its pit's sides 
 constexpr double kKnollRunWide = 1200;      // the room beyond the pit's sides for a rider running wide off another part
 constexpr double kKnollSteepest = 1.2;      // no ground of the kicker and its knoll is steeper (the pit's sides)
 constexpr float kParkScaleY = 150.0f;       // a grown park's height range: 150 m, its ground 30 m above the floor
-constexpr double kParkLapMax = 80000;       // a grown park's longest lap (its shortest is the kind's)
+constexpr double kParkLapMin = 72000;       // a grown park's shortest lap: its legs hold the kicker and its line
+constexpr double kParkLapMax = 95000;       // a grown park's longest lap
 constexpr int kParkTiles = 4;               // a grown park's world: tiles a side
 
 // The park's racing speed off the big kicker (units/s) and the angle riders
@@ -45,16 +50,21 @@ constexpr int kParkTiles = 4;               // a grown park's world: tiles a sid
 constexpr double kKickerSpeed = 2100.0;
 constexpr double kKickerThrowDegrees = 44.0;
 
-// Whether the track is a grown freestyle park.
+// Whether the track is a grown freestyle park (every park is).
 bool grownPark(const TrackKind& kind);
-// The park `kind` laid round its big kicker: the kicker and `jumps` - 1 more
-// of its jumps (the kicker takes a straight of its own: a grown park's
-// layouts have two with room for jumps, and keep one more; the hand-laid
-// park's long start straight keeps two), the computer riders' mark on the
-// first other jump in lap order, the higher height range, the bigger world
-// and the longer lap; `kind` as it is where no layout of its seed has room
-// for them.
-TrackKind withBigKicker(const TrackKind& kind, int jumps = 2);
+// The park `kind` laid round its big kicker (its first jump), with a kicker
+// line of its next kind.jumps - 2 jumps in a row on one straight and a
+// spine (its last jump, of skill kSpineSkill: a face up to a lip, a crest of
+// kSpineCrest and the far face, its landing, which reaches the face's throw), the
+// computer riders' marks on the kicker line's first two jumps in lap order, the
+// higher height range, the bigger world and the longer lap; `kind` as it is
+// where no layout of its seed has room for them.
+constexpr int kSpineSkill = 4;
+constexpr double kSpineCrest = 200;  // the spine's crest between its faces: plain track
+TrackKind withBigKicker(const TrackKind& kind);
+// Whether jump j (placement order) of the track is one of its kicker line's, or its spine.
+bool parkLine(const TrackKind& kind, int j);
+bool parkSpine(const TrackKind& kind, int j);
 // Whether jump j (placement order) of the track is its big kicker (the first placed).
 bool parkKicker(const TrackKind& kind, int j);
 // The kicker's face (from its foot to the lip) and its whole length, from
@@ -68,7 +78,7 @@ void layKicker(JumpPlan& jp, double s);
 // the computer riders' lines run over the knoll, so that a rider on the face
 // steers for a point ahead along its own climb.
 double kickerFlight(const TrackPlan& plan, const JumpPlan& jp, double s);
-// Whether every jump of the plan but its big kicker has its full table.
+// Whether every jump of the plan but its big kicker and its spine has its full table.
 bool kickerParkTablesWhole(const TrackPlan& plan);
 // How far apart (centre to centre) the kicker's stretch and its shoulders
 // keep from any other part of the line: the pit's sides end short of the

@@ -35,11 +35,22 @@ struct Room {
   std::vector<bool> drops;     // whether the jump is a drop
   std::vector<bool> longs;     // whether its landing is a marked open-country jump's long one
   std::vector<bool> kickers;   // whether it is a grown park's big kicker (freestyle_park.h)
+  std::vector<bool> spines;    // whether it is a park's spine: a short crest, its landing the far face
   double used() const {
     double u = 0;
     for (size_t k = 0; k < skills.size(); ++k)
       u += kickers[k] ? kickerLength() : jumpLength(*kind, skills[k], tables[k], reaching[k], drops[k], longs[k]);
     return u + kJumpMargin * double(skills.empty() ? 0 : skills.size() - 1);
+  }
+  double spare() const { return s1 - s0 - used() - (skills.empty() ? 0.0 : kJumpMargin); }
+  void add(int skill, double table, bool reach, bool drop, bool longLanding, bool kicker, bool spine) {
+    skills.push_back(skill);
+    tables.push_back(table);
+    reaching.push_back(reach);
+    drops.push_back(drop);
+    longs.push_back(longLanding);
+    kickers.push_back(kicker);
+    spines.push_back(spine);
   }
   // The longest table (up to `wanted`, at least kTableLength) a further jump of `skill` fits with; < 0 for none.
   // A jump's length never shrinks as its table grows, so the longest is found by halving.
@@ -75,10 +86,10 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     for (const auto& [c0, c1] : plan.crowded) {
       const double b0 = c0 - shoulderOf(kind) - 100.0, b1 = c1 + shoulderOf(kind) + 100.0;
       if (b1 <= s0 || b0 >= s1) continue;
-      if (b0 > s0) rooms.push_back({&kind, s0, b0, {}, {}, {}, {}, {}, {}});
+      if (b0 > s0) rooms.push_back({&kind, s0, b0, {}, {}, {}, {}, {}, {}, {}});
       s0 = b1;
     }
-    if (s1 > s0) rooms.push_back({&kind, s0, s1, {}, {}, {}, {}, {}, {}});
+    if (s1 > s0) rooms.push_back({&kind, s0, s1, {}, {}, {}, {}, {}, {}, {}});
   }
   std::vector<int> order;
   const int big = bigShare >= 0.0 ? bigJumpIndex(kind) : -1;
@@ -100,13 +111,52 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
       size_t r = 0;
       while (r < rooms.size() && spare(rooms[(cursor + r) % rooms.size()]) < kickerLength()) ++r;
       if (r == rooms.size()) return qmbuild::fail(error, "no straight has room for the park's kicker");
-      Room& room = rooms[(cursor + r) % rooms.size()];
-      room.skills.push_back(skill);
-      room.tables.push_back(0.0);
-      room.reaching.push_back(false);
-      room.drops.push_back(false);
-      room.longs.push_back(false);
-      room.kickers.push_back(true);
+      rooms[(cursor + r) % rooms.size()].add(skill, 0.0, false, false, false, true, false);
+      cursor = (cursor + r + 1) % rooms.size();
+      continue;
+    }
+    if (parkLine(kind, j)) {
+      // A park's kicker line: all its jumps in a row on the straight from the cursor that gives them the
+      // longest tables (their wanted ones where it can); placed with the first of them.
+      if (j != 1) continue;
+      size_t best = rooms.size();
+      double bestTables = -1.0;
+      std::vector<double> bestEach;
+      for (size_t tried = 0; tried < rooms.size(); ++tried) {
+        Room trial = rooms[(cursor + tried) % rooms.size()];
+        std::vector<double> each;
+        double sum = 0.0;
+        for (int k = 1; k <= kind.kickerLine; ++k) {
+          const int lineSkill = kind.jumpSkills[size_t(k) % kind.jumpSkills.size()];
+          // Each the longest table, up to its wanted one, that the straight still holds after those before it.
+          const double want = std::max(kTableLength, wantedTable(kind, lineSkill) * tableShare);
+          const double t = trial.fits(lineSkill, want, true, false, false);
+          if (t < 0.0) break;
+          trial.add(lineSkill, t, true, false, false, false, false);
+          each.push_back(t);
+          sum += t;
+        }
+        if (int(each.size()) == kind.kickerLine && sum > bestTables + 1.0) {
+          best = (cursor + tried) % rooms.size();
+          bestTables = sum;
+          bestEach = each;
+        }
+      }
+      if (best == rooms.size()) return qmbuild::fail(error, "no straight has room for the park's kicker line");
+      for (int k = 1; k <= kind.kickerLine; ++k)
+        rooms[best].add(kind.jumpSkills[size_t(k) % kind.jumpSkills.size()], bestEach[size_t(k - 1)], true, false,
+                        false, false, false);
+      cursor = (best + 1) % rooms.size();
+      continue;
+    }
+    if (parkSpine(kind, j)) {
+      // A park's spine: its crest only kSpineCrest long (the ramp tables pair a take-off with a landing
+      // across plain track), its landing reaching the throw; the first straight from the cursor with room.
+      size_t r = 0;
+      const double length = jumpLength(kind, skill, kSpineCrest, true);
+      while (r < rooms.size() && rooms[(cursor + r) % rooms.size()].spare() < length) ++r;
+      if (r == rooms.size()) return qmbuild::fail(error, "no straight has room for the park's spine");
+      rooms[(cursor + r) % rooms.size()].add(skill, kSpineCrest, true, false, false, false, true);
       cursor = (cursor + r + 1) % rooms.size();
       continue;
     }
@@ -137,12 +187,7 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     }
     if (pick == rooms.size() || (ownShare && table < wanted - 1.0))
       return qmbuild::fail(error, "no straight has room for jump " + std::to_string(j));
-    rooms[pick].skills.push_back(skill);
-    rooms[pick].tables.push_back(table);
-    rooms[pick].reaching.push_back(reaching);
-    rooms[pick].drops.push_back(drop);
-    rooms[pick].longs.push_back(longLanding);
-    rooms[pick].kickers.push_back(false);
+    rooms[pick].add(skill, table, reaching, drop, longLanding, false, false);
     cursor = (pick + 1) % rooms.size();
   }
   for (const Room& room : rooms) {
@@ -177,6 +222,7 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
       jp.preloadCode = preloadCode(skill);
       jp.faceCode = faceCode(skill);
       jp.landingCode = landingCode(skill);
+      if (room.spines[k]) jp.shape = JumpShape::spine;
       plan.jumps.push_back(jp);
       s = jp.end + kJumpMargin + spare;
     }

@@ -18,7 +18,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // What a kind's grown layouts draw from.
 struct Growth {
-  int fewest, most;             // corners besides the start straight's two (small worlds: dents + 4)
+  int fewest, most;             // corners besides the start straight's two (a park: its dents)
   double radiusMin, radiusMax;  // metres
   double bankMin, bankMax;      // cross grade through a turn
   double offCamber;             // the share of leaning turns that lean the wrong way
@@ -31,7 +31,7 @@ Growth growthOf(TrackType type) {
     case TRACKTYPE_BAJA: return {6, 10, 30, 55, 0.03, 0.045, 0.3, 90, 350};  // its own loop (baja_country.h)
     case TRACKTYPE_INDOOR: return {4, 6, 11.5, 13, 0.0, 0.0, 0.0, 0, 0};  // unused: a floor (supercross_floor.h)
     case TRACKTYPE_OUTDOOR: return {7, 11, 14, 30, 0.03, 0.045, 0.35, 80, 350};
-    default: return {4, 5, 13, 15, 0.0, 0.0, 0.0, 100, 350};  // 0-1 dents
+    default: return {1, 2, 13, 15, 0.0, 0.0, 0.0, 100, 350};  // a park's dents (where its top is wide enough)
   }
 }
 
@@ -91,8 +91,8 @@ double targetLap(const TrackKind& track, int attempt) {
   LayoutRandom random(uint64_t(track.seed) * 7919u + 17u);
   // Twelve cameras (the most a world holds) cover no longer a lap.
   const double high = std::min(track.lapMax * 0.97, kLongestCameraLap * 0.99);
-  // A freestyle park's straights must hold its jumps: its laps keep to the window's upper part.
-  const double spread = track.type == TRACKTYPE_FREESTYLE ? 0.55 : 0.0;
+  // A freestyle park's straights must hold its jumps: its laps keep to the window's top.
+  const double spread = track.type == TRACKTYPE_FREESTYLE ? 0.5 : 0.0;
   // A Baja world's hills cost its cameras reach (their 60 m is measured up and down too): its laps reach
   // lower in the window, where the cameras cover them, to spread as far.
   const double above = track.type == TRACKTYPE_BAJA ? 1.002 : 1.03;
@@ -151,55 +151,52 @@ std::vector<std::pair<double, double>> roundTheCentre(const Growth& g, LayoutRan
   return {};
 }
 
-// A freestyle park's loop: a long, low box, the start straight across the
-// bottom, up the right side, back along the top and down the left side, with
-// up to two dents pushed in (the top first, a side only where it is long
-// enough to hold one): square ones (two right-handers between two
-// left-handers) or V-shaped ones (a hairpin at their foot); every corner then
-// nudged a little. Its straights hold its jumps.
-std::vector<std::pair<double, double>> dentedBox(const Growth& g, LayoutRandom& random) {
-  const double down = random.range(0.8, 0.95), top = random.range(-0.45, -0.1);
-  const double left = random.range(0.85, 0.97), right = random.range(0.85, 0.97);
-  std::vector<std::pair<double, double>> unit = {{-left, -down}, {right, -down}};
-  const int dents = random.between(g.fewest - 4, g.most - 4);
-  std::vector<int> sides(3, 0);  // a side each: 0 the right side, 1 the top, 2 the left side
-  const bool tall = top + down - 0.55 >= 0.95;
-  if (dents >= 1) sides[1] = 1;
-  if (dents >= 2 && tall) sides[random.unit() < 0.5 ? 0 : 2] = 1;
-  const auto dentsAlong = [&](double x0, double z0, double x1, double z1, int count, double inX, double inZ,
-                              double room) {
-    // Dents between (x0, z0) and (x1, z1), pushed in along (inX, inZ).
-    const double length = std::hypot(x1 - x0, z1 - z0);
-    for (int k = 0; k < count; ++k) {
-      const double a = (double(k) + 0.25) / double(count), b = (double(k) + 0.75) / double(count);
-      const double depth = std::min(room, std::max(0.3, random.range(0.25, 0.45) * length));
-      if (depth < 0.3) return;  // no room: the far side would come too near
-      const auto at = [&](double f, double in) {
-        return std::pair<double, double>{x0 + (x1 - x0) * f + inX * in, z0 + (z1 - z0) * f + inZ * in};
-      };
-      if (random.unit() < 0.5) {
-        unit.push_back(at(a, 0));
-        unit.push_back(at(a, depth));
-        unit.push_back(at(b, depth));
-        unit.push_back(at(b, 0));
-      } else {
-        // Its foot turns by less than 100 degrees: the legs part fast enough to keep clear of each other.
-        const double halfWide = (b - a) / 2 * length;
-        unit.push_back(at(a, 0));
-        unit.push_back(at((a + b) / 2, halfWide * random.range(0.6, 1.0)));
-        unit.push_back(at(b, 0));
-      }
+// A freestyle park's loop: the start straight across the bottom, a long
+// leg up from its right end (the big kicker's straight, the world's height
+// long), the top back across with 1-2 dents pushed down into it where it is
+// wide enough (square ones: two right-handers between two left-handers; or
+// V-shaped, a hairpin at the foot), else mostly a kink (a shallow peak or
+// dip), and a long leg down to the start (the kicker line's), each leg
+// leaning in or out as the seed draws, the whole mirrored for a clockwise lap
+// where it draws that. How wide, how much each leg leans, which dents and
+// which way the lap runs come from the seed, so the parks' legs, turns and
+// proportions differ; the plan keeps the attempts whose straights hold the
+// big kicker, the kicker line and the spine (freestyle_park.h).
+std::vector<std::pair<double, double>> parkLoop(const Growth& g, LayoutRandom& random) {
+  const double down = random.range(0.9, 1.0), up = random.range(0.85, 1.0), upLeft = random.range(0.55, 1.0);
+  const double left = random.range(0.3, 0.8), right = random.range(0.3, 0.8);
+  const double rightTop = std::clamp(right + random.range(-0.3, 0.3), 0.1, 1.0);
+  const double leftTop = std::clamp(left + random.range(-0.3, 0.3), 0.1, 1.0);
+  std::vector<std::pair<double, double>> unit = {{-left, -down}, {right, -down}, {rightTop, up}};
+  const double width = rightTop + leftTop;
+  // A dent's every edge keeps a third of a unit: room for its corners' arcs.
+  const int dents = std::min(random.between(g.fewest, g.most), int(width / 1.0));
+  for (int k = 0; k < dents; ++k) {
+    // Along the top from its right end, dent k of `dents`, pushed down.
+    const double a = (double(k) + 0.3) / double(dents), b = (double(k) + 0.7) / double(dents);
+    const auto at = [&](double f, double in) {
+      return std::pair<double, double>{rightTop - width * f, up + (upLeft - up) * f - in};
+    };
+    const double depth = random.range(0.3, 0.7);
+    if (random.unit() < 0.5) {
+      unit.push_back(at(a, 0));
+      unit.push_back(at(a, depth));
+      unit.push_back(at(b, depth));
+      unit.push_back(at(b, 0));
+    } else {
+      unit.push_back(at(a, 0));
+      unit.push_back(at((a + b) / 2, depth));
+      unit.push_back(at(b, 0));
     }
-  };
-  dentsAlong(right, -down + 0.4, right, top - 0.15, sides[0], -1, 0, left + right - 0.8);
-  unit.push_back({right, top});
-  dentsAlong(right, top, -left, top, sides[1], 0, -1, top + down - 0.8);
-  unit.push_back({-left, top});
-  dentsAlong(-left, top - 0.15, -left, -down + 0.4, sides[2], 1, 0, left + right - 0.8);
-  for (size_t i = 2; i < unit.size(); ++i) {
-    unit[i].first = std::clamp(unit[i].first + random.range(-0.06, 0.06), -1.0, 1.0);
-    unit[i].second = std::clamp(unit[i].second + random.range(-0.06, 0.06), -1.0, 1.0);
   }
+  if (dents == 0 && random.unit() < 0.75) {
+    // A narrow top: a kink, a shallow peak or dip part way across it.
+    const double f = random.range(0.35, 0.65), rise = random.range(0.15, 0.4) * (random.unit() < 0.5 ? -1.0 : 1.0);
+    unit.push_back({rightTop - width * f, std::min(1.0, up + (upLeft - up) * f + rise)});
+  }
+  unit.push_back({-leftTop, upLeft});
+  if (random.unit() < 0.5)
+    for (auto& [x, z] : unit) x = -x;
   return unit;
 }
 
@@ -240,7 +237,7 @@ Layout grownLayout(const TrackKind& track, int attempt, double scale) {
   }
   const std::vector<std::pair<double, double>> unit =
       track.type == TRACKTYPE_BAJA        ? bajaLoop(random)
-      : track.type == TRACKTYPE_FREESTYLE ? dentedBox(g, random)
+      : track.type == TRACKTYPE_FREESTYLE ? parkLoop(g, random)
                                           : roundTheCentre(g, random);
   for (const auto& [ux, uz] : unit) out.corners.push_back({cx + ux * half, cz + uz * half, 0.0, 0.0});
   const size_t count = out.corners.size();

@@ -7,8 +7,10 @@
 // left-handers, right-handers (esses where they alternate) and hairpins
 // (turns of 120 degrees and more) follow each other, scaled to a lap length
 // drawn from the kind's window; on Baja a loop of a few long legs
-// (baja_country.h); in the stadium a supercross floor and in the freestyle
-// park its outline (supercross_floor.h). A grown layout may still fail the plan's
+// (baja_country.h); in the stadium a supercross floor (supercross_floor.h);
+// in the freestyle park a loop of two long legs, for its big kicker and its
+// kicker line, joined by a dented or kinked top (layout.cpp). A grown layout
+// may still fail the plan's
 // checks (room for the jumps, the track clear of itself); makeTrackPlan then
 // tries the seed's next attempt.
 #pragma once

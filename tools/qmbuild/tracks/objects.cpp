@@ -278,10 +278,13 @@ bool gateType(int k, double half, bool finish, TrackObjectType& t, std::string* 
   return levels(shape, t.levels, error);
 }
 
-// The target areas of a freestyle jump: over its lip (7) and over its landing (8).
+// The target areas of a freestyle jump: over its lip (7) and over its landing (8). The first jump's in lap
+// order but the big kicker's, whose landing falls into its pit, away from a box laid on the ground.
 bool targetTypes(const TrackPlan& plan, int k, std::vector<TrackObjectType>& out, std::string* error) {
-  if (plan.jumps.empty()) return qmbuild::fail(error, "the freestyle track has no jump for its target areas");
-  const JumpPlan& j = plan.jumps[0];
+  const auto first = std::find_if(plan.jumps.begin(), plan.jumps.end(),
+                                  [](const JumpPlan& jump) { return jump.shape != JumpShape::knoll; });
+  if (first == plan.jumps.end()) return qmbuild::fail(error, "the freestyle track has no jump for its target areas");
+  const JumpPlan& j = *first;
   const double half = plan.halfWidthAt(j.table0);
   struct Area {
     const char* name;

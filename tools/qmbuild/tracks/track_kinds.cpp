@@ -98,8 +98,8 @@ TrackKind furtherTrack(const TrackKind& first, const char* code) {
       fewest = 3, most = 5, skills = {2, 3, 4};
       break;
     default:
-      fewest = 3, most = 3, skills = {2, 3, 4, 4};
-      break;  // a park's long landings leave room for three
+      fewest = 4, most = 5, skills = {2, 3, 4};
+      break;  // a park's: its big kicker, a kicker line of two or three and a spine
   }
   t.jumps = random.between(fewest, most);
   t.jumpSkills.clear();
@@ -119,11 +119,11 @@ const std::vector<TrackKind>& trackKinds() {
     std::vector<TrackKind> all = firstTracks();
     const std::vector<TrackKind> first = all;
     // The hand-laid Baja, outdoor and stadium tracks' marks (and the stadium's skills), laid as a grown one's;
-    // the hand-laid park laid round a big kicker as a grown one is, keeping two more of its jumps.
+    // the first park grown from its code's seed as the others are.
     for (TrackKind& t : all) {
       t.aiJumps = openCountryMarks(t, t.aiJumps);
       stadiumSkills(t);
-      if (t.type == TRACKTYPE_FREESTYLE) t = withBigKicker(t, 3);
+      if (t.type == TRACKTYPE_FREESTYLE) t = furtherTrack(t, t.code);
     }
     const std::vector<std::vector<const char*>> further = {
         {"b02", "b03", "b04", "b05"},

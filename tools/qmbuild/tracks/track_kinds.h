@@ -2,8 +2,8 @@
 // freestyle), each with its rules, and every code the menus, the career and
 // the demo loop name as a world of its own ("WORLD\b01.bin" for "b01").
 // A track is its kind's rules and a seed: seed 0 is the kind's hand-laid
-// first track (b01, i04, o01, f01); every other seed lays its own centre
-// line, elevation, banking and jump sequence (layout.h).
+// first track (b01, i04, o01); every other seed (every park's, f01's too)
+// lays its own centre line, elevation, banking and jump sequence (layout.h).
 //
 // Lengths are world units (centimetres); a kind's world is `tilesASide`
 // tiles a side of grid 64.
@@ -41,6 +41,9 @@ struct TrackKind {
   std::vector<int> aiJumps;
   uint32_t seed = 0;       // 0: the kind's hand-laid track; else the seed its layout grows from
   bool bigKicker = false;  // a grown park laid round its big kicker (freestyle_park.h)
+  // A park's kicker line: its jumps 1 to kickerLine (placement order), in a
+  // row on one straight; the jump after them is its spine (freestyle_park.h).
+  int kickerLine = 0;
 };
 
 // Every track: the four kinds' first tracks (b01, i04, o01, f01) in
