@@ -474,7 +474,30 @@ TEST_F(RaceObject, EachRaceLoadsItsSoundsAndARestartKeepsThem) {
 namespace race_test {
 namespace {
 
-// (Placed here so that the program's three shards take similar times.)
+std::vector<int> awardTypes() {
+  std::vector<int> types;
+  for (int i = 0; i < CTrackBonus::getNumTrackBonusAwards(); ++i) types.push_back(CTrackBonus::getTrackBonusType(i));
+  return types;
+}
+
+// Each race has its own track's awards, whatever raced before.
+TEST_F(RaceObject, ARaceOffersItsOwnTracksAwards) {
+  world("i04.bin", TRACKTYPE_INDOOR);
+  CTrackBonus::numTrackBonuses = 0;
+  build();
+  const std::vector<int> indoor = awardTypes();
+  world("b01.bin", TRACKTYPE_BAJA);
+  build();
+  const std::vector<int> baja = awardTypes();
+  world("i04.bin", TRACKTYPE_INDOOR);
+  build();
+  EXPECT_EQ(awardTypes(), indoor);
+  EXPECT_NE(baja, indoor);
+  EXPECT_FALSE(indoor.empty());
+}
+
+// (Placed after the awards' test so that it and TheFirst180PicturesFeedNoCpuTime, the program's
+// two longest, fall in different shards: GoogleTest deals the tests to the shards in turn.)
 // A 10 s time race ridden from a pad script (throttle held from the second
 // second): once the player has finished, the player's view and the particle
 // system's first camera look through the trackside camera, which is showing a
@@ -506,28 +529,6 @@ TEST_F(RaceObject, AfterATenSecondRaceTheTracksideCameraTakesTheViewAndThePartic
     EXPECT_TRUE(mode == 3 || mode == 4 || mode == 7) << "mode " << mode << " at picture " << picture;
   }
   race.reset();  // before the pads go
-}
-
-std::vector<int> awardTypes() {
-  std::vector<int> types;
-  for (int i = 0; i < CTrackBonus::getNumTrackBonusAwards(); ++i) types.push_back(CTrackBonus::getTrackBonusType(i));
-  return types;
-}
-
-// Each race has its own track's awards, whatever raced before.
-TEST_F(RaceObject, ARaceOffersItsOwnTracksAwards) {
-  world("i04.bin", TRACKTYPE_INDOOR);
-  CTrackBonus::numTrackBonuses = 0;
-  build();
-  const std::vector<int> indoor = awardTypes();
-  world("b01.bin", TRACKTYPE_BAJA);
-  build();
-  const std::vector<int> baja = awardTypes();
-  world("i04.bin", TRACKTYPE_INDOOR);
-  build();
-  EXPECT_EQ(awardTypes(), indoor);
-  EXPECT_NE(baja, indoor);
-  EXPECT_FALSE(indoor.empty());
 }
 
 }  // namespace

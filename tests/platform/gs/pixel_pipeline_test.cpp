@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -191,6 +192,19 @@ TEST_F(GsPixels, SixteenBitFrameWithFbaAndMask) {
   EXPECT_EQ(after, 0x8000 | 0x10 << 10 | 0x1F << 5 | 0x1F);  // FBA sets the alpha bit; red masked
 }
 
+// Fills `bytes` (a multiple of 8 long) with noise from `seed`, eight bytes a step (splitmix64): the
+// tables' own generator, called once a byte over 2 MB each round, was most of these tests' time.
+void fillNoise(std::vector<uint8_t>& bytes, uint64_t seed) {
+  for (size_t i = 0; i < bytes.size(); i += 8) {
+    seed += 0x9E3779B97F4A7C15u;
+    uint64_t z = seed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    std::memcpy(&bytes[i], &z, 8);
+  }
+}
+
 // A filled rectangle, block by block where it can, against the same
 // rectangle filled row by row: every byte of local memory and the pixel count
 // the same, over seeded rectangles in every frame and depth format, with the
@@ -201,6 +215,7 @@ TEST(GsFillRect, EqualsItsRowsOnASeededTable) {
   constexpr uint32_t kArenaBytes = 2u << 20;  // what the buffers below can reach
   std::mt19937 rng(36);
   auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  std::vector<uint8_t> start(kArenaBytes), rows(kArenaBytes);
   for (int round = 0; round < 300; ++round) {
     gsReset();
     const uint32_t fbp = pick(64), fbw = 1 + pick(4);
@@ -214,13 +229,12 @@ TEST(GsFillRect, EqualsItsRowsOnASeededTable) {
     const uint32_t x0 = pick(64 * fbw), y0 = pick(200);
     const uint32_t x1 = x0 + pick(64 * fbw + 40 - x0), y1 = y0 + pick(120);
     const uint32_t rgba = static_cast<uint32_t>(rng()), z = static_cast<uint32_t>(rng()) >> pick(16);
-    std::vector<uint8_t> start(kArenaBytes);
-    for (uint8_t& b : start) b = static_cast<uint8_t>(rng());
+    fillNoise(start, rng());
 
     std::memcpy(gsMem(), start.data(), kArenaBytes);
     uint32_t rowPixels = 0;
     for (uint32_t y = y0; y <= y1; ++y) rowPixels += gsFillSpan(c, y, x0, x1, rgba, z);
-    const std::vector<uint8_t> rows(gsMem(), gsMem() + kArenaBytes);
+    std::memcpy(rows.data(), gsMem(), kArenaBytes);
 
     std::memcpy(gsMem(), start.data(), kArenaBytes);
     const uint32_t rectPixels = gsFillRect(c, x0, y0, x1, y1, rgba, z);
@@ -237,6 +251,7 @@ TEST(GsCopyRect, EqualsItsRowsOnASeededTable) {
   constexpr uint32_t kArenaBytes = 2u << 20;
   std::mt19937 rng(37);
   auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  std::vector<uint8_t> start(kArenaBytes), rows(kArenaBytes);
   for (int round = 0; round < 300; ++round) {
     gsReset();
     const uint32_t fbp = pick(64), fbw = 1 + pick(4);
@@ -254,12 +269,11 @@ TEST(GsCopyRect, EqualsItsRowsOnASeededTable) {
     const bool inPhase = pick(2) != 0;
     const uint32_t u0 = inPhase ? (x0 % 8) + 8 * pick(8) : pick(64), v0 = inPhase ? (y0 % 8) + 8 * pick(8) : pick(64);
     const uint32_t z = static_cast<uint32_t>(rng());
-    std::vector<uint8_t> start(kArenaBytes);
-    for (uint8_t& b : start) b = static_cast<uint8_t>(rng());
+    fillNoise(start, rng());
 
     std::memcpy(gsMem(), start.data(), kArenaBytes);
     for (uint32_t y = y0; y <= y1; ++y) gsCopySpan(c, y, x0, x1, u0, v0 + (y - y0), z);
-    const std::vector<uint8_t> rows(gsMem(), gsMem() + kArenaBytes);
+    std::memcpy(rows.data(), gsMem(), kArenaBytes);
 
     std::memcpy(gsMem(), start.data(), kArenaBytes);
     ASSERT_EQ(gsCopyRect(c, x0, y0, x1, y1, u0, v0, z), (x1 - x0 + 1) * (y1 - y0 + 1)) << "round " << round;
@@ -276,6 +290,7 @@ TEST(GsFilterRect, EqualsItsRowsOnASeededTable) {
   constexpr uint32_t kArenaBytes = 2u << 20;
   std::mt19937 rng(38);
   auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  std::vector<uint8_t> start(kArenaBytes), rows(kArenaBytes);
   for (int round = 0; round < 300; ++round) {
     gsReset();
     const uint32_t fbp = pick(64), fbw = 1 + pick(4);
@@ -295,12 +310,11 @@ TEST(GsFilterRect, EqualsItsRowsOnASeededTable) {
     const uint32_t u0 = inPhase ? (x0 % 8) + 8 * pick(8) : pick(64), v0 = inPhase ? (y0 % 8) + 8 * pick(8) : pick(64);
     const uint32_t fv = pick(2) != 0 ? 8 : 1 + pick(15), fu = pick(4) == 0 ? pick(16) : 0;
     const uint32_t z = static_cast<uint32_t>(rng());
-    std::vector<uint8_t> start(kArenaBytes);
-    for (uint8_t& b : start) b = static_cast<uint8_t>(rng());
+    fillNoise(start, rng());
 
     std::memcpy(gsMem(), start.data(), kArenaBytes);
     for (uint32_t y = y0; y <= y1; ++y) gsFilterSpan(c, y, x0, x1, u0, v0 + (y - y0), fu, fv, z);
-    const std::vector<uint8_t> rows(gsMem(), gsMem() + kArenaBytes);
+    std::memcpy(rows.data(), gsMem(), kArenaBytes);
 
     std::memcpy(gsMem(), start.data(), kArenaBytes);
     ASSERT_EQ(gsFilterRect(c, x0, y0, x1, y1, u0, v0, fu, fv, z), (x1 - x0 + 1) * (y1 - y0 + 1)) << "round " << round;

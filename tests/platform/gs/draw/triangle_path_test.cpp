@@ -279,7 +279,10 @@ struct Outcome {
   std::vector<uint32_t> pixels;  // per primitive
 };
 
-Outcome drawBatch(const Batch& b, uint32_t seed, bool exact) {
+// Draws `b` on memory filled from `seed` into `out`. The callers keep their outcomes from batch to
+// batch: a fresh 4 MB copy each time (allocated, first touched and copied byte by byte under
+// AddressSanitizer) cost more than drawing the batch.
+void drawBatch(const Batch& b, uint32_t seed, bool exact, Outcome& out) {
   gsReset();
   fillMemory(seed);
   Packet regs;
@@ -292,18 +295,19 @@ Outcome drawBatch(const Batch& b, uint32_t seed, bool exact) {
   b.primitives.put();
   gsLogEnable(false);
   gsRasteriserSetExact(false);
-  Outcome out;
-  out.memory.assign(gsLocalMemory(), gsLocalMemory() + kGsMemoryBytes);
+  out.memory.resize(kGsMemoryBytes);
+  std::memcpy(out.memory.data(), gsLocalMemory(), kGsMemoryBytes);
+  out.pixels.clear();
   for (uint32_t i = 0; i < gsLogCount(); ++i) out.pixels.push_back(gsLogEntries()[i].pixels);
   gsLogClear();
-  return out;
 }
 
 // Draws `b` through the exact path and through the span path: every byte and
 // every primitive's pixel count must agree. Adds the pixels drawn.
 void expectBothPathsAgree(const Batch& b, uint32_t seed, uint64_t& pixels) {
-  const Outcome exact = drawBatch(b, seed, true);
-  const Outcome fast = drawBatch(b, seed, false);
+  static Outcome exact, fast;
+  drawBatch(b, seed, true, exact);
+  drawBatch(b, seed, false, fast);
   ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
   ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed;
   for (uint32_t n : exact.pixels) pixels += n;
@@ -312,10 +316,11 @@ void expectBothPathsAgree(const Batch& b, uint32_t seed, uint64_t& pixels) {
 // The same with the span path's vector stages in every instruction set the
 // machine runs, each pinned in turn; the exact path drawn once.
 void expectEveryVariantAgrees(const Batch& b, uint32_t seed, uint64_t& pixels) {
-  const Outcome exact = drawBatch(b, seed, true);
+  static Outcome exact, fast;
+  drawBatch(b, seed, true, exact);
   for (const std::string& target : gsSpanVectorTargets()) {
     ASSERT_TRUE(gsSpanVectorUse(target));
-    const Outcome fast = drawBatch(b, seed, false);
+    drawBatch(b, seed, false, fast);
     gsSpanVectorUse("");
     ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed << " in " << target;
     ASSERT_TRUE(exact.memory == fast.memory) << "batch " << seed << " in " << target;
