@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "game/world/terrain_loader.h"
@@ -96,8 +97,8 @@ const std::vector<uint8_t>& worldOf(const TrackKind& kind) {
 }
 
 // Every Baja and outdoor world's relief is printed; a grown Baja world's
-// line spans 8 m or more away from its jumps; a grown outdoor world's 7 m
-// or more, with a climb or a descent at 8 in 100 over 40 m or more.
+// line spans 8 m or more away from its jumps; a grown outdoor world's 15 m
+// or more, with a climb and a descent at 8 in 100 over 40 m or more.
 TEST(OpenCountry, GrownBajaAndOutdoorWorldsRoll) {
   int baja = 0, outdoor = 0;
   for (const TrackKind& kind : trackKinds()) {
@@ -118,11 +119,48 @@ TEST(OpenCountry, GrownBajaAndOutdoorWorldsRoll) {
       EXPECT_GE(r.span, 8.0) << "the lap's relief";
     } else {
       ++outdoor;
-      EXPECT_GE(r.span, 7.0) << "the lap's relief";
-      EXPECT_GE(std::max(r.climb, r.descent), 40.0) << "a climb or a descent of 8 in 100 over 40 m";
+      EXPECT_GE(r.span, 15.0) << "the lap's relief";
+      EXPECT_GE(r.climb, 40.0) << "a climb of 8 in 100 over 40 m";
+      EXPECT_GE(r.descent, 40.0) << "a descent of 8 in 100 over 40 m";
     }
   }
   EXPECT_EQ(baja, 4) << "b02-b05";
+  EXPECT_EQ(outdoor, 8) << "o03-o10";
+}
+
+// Line 0's height at s, between its points.
+double heightAt(const std::vector<LinePoint>& line, const TrackPlan& plan, double s) {
+  const double at = plan.wrap(s) / plan.spacing;
+  const size_t i = size_t(at) % line.size();
+  const double f = at - std::floor(at);
+  return line[i].h * (1.0 - f) + line[(i + 1) % line.size()].h * f;
+}
+
+// A jump built into the slope: the line climbs or falls 3 in 100 or more
+// from its pre-load zone's start to its end (a level bench gives none).
+// Every grown outdoor world has one; every jump's grade is printed.
+TEST(OpenCountry, GrownOutdoorWorldsBuildJumpsIntoTheSlopes) {
+  int outdoor = 0;
+  for (const TrackKind& kind : trackKinds()) {
+    if (!openCountry(kind)) continue;
+    SCOPED_TRACE(kind.code);
+    const std::vector<LinePoint> line = lineZero(worldOf(kind));
+    const TrackPlan& plan = trackPlan(kind);
+    ASSERT_EQ(line.size(), size_t(plan.points));
+    int onGrade = 0;
+    std::string grades;
+    for (const JumpPlan& j : plan.jumps) {
+      const double grade = (heightAt(line, plan, j.end) - heightAt(line, plan, j.preload0)) / (j.end - j.preload0);
+      onGrade += std::fabs(grade) >= 0.03 ? 1 : 0;
+      char one[32];
+      std::snprintf(one, sizeof one, " %+.1f", grade * 100.0);
+      grades += one;
+    }
+    std::printf("%s: jumps' grades in 100:%s\n", kind.code, grades.c_str());
+    if (kind.seed == 0 || kind.type != TRACKTYPE_OUTDOOR) continue;
+    ++outdoor;
+    EXPECT_GE(onGrade, 1) << "no jump built into a slope";
+  }
   EXPECT_EQ(outdoor, 8) << "o03-o10";
 }
 
