@@ -164,6 +164,44 @@ TEST(OpenCountry, GrownOutdoorWorldsBuildJumpsIntoTheSlopes) {
   EXPECT_EQ(outdoor, 8) << "o03-o10";
 }
 
+// Turns on a hillside: through each corner's middle, the ground 5 m either
+// side of the line as the world holds it; a corner whose inside stands 2 in
+// 100 or more above its outside is off-camber (the hill, with the turn's
+// lean, falling away from the rider). Every grown outdoor world has one;
+// each world's count is printed.
+TEST(OpenCountry, GrownOutdoorWorldsHaveOffCamberTurns) {
+  int outdoor = 0;
+  for (const TrackKind& kind : trackKinds()) {
+    if (kind.type != TRACKTYPE_OUTDOOR || kind.seed == 0) continue;
+    SCOPED_TRACE(kind.code);
+    ++outdoor;
+    const TrackPlan& plan = trackPlan(kind);
+    const WorldSession session(worldOf(kind));
+    ASSERT_TRUE(session.loaded()) << session.world.fault;
+    const auto groundAt = [&](double s, double offset) {
+      double x, z;
+      plan.line.at(s, offset, x, z);
+      return -double(session.worldModel->getHeightAt(float(x), float(z)));  // the world's y runs down
+    };
+    int corners = 0, offCamber = 0;
+    for (const TrackLine::Span& span : plan.line.spans()) {
+      if (span.straight) continue;
+      ++corners;
+      const double mid = span.s0 + span.length / 2;
+      double ax, az, bx, bz, cx, cz;
+      plan.line.at(span.s0, 0, ax, az);
+      plan.line.at(mid, 0, bx, bz);
+      plan.line.at(span.s0 + span.length, 0, cx, cz);
+      const double left = (bx - ax) * (cz - bz) - (bz - az) * (cx - bx) > 0 ? 1.0 : -1.0;
+      const double inside = groundAt(mid, 500.0 * left), outside = groundAt(mid, -500.0 * left);
+      offCamber += inside - outside >= 0.02 * 1000.0 ? 1 : 0;
+    }
+    std::printf("%s: %d of %d corners off-camber\n", kind.code, offCamber, corners);
+    EXPECT_GE(offCamber, 1) << "no off-camber turn on the hillsides";
+  }
+  EXPECT_EQ(outdoor, 8) << "o03-o10";
+}
+
 // A grown Baja world's rough ground, read from its loaded world: along
 // line 0 (off the jumps), a wash, a dip of 0.7 m or more below the chord
 // over 15 m either side, loose sand on the line and sunk as deep 4 m

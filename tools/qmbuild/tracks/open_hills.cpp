@@ -37,6 +37,9 @@ constexpr Country kBaja = {500, 760, 860, 150, 280, 360, 0.12, 0, 0, 0, 24, 8, 4
 // top, up and down at 8 in 100 over 40 m or more, the jumps built into them.
 constexpr Country kOutdoor = {850, 700, 800, 200, 280, 360, 0.13, 1500, 4000, 0.08, 48, 32, 2500, true};
 constexpr double kHillGrade = 0.08;
+// A corner off-camber on the hillside: its inside, kCamberReach from the
+// line, this much (a grade) above its outside as far out.
+constexpr double kOffCamber = 0.025, kCamberReach = 500;
 // The lap is looked for with some way over its climb and descent: the world
 // file's line, between its own points, reads them a little shorter.
 constexpr double kHillSpare = 1000;
@@ -335,17 +338,40 @@ void layOpenHills(TrackPlan& plan, bool taken) {
   const double first = random.range(0.0, 2 * kPi);
   // Each turn and shift of the big wave whose lap keeps its steepest 10 m
   // within the kind's bound, ranked: first those whose lap keeps the kind's
-  // relief, its climb and its descent and has a jump built into the slope,
+  // relief, its climb and its descent, has a jump built into the slope and
+  // a corner the hillside takes off-camber, then those without the corner,
   // then those with the relief and such a jump, then with such a jump, then
   // the others; within a rank, the most climb between the lap's lowest and
   // highest points. Baja takes the first of the most; outdoor the first
-  // whose ground round its turns and jumps stays gentle (gentleHillside).
+  // whose ground round its turns and jumps stays gentle (HillsideSamples).
   struct Candidate {
     int tier;
     double span;
     std::vector<Layout::Wave> waves;
   };
   std::vector<Candidate> candidates;
+  // Through each corner's middle (outdoor), the points 5 m inside and outside the line, and how much higher
+  // the turn's own lean stands inside (no more than nothing: a lean eased back later leans less).
+  struct Corner {
+    double ix, iz, ox, oz, lean;
+  };
+  std::vector<Corner> corners;
+  if (c.hillside) {
+    for (const TrackLine::Span& span : plan.line.spans()) {
+      if (span.straight) continue;
+      const double mid = span.s0 + span.length / 2;
+      double ax, az, bx, bz, cx, cz;
+      plan.line.at(span.s0, 0.0, ax, az);
+      plan.line.at(mid, 0.0, bx, bz);
+      plan.line.at(span.s0 + span.length, 0.0, cx, cz);
+      const double left = (bx - ax) * (cz - bz) - (bz - az) * (cx - bx) > 0.0 ? 1.0 : -1.0;
+      Corner k{};
+      plan.line.at(mid, kCamberReach * left, k.ix, k.iz);
+      plan.line.at(mid, -kCamberReach * left, k.ox, k.oz);
+      k.lean = std::min(0.0, groundHeight(plan, k.ix, k.iz) - groundHeight(plan, k.ox, k.oz));
+      corners.push_back(k);
+    }
+  }
   double best = -1.0;
   int bestTier = -1;
   std::vector<Layout::Wave> chosen;
@@ -378,6 +404,12 @@ void layOpenHills(TrackPlan& plan, bool taken) {
       if (tier == 2 && longestHill(heights, 1000.0, 1.0) >= c.hill + kHillSpare &&
           longestHill(heights, 1000.0, -1.0) >= c.hill + kHillSpare)
         tier = 3;
+      // Best of all, a corner the hillside takes off-camber.
+      if (tier == 3 && std::any_of(corners.begin(), corners.end(), [&](const Corner& k) {
+            return hillsOn(waves, benches, k.ix, k.iz) - hillsOn(waves, benches, k.ox, k.oz) + k.lean >=
+                   kOffCamber * 2 * kCamberReach;
+          }))
+        tier = 4;
       candidates.push_back({tier, high - low, waves});
       if (tier > bestTier || (tier == bestTier && high - low > best + 1.0)) {
         best = high - low;

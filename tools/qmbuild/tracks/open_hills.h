@@ -3,18 +3,18 @@
 // 13 m between crests and troughs, grades up to about 7 in 100; outdoor
 // some 21 m, up to about 12), turned and shifted so that the lap climbs and
 // falls over as much of them as it can (outdoor: 15 m or more, with a climb
-// and a descent at 8 in 100 over 40 m or more, and a jump built into a
-// slope). The start zone and each jump stand on a bench cut into the
-// hillside at the hill's height there, level across, the hills easing back
-// over kBenchEase beyond a bench's edge; benches near each other share one
-// level. On Baja every bench is level and reaches over the jump's sides;
-// outdoor a jump's bench reaches just past the border and follows the hill
-// along its straight (a jump that climbs with the hill, or lands down it),
-// and the waves are turned until the ground round the
-// turns and the jumps stays under 20 in 100, each leaning turn's lean eased
-// back where it alone would take most of that. Everything stands the
-// plan's hillLift or more above the kind's base, so that a drop's pit stays
-// within the height range.
+// and a descent at 8 in 100 over 40 m or more, a jump built into a slope
+// and a corner the hillside takes off-camber). The start zone and each jump
+// stand on a bench cut into the hillside at the hill's height there, level
+// across, the hills easing back over kBenchEase beyond a bench's edge;
+// benches near each other share one level. On Baja every bench is level
+// and reaches over the jump's sides; outdoor a jump's bench reaches just
+// past the border and follows the hill along its straight (a jump that
+// climbs with the hill, or lands down it), and the waves are turned until
+// the ground round the turns and the jumps stays under 20 in 100, each
+// leaning turn's lean eased back where it alone would take most of that.
+// Everything stands the plan's hillLift or more above the kind's base, so
+// that a drop's pit stays within the height range.
 //
 // The field is laid once the jumps are placed (layOpenHills) and read by
 // groundHeight in place of the rolling waves the other tracks carry.
