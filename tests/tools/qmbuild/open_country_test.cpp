@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "game/world/terrain_loader.h"
@@ -96,8 +97,8 @@ const std::vector<uint8_t>& worldOf(const TrackKind& kind) {
 }
 
 // Every Baja and outdoor world's relief is printed; a grown Baja world's
-// line spans 8 m or more away from its jumps; a grown outdoor world's 7 m
-// or more, with a climb or a descent at 8 in 100 over 40 m or more.
+// line spans 8 m or more away from its jumps; a grown outdoor world's 15 m
+// or more, with a climb and a descent at 8 in 100 over 40 m or more.
 TEST(OpenCountry, GrownBajaAndOutdoorWorldsRoll) {
   int baja = 0, outdoor = 0;
   for (const TrackKind& kind : trackKinds()) {
@@ -118,11 +119,86 @@ TEST(OpenCountry, GrownBajaAndOutdoorWorldsRoll) {
       EXPECT_GE(r.span, 8.0) << "the lap's relief";
     } else {
       ++outdoor;
-      EXPECT_GE(r.span, 7.0) << "the lap's relief";
-      EXPECT_GE(std::max(r.climb, r.descent), 40.0) << "a climb or a descent of 8 in 100 over 40 m";
+      EXPECT_GE(r.span, 15.0) << "the lap's relief";
+      EXPECT_GE(r.climb, 40.0) << "a climb of 8 in 100 over 40 m";
+      EXPECT_GE(r.descent, 40.0) << "a descent of 8 in 100 over 40 m";
     }
   }
   EXPECT_EQ(baja, 4) << "b02-b05";
+  EXPECT_EQ(outdoor, 8) << "o03-o10";
+}
+
+// Line 0's height at s, between its points.
+double heightAt(const std::vector<LinePoint>& line, const TrackPlan& plan, double s) {
+  const double at = plan.wrap(s) / plan.spacing;
+  const size_t i = size_t(at) % line.size();
+  const double f = at - std::floor(at);
+  return line[i].h * (1.0 - f) + line[(i + 1) % line.size()].h * f;
+}
+
+// A jump built into the slope: the line climbs or falls 3 in 100 or more
+// from its pre-load zone's start to its end (a level bench gives none).
+// Every grown outdoor world has one; every jump's grade is printed.
+TEST(OpenCountry, GrownOutdoorWorldsBuildJumpsIntoTheSlopes) {
+  int outdoor = 0;
+  for (const TrackKind& kind : trackKinds()) {
+    if (!openCountry(kind)) continue;
+    SCOPED_TRACE(kind.code);
+    const std::vector<LinePoint> line = lineZero(worldOf(kind));
+    const TrackPlan& plan = trackPlan(kind);
+    ASSERT_EQ(line.size(), size_t(plan.points));
+    int onGrade = 0;
+    std::string grades;
+    for (const JumpPlan& j : plan.jumps) {
+      const double grade = (heightAt(line, plan, j.end) - heightAt(line, plan, j.preload0)) / (j.end - j.preload0);
+      onGrade += std::fabs(grade) >= 0.03 ? 1 : 0;
+      char one[32];
+      std::snprintf(one, sizeof one, " %+.1f", grade * 100.0);
+      grades += one;
+    }
+    std::printf("%s: jumps' grades in 100:%s\n", kind.code, grades.c_str());
+    if (kind.seed == 0 || kind.type != TRACKTYPE_OUTDOOR) continue;
+    ++outdoor;
+    EXPECT_GE(onGrade, 1) << "no jump built into a slope";
+  }
+  EXPECT_EQ(outdoor, 8) << "o03-o10";
+}
+
+// Turns on a hillside: through each corner's middle, the ground 5 m either
+// side of the line as the world holds it; a corner whose inside stands 2 in
+// 100 or more above its outside is off-camber (the hill, with the turn's
+// lean, falling away from the rider). Every grown outdoor world has one;
+// each world's count is printed.
+TEST(OpenCountry, GrownOutdoorWorldsHaveOffCamberTurns) {
+  int outdoor = 0;
+  for (const TrackKind& kind : trackKinds()) {
+    if (kind.type != TRACKTYPE_OUTDOOR || kind.seed == 0) continue;
+    SCOPED_TRACE(kind.code);
+    ++outdoor;
+    const TrackPlan& plan = trackPlan(kind);
+    const WorldSession session(worldOf(kind));
+    ASSERT_TRUE(session.loaded()) << session.world.fault;
+    const auto groundAt = [&](double s, double offset) {
+      double x, z;
+      plan.line.at(s, offset, x, z);
+      return -double(session.worldModel->getHeightAt(float(x), float(z)));  // the world's y runs down
+    };
+    int corners = 0, offCamber = 0;
+    for (const TrackLine::Span& span : plan.line.spans()) {
+      if (span.straight) continue;
+      ++corners;
+      const double mid = span.s0 + span.length / 2;
+      double ax, az, bx, bz, cx, cz;
+      plan.line.at(span.s0, 0, ax, az);
+      plan.line.at(mid, 0, bx, bz);
+      plan.line.at(span.s0 + span.length, 0, cx, cz);
+      const double left = (bx - ax) * (cz - bz) - (bz - az) * (cx - bx) > 0 ? 1.0 : -1.0;
+      const double inside = groundAt(mid, 500.0 * left), outside = groundAt(mid, -500.0 * left);
+      offCamber += inside - outside >= 0.02 * 1000.0 ? 1 : 0;
+    }
+    std::printf("%s: %d of %d corners off-camber\n", kind.code, offCamber, corners);
+    EXPECT_GE(offCamber, 1) << "no off-camber turn on the hillsides";
+  }
   EXPECT_EQ(outdoor, 8) << "o03-o10";
 }
 

@@ -394,8 +394,9 @@ bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   return false;
 }
 
-// Attempt `attempt` of a grown track's layout, scaled to its lap: whether its plan keeps every rule (else why not).
-bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::string& why) {
+// Attempt `attempt` of a grown track's layout, scaled to its lap: whether its plan keeps every rule (else why
+// not); `taken` where the track takes it whatever its tables (open_hills.h).
+bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::string& why, bool taken = false) {
   const double target = targetLap(kind, attempt);
   double scale = 0.7;
   for (int round = 0; round < 4; ++round) {
@@ -414,7 +415,7 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
     why = placed;
     return false;
   }
-  layOpenHills(plan);
+  layOpenHills(plan, taken);
   placeOpenSections(plan);
   if (camerasCover(plan)) {
     plan.attempt = attempt;
@@ -519,7 +520,7 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
     if (flies < 0) flies = attempt;
   }
   for (const int fallback : {unlike, flies, first}) {
-    if (fallback >= 0 && grownAttempt(kind, fallback, plan, why)) {
+    if (fallback >= 0 && grownAttempt(kind, fallback, plan, why, true)) {
       if (stadiumTrack(kind) || kind.bigKicker) floorOutlines().keep(kind, plan);
       return true;
     }

@@ -91,10 +91,12 @@ struct TrackPlan {
   };
   std::vector<Turn> turns;
   std::vector<Layout::Wave> hills;  // the rolling ground (a grown Baja's or outdoor's country), none on the hand-laid tracks
-  // A grown Baja or outdoor track's level benches (open_hills.h): level within
-  // `reach` of the straight (x0, z0)-(x1, z1); and the lift under its hills.
+  // A grown Baja or outdoor track's benches (open_hills.h): level across
+  // within `reach` of the straight (x0, z0)-(x1, z1), at `level` at its
+  // middle and rising `grade` per unit along it (a jump built into the
+  // slope; 0 for a level bench); and the lift under its hills.
   struct Bench {
-    double x0, z0, x1, z1, reach, level;
+    double x0, z0, x1, z1, reach, level, grade = 0;
   };
   std::vector<Bench> benches;
   double hillLift = 0;
