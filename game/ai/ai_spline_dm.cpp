@@ -12,6 +12,10 @@ namespace {
 constexpr int kNitroGround = 121;          // nitroOK
 constexpr int kSlideWait = 61;             // decisions between power slides
 constexpr float kSlideCosine = 0.707107f;  // the aim turns more than 45 degrees
+// The least level that power-slides: every level. A slide's exit boost carries a rider up the face of a
+// marked jump (whose checkpoint turns the aim sharply), and the air it gives is what lets the easiest
+// riders land stunts there; without it their flights are too short for any.
+constexpr int kSlideLeastLevel = 1;
 constexpr float kStraightCosine = 0.95f;
 constexpr float kAloftNear = 500.0f;  // above this height the rider aims along the near direction
 constexpr float kBrakeFloor = 1000.0f;  // speed units under which a bend never asks for the brake
@@ -56,7 +60,7 @@ float CAISplineDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     const float l = std::sqrt(aside.x * aside.x + aside.z * aside.z);
     if (length(V) > 0.0f) {
       const float c = std::fabs(u * F);
-      if (c < kSlideCosine && pre.difficulty >= 2 && offPowerSlide >= kSlideWait) {
+      if (c < kSlideCosine && pre.difficulty >= kSlideLeastLevel && offPowerSlide >= kSlideWait) {
         if (pre.preFlags & CAIPreCalc::kSlideBreakAway)
           offPowerSlide = 0;
         else

@@ -1,7 +1,7 @@
 // CAISplineDM: the first module of every computer rider and the only one
 // that always writes a direction and a speed. It steers along the rider's
 // racing line, takes the wanted speed from the line, power-slides through
-// sharp bends from difficulty 2 up, fires the nitro on straight nitro ground
+// sharp bends at every level, fires the nitro on straight nitro ground
 // and bids higher the farther the rider has strayed from the line. On the
 // ground it asks for the brake (kAiBrake) while the bike is faster than the
 // bends ahead allow (the pre-computation's bendSpeed).

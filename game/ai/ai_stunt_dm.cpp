@@ -79,8 +79,10 @@ int32_t stuntPoints(stuntName s) {
 
 }  // namespace
 
+// The easiest riders fly as long as the others off a marked jump (they power-slide into its face as the
+// others do); their wider margin keeps them to fewer and smaller stunts.
 int32_t stuntMargin(int difficulty) {
-  if (difficulty == 1) return 30;
+  if (difficulty == 1) return 33;
   if (difficulty == 2) return 24;
   return 18;
 }

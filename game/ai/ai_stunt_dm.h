@@ -23,7 +23,7 @@ struct StuntNeed {
   bool hold;          // hold the last direction until the stunt time runs out
   int32_t stuntTime;  // physics ticks the stunt runs for (airTime and topAirTime)
 };
-// `margin`: 30 at difficulty 1, 24 at 2, 18 otherwise; `ticks`: ticks to landing.
+// `margin`: 33 at difficulty 1, 24 at 2, 18 otherwise; `ticks`: ticks to landing.
 // A held stunt is held for at most 75 ticks, so that long air leaves room for another.
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks);
 int32_t stuntMargin(int difficulty);

@@ -5,7 +5,8 @@
 // The prediction (getTimeToLand) flies the bike forward as its updates will:
 // on the ground before a jump, up the face at the speed it has (the throttle
 // held) to the lip, where the ground falls away from a free flight; in the
-// air, from where it is. The flight carries the take-off help's speed, the
+// air, from where it is and as it is pitched, turning with its spin as the
+// air damps it. The flight carries the take-off help's speed, the
 // take-off angle steering, the assist's pull onto the landing (or the
 // pre-load's push and lift), the world's gravity and the drag, one half-step
 // at a time, until a wheel's suspension ray reaches the ground under it. A
@@ -44,6 +45,10 @@ constexpr float kDisplayPerMps = 2.16f;   // the speed attributes' units per m/s
 constexpr float kLipClearance = 2.0f;  // units
 constexpr float kLipRise = 20.0f;      // units
 constexpr int kLipLook = 6;
+// Of a bike's pitch away from level, the part its rider's stick leaves after a half-step in the air (a pitched
+// bike comes back towards level within a few tenths of a second: frozen, the estimate ran short on a long
+// flight; level, long near touchdown).
+constexpr float kAirSettle = 0.93f;
 using jump_help::jumpCode;
 
 TrackType trackType() { return CQmGame::gameOptions != nullptr ? CQmGame::gameOptions->trackType : TRACKTYPE_OUTDOOR; }
@@ -179,14 +184,19 @@ struct TakeOffHelp {
 
 // A bike's flight as its updates run it, one half-step at a time: the take-off angle steering, the assist's
 // pull (or the pre-load's push and lift), the world's gravity and the drag along the velocity, and the end of
-// the help over ground off the track. The wheels stay level on the heading: in the air the bike soon levels
-// out whatever its pitch as it left the face.
+// the help over ground off the track. From the ground the wheels fly level on the heading (in the air the bike
+// soon levels out whatever its pitch as it leaves the face); from the air they start where they are.
 struct FlightModel {
   CWorldModel* world = nullptr;
   qmVector3d wheel[2];         // where each wheel's suspension ray ends: the wheel is down once the ground reaches it
-  qmVector3d posOffset;        // from the rear wheel's ray end to the bike's position, which the assist aims
+  qmVector3d posOffset;        // from the pivot to the bike's position, which the assist aims
   qmVector3d v;                // m/s, world (y down)
   qmVector3d heading;          // horizontal unit
+  // In the air the wheels start where the bike's pitch holds them and settle towards level about its centre of
+  // mass: `level` each wheel's offset from the pivot on a level bike, the part of the difference kept a
+  // half-step `settle`.
+  qmVector3d pivot{0.0f, 0.0f, 0.0f}, level[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+  float settle = 0.0f;
   float dragPerSpeed2 = 0.0f;  // m/s^2 of drag per (m/s)^2
   float extra = 0.0f;          // the extra gravity acting in the next half-step
   // The pre-load's lock-out: its push (m/s at full strength) along `pushDir` while the force counter runs, and
@@ -225,8 +235,11 @@ struct FlightModel {
     if (speed > 0.0f) v = v - v * (dragPerSpeed2 * speed * kStep);
     v.y += (kGravity + extra) * kStep;
     for (qmVector3d& w : wheel) w = w + v * (100.0f * kStep);
+    pivot = pivot + v * (100.0f * kStep);
+    if (settle > 0.0f)
+      for (int i = 0; i < 2; ++i) wheel[i] = pivot + level[i] + (wheel[i] - pivot - level[i]) * settle;
     // The bike's update after it. Ground off the track under the bike ends the help.
-    const qmVector3d at = wheel[1] + posOffset;
+    const qmVector3d at = pivot + posOffset;
     if (isOffTrackCode(static_cast<uint32_t>(CTerrainType::getInstance()->getTypeAtPoint(at.x, at.z)))) {
       pending = assisting = false;
       pendingCounter = angleCounter = 0;
@@ -277,9 +290,9 @@ struct FlightModel {
   // `code`: the take-off help sets the speed of a fast enough rider and hands the flight to the assist and the
   // angle steering as jumpSpeed does.
   void leaveLip(const RampPair& p, const qmVector3d& lip, float vh, float vy, uint32_t code, const TakeOffHelp& help) {
-    const qmVector3d front = wheel[0] - wheel[1];
-    wheel[1] = lip;
-    wheel[0] = lip + front;
+    const qmVector3d shift = lip - wheel[1];
+    for (qmVector3d& w : wheel) w = w + shift;
+    pivot = pivot + shift;
     v = heading * vh + qmVector3d(0.0f, -vy, 0.0f);
     pending = assisting = false;
     angleCounter = 0;
@@ -303,7 +316,7 @@ struct FlightModel {
     pair = &p;
     const qmVector3d across = p.landing - p.takeoff;
     assistDir = unit(qmVector3d(across.x, 0.0f, across.z));
-    range = 0.01f * 0.5f * dot(p.landing - (lip + posOffset), assistDir);
+    range = 0.01f * 0.5f * dot(p.landing - (pivot + posOffset), assistDir);
     pending = jump_help::preLoadCode(code) ? help.preLoadReport == 1 : help.preLoadReport != 1;
     pendingCounter = kAssistWait;
     if (!pending) angleCounter = 0;
@@ -319,6 +332,7 @@ float PhysBike::getTimeToLand() {
   f.world = world;
   f.heading = unit(qmVector3d(fForwardDir.x, 0.0f, fForwardDir.z));
   const qmVector3d origin = toQm(chassis->m_transformation.getTranslation()) * 100.0f;
+  const bool aloft = inAir || (!wheelDown(0) && !wheelDown(1));
   for (int i = 0; i < 2; ++i) {
     const size_t w = static_cast<size_t>(i);
     const Phys::Vector3 reach =
@@ -326,8 +340,16 @@ float PhysBike::getTimeToLand() {
         m_suspension->m_wheelsDirectionCS[w] * (m_suspension->m_wheelsLength[w] + m_wheels->m_wheelsRadius[w]);
     const float ahead = 100.0f * reach.dot(m_chassis->m_forwardDirCS), up = 100.0f * reach.dot(m_chassis->m_upDirCS);
     f.wheel[i] = origin + f.heading * ahead + qmVector3d(0.0f, -up, 0.0f);
+    f.level[i] = f.wheel[i] - origin;
+    // Aloft, where the wheel is: a bike pitched as it left a face (or as its rider holds it) meets the
+    // landing with one wheel well before a level one would.
+    if (aloft) {
+      f.wheel[i] = toQm(chassis->m_transformation.getTransformedPos(reach)) * 100.0f;
+      f.settle = kAirSettle;
+    }
   }
-  f.posOffset = bikePos - f.wheel[1];
+  f.pivot = origin;
+  f.posOffset = bikePos - origin;
   f.v = toQm(chassis->m_linearVelocity);
   if (chassis->m_mass > 0.0f)
     f.dragPerSpeed2 = 0.5f * m_aerodynamics->m_airDensity * m_aerodynamics->m_dragCoefficient *
@@ -349,7 +371,7 @@ float PhysBike::getTimeToLand() {
   f.overHalf = jumpConsistencyOverHalf;
   f.pull = jumpConsistencyExtraGravityFilter;
 
-  if (inAir || (!wheelDown(0) && !wheelDown(1))) return f.fly();
+  if (aloft) return f.fly();
 
   // On the ground: only before a jump's take-off.
   const RampPair* pair = getRamps()->getJumpRampPair(bikePos);

@@ -432,10 +432,12 @@ TEST_F(SplineModule, AloftTheRiderAimsAlongTheNearOrOwnLineDirection) {
   EXPECT_EQ(packet.speed, 80);
 }
 
-TEST_F(SplineModule, APowerSlideFromThe61stDecisionAtLevelTwoAndNeverAtLevelOne) {
+// Every level slides: the easiest riders too, whose only big air off a marked jump's face is the slide's
+// exit boost there.
+TEST_F(SplineModule, APowerSlideFromThe61stDecisionAtEveryLevel) {
   // The far point well to the side and behind: the aim turns more than 45 degrees.
   pre.splineData.forwardFarPos = qmVector3d(150.0f, 0.0f, -100.0f);
-  for (int level : {1, 2}) {
+  for (int level : {1, 2, 3}) {
     SCOPED_TRACE(level);
     CAISplineDM m;
     pre.difficulty = level;
@@ -445,7 +447,7 @@ TEST_F(SplineModule, APowerSlideFromThe61stDecisionAtLevelTwoAndNeverAtLevelOne)
       m.createOrders(p, pre);
       if (p.aiFlags & kAiPowerSlide) firstSlide = decision;
     }
-    EXPECT_EQ(firstSlide, level == 1 ? 0 : 61);
+    EXPECT_EQ(firstSlide, 61);
   }
   // A break-away starts the wait again.
   CAISplineDM m;

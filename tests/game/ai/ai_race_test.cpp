@@ -129,8 +129,9 @@ TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
 // too fast run wide across the tuff blocks onto the next leg and turn back for the way point they
 // missed. Over the first lap, until every rider is 100 m past the last hairpin, no rider goes 10 m back
 // along the line (riders that did not brake for the bends went back nine times) and the riders spend
-// under a fifth of their riding off the track (some 29 % when they did not brake, 15 % now: eight
-// riders bunched on the first lap).
+// under a quarter of their riding off the track (some 29 % when they did not brake; 15 % when the
+// easiest riders did not power-slide, 22 % now that they slide wide through the 180s as the other
+// levels do: eight riders bunched on the first lap).
 TEST(AiRace, RidersBrakeForAGrownStadiumsHairpinsAndStayOnTheTrack) {
   ConsoleCapture console;
   const tracks::TrackKind& kind = *tracks::trackKindOf("i02");
@@ -181,6 +182,6 @@ TEST(AiRace, RidersBrakeForAGrownStadiumsHairpinsAndStayOnTheTrack) {
   }
   EXPECT_EQ(home, n) << "every rider past the hairpins within 90 s";
   ASSERT_GT(riding, 0.0f);
-  EXPECT_LT(offTrack / riding, 0.2f);
+  EXPECT_LT(offTrack / riding, 0.25f);
   std::printf("off the track %.1f %% of the riding\n", 100.0 * offTrack / riding);
 }

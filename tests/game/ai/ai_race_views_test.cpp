@@ -55,6 +55,27 @@ TEST(AiRaceViews, TheRiderViewsPlayTheStuntsAndTheStatisticsScoreThoseLanded) {
   EXPECT_EQ(without.points, 0);
 }
 
+// The easiest riders power-slide into a marked jump's face as the others do, and the slide's exit boost
+// up the face gives them the air to land a stunt off it. Over the first 35 s of a race on b01 at the AI's
+// lowest level (both marked jumps once), every rider scores: 5 of 8 did when the easiest riders never
+// slid and flew some 0.9 s off those faces, too short for any stunt at their margin.
+TEST(AiRaceViews, AtTheEasiestLevelEveryRiderLandsAStuntOnTheFirstLap) {
+  AiRaceViews::prepare();  // before the rig's heap guard
+  ConsoleCapture console;
+  ResetRandom();
+  AiRaceRig race("b01", 1);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  AiRaceViews shown(race);
+  while (race.raceTime() < 35.0f) {
+    race.decide();
+    race.stepModel();
+    shown.update();
+    race.advance();
+  }
+  for (size_t i = 0; i < race.rig.bikes.size(); ++i)
+    EXPECT_GT(race.rig.bikes[i]->bikeStats.stuntScore, 0) << "racer " << i;
+}
+
 // f01's big kicker keeps a rider up 3-4 s: off it the computer riders chain
 // stunts, each played by the rider view before the next is asked for, and the
 // statistics score them together when the jump is landed. 45 s of race at the

@@ -84,8 +84,8 @@ TEST(StuntModule, AStuntFitsWhenTheTimeToLandingExceedsItsNeed) {
     int32_t stuntTime;
   };
   const std::vector<Case> cases = {
-      {"backflip 140 at level 1", STUNT_BACKFLIP, 30, 140, false, false, 0},
-      {"backflip 141 at level 1", STUNT_BACKFLIP, 30, 141, true, false, 10},
+      {"backflip 143 at level 1", STUNT_BACKFLIP, 33, 143, false, false, 0},
+      {"backflip 144 at level 1", STUNT_BACKFLIP, 33, 144, true, false, 10},
       {"backflip 128 at level 3", STUNT_BACKFLIP, 18, 128, false, false, 0},
       {"backflip 129 at level 3", STUNT_BACKFLIP, 18, 129, true, false, 10},
       {"whip 100 at level 2", STUNT_WHIP, 24, 100, true, true, 40},
@@ -189,6 +189,17 @@ TEST(StuntModule, TheHigherTheLevelAndTheLongerTheAirTheBiggerTheStunt) {
   EXPECT_EQ(chooseStunt(3, 18, 56, 7), STUNT_INVALID);
 }
 
+// Off a marked jump's face a rider who power-slid into it flies some 1.4 s (84 ticks): every level fits a stunt
+// into that. The easiest riders, who did not slide, flew some 0.9 s there (54 ticks): too short for any.
+TEST(StuntModule, EveryLevelFitsAStuntIntoAMarkedJumpsAir) {
+  for (int level : {1, 2, 3}) {
+    SCOPED_TRACE(level);
+    for (uint32_t draw = 0; draw < 20; ++draw)
+      EXPECT_NE(chooseStunt(level, stuntMargin(level), 84, draw), STUNT_INVALID);
+  }
+  EXPECT_EQ(chooseStunt(1, stuntMargin(1), 54, 0), STUNT_INVALID);
+}
+
 TEST(StuntModule, TheNeedTableAsAWhole) {
   // Every stunt at the margin of level 2 (24): the least ticks that perform it.
   for (int s = 0; s < STUNT_NUM_STUNTS; ++s) {
@@ -205,7 +216,7 @@ TEST(StuntModule, TheNeedTableAsAWhole) {
     // Every performed stunt has at least the time to be entered.
     EXPECT_GE(n.stuntTime, 10);
   }
-  EXPECT_EQ(stuntMargin(1), 30);
+  EXPECT_EQ(stuntMargin(1), 33);
   EXPECT_EQ(stuntMargin(2), 24);
   EXPECT_EQ(stuntMargin(3), 18);
   EXPECT_FALSE(stuntNeed(STUNT_INVALID, 24, 1000).performed);

@@ -7,6 +7,7 @@
 
 #include "game/model/random.h"
 #include "physics/dynamics/rigid_body.h"
+#include "physics/vehicle/default_chassis.h"
 #include "physics/vehicle/default_wheels.h"
 #include "tests/game/bike/loop_world.h"
 
@@ -326,8 +327,9 @@ TEST(LandSpeed, TouchdownHoldsTheRecoveredSpeedForFiveUpdates) {
 
 // The time to land a bike predicts against the flight that follows, on the loop world: a computer rider (the
 // take-off help at its level) riding at the 20 degree face at full throttle, asked on the flat before it and on
-// the face; and in the air over the flat ground, rising, level and falling. The flight ends on the half-step a
-// wheel touches the ground.
+// the face; and in the air over the flat ground, rising, level and falling, level or pitched as a bike leaves a
+// face it was thrown up (nose high, the rear wheel hanging low) or comes down a landing (nose low). The flight
+// ends on the half-step a wheel touches the ground.
 TEST(TimeToLand, WithinATenthOfTheFlightThatFollows) {
   struct Case {
     const char* name;
@@ -336,14 +338,18 @@ TEST(TimeToLand, WithinATenthOfTheFlightThatFollows) {
     float speed;   // m/s along the line
     float up;      // m/s upward
     float askAt;   // on the ground: asked this far (units) past the face's foot
+    float pitch;   // degrees, nose up, of a bike in the air
   } cases[] = {
-      {"on the ground before the face", loop_world::kTakeOff0 - 1500, 0.0f, 28.0f, 0.0f, -300.0f},
-      {"on the ground, slower", loop_world::kTakeOff0 - 1500, 0.0f, 22.0f, 0.0f, -300.0f},
-      {"on the ground, slow", loop_world::kTakeOff0 - 1500, 0.0f, 16.0f, 0.0f, -300.0f},
-      {"on the face", loop_world::kTakeOff0 - 1500, 0.0f, 26.0f, 0.0f, 150.0f},
-      {"rising", 10000, 1.0f, 20.0f, 8.0f, 0.0f},
-      {"level, high", 10000, 5.0f, 20.0f, 0.0f, 0.0f},
-      {"falling", 10000, 4.0f, 15.0f, -6.0f, 0.0f},
+      {"on the ground before the face", loop_world::kTakeOff0 - 1500, 0.0f, 28.0f, 0.0f, -300.0f, 0.0f},
+      {"on the ground, slower", loop_world::kTakeOff0 - 1500, 0.0f, 22.0f, 0.0f, -300.0f, 0.0f},
+      {"on the ground, slow", loop_world::kTakeOff0 - 1500, 0.0f, 16.0f, 0.0f, -300.0f, 0.0f},
+      {"on the face", loop_world::kTakeOff0 - 1500, 0.0f, 26.0f, 0.0f, 150.0f, 0.0f},
+      {"rising", 10000, 1.0f, 20.0f, 8.0f, 0.0f, 0.0f},
+      {"level, high", 10000, 5.0f, 20.0f, 0.0f, 0.0f, 0.0f},
+      {"falling", 10000, 4.0f, 15.0f, -6.0f, 0.0f, 0.0f},
+      {"nose high", 10000, 2.0f, 15.0f, 0.0f, 0.0f, 40.0f},
+      {"nose high, rising", 10000, 1.0f, 20.0f, 4.0f, 0.0f, 30.0f},
+      {"nose low, falling", 10000, 2.5f, 15.0f, -2.0f, 0.0f, -25.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,6 +362,20 @@ TEST(TimeToLand, WithinATenthOfTheFlightThatFollows) {
     w.rig.ride(10, gas, bike_test::parms(100));  // off the grid's brake
     const qmVector3d f = loop_world::headingAt(c.s);
     b->chassis->m_position.y -= c.height;
+    if (c.pitch != 0.0f) {
+      // About the bike's right axis; the sign that lifts the chassis's forward axis (y grows downward).
+      const Phys::Vector3 right = toPhysV(b->rightDir);
+      for (float sign : {1.0f, -1.0f}) {
+        const float half = 0.5f * sign * c.pitch / 57.2957795f;
+        const Phys::Quaternion q(std::cos(half), right * std::sin(half));
+        const Phys::Quaternion was = b->chassis->m_rotation;
+        b->chassis->m_rotation = q * was;
+        b->chassis->recomputeTransform();
+        const Phys::Vector3 fwd = b->chassis->m_transformation.getRotatedDir(b->m_chassis->m_forwardDirCS);
+        if ((fwd.y < 0.0f) == (c.pitch > 0.0f)) break;
+        b->chassis->m_rotation = was;
+      }
+    }
     b->chassis->recomputeTransform();
     b->chassis->m_linearVelocity = Phys::Vector3(f.x * c.speed, -c.up, f.z * c.speed);
     b->lastLinearVelocity = qm(b->chassis->m_linearVelocity);
