@@ -14,6 +14,7 @@
 #include "engine/frame/view.h"
 #include "game/records/attributes.h"
 #include "platform/gs/png_file.h"
+#include "tests/scratch_folder.h"
 #include "tests/ui/ui_fixture.h"
 #include "tools/qmbuild/frontend/content_rules.h"
 #include "tools/qmbuild/frontend/frontend_exp.h"
@@ -251,6 +252,9 @@ TEST_F(FrontendScreensDrawn, EveryScreenDrawsApartAndOnlyTheFocusedLabelShowsThe
   _ov_view view{};
   ovDisplayCreateView2D(&view, 0, 0, 640, 448, kOvViewAspect, 1.0f);
   std::set<std::vector<uint8_t>> pictures;
+  // Each screen is written out as a picture file, in a folder of the test's own that goes with it.
+  const ScratchFolder folder("fe_screens");
+  ASSERT_FALSE(folder.path().empty());
   for (const fedata::ScreenIds& ids : fedata::screenIds()) {
     SCOPED_TRACE(ids.name);
     SM_ScreenLink(ids.screen);
@@ -263,8 +267,7 @@ TEST_F(FrontendScreensDrawn, EveryScreenDrawsApartAndOnlyTheFocusedLabelShowsThe
     }
     const uint8_t* rgba = readScreen();
     std::vector<uint8_t> picture(rgba, rgba + 640 * 448 * 4);
-    // For a look at the screens: fe_screen_NN.png in the test's folder.
-    const std::string png = "fe_screen_" + std::to_string(ids.screen) + ".png";
+    const std::string png = folder.path() + "/fe_screen_" + std::to_string(ids.screen) + ".png";
     EXPECT_TRUE(gsWritePng(png.c_str(), picture.data(), 640, 448));
     EXPECT_TRUE(pictures.insert(picture).second) << "screen " << ids.screen << " looks like another";
     if (ids.items.size() < 2) continue;
