@@ -170,12 +170,26 @@ double longestHill(const std::vector<double>& heights, double step, double sign)
   return longest;
 }
 
+// Whether (x, z) lies surely more than kBenchEase beyond the bench's reach, where its ease is at its full 1.
+bool clearOfBench(const TrackPlan::Bench& b, double x, double z) {
+  const double out = b.reach + kBenchEase;
+  if (!(out > 0.0)) return false;
+  const double lx = b.x1 - b.x0, lz = b.z1 - b.z0, l2 = lx * lx + lz * lz;
+  const double u = l2 > 0.0 ? std::clamp(((x - b.x0) * lx + (z - b.z0) * lz) / l2, 0.0, 1.0) : 0.0;
+  const double dx = x - b.x0 - u * lx, dz = z - b.z0 - u * lz;
+  const double sure = out * (1.0 + 1e-9);
+  return dx * dx + dz * dz > sure * sure;
+}
+
 double hillsOn(const std::vector<Layout::Wave>& waves, const std::vector<TrackPlan::Bench>& benches, double x,
                double z) {
   // Each bench weighs (1 - f) / f against the open hillside's 1, f easing from 0 at its edge to 1 a
   // kBenchEase beyond: on a bench its level alone, the nearest bench ruling where two ease in.
   double weights = 0.0, levels = 0.0;
   for (const TrackPlan::Bench& b : benches) {
+    // A bench a full kBenchEase beyond its reach weighs nothing ((1 - f) / f with f = 1 adds exactly 0): skip
+    // it on the squared distance, with a margin far past any rounding, before the dearer exact distance.
+    if (clearOfBench(b, x, z)) continue;
     double where = 0.0;
     const double f = smoothstep((segmentDistance(b, x, z, &where) - b.reach) / kBenchEase);
     const double level = benchAt(b, where);
