@@ -13,8 +13,9 @@
 // longest air (the bike's airborne flag, from its rise 5 updates after the
 // wheels leave to touchdown; a flight the rider crashes in is counted apart,
 // not as air), where they touch down against the landing's top (and how many
-// past the landing's foot) and the
-// stunts picked and performed there; the biggest air the racers' own
+// past the landing's foot), how hard they came down (their speed into the
+// ground, along its normal, at the first update a wheel was down again), the
+// stunts picked and performed there and those landed off it; the biggest air the racers' own
 // statistics judge (as the track awards read it: the same take-off, to 10
 // updates after touchdown); for a rider left behind, where it was and when
 // it last gained ground; and where a rider went 10 m or more back along the
@@ -238,6 +239,10 @@ struct JumpAir {
   std::vector<float> speeds;  // m/s at take-off
   std::vector<float> airs;    // seconds
   std::vector<float> lands;   // m from the landing's top (< 0 on the table)
+  // m/s into the ground (along its normal) at the first update a wheel is down after half a second or more
+  // with none, and the stunts landed off the jump (the racers' statistics' count rising at that landing).
+  std::vector<float> into;
+  int landed = 0;
   // Crashes from 3 m before the face's foot to 5 m past the landing's end: where (m past the foot) and the
   // rider's speed at the foot and at the crash.
   struct Crash {
@@ -300,6 +305,19 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<JumpAir> jumps(plan.jumps.size());
   const bool tracePicks = std::getenv("TRACE_PICKS") != nullptr;
   std::vector<int32_t> scoredStunts(n, 0);
+  std::vector<int32_t> countedStunts(n, 0);
+  std::vector<int> wheelsUp(n, 0);  // updates in a row with neither wheel down
+  std::vector<qmVector3d> lastVelocity(n, qmVector3d(0.0f, 0.0f, 0.0f));
+  // The jump (index into plan.jumps) whose face, lip or table s lies on; -1 for none.
+  const auto jumpOff = [&](double s) {
+    if (s < 0.0) return -1;
+    s = plan.wrap(s);
+    for (size_t j = 0; j < plan.jumps.size(); ++j) {
+      const tracks::JumpPlan& jp = plan.jumps[j];
+      if (s >= jp.face0 - 300.0 && s < std::max(jp.landing0, jp.table0 + 1000.0)) return int(j);
+    }
+    return -1;
+  };
   std::vector<std::vector<float>> footSpeed(n, std::vector<float>(plan.jumps.size(), 0.0f));
   // TRACE_CRASH: each rider's last 16 updates, printed when it crashes.
   const bool traceCrash = std::getenv("TRACE_CRASH") != nullptr;
@@ -512,6 +530,19 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
             jumps[j].crashes.push_back({float((w - jp.face0) / 100.0), footSpeed[i][j], lastSpeed[i], crashCheck(b)});
         }
       }
+      {
+        const bool down = b.wheelInfo[0].m_isInContact || b.wheelInfo[1].m_isInContact;
+        const int j = jumpOff(takeOffS[i]);
+        if (down && wheelsUp[i] >= 30 && !b.crashing && j >= 0) {
+          const qmVector3d n = (b.wheelNormVec[0] + b.wheelNormVec[1]) * 0.5f;
+          jumps[size_t(j)].into.push_back(-(lastVelocity[i] * n) / std::sqrt(n * n));
+        }
+        wheelsUp[i] = down ? 0 : wheelsUp[i] + 1;
+        if (b.bikeStats.numStuntsPerformed > countedStunts[i] && j >= 0)
+          jumps[size_t(j)].landed += b.bikeStats.numStuntsPerformed - countedStunts[i];
+        countedStunts[i] = b.bikeStats.numStuntsPerformed;
+        lastVelocity[i] = b.linearVelocity;
+      }
       wasCrashing[i] = b.crashing != 0;
       lastSpeed[i] = b.linearVelocityMag;
     }
@@ -587,7 +618,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         "(fastest %.1f, %d of %zu over the take-off help's threshold), %zu take-offs, speed %.1f m/s, "
         "air median %.2f s, "
         "longest %.2f s, touchdown %.1f m past the landing's top (landing %.1f m, table %.1f m; %d past its foot), "
-        "stunts %d/%d\n",
+        "stunts %d/%d, landed %d, into the ground median %.1f m/s (hardest %.1f)\n",
         j, jp.skill, jp.face0, jp.height / 100.0, (jp.landing1 - jp.table0) / 100.0, jp.aiMarked ? ", AI" : "",
         median(a.feet), a.feet.empty() ? 0.0f : *std::max_element(a.feet.begin(), a.feet.end()), a.overHelp,
         a.feet.size(), a.airs.size(), median(a.speeds), median(a.airs),
@@ -595,7 +626,8 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
         (jp.landing1 - jp.landing0) / 100.0, (jp.landing0 - jp.table0) / 100.0,
         int(std::count_if(a.lands.begin(), a.lands.end(),
                           [&](float m) { return m > float((jp.landing1 - jp.landing0) / 100.0); })),
-        watch.jumpPerformed[j], watch.jumpPicks[j]);
+        watch.jumpPerformed[j], watch.jumpPicks[j], a.landed, median(a.into),
+        a.into.empty() ? 0.0f : *std::max_element(a.into.begin(), a.into.end()));
     if (!a.crashes.empty()) {
       std::printf(
         "    crashes %zu of %zu passes (%.0f %%), m past the face's foot @ m/s at the foot/at the crash, the check "

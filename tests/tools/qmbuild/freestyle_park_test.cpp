@@ -19,13 +19,18 @@ namespace {
 using namespace tracks;
 
 // Every park's big kicker, the hand-laid park's as the grown ones', thrown
-// over the ground the plan lays (sampled along the line, in steps of a
-// sixtieth of a second) from its lip at the angle and speed riders leave it
-// at, and 15% faster: the rider stays up 3 s and comes down on the knoll's
-// falling landing, past its top and before its bottom, where the ground falls
-// at least half the landing's slope.
-TEST(TrackLayouts, TheParkKickerKeepsRidersUpThreeSeconds) {
+// over the ground its plan lays (sampled along the line, in steps of a
+// sixtieth of a second) from its lip at the angle riders leave it at, at the
+// park's racing speed, 10 % slower and 15 % faster: each comes down on the
+// knoll's landing, past its top and before its bottom curve's end, along the
+// ground: no faster into it (along its normal) than kKnollInto, where the
+// knoll that eased from 40 to 24 degrees took them at 20-25 m/s and sank a
+// wheel. The racing speed stays up 2.2 s or more, the faster rider 2.7 s (a
+// computer bike's speed cap in the air stretches the fastest riders' flights
+// to the award's 3 s and more).
+TEST(TrackLayouts, TheParkKickerLandsRidersAlongItsKnoll) {
   constexpr double kG = 1510.74, kDegree = 3.14159265358979 / 180.0;
+  constexpr double kKnollInto = 1550.0;  // units/s
   int parks = 0;
   for (const TrackKind& track : trackKinds()) {
     if (track.type != TRACKTYPE_FREESTYLE) continue;
@@ -42,9 +47,12 @@ TEST(TrackLayouts, TheParkKickerKeepsRidersUpThreeSeconds) {
       return groundHeight(plan, x, z);
     };
     const double lip = baseHeight(track) + j.height, a = kKickerThrowDegrees * kDegree;
-    for (const double faster : {1.0, 1.15}) {
-      SCOPED_TRACE(faster);
-      const double vx = faster * kKickerSpeed * std::cos(a), vy = faster * kKickerSpeed * std::sin(a);
+    struct Throw {
+      double speed, air;  // times the racing speed; the least air (s)
+    };
+    for (const Throw& th : {Throw{0.9, 1.9}, Throw{1.0, 2.2}, Throw{1.15, 2.7}}) {
+      SCOPED_TRACE(th.speed);
+      const double vx = th.speed * kKickerSpeed * std::cos(a), vy = th.speed * kKickerSpeed * std::sin(a);
       double t = 10.0;
       for (int tick = 1; tick < 600; ++tick) {
         const double u = tick / 60.0;
@@ -54,11 +62,37 @@ TEST(TrackLayouts, TheParkKickerKeepsRidersUpThreeSeconds) {
         }
       }
       const double s = j.table0 + vx * t, fall = (groundAt(s - 50.0) - groundAt(s + 50.0)) / 100.0;
-      std::printf("%s x%.2f: %.2f s, touchdown %.1f m past the lip, ground falling %.2f\n", track.code, faster, t,
-                  (s - j.table0) / 100.0, fall);
-      EXPECT_GE(t, 3.0) << "the kicker's air";
+      const double slope = std::atan(fall), down = kG * t - vy;
+      const double into = down * std::cos(slope) - vx * std::sin(slope);
+      std::printf("%s x%.2f: %.2f s, touchdown %.1f m past the lip, ground falling %.2f, %.1f m/s into it\n",
+                  track.code, th.speed, t, (s - j.table0) / 100.0, fall, into / 100.0);
+      EXPECT_GE(t, th.air) << "the kicker's air";
       EXPECT_GE(s, j.landing0) << "short of the landing";
-      EXPECT_GE(fall, kKnollLanding / 2) << "past the landing's slope, " << (s - j.table0) / 100.0 << " m past the lip";
+      EXPECT_LT(s, j.landing1) << "past the landing's bottom";
+      EXPECT_LE(into, kKnollInto) << "into the ground, " << (s - j.table0) / 100.0 << " m past the lip";
+    }
+  }
+  EXPECT_EQ(parks, 4) << "f01-f04";
+}
+
+// A nitro fired on the big kicker's run-up carried riders into its face at
+// 43 m/s (their look along the heading for a face ahead can miss it) and far
+// past its landing: every park's nitro stretch lies off the kicker's straight.
+TEST(TrackLayouts, TheParkNitroStretchLiesOffTheKickersStraight) {
+  int parks = 0;
+  for (const TrackKind& track : trackKinds()) {
+    if (track.type != TRACKTYPE_FREESTYLE) continue;
+    SCOPED_TRACE(track.code);
+    ++parks;
+    const TrackPlan& plan = trackPlan(track);
+    ASSERT_LT(plan.nitro0, plan.nitro1) << "no nitro stretch";
+    for (const JumpPlan& j : plan.jumps) {
+      if (j.shape != JumpShape::knoll) continue;
+      for (const TrackLine::Span& span : plan.line.spans()) {
+        if (!span.straight || span.s0 > j.face0 || j.face0 >= span.s0 + span.length) continue;
+        EXPECT_FALSE(plan.nitro1 > span.s0 && plan.nitro0 < span.s0 + span.length)
+            << "the nitro at " << plan.nitro0 << " on the kicker's straight from " << span.s0;
+      }
     }
   }
   EXPECT_EQ(parks, 4) << "f01-f04";

@@ -1129,7 +1129,7 @@ TEST(TrackLayouts, GrownJumpsThrowRidersOntoTheirLandings) {
           << "the lip's slope";
       EXPECT_NEAR(faceRaise(j.height, 0.01), 0.0, 0.001 * j.height) << "the face's foot";
       if (j.shape == JumpShape::knoll) {
-        // A park's big kicker (its throw: TheParkKickerKeepsRidersUpThreeSeconds): its own lip and length;
+        // A park's big kicker (its throw: TheParkKickerLandsRidersAlongItsKnoll): its own lip and length;
         // its knoll falls from the lip to the pit's bottom, no steeper than kKnollSteepest, and climbs out.
         ++kickers;
         EXPECT_NEAR(angle, kKickerLipDegrees * kDegree, 1e-9) << "the kicker's lip";

@@ -119,7 +119,8 @@ bool placeCheckpoints(const TrackKind& kind, TrackPlan& plan, std::string* error
 }
 
 // The nitro stretch: on the longest straight but the start straight (the
-// start straight past its start zone where no other has room), the first
+// start straight past its start zone where no other has room; on a park the
+// straights without a jump first and the big kicker's last), the first
 // kNitroLength clear of the jumps, the checkpoint strips and the hole shot,
 // each with 2 m to spare.
 bool placeNitro(TrackPlan& plan, std::string* error) {
@@ -147,6 +148,20 @@ bool placeNitro(TrackPlan& plan, std::string* error) {
         return j.skill == 4 && j.face0 >= span.s0 && j.face0 < span.s0 + span.length;
       });
     });
+  // On a park, a straight with no jump first, the big kicker's last: a nitro fired on the kicker's run-up
+  // (where the riders' look along their heading may miss its face) carried them into it at 43 m/s, far past
+  // its landing.
+  if (plan.kind->bigKicker) {
+    const auto holds = [&](const TrackLine::Span& span, bool kickerOnly) {
+      return std::any_of(plan.jumps.begin(), plan.jumps.end(), [&](const JumpPlan& j) {
+        return (!kickerOnly || j.shape == JumpShape::knoll) && j.face0 >= span.s0 && j.face0 < span.s0 + span.length;
+      });
+    };
+    std::stable_partition(straights.begin(), straights.end(),
+                          [&](const TrackLine::Span& span) { return !holds(span, false); });
+    std::stable_partition(straights.begin(), straights.end(),
+                          [&](const TrackLine::Span& span) { return !holds(span, true); });
+  }
   for (const TrackLine::Span& span : straights) {
     if (late) {
       for (double s = span.s0 + span.length - 500.0 - kNitroLength; s >= span.s0 + 500.0; s -= 50.0) {

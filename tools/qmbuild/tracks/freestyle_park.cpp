@@ -12,8 +12,8 @@ namespace {
 constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
 
 // The knoll's profile past the lip, x along the straight from the lip, y
-// from the lip's height (negative below it): the eased fall to the
-// landing's slope by x1, the landing to x2, the bottom curve to x3 (its
+// from the lip's height (negative below it): the knuckle, steepening evenly
+// from kKnollTopDegrees to the landing's slope by x1, the landing to x2, the bottom curve to x3 (its
 // lowest point kKickerHeight + kKnollDepth below the lip) and the climb to
 // the ground by x5, easing to level over its last kKnollClimbTop from x4
 // (a climb that ended in a kink threw riders coming out of the pit fast into

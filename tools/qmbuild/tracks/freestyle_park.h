@@ -1,14 +1,20 @@
 // A freestyle park's jumps (every park is grown from its seed). Its big
 // kicker, the computer riders' unmarked jump: an 8 m kicker whose face
 // curves up to a 40 degree lip, with no table behind it: the ground falls
-// away from the lip as a landing knoll, at 40 degrees first, easing over
+// away from the lip as a landing knoll, over a rounded knuckle that leaves
+// the lip falling at kKnollTopDegrees (level) and steepens evenly over
 // kKnollCurve to a landing that falls at kKnollLanding to kKnollDepth below
 // the park's ground, round a bottom curve, and the track climbs back to the
-// ground at kKnollClimb. A rider who leaves the lip at the park's racing
-// speed rises some 7 m above it and comes down on the landing's slope some
-// 46 m past the lip and 26 m below it, 3 s later; one 15 % faster comes down
-// on it too, some 60 m past the lip: the park's "stay in the air for 3
-// seconds" award. Then its kicker line, two or three table tops in a row on
+// ground at kKnollClimb. Riders come down from 2-4 s of air falling at 50-65
+// degrees, and take off from it at 5-28 m/s (the slow ones held up on its
+// face): one thrown from the lip at the park's racing speed stays up 2.35 s
+// and comes down 36 m past the lip, where the ground falls at 22 degrees,
+// one 15 % faster 2.9 s, 50 m past it, where it falls at 30; the fastest,
+// their speed capped in the air, stay up the park's "stay in the air for 3
+// seconds" award and come down on the landing some 70 m past the lip. Their
+// speed into the ground along its normal is some 12-15 m/s, where a knoll
+// that eased from 40 to 24 degrees (and ended 64 m past the lip) took them
+// at 20-25 m/s and more and sank a wheel. Then its kicker line, two or three table tops in a row on
 // one straight (its first two the computer riders' marked jumps), and its
 // spine, a face and a far face (its landing) over a short crest; placeJumps
 // (jump_rules.cpp) lays them, the plan keeping the attempts whose line keeps
@@ -18,7 +24,7 @@
 // 100 the rest of the ground keeps (never steeper than kKnollSteepest); the
 // park's height range is raised (kParkScaleY) so that its ground lies far
 // enough above the range's floor for the pit. The kicker's straight runs
-// some 210 m with its margins and the line's up to 220 m: a park takes a
+// some 225 m with its margins and the line's up to 220 m: a park takes a
 // bigger world (kParkTiles) and a longer lap (kParkLapMin-kParkLapMax) than
 // the kind's rules give. Every other track keeps its jumps as they were.
 #pragma once
@@ -29,11 +35,11 @@ namespace tracks {
 
 constexpr double kKickerHeight = 800;       // the lip above the ground
 constexpr double kKickerLipDegrees = 40.0;  // the face's angle at the lip
-constexpr double kKnollTopDegrees = 40.0;   // the knoll's slope right behind the lip
-constexpr double kKnollCurve = 2500;        // over which the knoll's slope eases to the landing's
-constexpr double kKnollLanding = 0.45;      // the landing's slope
+constexpr double kKnollTopDegrees = 0.0;    // the knoll's slope right behind the lip: its knuckle
+constexpr double kKnollCurve = 6000;        // over which the knuckle steepens to the landing's slope
+constexpr double kKnollLanding = 0.7;       // the landing's slope
 constexpr double kKnollDepth = 2800;        // the bottom below the park's ground
-constexpr double kKnollBottom = 2000;       // the curve from the landing's slope to the climb's
+constexpr double kKnollBottom = 3000;       // the curve from the landing's slope to the climb's
 constexpr double kKnollClimb = 0.4;         // the track's climb back to the ground
 constexpr double kKnollClimbTop = 1500;     // over which the climb eases to level ground
 constexpr double kKnollShoulder = 3600;     // the kicker's and its pit's sides ease to the ground over this
