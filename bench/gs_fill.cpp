@@ -2,7 +2,8 @@
 // a full-screen textured sprite (nearest and bilinear) against memcpy of its
 // bytes, 10,000 depth-tested Gouraud triangles of about 30 pixels, the
 // race's untextured triangles (ns a pixel, no baseline), race-like
-// textured triangles of about 60 and 120 pixels, a full-screen perspective
+// textured triangles of about 60 and 120 pixels and flat-shaded ones of
+// about 15 (the race's commonest textured kind), a full-screen perspective
 // textured quad and a full-screen clear against memset of the bytes they
 // write (colour and depth). The closing table gives pixels per second, ns a
 // pixel and each case's time over its baseline (medians with
@@ -241,14 +242,15 @@ BENCHMARK(BM_RaceUntexturedTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosec
 // modulated by the vertex colour, depth-tested GEQUAL and written. Arg 1
 // adds fog, Arg 2 blends (Cs - Cd) As + Cd with the texel's alpha. Counted in covered pixels (the log's count with the depth test
 // ALWAYS).
-// Size 60 (corners 12 x 3 and 3 x 11 pixels from the first) or 120 (16 x 4
-// and 4 x 16).
+// Size 60 (corners 12 x 3 and 3 x 11 pixels from the first), 120 (16 x 4
+// and 4 x 16) or 15 (6 x 1 and 1 x 5).
 Packet texturedTrianglePacket(int size = 60) {
   std::mt19937 rng(23);
   Packet p;
   p.tag(kTriangles * 3, 0, 3, 0x412, true);  // ST (and Q), RGBAQ, XYZF2
-  const uint32_t a = size == 60 ? 12 : 16, b = size == 60 ? 3 : 4, c = size == 60 ? 11 : 16;
-  const uint32_t margin = size == 60 ? 16 : 20;
+  const uint32_t a = size == 15 ? 6 : (size == 60 ? 12 : 16), b = size == 15 ? 1 : (size == 60 ? 3 : 4);
+  const uint32_t c = size == 15 ? 5 : (size == 60 ? 11 : 16);
+  const uint32_t margin = size == 15 ? 10 : (size == 60 ? 16 : 20);
   for (uint32_t i = 0; i < kTriangles; ++i) {
     const uint32_t x = 1728 * 16 + static_cast<uint32_t>(rng() % ((kWidth - margin) * 16));
     const uint32_t y = 1824 * 16 + static_cast<uint32_t>(rng() % ((kHeight - margin) * 16));
@@ -267,8 +269,9 @@ Packet texturedTrianglePacket(int size = 60) {
   return p;
 }
 
-// The texture and its palette filled from a seed; PRIM set for the triangles.
-void setUpTexturedTriangles(uint64_t test, bool fog, bool blend) {
+// The texture and its palette filled from a seed; PRIM set for the
+// triangles (flat shaded: the last vertex's colour for the whole triangle).
+void setUpTexturedTriangles(uint64_t test, bool fog, bool blend, bool flat = false) {
   constexpr uint32_t kClutBlock = kTexturePage * 32 + 64;
   std::vector<uint32_t> texels(128 * 128 / 4);
   std::mt19937 rng(29);
@@ -287,7 +290,8 @@ void setUpTexturedTriangles(uint64_t test, bool fog, bool blend) {
   p.ad(GS_CLAMP_1, 0);
   p.ad(GS_FOGCOL, 0x405060);
   p.ad(GS_ALPHA_1, 0 | 1 << 2 | 0 << 4 | 1 << 6);  // (Cs - Cd) As + Cd
-  p.ad(GS_PRIM, 3 | 1 << 3 | 1 << 4 | (fog ? 1 << 5 : 0) | (blend ? 1 << 6 : 0));  // triangle, Gouraud, TME, (FGE, ABE), STQ
+  // Triangle, Gouraud (or flat), TME, (FGE, ABE), STQ.
+  p.ad(GS_PRIM, 3 | (flat ? 0 : 1 << 3) | 1 << 4 | (fog ? 1 << 5 : 0) | (blend ? 1 << 6 : 0));
   p.put();
 }
 
@@ -312,9 +316,10 @@ Packet texturedQuadPacket() {
 }
 
 // The textured cases: triangles of about 60 pixels (plain, fog, blend), of
-// about 120 (plain, blend), and the quad (plain, blend).
+// about 120 (plain, blend), of about 15 flat shaded (plain), and the quad
+// (plain, blend).
 struct TexturedCase {
-  int shape;  // 60, 120: triangles of that size; 0: the quad
+  int shape;  // 15, 60, 120: triangles of that size (15 flat shaded); 0: the quad
   int mode;   // 0 plain, 1 fog, 2 blend
 };
 Packet texturedPacket(const TexturedCase& k) {
@@ -329,9 +334,9 @@ const TriangleCounts& texturedCounts(const TexturedCase& k) {
     if (key == std::make_pair(k.shape, k.mode)) return counts;
   const Packet p = texturedPacket(k);
   gsReset();
-  setUpTexturedTriangles(kDepthAlways, k.mode == 1, k.mode == 2);
+  setUpTexturedTriangles(kDepthAlways, k.mode == 1, k.mode == 2, k.shape == 15);
   const uint64_t covered = pixelsLogged(p);
-  setUpTexturedTriangles(kDepthGequal, k.mode == 1, k.mode == 2);
+  setUpTexturedTriangles(kDepthGequal, k.mode == 1, k.mode == 2, k.shape == 15);
   pixelsLogged(p);
   known.push_back({{k.shape, k.mode}, TriangleCounts{covered, pixelsLogged(p)}});
   return known.back().second;
@@ -341,12 +346,12 @@ void runTextured(benchmark::State& state, const TexturedCase& k) {
   const TriangleCounts& counts = texturedCounts(k);
   const Packet p = texturedPacket(k);
   gsReset();
-  setUpTexturedTriangles(kDepthGequal, k.mode == 1, k.mode == 2);
+  setUpTexturedTriangles(kDepthGequal, k.mode == 1, k.mode == 2, k.shape == 15);
   p.put();
   for (auto _ : state) p.put();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * counts.covered));
   state.counters["written"] = static_cast<double>(counts.written);
-  state.SetLabel(k.mode == 1 ? "fog" : (k.mode == 2 ? "blend" : "plain"));
+  state.SetLabel(k.shape == 15 ? "flat" : (k.mode == 1 ? "fog" : (k.mode == 2 ? "blend" : "plain")));
 }
 
 void BM_TexturedTriangles(benchmark::State& state) { runTextured(state, {60, static_cast<int>(state.range(0))}); }
@@ -354,6 +359,9 @@ BENCHMARK(BM_TexturedTriangles)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicros
 
 void BM_TexturedTriangles120(benchmark::State& state) { runTextured(state, {120, static_cast<int>(state.range(0))}); }
 BENCHMARK(BM_TexturedTriangles120)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_TexturedTriangles15(benchmark::State& state) { runTextured(state, {15, 0}); }
+BENCHMARK(BM_TexturedTriangles15)->Unit(benchmark::kMicrosecond);
 
 void BM_TexturedQuad(benchmark::State& state) { runTextured(state, {0, static_cast<int>(state.range(0))}); }
 BENCHMARK(BM_TexturedQuad)->Arg(0)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -376,6 +384,7 @@ BENCHMARK(BM_MemsetTexturedBytes)
     ->Args({60, 2})
     ->Args({120, 0})
     ->Args({120, 2})
+    ->Args({15, 0})
     ->Args({0, 0})
     ->Args({0, 2})
     ->Unit(benchmark::kMicrosecond);
@@ -428,14 +437,15 @@ void summary(const RatioReporter& reporter) {
   row("full-screen clear", "BM_Clear", "BM_MemsetClearBytes", kScreenPixels);
   const char* modes[] = {"plain", "fog", "blend"};
   for (const TexturedCase k : {TexturedCase{60, 0}, TexturedCase{60, 1}, TexturedCase{60, 2}, TexturedCase{120, 0},
-                               TexturedCase{120, 2}, TexturedCase{0, 0}, TexturedCase{0, 2}}) {
+                               TexturedCase{120, 2}, TexturedCase{15, 0}, TexturedCase{0, 0}, TexturedCase{0, 2}}) {
     const std::string what = (k.shape == 0 ? std::string("textured quad, ")
                                            : "textured triangles " + std::to_string(k.shape) + " px, ") +
-                             modes[k.mode];
-    const std::string gs = (k.shape == 0 ? std::string("BM_TexturedQuad/")
-                                         : (k.shape == 60 ? std::string("BM_TexturedTriangles/")
-                                                          : std::string("BM_TexturedTriangles120/"))) +
-                           std::to_string(k.mode);
+                             (k.shape == 15 ? "flat" : modes[k.mode]);
+    const std::string gs = k.shape == 15 ? std::string("BM_TexturedTriangles15")
+                                         : (k.shape == 0 ? std::string("BM_TexturedQuad/")
+                                                         : (k.shape == 60 ? std::string("BM_TexturedTriangles/")
+                                                                          : std::string("BM_TexturedTriangles120/"))) +
+                                               std::to_string(k.mode);
     const std::string base = "BM_MemsetTexturedBytes/" + std::to_string(k.shape) + "/" + std::to_string(k.mode);
     // Covered pixels per second and per ns; the baseline writes the bytes of the pixels written.
     row(what, gs, base, texturedCounts(k).covered);
