@@ -26,7 +26,7 @@
 //
 // With TRACE_AIR in the environment it prints each judged air beside the
 // flag's span; with TRACE_PICKS each stunt pick with its time to landing
-// and, once the flight that follows ends (the first update a wheel is down
+// and, once the flight that follows ends (the first half-step a wheel is down
 // again), the estimate against the real time from the pick to touchdown
 // (every race sums how many picks' estimates came within 10 % of it, on the
 // ground and in the air: the bike's airborne flag up or not yet);
@@ -324,6 +324,28 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   std::vector<std::vector<std::string>> recent(n);
   uint32_t tick = 0;
   bool home = false;
+  // A pick's flight ends on the first half-step a wheel is down after it (a hop too short to raise the bike's
+  // airborne flag ends there too, not at the next jump's touchdown): watched after each half-step, so that the
+  // real time is counted in the half-steps the estimate counts, not rounded up to a whole picture.
+  uint32_t halfTick = 2u * race.pictures;
+  race.afterHalfStep = [&] {
+    ++halfTick;
+    for (size_t i = 0; i < n; ++i) {
+      PickWatch::PendingPick& p = watch.pending[i];
+      if (!p.open) continue;
+      const PhysBike& b = *race.rig.bikes[i];
+      if (b.crashing) p.crashed = true;
+      if ((b.wheelInfo[0].m_isInContact || b.wheelInfo[1].m_isInContact) && halfTick > p.tick) {
+        if (tracePicks) {
+          const CRiderView& v = *views.riderViews[i];
+          std::printf("  touchdown: rider %zu, %d stunts this jump, rider state %d, motion %u at frame %.2f of %.2f\n", i,
+                      b.bikeStats.numStuntsThisJump, int(v.riderState), v.currentMotion, double(v.currentFrame),
+                      double(v.motionFrames));
+        }
+        watch.flightEnded(i, halfTick);
+      }
+    }
+  };
   while (!home && race.raceTime() < AiRaceRig::kGateTime + bound + 5.0f) {
     race.decide();
     if (std::getenv("TRACE_RIDER") != nullptr && race.pictures < 200) {
@@ -422,20 +444,6 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
               -b.position.y / 100.0f - float(tracks::baseHeight(kind)) / 100.0f, b.preLoadReportState,
               b.preLoadForceCounter, int(b.nitroState));
         lastTakeOff[i] = tick;
-      }
-      // A pick's flight ends on the first update a wheel is down after it: a hop too short to raise the
-      // bike's airborne flag ends there too, not at the next jump's touchdown.
-      if (watch.pending[i].open) {
-        if (b.crashing) watch.pending[i].crashed = true;
-        if ((b.wheelInfo[0].m_isInContact || b.wheelInfo[1].m_isInContact) && tick > watch.pending[i].tick) {
-          if (tracePicks) {
-            const CRiderView& v = *views.riderViews[i];
-            std::printf("  touchdown: rider %zu, %d stunts this jump, rider state %d, motion %u at frame %.2f of %.2f\n", i,
-                        b.bikeStats.numStuntsThisJump, int(v.riderState), v.currentMotion, double(v.currentFrame),
-                        double(v.motionFrames));
-          }
-          watch.flightEnded(i, tick);
-        }
       }
       if (tracePicks && (b.bikeStats.numStuntsPerformed != scoredStunts[i] || (b.crashing && !wasCrashing[i]))) {
         std::printf(
@@ -640,6 +648,7 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
     }
   }
   std::fflush(stdout);
+  race.afterHalfStep = nullptr;  // it reads this function's locals
   return all;
 }
 

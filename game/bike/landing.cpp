@@ -5,13 +5,14 @@
 // The prediction (getTimeToLand) flies the bike forward as its updates will:
 // on the ground before a jump, up the face at the speed it has (the throttle
 // held) to the lip, where the ground falls away from a free flight; in the
-// air, from where it is and as it is pitched, turning with its spin as the
-// air damps it. The flight carries the take-off help's speed, the
-// take-off angle steering, the assist's pull onto the landing (or the
-// pre-load's push and lift), the world's gravity and the drag, one half-step
-// at a time, until a wheel's suspension ray reaches the ground under it. A
-// flight that meets no ground within 10 s, or a run-up that finds no lip
-// within 2 s, gives 0.
+// air, from where it is and as it is pitched, turning about its centre of
+// mass as its spin, the air's damping of it and its rider's lean turn it.
+// The flight carries the take-off help's speed, the take-off angle steering,
+// the assist's pull onto the landing (or the pre-load's push and lift), the
+// world's gravity and the drag, and the speed cap, one half-step at a time,
+// until a wheel's suspension ray reaches the ground under it. A flight that
+// meets no ground within 10 s, or a run-up that finds no lip within 2 s,
+// gives 0.
 #include <cmath>
 
 #include "game/bike/bike_math.h"
@@ -45,10 +46,22 @@ constexpr float kDisplayPerMps = 2.16f;   // the speed attributes' units per m/s
 constexpr float kLipClearance = 2.0f;  // units
 constexpr float kLipRise = 20.0f;      // units
 constexpr int kLipLook = 6;
-// Of a bike's pitch away from level, the part its rider's stick leaves after a half-step in the air (a pitched
-// bike comes back towards level within a few tenths of a second: frozen, the estimate ran short on a long
-// flight; level, long near touchdown).
-constexpr float kAirSettle = 0.93f;
+// A bike's spin in the air: the part of it the update's damping leaves a half-step (the pitch while the nose
+// drops in the first updates off the ground, kEarlyDropKept), and the lean's torque (N m) at full stick.
+constexpr float kSpinKept = 0.75f;
+constexpr float kEarlyDropKept = 0.9f;
+constexpr int32_t kEarlyFrames = 5;
+constexpr float kAirborne = 36.0f;      // units over the ground from which an update counts as one in the air
+constexpr int32_t kAirFlagFrames = 5;   // such updates that raise the bike's airborne flag
+constexpr float kLeanTorque = 0.6f * 35000.0f;
+constexpr float kThrottleLean = 0.125f;  // the share of the full lean the throttle (nose up) or brake alone gives
+constexpr float kFullStick = 232.0f;     // the pressure that leans at full strength
+// A computer rider decides its lean anew each picture: the lean its packet holds lasts the picture's two
+// updates (held longer, the estimate ran a half-step long on short flights off a lean it let go).
+constexpr int32_t kComputerLeanUpdates = 2;
+// The speed cap's step (display units a call) while the bike climbs or falls; limitMaximumSpeed runs twice an
+// update.
+constexpr float kDownSpeedStep = 0.0125f;
 using jump_help::jumpCode;
 
 TrackType trackType() { return CQmGame::gameOptions != nullptr ? CQmGame::gameOptions->trackType : TRACKTYPE_OUTDOOR; }
@@ -182,21 +195,35 @@ struct TakeOffHelp {
   uint32_t preLoadReport = 0;
 };
 
-// A bike's flight as its updates run it, one half-step at a time: the take-off angle steering, the assist's
-// pull (or the pre-load's push and lift), the world's gravity and the drag along the velocity, and the end of
-// the help over ground off the track. From the ground the wheels fly level on the heading (in the air the bike
-// soon levels out whatever its pitch as it leaves the face); from the air they start where they are.
+// A bike's flight as its updates run it, one half-step at a time: the physics step (the position moves at the
+// velocity the step starts with, then gravity, the extra gravity and drag change the velocity), then the
+// update's speed cap, take-off angle steering, the assist's pull (or the pre-load's push and lift) and the end
+// of the help over ground off the track. From the ground the wheels fly level on the heading (the run-up to
+// the lip is the estimate's own, and the velocity moves the position after the step's change, as it was
+// measured against); from the air they start where they are and turn with the chassis about its centre of
+// mass: its pitch rate, damped by the update, grows with the rider's lean (the stick held now, a computer
+// rider's only for its picture, and the throttle's).
 struct FlightModel {
   CWorldModel* world = nullptr;
   qmVector3d wheel[2];         // where each wheel's suspension ray ends: the wheel is down once the ground reaches it
   qmVector3d posOffset;        // from the pivot to the bike's position, which the assist aims
   qmVector3d v;                // m/s, world (y down)
   qmVector3d heading;          // horizontal unit
-  // In the air the wheels start where the bike's pitch holds them and settle towards level about its centre of
-  // mass: `level` each wheel's offset from the pivot on a level bike, the part of the difference kept a
-  // half-step `settle`.
-  qmVector3d pivot{0.0f, 0.0f, 0.0f}, level[2] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
-  float settle = 0.0f;
+  qmVector3d pivot{0.0f, 0.0f, 0.0f};  // the chassis's centre of mass
+  // The turn in the air about the chassis's right axis.
+  bool aloft = false;
+  Phys::Vector3 right;
+  float pitchRate = 0.0f;   // rad/s about `right`
+  float torque = 0.0f;      // N m about `right`, acting in the next step
+  float inertiaInv = 0.0f;  // about `right`
+  int32_t framesInAir = 0;
+  bool inStunt = false, throttle = false;
+  float leanForward = 0.0f, leanBack = 0.0f;  // the stick's lean held, 0-1
+  int32_t leanUpdates = -1;                   // updates that keep the stick's lean (-1: the whole flight)
+  // The speed cap (limitMaximumSpeed): the filtered maximum, in display units, and what it is filtered from.
+  bool capped = false, airFlag = false, nitro = false;
+  CFilter capFilter;
+  float downSpeedAdd = 0.0f, capInAir = 0.0f, capOnGround = 0.0f, capNitro = 0.0f, penalty = 0.0f;
   float dragPerSpeed2 = 0.0f;  // m/s^2 of drag per (m/s)^2
   float extra = 0.0f;          // the extra gravity acting in the next half-step
   // The pre-load's lock-out: its push (m/s at full strength) along `pushDir` while the force counter runs, and
@@ -229,17 +256,37 @@ struct FlightModel {
     return 0.0f;
   }
 
+  // The wheels turned by `angle` about `right` through the pivot.
+  void turn(float angle) {
+    if (angle == 0.0f) return;
+    const float c = std::cos(angle), sn = std::sin(angle);
+    for (qmVector3d& w : wheel) {
+      const Phys::Vector3 r = toPhys(w - pivot);
+      w = pivot + toQm(r * c + right.cross(r) * sn + right * (right.dot(r) * (1.0f - c)));
+    }
+  }
+
+  void move() {
+    for (qmVector3d& w : wheel) w = w + v * (100.0f * kStep);
+    pivot = pivot + v * (100.0f * kStep);
+  }
+
   void step() {
-    // The physics step: gravity with the extra, drag against the velocity.
+    // The physics step.
+    if (aloft) {
+      move();
+      turn(pitchRate * kStep);
+      pitchRate += torque * inertiaInv * kStep;
+    }
     const float speed = std::sqrt(dot(v, v));
     if (speed > 0.0f) v = v - v * (dragPerSpeed2 * speed * kStep);
     v.y += (kGravity + extra) * kStep;
-    for (qmVector3d& w : wheel) w = w + v * (100.0f * kStep);
-    pivot = pivot + v * (100.0f * kStep);
-    if (settle > 0.0f)
-      for (int i = 0; i < 2; ++i) wheel[i] = pivot + level[i] + (wheel[i] - pivot - level[i]) * settle;
+    if (!aloft) move();
     // The bike's update after it. Ground off the track under the bike ends the help.
     const qmVector3d at = pivot + posOffset;
+    if (std::fmin(clearance(0), clearance(1)) > kAirborne) ++framesInAir;
+    if (framesInAir >= kAirFlagFrames) airFlag = true;
+    limit();
     if (isOffTrackCode(static_cast<uint32_t>(CTerrainType::getInstance()->getTypeAtPoint(at.x, at.z)))) {
       pending = assisting = false;
       pendingCounter = angleCounter = 0;
@@ -256,6 +303,11 @@ struct FlightModel {
         if (std::fabs(pitchOf(v, heading) - angleTarget) > 0.25f) v.y = -flat * std::tan(angleTarget / kDegPerRad);
         if (angleTarget == 20.0f) angleCounter = 0;
       }
+    }
+    limit();
+    if (aloft) {
+      pitchRate *= pitchRate < 0.0f && framesInAir < kEarlyFrames ? kEarlyDropKept : kSpinKept;
+      lean();
     }
     float lift = 0.0f;
     if (preLoadWait != 0) {
@@ -284,6 +336,42 @@ struct FlightModel {
       }
     }
     extra = assistPull != 0.0f ? assistPull : lift;
+  }
+
+  // The speed cap, twice an update as limitMaximumSpeed keeps it: the maximum filtered towards the one for the
+  // air once the bike's airborne flag is up, a climb adding a little to it.
+  void limit() {
+    if (!capped) return;
+    downSpeedAdd = std::fmax(0.0f, downSpeedAdd + (v.y < 0.0f ? kDownSpeedStep : -kDownSpeedStep));
+    float cap;
+    if (nitro) {
+      cap = capNitro - (airFlag ? 0.0f : penalty);
+    } else {
+      float m = airFlag ? capInAir : capOnGround - penalty;
+      if (downSpeedAdd > 0.0f) m += downSpeedAdd;
+      cap = capFilter.step(m);
+    }
+    cap /= kDisplayPerMps;
+    const float l = std::sqrt(dot(v, v));
+    if (l > cap && l > 0.0f) v = v * (cap / l);
+  }
+
+  // The lean the update's riding control gives the next step (controlAir's pitch): none in a stunt.
+  void lean() {
+    if (leanUpdates == 0) {
+      leanForward = leanBack = 0.0f;
+    } else if (leanUpdates > 0) {
+      --leanUpdates;
+    }
+    torque = 0.0f;
+    if (inStunt) return;
+    if (leanForward > 0.0f) {
+      torque = -kLeanTorque * leanForward;
+    } else if (leanBack > 0.0f) {
+      torque = kLeanTorque * leanBack;
+    } else if (throttle) {
+      torque = kLeanTorque * kThrottleLean;
+    }
   }
 
   // Off the face of `p` with the rear wheel's ray end at `lip`, at vh forward and vy up (m/s), the face coded
@@ -333,23 +421,45 @@ float PhysBike::getTimeToLand() {
   f.heading = unit(qmVector3d(fForwardDir.x, 0.0f, fForwardDir.z));
   const qmVector3d origin = toQm(chassis->m_transformation.getTranslation()) * 100.0f;
   const bool aloft = inAir || (!wheelDown(0) && !wheelDown(1));
+  const Phys::Transform& pose = chassis->m_transformation;
   for (int i = 0; i < 2; ++i) {
     const size_t w = static_cast<size_t>(i);
     const Phys::Vector3 reach =
         m_suspension->m_wheelsHardpointCS[w] +
         m_suspension->m_wheelsDirectionCS[w] * (m_suspension->m_wheelsLength[w] + m_wheels->m_wheelsRadius[w]);
     const float ahead = 100.0f * reach.dot(m_chassis->m_forwardDirCS), up = 100.0f * reach.dot(m_chassis->m_upDirCS);
-    f.wheel[i] = origin + f.heading * ahead + qmVector3d(0.0f, -up, 0.0f);
-    f.level[i] = f.wheel[i] - origin;
     // Aloft, where the wheel is: a bike pitched as it left a face (or as its rider holds it) meets the
     // landing with one wheel well before a level one would.
-    if (aloft) {
-      f.wheel[i] = toQm(chassis->m_transformation.getTransformedPos(reach)) * 100.0f;
-      f.settle = kAirSettle;
-    }
+    f.wheel[i] = aloft ? toQm(pose.getTransformedPos(reach)) * 100.0f
+                       : origin + f.heading * ahead + qmVector3d(0.0f, -up, 0.0f);
   }
   f.pivot = origin;
   f.posOffset = bikePos - origin;
+  f.aloft = aloft;
+  f.right = pose.getRotatedDir(m_chassis->m_rightDirCS);
+  f.pitchRate = chassis->m_angularVelocity.dot(f.right);
+  f.torque = chassis->m_torqueAccum.dot(f.right);  // this update's lean, for the next step
+  f.inertiaInv = (chassis->m_inertiaInv * f.right).dot(f.right);
+  f.framesInAir = static_cast<int32_t>(framesInAir);
+  f.inStunt = inStunt != 0;
+  f.throttle = held(BIKEACTION_ACCEL);
+  if (held(BIKEACTION_FORWARD)) {
+    f.leanForward = std::fmin(static_cast<float>(pressed[BIKEACTION_FORWARD]) / kFullStick, 1.0f);
+  } else if (held(BIKEACTION_BRAKE) && !held(BIKEACTION_BACK)) {
+    f.leanForward = kThrottleLean;
+  } else if (held(BIKEACTION_BACK)) {
+    f.leanBack = std::fmin(static_cast<float>(pressed[BIKEACTION_BACK]) / kFullStick, 1.0f);
+  }
+  if (isCPU) f.leanUpdates = kComputerLeanUpdates;
+  f.capped = crashState == 0;
+  f.airFlag = inAir != 0;
+  f.nitro = nitroState != NO_NITRO;
+  f.capFilter = maxSpeedFilter;
+  f.downSpeedAdd = downSpeedAdd;
+  f.capInAir = isCPU ? attributes.cpuMaximumSpeedInAir : attributes.maximumSpeed;
+  f.capOnGround = isCPU ? attributes.cpuMaximumSpeed : attributes.maximumSpeed;
+  f.capNitro = attributes.nitroMaximumSpeed;
+  f.penalty = terrainMaxSpeedPenalty;
   f.v = toQm(chassis->m_linearVelocity);
   if (chassis->m_mass > 0.0f)
     f.dragPerSpeed2 = 0.5f * m_aerodynamics->m_airDensity * m_aerodynamics->m_dragCoefficient *

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,8 @@ class AiRaceRig {
   int frameStripe = 0;
   uint32_t pictures = 0;
   bool gateOpen = false;
+  // Called after each model half-step, for a watcher that needs the half-step a thing happens on.
+  std::function<void()> afterHalfStep;
 
  private:
   void halfStep(std::vector<CPacket>& p) {
@@ -171,6 +174,7 @@ class AiRaceRig {
     rig.world.model->processPackets(p, 0.0f);
     rig.world.model->update(globalTime);
     globalTime += bike_test::kHalfStep;
+    if (afterHalfStep) afterHalfStep();
   }
 };
 

@@ -328,8 +328,11 @@ TEST(LandSpeed, TouchdownHoldsTheRecoveredSpeedForFiveUpdates) {
 // The time to land a bike predicts against the flight that follows, on the loop world: a computer rider (the
 // take-off help at its level) riding at the 20 degree face at full throttle, asked on the flat before it and on
 // the face; and in the air over the flat ground, rising, level and falling, level or pitched as a bike leaves a
-// face it was thrown up (nose high, the rear wheel hanging low) or comes down a landing (nose low). The flight
-// ends on the half-step a wheel touches the ground.
+// face it was thrown up (nose high, the rear wheel hanging low) or comes down a landing (nose low), and asked
+// in the last tenths of a flight, where a computer rider picks its second stunt and a half-step is a tenth
+// (a pitched bike stays pitched under the throttle's lean: one brought back towards level came down a
+// half-step or two late); a player holding the stick forward or back through the flight; and a long fall that
+// meets the speed cap. The flight ends on the half-step a wheel touches the ground.
 TEST(TimeToLand, WithinATenthOfTheFlightThatFollows) {
   struct Case {
     const char* name;
@@ -339,6 +342,8 @@ TEST(TimeToLand, WithinATenthOfTheFlightThatFollows) {
     float up;      // m/s upward
     float askAt;   // on the ground: asked this far (units) past the face's foot
     float pitch;   // degrees, nose up, of a bike in the air
+    uint32_t lean = 0;  // the stick held besides the throttle
+    bool cpu = true;
   } cases[] = {
       {"on the ground before the face", loop_world::kTakeOff0 - 1500, 0.0f, 28.0f, 0.0f, -300.0f, 0.0f},
       {"on the ground, slower", loop_world::kTakeOff0 - 1500, 0.0f, 22.0f, 0.0f, -300.0f, 0.0f},
@@ -350,16 +355,22 @@ TEST(TimeToLand, WithinATenthOfTheFlightThatFollows) {
       {"nose high", 10000, 2.0f, 15.0f, 0.0f, 0.0f, 40.0f},
       {"nose high, rising", 10000, 1.0f, 20.0f, 4.0f, 0.0f, 30.0f},
       {"nose low, falling", 10000, 2.5f, 15.0f, -2.0f, 0.0f, -25.0f},
+      {"leaning forward", 10000, 3.0f, 20.0f, 3.0f, 0.0f, 0.0f, bike_test::bit(BIKEACTION_FORWARD), false},
+      {"leaning back", 10000, 3.0f, 20.0f, 3.0f, 0.0f, 0.0f, bike_test::bit(BIKEACTION_BACK), false},
+      {"a long fall at the speed cap", 10000, 14.0f, 31.0f, 0.0f, 0.0f, 0.0f},
+      {"nose high, near the ground", 10000, 1.0f, 15.0f, -3.0f, 0.0f, 35.0f},
+      {"nose low, near the ground", 10000, 1.2f, 15.0f, -3.0f, 0.0f, -30.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LoopWorld w;
     bike_test::RacerSetup cpu;
-    cpu.cpu = true;
+    cpu.cpu = c.cpu;
     PhysBike* b = w.addBike(cpu);
     w.startAt(b, c.s);
-    const uint32_t gas = bike_test::bit(BIKEACTION_ACCEL);
-    w.rig.ride(10, gas, bike_test::parms(100));  // off the grid's brake
+    const uint32_t gas = bike_test::bit(BIKEACTION_ACCEL) | c.lean;
+    const auto stick = bike_test::parms(100, 0, c.lean != 0 ? 232 : 0, c.lean != 0 ? 232 : 0);
+    w.rig.ride(10, gas, stick);  // off the grid's brake
     const qmVector3d f = loop_world::headingAt(c.s);
     b->chassis->m_position.y -= c.height;
     if (c.pitch != 0.0f) {
@@ -382,21 +393,21 @@ TEST(TimeToLand, WithinATenthOfTheFlightThatFollows) {
     b->lastLinearVelocityMag = b->chassis->m_linearVelocity.length();
     for (Phys::WheelInfo& wheel : b->m_wheels->m_wheelsInfo)
       wheel.m_spinVelocity = c.speed / b->m_wheels->m_wheelsRadius[1];
-    w.rig.ride(1, gas, bike_test::parms(100));
+    w.rig.ride(1, gas, stick);
     const qmVector3d foot = loop_world::pointAt(loop_world::kTakeOff0);
     for (int k = 0; c.height == 0.0f && k < 600 && dot(b->bikePos - foot, f) < c.askAt; ++k)
-      w.rig.ride(1, gas, bike_test::parms(100));
+      w.rig.ride(1, gas, stick);
     const float estimate = b->getTimeToLand();
     bool left = c.height > 0.0f;
     int steps = 0;
     for (; steps < 600; ++steps) {
-      w.rig.ride(1, gas, bike_test::parms(100));
+      w.rig.ride(1, gas, stick);
       const bool down = b->wheelInfo[0].m_isInContact || b->wheelInfo[1].m_isInContact;
       if (!down) left = true;
       if (left && down) break;
     }
     const float real = static_cast<float>(steps + 1) / 60.0f;
-    EXPECT_GT(real, 0.3f) << "a flight";
+    EXPECT_GT(real, 0.05f) << "a flight";
     EXPECT_NEAR(estimate, real, 0.1f * real);
   }
 }
