@@ -17,7 +17,8 @@
 // the racers' statistics score them, the biggest air they judged; and for each
 // jump of the track's plan the take-offs, their median speed, the median and
 // longest air (the bike's airborne flag; a flight the rider crashes in is not
-// air) and the crashes there against the passes.
+// air), the flights off it with a stunt started, the stunts started and
+// landed, and the crashes there against the passes.
 //
 //   game_races [--levels 0,1,2] [--laps N] [--frames N] [--data DIR] [CODE...]
 //
@@ -81,6 +82,9 @@ struct JumpAir {
     float past, speed;  // m past the face's foot, m/s the update before
   };
   std::vector<Crash> crashes;
+  // The flights off it (a take-off within its face and landing): those with a stunt started, the stunts
+  // started and those landed (as the racers' statistics record them).
+  int flights = 0, withStunts = 0, started = 0, landed = 0;
 };
 
 float median(std::vector<float> v) {
@@ -126,7 +130,29 @@ class RaceWatch {
     float takeOffSpeed = 0.0f, lastSpeed = 0.0f;
     bool wasInAir = false, wasCrashing = false;
     std::vector<std::pair<double, float>> crashes;  // where along the line, m/s
+    int flightJump = -1;        // the jump the last take-off was off, -1 none
+    int performedAtTakeOff = 0;  // the statistics' landed stunts then
+    int startedThisJump = 0;     // the statistics' stunts of the jump, the picture before
   };
+
+  // The jump whose face and landing hold `s` (units along the line), -1 none.
+  int jumpAt(double s) const {
+    for (size_t j = 0; j < plan_.jumps.size(); ++j) {
+      const tracks::JumpPlan& jp = plan_.jumps[j];
+      if (s >= jp.face0 - 300.0 && s < std::max(jp.landing0, jp.table0 + 1000.0)) return int(j);
+    }
+    return -1;
+  }
+  // The stunts of rider i's last flight off a jump, counted once the next take-off (or the race's end) closes it.
+  void settleFlight(Rider& r, const PhysBike& b) {
+    if (r.flightJump < 0) return;
+    JumpAir& a = jumps_[size_t(r.flightJump)];
+    ++a.flights;
+    a.withStunts += r.startedThisJump > 0 ? 1 : 0;
+    a.started += r.startedThisJump;
+    a.landed += b.bikeStats.numStuntsPerformed - r.performedAtTakeOff;
+    r.flightJump = -1;
+  }
 
   // Twice the race's way at 20 m/s, and a minute for the start.
   float bound() const { return 2.0f * float(settings_.laps) * float(plan_.length) / 100.0f / 20.0f + 60.0f; }
@@ -145,9 +171,13 @@ class RaceWatch {
       r.lastS = s;
     }
     if (b.inAir && !r.wasInAir) {
+      settleFlight(r, b);
       r.takeOffS = onLine ? s : -1.0;
       r.takeOffSpeed = b.linearVelocityMag;
+      r.flightJump = onLine ? jumpAt(s) : -1;
+      r.performedAtTakeOff = b.bikeStats.numStuntsPerformed;
     }
+    r.startedThisJump = b.bikeStats.numStuntsThisJump;
     r.wasInAir = b.inAir != 0;
     const std::optional<ai_test::Flight> flight = r.flights.step(b.inAir != 0, b.crashing != 0, tick_);
     if (flight && !flight->crashed && r.takeOffS >= 0.0)
@@ -211,6 +241,7 @@ class RaceWatch {
     for (uint32_t i = 0; i < n; ++i) {
       const PhysBike* b = CQmGame::bike[i];
       if (b == nullptr) continue;
+      if (i < riders_.size()) settleFlight(riders_[i], *b);
       const CStats& st = b->bikeStats;
       std::printf(" [%u] %d/%d", i, st.numStuntsPerformed, st.stuntScore);
       landed += st.numStuntsPerformed;
@@ -224,9 +255,10 @@ class RaceWatch {
       const JumpAir& a = jumps_[j];
       std::printf(
           "  jump %zu (skill %d, s %.0f, height %.1f m): %d passes, %zu take-offs, speed %.1f m/s, air median "
-          "%.2f s, longest %.2f s, %zu crashes",
+          "%.2f s, longest %.2f s, stunts started in %d of %d flights (%d started, %d landed), %zu crashes",
           j, jp.skill, jp.face0, jp.height / 100.0, a.passes, a.airs.size(), median(a.speeds), median(a.airs),
-          a.airs.empty() ? 0.0f : *std::max_element(a.airs.begin(), a.airs.end()), a.crashes.size());
+          a.airs.empty() ? 0.0f : *std::max_element(a.airs.begin(), a.airs.end()), a.withStunts, a.flights,
+          a.started, a.landed, a.crashes.size());
       if (!a.crashes.empty()) {
         std::printf(" (m past the face's foot @ m/s:");
         for (const JumpAir::Crash& c : a.crashes) std::printf(" %.1f@%.1f", double(c.past), double(c.speed));

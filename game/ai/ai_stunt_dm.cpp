@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "game/ai/ai_precalc.h"
 #include "game/model/random.h"
@@ -23,7 +24,18 @@ constexpr int32_t kHeldStuntTime = 75;  // also the longest a stunt is held, lea
 // rider view has not yet started it: a blend running in the view can take the
 // five pictures the stunt is asked for.
 constexpr int32_t kShowWaitTicks = 16;
-constexpr int32_t kLongAirTicks = 150;  // air a rider fills with stunts off a jump no mark names
+// Air a rider fills with stunts off a jump no mark names (the outdoor and Baja worlds' other jumps of 1.4 s
+// and more, the parks' big kicker), weighed with kUnmarkedMargin at least.
+constexpr int32_t kLongAirTicks = 85;
+constexpr int32_t kUnmarkedMargin = 32;
+// A stunt played whole as a link of a chain costs its motion and kLinkTicks before the next link is picked:
+// its entry (the stick moves and the stunt tree's hold) and the view's blend into it (five pictures), less
+// the five frames before its end at which the view lets the chain go on. The next link, asked for as the
+// motion ends, waits kChainWaitTicks more than a stunt asked for from riding: the view first blends back to
+// riding (five pictures), and only then takes it.
+constexpr int32_t kLinkTicks = 15;
+constexpr int32_t kChainWaitTicks = 6;
+constexpr int32_t kLeastChain = 3;  // the fewest links a rider plans a chain for
 
 enum class Need { Margin, Never };
 enum class Time { Short, Held, Less };
@@ -34,40 +46,42 @@ struct NeedRow {
   bool hold;
   Time time;
   int32_t timeTicks;  // ticks taken from the time to landing (above the margin, or fixed)
+  int32_t motionTicks;  // the rider motion's length (a frame a tick)
 };
 
 // By stuntName. A stunt's need is the time the rider takes to enter it (the
 // stick moves and the stunt tree's hold), to wait for the rider view to start
 // it (a blend of five pictures may be running) and to play its motion to
 // where it may land (its middle for a stunt that can land, else five frames
-// before its end), above the level's margin.
+// before its end), above the level's margin. Its motion's length says what it
+// costs played whole, as a link of a chain.
 constexpr NeedRow kNeeds[STUNT_NUM_STUNTS] = {
-    {Need::Margin, 38, true, Time::Held, 0},      // BARHOP
-    {Need::Margin, 42, true, Time::Held, 0},      // CAN_CAN
-    {Need::Margin, 72, false, Time::Short, 0},    // SARAN_WRAP
-    {Need::Margin, 72, true, Time::Less, 36},     // WHIP
-    {Need::Margin, 98, true, Time::Less, 49},     // SUPERMAN
-    {Need::Margin, 72, true, Time::Less, 36},     // FENDER_GRAB
-    {Need::Margin, 72, true, Time::Less, 36},     // NOTHING
-    {Need::Margin, 100, false, Time::Short, 0},   // DRAVIK (80 frames)
-    {Need::Margin, 72, false, Time::Short, 0},    // NAC_NAC
-    {Need::Margin, 80, false, Time::Short, 0},    // HEEL_CLICKER (60 frames)
-    {Need::Margin, 106, true, Time::Less, 53},    // KELVASK
-    {Need::Margin, 84, false, Time::Short, 0},    // CATWALK (80 frames)
-    {Need::Margin, 72, false, Time::Short, 0},    // CAT_NAC
-    {Need::Margin, 98, true, Time::Less, 49},     // SEAT_GRAB
-    {Need::Margin, 72, true, Time::Less, 36},     // LAZY_BOY
-    {Need::Margin, 38, true, Time::Held, 0},      // NO_HANDS (lands past its middle, as the barhop)
-    {Need::Margin, 106, false, Time::Short, 0},   // INDIAN_AIR
-    {Need::Margin, 106, true, Time::Less, 53},    // VORN_ATTACK
-    {Need::Margin, 76, true, Time::Less, 38},     // CLIFFHANGER
-    {Need::Margin, 80, true, Time::Less, 40},     // CRACKNAC (60 frames)
-    {Need::Margin, 84, false, Time::Short, 0},    // KISS_OF_DEATH (80 frames)
-    {Need::Margin, 110, false, Time::Short, 0},   // BACKFLIP
-    {Need::Margin, 104, false, Time::Short, 0},   // BARREL_ROLL (80 frames)
-    {Need::Margin, 104, false, Time::Short, 0},   // 360 (80 frames)
-    {Need::Margin, 114, false, Time::Short, 0},   // SWITCHBLADE (90 frames)
-    {Need::Never, 0, false, Time::Short, 0},      // 1H_SUPERMAN
+    {Need::Margin, 38, true, Time::Held, 0, 60},      // BARHOP
+    {Need::Margin, 42, true, Time::Held, 0, 50},      // CAN_CAN
+    {Need::Margin, 72, false, Time::Short, 0, 60},    // SARAN_WRAP
+    {Need::Margin, 72, true, Time::Less, 36, 50},     // WHIP
+    {Need::Margin, 98, true, Time::Less, 49, 70},     // SUPERMAN
+    {Need::Margin, 72, true, Time::Less, 36, 60},     // FENDER_GRAB
+    {Need::Margin, 72, true, Time::Less, 36, 60},     // NOTHING
+    {Need::Margin, 100, false, Time::Short, 0, 80},   // DRAVIK
+    {Need::Margin, 72, false, Time::Short, 0, 60},    // NAC_NAC
+    {Need::Margin, 80, false, Time::Short, 0, 60},    // HEEL_CLICKER
+    {Need::Margin, 106, true, Time::Less, 53, 70},    // KELVASK
+    {Need::Margin, 84, false, Time::Short, 0, 80},    // CATWALK
+    {Need::Margin, 72, false, Time::Short, 0, 60},    // CAT_NAC
+    {Need::Margin, 98, true, Time::Less, 49, 60},     // SEAT_GRAB
+    {Need::Margin, 72, true, Time::Less, 36, 70},     // LAZY_BOY
+    {Need::Margin, 38, true, Time::Held, 0, 50},      // NO_HANDS (lands past its middle, as the barhop)
+    {Need::Margin, 106, false, Time::Short, 0, 60},   // INDIAN_AIR
+    {Need::Margin, 106, true, Time::Less, 53, 70},    // VORN_ATTACK
+    {Need::Margin, 76, true, Time::Less, 38, 70},     // CLIFFHANGER
+    {Need::Margin, 80, true, Time::Less, 40, 60},     // CRACKNAC
+    {Need::Margin, 84, false, Time::Short, 0, 80},    // KISS_OF_DEATH
+    {Need::Margin, 110, false, Time::Short, 0, 90},   // BACKFLIP
+    {Need::Margin, 104, false, Time::Short, 0, 80},   // BARREL_ROLL
+    {Need::Margin, 104, false, Time::Short, 0, 80},   // 360
+    {Need::Margin, 114, false, Time::Short, 0, 90},   // SWITCHBLADE
+    {Need::Never, 0, false, Time::Short, 0, 60},      // 1H_SUPERMAN
 };
 
 // A stunt's size: the points the racers' statistics give its rider motion.
@@ -80,9 +94,10 @@ int32_t stuntPoints(stuntName s) {
 }  // namespace
 
 // The easiest riders fly as long as the others off a marked jump (they power-slide into its face as the
-// others do); their wider margin keeps them to fewer and smaller stunts.
+// others do); their wider margin keeps them to fewer and smaller stunts, yet fits one of the quickest into
+// the 1.1-1.3 s the outdoor worlds' marked jumps give them.
 int32_t stuntMargin(int difficulty) {
-  if (difficulty == 1) return 33;
+  if (difficulty == 1) return 28;
   if (difficulty == 2) return 24;
   return 18;
 }
@@ -106,11 +121,56 @@ StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks) {
   return {true, row.hold, time};
 }
 
-stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw) {
+namespace {
+
+bool performable(int s) { return kNeeds[s].need != Need::Never; }
+
+// The least need of a stunt that ends a chain.
+int32_t quickestNeed() {
+  int32_t least = INT32_MAX;
+  for (int s = 0; s < STUNT_NUM_STUNTS; ++s)
+    if (performable(s)) least = std::min(least, kNeeds[s].needTicks);
+  return least;
+}
+
+// Ticks `links` stunts of the quickest take, all but the last played whole, above the margin.
+int32_t chainTicks(int32_t links) { return (links - 1) * quickestLinkTicks() + quickestNeed(); }
+
+}  // namespace
+
+int32_t stuntLinkTicks(stuntName stunt) {
+  if (stunt < 0 || stunt >= STUNT_NUM_STUNTS) return 0;
+  return kNeeds[stunt].motionTicks + kLinkTicks + kChainWaitTicks;
+}
+
+int32_t quickestLinkTicks() {
+  int32_t least = INT32_MAX;
+  for (int s = 0; s < STUNT_NUM_STUNTS; ++s)
+    if (performable(s)) least = std::min(least, stuntLinkTicks(static_cast<stuntName>(s)));
+  return least;
+}
+
+int32_t chainLinks(int difficulty, int32_t margin, int32_t ticks, int32_t done) {
+  if (!(margin + chainTicks(1) < ticks)) return 0;
+  if (difficulty < 3) return 1;
+  int32_t links = 1;
+  while (links < CAIStuntDM::kMaxStuntsAJump && margin + chainTicks(links + 1) < ticks) ++links;
+  // Two links of the quickest score about what one big stunt does: the rider plans a chain of three or more.
+  return done + links >= kLeastChain ? links : 1;
+}
+
+stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done) {
+  const int32_t links = chainLinks(difficulty, margin, ticks, done);
+  if (links == 0) return STUNT_INVALID;
   stuntName fits[STUNT_NUM_STUNTS];
   int n = 0;
-  for (int s = 0; s < STUNT_NUM_STUNTS; ++s)
-    if (stuntNeed(static_cast<stuntName>(s), margin, ticks).performed) fits[n++] = static_cast<stuntName>(s);
+  for (int s = 0; s < STUNT_NUM_STUNTS; ++s) {
+    const auto stunt = static_cast<stuntName>(s);
+    if (!stuntNeed(stunt, margin, ticks).performed) continue;
+    // A link played whole leaves room for the rest of the chain.
+    if (links > 1 && !(stuntLinkTicks(stunt) + chainTicks(links - 1) + margin < ticks)) continue;
+    fits[n++] = stunt;
+  }
   if (n == 0) return STUNT_INVALID;
   // Biggest first; equal points keep the table's order.
   std::stable_sort(fits, fits + n, [](stuntName a, stuntName b) { return stuntPoints(a) > stuntPoints(b); });
@@ -120,9 +180,14 @@ stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t dr
 }
 
 void CAIStuntDM::pick(CAIPreCalc& pre) {
-  const int32_t ticks = static_cast<int32_t>(pre.getLandTime());
+  // A stunt after another of the jump starts only once the view has blended back from that one.
+  const int32_t ticks = static_cast<int32_t>(pre.getLandTime()) - (stuntsThisJump > 0 ? kChainWaitTicks : 0);
   pickMargin = stuntMargin(pre.difficulty);
-  airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits());
+  // Off a jump no mark names the landing may be a table or flat ground past the landing's foot: the bike is
+  // let go early enough to be lined up for it.
+  if (unmarked) pickMargin = std::max(pickMargin, kUnmarkedMargin);
+  const bool link = chainLinks(pre.difficulty, pickMargin, ticks, stuntsThisJump) > 1;
+  airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits(), stuntsThisJump);
   CStuntMgr* tree = CStuntMgr::theStuntMgr;
   const unsigned seed = GetRandom32Bits();
   stuntInstructions[0] = DIR_NUM_DIRS;
@@ -140,9 +205,10 @@ void CAIStuntDM::pick(CAIPreCalc& pre) {
   pickPerformed = need.performed && found;
   sequenceRunning = pickPerformed;
   if (pickPerformed) {
-    if (need.hold) stuntFlags |= kHoldLast;
-    airTime = need.stuntTime;
-    topAirTime = need.stuntTime;
+    // A link with more to follow is let go as soon as it shows, so that its motion plays on to its end.
+    if (need.hold && !link) stuntFlags |= kHoldLast;
+    airTime = link ? kShortStuntTime : need.stuntTime;
+    topAirTime = airTime;
     ++stuntsThisJump;
   } else {
     chaining = false;
@@ -182,7 +248,8 @@ float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     stuntsThisJump = 0;
     chaining = true;
     const bool loadWindow = caughtALoad < kMarkedWindow && (pre.preFlags & CAIPreCalc::kPreLoadWindow) != 0;
-    if (loadWindow || caughtADouble < kMarkedWindow || static_cast<int32_t>(pre.getLandTime()) >= kLongAirTicks)
+    unmarked = !(loadWindow || caughtADouble < kMarkedWindow);
+    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= kLongAirTicks)
       pick(pre);
     else
       chaining = false;

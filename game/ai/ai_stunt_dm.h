@@ -1,13 +1,17 @@
 // CAIStuntDM: the third module. On a jump taken from ground marked for
 // stunts (a jump face, or the pre-load stretch with the bike's pre-load
-// window open), or on any jump whose air is long (kLongAirTicks to landing),
+// window open), or on any jump whose air is long (kLongAirTicks to landing,
+// with a wider margin),
 // it picks a stunt that fits the time to landing (stuntNeed), a bigger one the
-// higher the level (chooseStunt), fetches its direction list from the stunt
-// tree and feeds it to the bike control one direction per decision with the
-// stunt buttons held. The buttons stay down until the bike shows the stunt
-// started (the rider view may be blending another motion in when it is first
-// asked for), and once the stunt's motion nears its end a further stunt is
-// picked while the air left allows one. On the ground it now and then asks
+// higher the level and the longer the air (chooseStunt), and where the air
+// holds a chain of them (chainLinks), one that leaves room for the rest;
+// fetches its direction list from the stunt tree and feeds it to the bike
+// control one direction per decision with the stunt buttons held. The
+// buttons stay down until the bike shows the stunt started (the rider view
+// may be blending another motion in when it is first asked for), and once
+// the stunt's motion nears its end a further stunt is picked while the air
+// left allows one. A link with more to follow is not held, so that its
+// motion plays on to the next. On the ground it now and then asks
 // for a wheelie. Every call writes the rider's heading and full speed into
 // the working packet, so the modules after it start from them.
 #pragma once
@@ -23,15 +27,31 @@ struct StuntNeed {
   bool hold;          // hold the last direction until the stunt time runs out
   int32_t stuntTime;  // physics ticks the stunt runs for (airTime and topAirTime)
 };
-// `margin`: 33 at difficulty 1, 24 at 2, 18 otherwise; `ticks`: ticks to landing.
+// `margin`: 28 at difficulty 1, 24 at 2, 18 otherwise (32 at least off a jump
+// no mark names); `ticks`: ticks to landing.
 // A held stunt is held for at most 75 ticks, so that long air leaves room for another.
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks);
 int32_t stuntMargin(int difficulty);
+// The stunts a rider of `difficulty` plans to chain into `ticks` of air, the
+// first picked now, with `done` of the jump's chain already played: at level
+// 3, as many of the quickest as fit (each but the last played whole, the last
+// to where it may land) where the chain comes to three or more; else one, its
+// later stunts coming only where the air left after it allows; 0 when none
+// fits.
+int32_t chainLinks(int difficulty, int32_t margin, int32_t ticks, int32_t done = 0);
+// Ticks a stunt played whole as a link takes of a chain's air, from its pick
+// to the next link's start: its motion, its entry and the view's blends into
+// it and back to riding, less the five frames before its end at which the
+// next link is picked; 0 for no stunt. The quickest stunt's.
+int32_t stuntLinkTicks(stuntName stunt);
+int32_t quickestLinkTicks();
 // The stunt a rider of `difficulty` picks with `ticks` to landing: of the
-// stunts that fit (stuntNeed), ranked by their points, `draw` chooses among the
-// top third at level 3, the top two thirds at level 2, all at level 1;
-// STUNT_INVALID when none fits.
-stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw);
+// stunts that fit (stuntNeed), and that leave room for the rest of the chain
+// it plans (chainLinks), ranked by their points, `draw` chooses among the top
+// third at level 3, the top two thirds at level 2, all at level 1;
+// STUNT_INVALID when none fits. So the longer the air, the bigger the stunts,
+// and a skilled rider chains them where the air allows.
+stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done = 0);
 
 class CAIStuntDM : public CAIDecisionModule {
  public:
@@ -58,8 +78,9 @@ class CAIStuntDM : public CAIDecisionModule {
   // more its ten ticks last fewer decisions than the list has entries), and
   // any stunt keeps its buttons until the bike shows it.
   bool sequenceRunning = false;
-  // The jump's pick, for tests and logs: the ticks to landing and the margin
-  // it was weighed with, and whether the stunt was performed.
+  // The jump's pick, for tests and logs: the ticks to landing it was weighed
+  // with (a later stunt of the jump's less the view's blend back from the one
+  // before), the margin, and whether the stunt was performed.
   int32_t pickTicks = 0;
   int32_t pickMargin = 0;
   bool pickPerformed = false;
@@ -68,6 +89,7 @@ class CAIStuntDM : public CAIDecisionModule {
   int32_t showWait = 0;        // ticks the buttons have waited, the directions in, for the stunt to show
   bool shown = false;          // the bike has shown the stunt running
   bool chaining = false;       // another stunt may follow in this jump
+  bool unmarked = false;       // this jump was taken off ground no mark names
 
  private:
   void pick(CAIPreCalc& pre);

@@ -18,11 +18,11 @@
 //   the take-off help will guide the lift (kLiftGuided), yet the long flights
 //   come off a boosted or pre-loaded take-off (playerControls);
 // - the stadium's three stunts in one jump, in races of their own: a
-//   computer rider picks among the top third of the stunts that fit by their
-//   points at level 3 and the top two thirds at level 2 (chooseStunt), the
-//   quick ones seldom among them, and holds a held stunt up to 75 ticks; a
-//   level-1 rider's margin of 30 ticks leaves three of the quickest no room
-//   in the stadium's longest air (~3.3 s): none chains three on any stadium
+//   level-3 rider plans a chain of the quickest stunts only where three fit
+//   (chainLinks: some 3.3 s of air with its margin, each link its motion and
+//   the rider view's blends into it and back), and the other levels pick one
+//   stunt at a time; the stadiums' longest flights (about 3.2 s, off a
+//   boosted take-off) leave three no room: none chains three on any stadium
 //   world at any level (two at most), so ChainScript presses them.
 //
 // For each kind, the worlds that offer its awards are raced in turn at the
@@ -46,6 +46,7 @@
 
 #include "engine/anim/anim.h"
 #include "engine/base/heap.h"
+#include "game/ai/ai_stunt_dm.h"
 #include "game/bike/rider_model.h"
 #include "game/model/file_manager.h"
 #include "game/model/geometry.h"
@@ -436,6 +437,25 @@ TEST_P(Awards, EveryAwardIsWonOnAWorldThatOffersIt) {
     const std::string where = at != firstWon.end() ? "won on " + at->second : "not won";
     std::printf("  \"%s\": %s (best: %s)\n", a.text.c_str(), where.c_str(), best.of(a).c_str());
     EXPECT_NE(won & (1u << a.type), 0u) << "not won on any world of the kind: " << best.of(a);
+  }
+}
+
+// The stunt module weighs a chain's links by their rider motions' lengths (a frame a tick, 60 a second):
+// each link costs its motion and the same entry and blends as any other.
+TEST(ChainLinks, EachLinkCostsItsRiderMotionsLength) {
+  void* master = const_cast<uint64_t*>(commonMaster().data());
+  CFileManager* fm = CFileManager::getFileManager();
+  auto motionTicks = [&](int s) {
+    const auto* block = static_cast<const _animation*>(fm->loadSubFile(master, kStuntMotions[s][0]));
+    return block != nullptr ? int32_t(std::lround(ovAnimGetAnimationLength(block) * 60.0f)) : -1;
+  };
+  const int32_t blends = stuntLinkTicks(STUNT_NO_HANDS) - motionTicks(STUNT_NO_HANDS);
+  EXPECT_GT(blends, 0);
+  for (int s = 0; s < STUNT_NUM_STUNTS; ++s) {
+    SCOPED_TRACE(s);
+    if (s != STUNT_1H_SUPERMAN) {
+      EXPECT_EQ(stuntLinkTicks(static_cast<stuntName>(s)) - motionTicks(s), blends);
+    }
   }
 }
 

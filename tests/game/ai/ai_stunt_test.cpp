@@ -84,8 +84,8 @@ TEST(StuntModule, AStuntFitsWhenTheTimeToLandingExceedsItsNeed) {
     int32_t stuntTime;
   };
   const std::vector<Case> cases = {
-      {"backflip 143 at level 1", STUNT_BACKFLIP, 33, 143, false, false, 0},
-      {"backflip 144 at level 1", STUNT_BACKFLIP, 33, 144, true, false, 10},
+      {"backflip 138 at level 1", STUNT_BACKFLIP, 28, 138, false, false, 0},
+      {"backflip 139 at level 1", STUNT_BACKFLIP, 28, 139, true, false, 10},
       {"backflip 128 at level 3", STUNT_BACKFLIP, 18, 128, false, false, 0},
       {"backflip 129 at level 3", STUNT_BACKFLIP, 18, 129, true, false, 10},
       {"whip 100 at level 2", STUNT_WHIP, 24, 100, true, true, 40},
@@ -124,7 +124,7 @@ TEST(StuntModule, TheRiderPicksAStuntThatFitsOrNone) {
       {"63 ticks at level 2: the barhop alone", 2, 63, STUNT_BARHOP, 39},
       {"56 ticks at level 3: nothing", 3, 56, STUNT_INVALID, 0},
       {"57 ticks at level 3: the barhop", 3, 57, STUNT_BARHOP, 39},
-      {"129 ticks at level 3: the backflip", 3, 129, STUNT_BACKFLIP, 10},
+      {"144 ticks at level 1: the backflip", 1, 144, STUNT_BACKFLIP, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -163,15 +163,41 @@ TEST(StuntModule, TheRiderPicksAStuntThatFitsOrNone) {
   }
 }
 
-TEST(StuntModule, TheHigherTheLevelAndTheLongerTheAirTheBiggerTheStunt) {
-  // A stunt's points as the statistics give them: its rider motion's row.
-  const auto points = [](stuntName s) {
-    return s == STUNT_INVALID ? 0 : stuntPointValue[kStuntMotions[s][0] - kStuntFirstAnimation];
-  };
+// A stunt's points as the statistics give them: its rider motion's row.
+int32_t pointsOf(stuntName s) {
+  return s == STUNT_INVALID ? 0 : stuntPointValue[kStuntMotions[s][0] - kStuntFirstAnimation];
+}
+
+// The jump a rider of `difficulty` plans into `ticks` of air: each link picked
+// with the air its chain leaves, until the rider plans no more (a level-1 or -2
+// rider's later stunts come only from what is left after its hold, not
+// counted here); its stunts and the points it scores landed. The draws step
+// by a prime above the largest pool, so that each pool is drawn from evenly.
+struct PlannedJump {
+  int stunts = 0;
+  int32_t score = 0;
+};
+PlannedJump planJump(int difficulty, int32_t ticks, uint32_t draw) {
+  PlannedJump j;
+  int32_t sum = 0;
+  for (int32_t left = ticks;;) {
+    const int32_t links = chainLinks(difficulty, stuntMargin(difficulty), left, j.stunts);
+    const stuntName s =
+        chooseStunt(difficulty, stuntMargin(difficulty), left, draw * 29 + uint32_t(j.stunts), j.stunts);
+    if (s == STUNT_INVALID) break;
+    ++j.stunts;
+    sum += pointsOf(s);
+    if (links <= 1) break;
+    left -= stuntLinkTicks(s);
+  }
+  j.score = sum * (j.stunts + 1);
+  return j;
+}
+
+TEST(StuntModule, TheHigherTheLevelAndTheLongerTheAirTheBiggerTheJump) {
   const auto mean = [&](int difficulty, int32_t ticks) {
     double sum = 0.0;
-    for (uint32_t draw = 0; draw < 300; ++draw)
-      sum += points(chooseStunt(difficulty, stuntMargin(difficulty), ticks, draw));
+    for (uint32_t draw = 0; draw < 300; ++draw) sum += planJump(difficulty, ticks, draw).score;
     return sum / 300.0;
   };
   for (int32_t ticks : {100, 140, 200}) {
@@ -184,19 +210,47 @@ TEST(StuntModule, TheHigherTheLevelAndTheLongerTheAirTheBiggerTheStunt) {
     EXPECT_LT(mean(difficulty, 80), mean(difficulty, 120));
     EXPECT_LT(mean(difficulty, 120), mean(difficulty, 200));
   }
-  // At level 3 with the whole air of a big kicker the pick is among the top third: 900 points or more.
-  for (uint32_t draw = 0; draw < 50; ++draw) EXPECT_GE(points(chooseStunt(3, 18, 200, draw)), 900);
   EXPECT_EQ(chooseStunt(3, 18, 56, 7), STUNT_INVALID);
 }
 
+// A skilled rider chains where the air allows: at level 3, three stunts or more where three of the quickest
+// fit (each link leaving room for the rest, so the first of three is one of the quickest), else one big
+// one. The other levels plan one (they chain only where the air after their hold allows).
+TEST(StuntModule, SkilledRidersChainStuntsWhereTheAirAllows) {
+  struct Case {
+    int difficulty;
+    int32_t ticks, links;
+  };
+  const std::vector<Case> cases = {
+      {3, 56, 0}, {3, 57, 1}, {3, 198, 1}, {3, 199, 3}, {3, 269, 3}, {3, 270, 4},
+      {2, 62, 0}, {2, 63, 1}, {2, 400, 1}, {1, 66, 0}, {1, 67, 1}, {1, 400, 1},
+  };
+  // With one link of the chain played, two more of the quickest still make it a chain.
+  EXPECT_EQ(chainLinks(3, 18, 128, 1), 2);
+  EXPECT_EQ(chainLinks(3, 18, 128, 0), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.difficulty << ", " << c.ticks << " ticks");
+    EXPECT_EQ(chainLinks(c.difficulty, stuntMargin(c.difficulty), c.ticks), c.links);
+  }
+  for (uint32_t draw = 0; draw < 100; ++draw) {
+    SCOPED_TRACE(draw);
+    const stuntName first = chooseStunt(3, 18, 199, draw);
+    EXPECT_EQ(stuntLinkTicks(first), quickestLinkTicks()) << first;
+    EXPECT_EQ(planJump(3, 199, draw).stunts, 3);
+  }
+}
+
 // Off a marked jump's face a rider who power-slid into it flies some 1.4 s (84 ticks): every level fits a stunt
-// into that. The easiest riders, who did not slide, flew some 0.9 s there (54 ticks): too short for any.
+// into that. The easiest riders, who did not slide, flew some 0.9 s there (54 ticks): too short for any. On
+// the outdoor worlds' marked jumps the easiest riders fly 1.1-1.3 s: from 67 ticks they fit one of the
+// quickest (with a margin of 33 they fitted none below 72, and landed 0.7 stunts a lap on o03).
 TEST(StuntModule, EveryLevelFitsAStuntIntoAMarkedJumpsAir) {
   for (int level : {1, 2, 3}) {
     SCOPED_TRACE(level);
     for (uint32_t draw = 0; draw < 20; ++draw)
       EXPECT_NE(chooseStunt(level, stuntMargin(level), 84, draw), STUNT_INVALID);
   }
+  for (uint32_t draw = 0; draw < 20; ++draw) EXPECT_NE(chooseStunt(1, stuntMargin(1), 67, draw), STUNT_INVALID);
   EXPECT_EQ(chooseStunt(1, stuntMargin(1), 54, 0), STUNT_INVALID);
 }
 
@@ -216,7 +270,7 @@ TEST(StuntModule, TheNeedTableAsAWhole) {
     // Every performed stunt has at least the time to be entered.
     EXPECT_GE(n.stuntTime, 10);
   }
-  EXPECT_EQ(stuntMargin(1), 33);
+  EXPECT_EQ(stuntMargin(1), 28);
   EXPECT_EQ(stuntMargin(2), 24);
   EXPECT_EQ(stuntMargin(3), 18);
   EXPECT_FALSE(stuntNeed(STUNT_INVALID, 24, 1000).performed);
@@ -391,7 +445,7 @@ TEST(StuntModule, AJumpFarFromMarkedGroundGetsNoStunt) {
       {"unmarked ground", 0, CAIPreCalc::kPreLoadWindow, 0, 0},
   };
   // Below the long air that any jump's rider fills with stunts.
-  const uint32_t kShortAir = 149;
+  const uint32_t kShortAir = 84;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CAIStuntDM m;
@@ -410,21 +464,37 @@ TEST(StuntModule, AJumpFarFromMarkedGroundGetsNoStunt) {
   }
 }
 
+// Off a jump no mark names, air of 85 ticks or more gets a stunt (the outdoor and Baja worlds' other jumps
+// of 1.4 s and more), weighed with a margin of 32 ticks at least: such a jump may land on its table or on
+// flat ground past its landing's foot. A marked jump keeps the level's margin.
 TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
-  for (uint32_t ticks : {149u, 150u}) {
-    SCOPED_TRACE(ticks);
+  struct Case {
+    int32_t ground;
+    uint32_t ticks;
+    int difficulty;
+    uint32_t picks;
+    int32_t margin;
+  };
+  const std::vector<Case> cases = {
+      {0, 84, 3, 0, 0}, {0, 85, 3, 1, 32}, {0, 85, 1, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 28},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ground " << c.ground << ", " << c.ticks << " ticks, level " << c.difficulty);
     CAIStuntDM m;
     CAIControlPacket p;
-    CAIPreCalc plain = riderOn(0, false);
-    m.createOrders(p, plain);
-    CAIPreCalc air = riderOn(0, true);
-    air.ticksToLand = ticks;
+    CAIPreCalc ground = riderOn(c.ground, false, c.difficulty);
+    m.createOrders(p, ground);
+    CAIPreCalc air = riderOn(0, true, c.difficulty);
+    air.ticksToLand = c.ticks;
     m.createOrders(p, air);
-    EXPECT_EQ(m.picks, ticks >= 150u ? 1u : 0u);
+    EXPECT_EQ(m.picks, c.picks);
+    if (c.picks > 0) {
+      EXPECT_EQ(m.pickMargin, c.margin);
+    }
     // One look a jump: a longer estimate later in the same flight changes nothing.
     air.ticksToLand = 1000;
     m.createOrders(p, air);
-    EXPECT_EQ(m.picks, ticks >= 150u ? 1u : 0u);
+    EXPECT_EQ(m.picks, c.picks);
   }
 }
 
