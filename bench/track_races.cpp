@@ -165,9 +165,9 @@ class PickWatch : public IAIDecisionObserver {
       seen_[i] = m->picks;
       ++picks;
       if (m->pickPerformed) ++performed;
-      longestPickTicks = std::max(longestPickTicks, m->pickTicks);
+      longestPickTicks = std::max(longestPickTicks, m->pickLandTicks);
       // Held until the flight that follows ends: the estimate against the real time to touchdown.
-      pending[i] = PendingPick{2u * race_.pictures, m->pickTicks, race_.rig.bikes[i]->inAir != 0, true};
+      pending[i] = PendingPick{2u * race_.pictures, m->pickLandTicks, race_.rig.bikes[i]->inAir != 0, true};
       {
         const PhysBike& b = *race_.rig.bikes[i];
         double s = -1.0, offset = 0.0;
@@ -183,7 +183,7 @@ class PickWatch : public IAIDecisionObserver {
         std::printf(
             "  pick: rider %zu at (%.0f, %.0f) stunt %d, %d ticks to land, %s, bike inAir %d (wheels down %d%d, "
             "%u updates off the ground, %.0f above it, %.1f m/s up)\n",
-            i, b.position.x, b.position.z, int(m->airType), m->pickTicks, m->pickPerformed ? "performed" : "refused",
+            i, b.position.x, b.position.z, int(m->airType), m->pickLandTicks, m->pickPerformed ? "performed" : "refused",
             int(b.inAir), int(b.wheelInfo[0].m_isInContact), int(b.wheelInfo[1].m_isInContact), b.framesInAir,
             b.distToGround[0], -b.linearVelocity.y);
       }

@@ -200,6 +200,7 @@ void CAIStuntDM::pick(CAIPreCalc& pre) {
   showWait = 0;
   shown = false;
   pickTicks = ticks;
+  pickLandTicks = static_cast<int32_t>(pre.getLandTime());
   ++picks;
   const StuntNeed need = stuntNeed(airType, pickMargin, ticks);
   pickPerformed = need.performed && found;

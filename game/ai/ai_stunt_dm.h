@@ -82,6 +82,9 @@ class CAIStuntDM : public CAIDecisionModule {
   // with (a later stunt of the jump's less the view's blend back from the one
   // before), the margin, and whether the stunt was performed.
   int32_t pickTicks = 0;
+  // The time to land itself at the pick, as the landing estimate gave it (what
+  // a flight's real time is measured against).
+  int32_t pickLandTicks = 0;
   int32_t pickMargin = 0;
   bool pickPerformed = false;
   uint32_t picks = 0;  // stunts picked (performed or refused) since construction
