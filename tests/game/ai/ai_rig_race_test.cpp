@@ -177,7 +177,7 @@ TEST(AiRigRace, Freestyle) { race({"f01", 2, PERFORMANCE_VERY_FAST, true}); }
 // Grown worlds where riders side by side on the grid (i03), or picking
 // themselves up together after a crash (f03), once braked for each other
 // every other picture and were left behind for the rest of the race. On i03
-// the riders keep to the track for all but 6 % of their riding (8 % when
+// the riders keep to the track for all but 6 % of their riding (6.7 % when
 // their lines ran 1.5 m left of the centre and their swings about them took
 // them off the left edge three times as often as off the right).
 TEST(AiRigRace, GrownStadiumLevel1) { race({"i03", 1, PERFORMANCE_VERY_FAST, true, 0.06f}); }
