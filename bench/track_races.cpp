@@ -41,11 +41,11 @@
 //
 // With TRACE_OFF it prints line 0's pieces (each arc's side) and every
 // riding update a rider spends off the track (where along the line, its
-// offset, speed and riding state); with TRACE_STEER=N rider N's every update
-// (offset, speed, riding state, bike actions, slip angle, heading, brake and
-// throttle) and every decision (winner, speed, flags, the steering test's k
-// and tolerance, the buttons held), between TRACE_S0 and TRACE_S1 along the
-// line when they are set.
+// offset, speed, riding state and the module that won its last decision);
+// with TRACE_STEER=N rider N's every update (offset, speed, riding state,
+// bike actions, slip angle, heading, brake and throttle) and every decision
+// (winner, speed, flags, the steering test's k and tolerance, the buttons
+// held), between TRACE_S0 and TRACE_S1 along the line when they are set.
 //
 // With TRACE_RIDER=N in the environment it also prints rider N's state each
 // second, its packets and decisions over the first pictures: a rider that
@@ -127,12 +127,14 @@ class PickWatch : public IAIDecisionObserver {
         plan_(plan),
         seen_(race.ai.size(), 0) {
     pending.resize(race.ai.size());
+    lastWinner.assign(race.ai.size(), -1);
     aiDecisionObserver = this;
   }
   ~PickWatch() override { aiDecisionObserver = nullptr; }
   void onDecision(const AIDecisionRecord& d) override {
     for (size_t i = 0; i < race_.ai.size(); ++i) {
       if (race_.rig.ids[i] != d.bikeID) continue;
+      lastWinner[i] = d.winner;
       if (std::getenv("TRACE_RIDER") != nullptr && size_t(std::atoi(std::getenv("TRACE_RIDER"))) == i &&
           race_.pictures % 30 == 0 && race_.pictures < 300)
         std::printf(
@@ -223,6 +225,7 @@ class PickWatch : public IAIDecisionObserver {
   EstimateCheck groundChecks, inAirChecks;
   int crashedChecks = 0;  // picks whose rider crashed before touching down
   std::vector<PendingPick> pending;
+  std::vector<int32_t> lastWinner;  // by rider, the winning module of its last decision
   int picks = 0, performed = 0;
   int32_t longestPickTicks = 0;
   std::vector<int> jumpPicks, jumpPerformed;  // by jump, where the rider picked
@@ -385,8 +388,8 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
           placeOnLine(plan, b, s, offset);
           const qmVector3d& v = b.linearVelocity;
           if (traceOff && b.isOffTrack)
-            std::printf("    off the track: rider %zu t %.2f s %.0f offset %.0f v %.1f state %u\n", i, t, s, offset,
-                        b.linearVelocityMag, b.bikeState);
+            std::printf("    off the track: rider %zu t %.2f s %.0f offset %.0f v %.1f state %u winner %d\n", i, t, s,
+                        offset, b.linearVelocityMag, b.bikeState, watch.lastWinner[i]);
           if (steerTraced(i) && steerTracedAt(s))
             std::printf(
                 "    update: t %.2f lap %d s %.0f offset %.0f v %.1f state %u actions %05x slip %.0f heading %.0f "

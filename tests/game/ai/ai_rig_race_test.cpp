@@ -71,6 +71,7 @@ struct RaceSetup {
   int level;
   int32_t performance;
   bool stunts;  // the world has AI-marked jumps: picks must come
+  float offTrack = 1.0f;  // the most of the riders' riding (not crashing) spent off the track
 };
 
 void race(const RaceSetup& c) {
@@ -93,6 +94,7 @@ void race(const RaceSetup& c) {
   const size_t n = race.ai.size();
   std::vector<float> finish(n, -1.0f), windowStart(n, AiRaceRig::kGridWayTime);
   std::map<std::pair<size_t, size_t>, float> close;
+  float riding = 0.0f, offTrack = 0.0f;
   float windowEnd = AiRaceRig::kGateTime + 10.0f;
   bool everyoneHome = false;
   while (!everyoneHome && race.raceTime() < AiRaceRig::kGateTime + bound + 5.0f) {
@@ -106,6 +108,10 @@ void race(const RaceSetup& c) {
           << "racer " << i << " at " << t << " s";
       if (finish[i] < 0.0f && b.curLap >= kLaps) finish[i] = t - AiRaceRig::kGateTime;
       if (finish[i] < 0.0f) everyoneHome = false;
+      if (finish[i] < 0.0f && t > AiRaceRig::kGateTime && !b.crashing && !b.recovering) {
+        riding += 1.0f;
+        if (b.isOffTrack) offTrack += 1.0f;
+      }
     }
     if (t >= windowEnd) {
       for (size_t i = 0; i < n; ++i) {
@@ -137,6 +143,8 @@ void race(const RaceSetup& c) {
     EXPECT_LE(finish[i], bound);
     slowest = std::max(slowest, finish[i]);
   }
+  ASSERT_GT(riding, 0.0f);
+  EXPECT_LE(offTrack / riding, c.offTrack) << "of the riding off the track";
   EXPECT_GT(watch.decisions, 0);
   EXPECT_EQ(watch.overfull, 0) << "decisions that sent more than one packet";
   int performed = 0;
@@ -151,9 +159,11 @@ void race(const RaceSetup& c) {
   if (c.stunts) {
     EXPECT_GT(watch.picks.size(), 0u);
   }
-  std::printf("%s level %d stride %d: L %.0f, v_top %.0f, bound %.1f s, slowest %.1f s, stunt picks %zu (%d performed)\n",
-              c.world, c.level, AiRaceRig::strideOf(c.performance), L, vTop, bound, slowest, watch.picks.size(),
-              performed);
+  std::printf(
+      "%s level %d stride %d: L %.0f, v_top %.0f, bound %.1f s, slowest %.1f s, stunt picks %zu (%d performed), %.1f %% "
+      "off the track\n",
+      c.world, c.level, AiRaceRig::strideOf(c.performance), L, vTop, bound, slowest, watch.picks.size(), performed,
+      100.0 * offTrack / riding);
 }
 
 TEST(AiRigRace, OvalLevel1) { race({AiRaceRig::kOval, 1, PERFORMANCE_VERY_FAST, false}); }
@@ -166,8 +176,11 @@ TEST(AiRigRace, Outdoor) { race({"o01", 2, PERFORMANCE_VERY_FAST, true}); }
 TEST(AiRigRace, Freestyle) { race({"f01", 2, PERFORMANCE_VERY_FAST, true}); }
 // Grown worlds where riders side by side on the grid (i03), or picking
 // themselves up together after a crash (f03), once braked for each other
-// every other picture and were left behind for the rest of the race.
-TEST(AiRigRace, GrownStadiumLevel1) { race({"i03", 1, PERFORMANCE_VERY_FAST, true}); }
+// every other picture and were left behind for the rest of the race. On i03
+// the riders keep to the track for all but 6 % of their riding (6.7 % when
+// their lines ran 1.5 m left of the centre and their swings about them took
+// them off the left edge three times as often as off the right).
+TEST(AiRigRace, GrownStadiumLevel1) { race({"i03", 1, PERFORMANCE_VERY_FAST, true, 0.06f}); }
 TEST(AiRigRace, GrownFreestyleLevel2) { race({"f03", 2, PERFORMANCE_VERY_FAST, true}); }
 
 // Every rider's position after 20 s of a level-2 oval race.

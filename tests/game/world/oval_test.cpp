@@ -50,7 +50,8 @@ TEST(Oval, LinesLapsAndBinding) {
       const CQMSpline& line = m->arraySpline[s];
       float x, y, z;
       ASSERT_TRUE(line.GetRawPointOnSpline(line.GetMyTimeFromControl(way.GetPointTime(i)), x, y, z, nullptr)) << s;
-      EXPECT_NEAR(dist2d(x, z, p[0], p[2]), 150.0f, 2.0f) << s;
+      // The levels' lines (1, 3, 5) on line 0, the others 1.5 m beside it.
+      EXPECT_NEAR(dist2d(x, z, p[0], p[2]), s % 2 == 1 ? 0.0f : 150.0f, 2.0f) << s;
     }
   }
   qmVector3d p0, d0, p7, d7;

@@ -151,6 +151,19 @@ TEST_P(TrackWorld, EveryLineLoadsWhole) {
   }
 }
 
+// The lines the levels ride run on the track's centre: riders swinging about a line 1.5 m to one side ran
+// off that side three times as often as off the other.
+TEST_P(TrackWorld, TheLevelsLinesRunOnTheCentre) {
+  for (SplineType s : {BegOne, MedOne, AdvOne}) {
+    const CQMSpline& line = splines()->arraySpline[s];
+    for (int i = 0; i < line.m_curNumPoints; ++i) {
+      double along, offset;
+      plan().line.project(line.m_pPointArray[i].v[0], line.m_pPointArray[i].v[2], along, offset);
+      ASSERT_NEAR(offset, 0.0, 2.0) << "line " << s << " point " << i;
+    }
+  }
+}
+
 TEST_P(TrackWorld, LapLengthIsTheKinds) {
   EXPECT_GE(lapEnd(), kind().lapMin);
   EXPECT_LE(lapEnd(), kind().lapMax);

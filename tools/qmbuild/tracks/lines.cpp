@@ -33,7 +33,7 @@ bool trackLineBlock(const TrackPlan& plan, std::vector<uint8_t>& out, std::strin
     qmbuild::SplineRecord& r = records[size_t(line)];
     r.present = true;
     r.loopConnect = 1;
-    const double offset = line >= 1 && line <= 6 ? (line % 2 == 1 ? 150.0 : -150.0) : 0.0;
+    const double offset = qmbuild::trackLineOffset(line);
     const int n = plan.points + 2;
     std::vector<double> xs(static_cast<size_t>(n)), zs(xs), ys(xs);
     std::vector<float> ws(static_cast<size_t>(n));

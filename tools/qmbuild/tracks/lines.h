@@ -2,8 +2,9 @@
 // through points `spacing` apart from the grid (point 0) round the lap, one
 // more on point 0 and the last on point 1, loop connect 1, lap way point 2
 // (the finish line about 20 m on), started lapped; w 100 on straights and 70
-// in bends; y on the ground. Lines 1-6 are line 0 shifted 150 sideways (odd
-// left, even right), 7 and 8 copies of line 0; no tweaks. The writer refuses
+// in bends; y on the ground. Lines 1-8 run beside line 0 as
+// qmbuild::trackLineOffset says (the levels' lines 1, 3 and 5 on it, 2, 4
+// and 6 150 to its right); no tweaks. The writer refuses
 // any point the game's loader would skip.
 #pragma once
 

@@ -6,6 +6,8 @@
 
 namespace qmbuild {
 
+double trackLineOffset(int line) { return line == 2 || line == 4 || line == 6 ? -150.0 : 0.0; }
+
 float splineExtent(int numTiles) { return numTiles == 9 ? 672.0f : numTiles == 4 ? 448.0f : 896.0f; }
 
 std::array<float, 4> toFileUnits(float x, float y, float z, float w, float gridSize, int numTiles) {

@@ -26,6 +26,12 @@ struct SplineRecord {
 float splineExtent(int numTiles);
 std::array<float, 4> toFileUnits(float x, float y, float z, float w, float gridSize, int numTiles);
 
+// Where a track's line `line` (0-8) runs beside its centre line, in world
+// units to the left: the lines the levels ride (1, 3, 5) and lines 0, 7 and
+// 8 on the centre, so a rider's swings about its line take in both halves of
+// the track alike; lines 2, 4 and 6, which no level rides, 150 to the right.
+double trackLineOffset(int line);
+
 // The nine records (missing ones stored empty) as a block; false, with the
 // reason, for a weight <= 0, points under 1.0 apart in world units, or a
 // loop connect or lap way point that names no point.

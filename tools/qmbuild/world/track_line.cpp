@@ -188,7 +188,7 @@ bool trackSplineBlock(const TrackLine& line, const std::function<double(double, 
     qmbuild::SplineRecord& r = records[s];
     r.present = true;
     r.loopConnect = 1;
-    const double offset = s >= 1 && s <= 6 ? (s % 2 == 1 ? 150.0 : -150.0) : 0.0;
+    const double offset = qmbuild::trackLineOffset(s);
     r.points = line.splinePoints(offset, height, straightW, arcW, gridSize, numTiles);
   }
   records[0].lapWayPoint = lapWayPoint;

@@ -87,9 +87,9 @@ double rampHeight(const TrackLine& line, const TrackPaint& paint, const std::vec
                   double z);
 
 // The nine lines of a track on `line`: line 0 the way-point line with the
-// lap way point and start-lapped flag; lines 1-6 the centre line shifted 150
-// sideways (odd left, even right); lines 7-8 copies of line 0; loop connect
-// 1, no tweaks. Weights: `straightW` on straights, `arcW` on arcs.
+// lap way point and start-lapped flag; lines 1-8 beside it as
+// qmbuild::trackLineOffset says (the levels' lines on it, 2, 4 and 6 150 to
+// its right); loop connect 1, no tweaks. Weights: `straightW` on straights, `arcW` on arcs.
 bool trackSplineBlock(const TrackLine& line, const std::function<double(double, double)>& height, int lapWayPoint,
                       bool startLapped, float straightW, float arcW, float gridSize, int numTiles,
                       std::vector<uint8_t>& out, std::string* error);
