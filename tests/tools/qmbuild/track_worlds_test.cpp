@@ -248,6 +248,18 @@ TEST_P(TrackWorld, GroundIsGentleOffTheFaces) {
     }
     return false;
   };
+  // Whether (x, z) lies on a park's roll-in down from its deck, or beside it within its sides' reach, in
+  // the frame of the start straight.
+  const auto onRollIn = [&](double x, double z) {
+    if (!grownPark(kind())) return false;
+    double ax, az;
+    plan().line.at(100.0, 0.0, ax, az);
+    const double hx = (ax - plan().gridX) / 100.0, hz = (az - plan().gridZ) / 100.0;
+    const double along = (x - plan().gridX) * hx + (z - plan().gridZ) * hz;
+    const double across = std::fabs((z - plan().gridZ) * hx - (x - plan().gridX) * hz);
+    return along >= kWideAhead - step && along < kWideAhead + kRollInKnuckle + kRollInFoot + step &&
+           across < kWideHalfWidth + kBorderWidth + kDeckShoulder + step;
+  };
   int steep = 0, sampled = 0;
   for (double z = 0; z + step < side; z += step) {
     for (double x = 0; x + step < side; x += step) {
@@ -258,8 +270,8 @@ TEST_P(TrackWorld, GroundIsGentleOffTheFaces) {
             plan().wrap(s) < j->table0 + step)
           continue;
       }
-      // A park's big kicker, its knoll, pit and climb out keep a bound of their own.
-      const double steepest = onKicker(x, z) ? kKnollSteepest : 0.2;
+      // A park's big kicker, its knoll, pit and climb out keep a bound of their own, and its roll-in.
+      const double steepest = onKicker(x, z) ? kKnollSteepest : onRollIn(x, z) ? kRollInSlope : 0.2;
       const float h = world->getHeightAt(float(x), float(z));
       const double gx = std::fabs(world->getHeightAt(float(x + step), float(z)) - h) / step;
       const double gz = std::fabs(world->getHeightAt(float(x), float(z + step)) - h) / step;
@@ -706,6 +718,64 @@ TEST_P(TrackWorld, GrownStadiumHairpinsAreTight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, TrackWorld, ::testing::Range(0, int(trackKinds().size())), kindName);
+
+// Every park's rider starts on a drop-in, read from its world file: the grid
+// on a deck 3 m or more above the park's ground, level from 10 m behind it
+// to 50 m after it, and a roll-in that falls from the deck's edge to the
+// ground by the start straight's narrowing's end, at 50 in 100 or steeper at
+// its steepest; the lap climbs back onto the deck at no more than 20 in 100.
+// A rider who came off the deck at speed and down on a jump's face crashed.
+TEST(ParkDropIn, TheGridStandsOnADeckAboveARollIn) {
+  warmUp();
+  int parks = 0;
+  for (const TrackKind& park : trackKinds()) {
+    if (park.type != TRACKTYPE_FREESTYLE) continue;
+    SCOPED_TRACE(park.code);
+    ++parks;
+    const TrackPlan& plan = trackPlan(park);
+    const std::vector<uint8_t>& bytes = worldBytes(park);
+    HeapGuard guard;
+    const WorldSession session(bytes);
+    ASSERT_TRUE(session.loaded()) << session.world.fault;
+    CWorldModel* world = session.worldModel;
+    const auto heightAt = [&](double along) {  // upward: the world's y runs down
+      double x, z;
+      plan.line.at(plan.wrap(along), 0.0, x, z);
+      return -double(world->getHeightAt(float(x), float(z)));
+    };
+    const double ground = baseHeight(park);  // the park's ground away from its jumps and hills
+    const double deck = heightAt(0.0) - ground;
+    for (double along = -kWideBehind; along <= kWideAhead; along += 100.0)
+      EXPECT_NEAR(heightAt(along), ground + deck, 5.0) << "the deck at " << along;
+    double steepest = 0.0, foot = -1.0;
+    for (double along = kWideAhead; along <= kWideAhead + kNarrowing && foot < 0.0; along += 50.0) {
+      steepest = std::max(steepest, (heightAt(along) - heightAt(along + 50.0)) / 50.0);
+      if (heightAt(along) <= ground + 5.0) foot = along;
+    }
+    double climb = 0.0;
+    for (double along = -kWideBehind - 6000.0; along < -kWideBehind; along += 100.0)
+      climb = std::max(climb, (heightAt(along + 100.0) - heightAt(along)) / 100.0);
+    std::printf("%s: deck %.2f m, roll-in %.1f m falling %.2f at its steepest, lap's climb %.2f\n", park.code,
+                deck / 100.0, (foot - kWideAhead) / 100.0, steepest, climb);
+    EXPECT_GE(deck, 300.0 - 5.0) << "the grid above the park's ground";
+    EXPECT_GT(foot, kWideAhead) << "no roll-in's foot by the narrowing's end";
+    EXPECT_GE(steepest, 0.5) << "the roll-in";
+    EXPECT_LE(climb, 0.2) << "the climb back onto the deck";
+    // A rider off the deck's edge at 28 m/s (as fast as computer riders come) comes down on plain ground,
+    // 5 m short of any jump's face.
+    constexpr double kG = 1510.74, kSpeed = 2800.0;
+    double touchdown = kWideAhead;
+    for (int tick = 1; tick < 120; ++tick) {
+      const double t = tick / 60.0;
+      touchdown = kWideAhead + kSpeed * t;
+      if (ground + deck - kG * t * t / 2 <= heightAt(touchdown)) break;
+    }
+    for (const JumpPlan& j : plan.jumps)
+      EXPECT_FALSE(j.face0 >= kWideAhead && j.face0 < touchdown + 500.0)
+          << "a face at " << j.face0 << ", the rider down at " << touchdown;
+  }
+  EXPECT_EQ(parks, 4) << "f01-f04";
+}
 
 // The stadium's arena: four walls at least 10 m beyond the track's border,
 // their collision block read by the game's collision reader as four meshes.

@@ -126,4 +126,33 @@ double kickerClearance(const TrackKind& kind) {
 
 double knollRaise(const JumpPlan& jp, double s) { return kKickerHeight + knoll().at(s - jp.table0); }
 
+// The roll-in's foot lies where the start straight has its track's width again, before any jump's room.
+static_assert(kRollInKnuckle + kRollInFoot <= kNarrowing);
+
+double deckRaiseAlong(double along) {
+  if (along < -(kWideBehind + kDeckClimb)) return 0.0;
+  if (along < -kWideBehind) {
+    const double f = (along + kWideBehind + kDeckClimb) / kDeckClimb;
+    return kDeckHeight * f * f * (3.0 - 2.0 * f);
+  }
+  const double u = along - kWideAhead;
+  if (u < 0.0) return kDeckHeight;
+  if (u < kRollInKnuckle) return kDeckHeight - kRollInSlope * u * u / (2.0 * kRollInKnuckle);
+  const double w = u - kRollInKnuckle;
+  if (w < kRollInFoot) return kRollInSlope * (kRollInFoot - w) * (kRollInFoot - w) / (2.0 * kRollInFoot);
+  return 0.0;
+}
+
+double deckRaise(const TrackPlan& plan, double x, double z) {
+  if (!grownPark(*plan.kind)) return 0.0;
+  // In the frame of the start straight, which holds the whole drop-in (its climb and its roll-in).
+  double ax, az;
+  plan.line.at(100.0, 0.0, ax, az);
+  const double hx = (ax - plan.gridX) / 100.0, hz = (az - plan.gridZ) / 100.0;
+  const double along = (x - plan.gridX) * hx + (z - plan.gridZ) * hz;
+  const double across = std::fabs((z - plan.gridZ) * hx - (x - plan.gridX) * hz);
+  const double f = std::clamp((across - kWideHalfWidth - kBorderWidth) / kDeckShoulder, 0.0, 1.0);
+  return deckRaiseAlong(along) * (1.0 - f * f * (3.0 - 2.0 * f));
+}
+
 }  // namespace tracks

@@ -27,6 +27,19 @@
 // some 225 m with its margins and the line's up to 220 m: a park takes a
 // bigger world (kParkTiles) and a longer lap (kParkLapMin-kParkLapMax) than
 // the kind's rules give. Every other track keeps its jumps as they were.
+//
+// Its drop-in: the start zone (flat from kWideBehind behind the grid to
+// kWideAhead after it) stands on a deck kDeckHeight above the park's
+// ground, its sides easing down over kDeckShoulder. The rider leaves the
+// deck down a roll-in whose knuckle steepens evenly from level to
+// kRollInSlope over kRollInKnuckle, and whose foot eases back to level over
+// kRollInFoot, its foot at the start straight's narrowing's end; the
+// start straight's jumps keep kJumpMargin from it (a rider thrown off the
+// deck's edge at racing speed comes down 15-18 m past it). The lap comes
+// back up onto the deck over the last kDeckClimb behind the start zone, on
+// the start straight (a park's runs that far behind the grid: layout.cpp),
+// a climb no steeper than the 20 in 100 of the park's ground, so that a
+// rider finishing a lap is not thrown off it.
 #pragma once
 
 #include "tools/qmbuild/tracks/centre_line.h"
@@ -55,6 +68,13 @@ constexpr int kParkTiles = 4;               // a grown park's world: tiles a sid
 // this short), measured on the bike rig (bench/knoll_jump) and in the park's races.
 constexpr double kKickerSpeed = 2100.0;
 constexpr double kKickerThrowDegrees = 44.0;
+
+constexpr double kRollInSlope = 0.6;    // the roll-in's steepest
+constexpr double kRollInKnuckle = 700;  // over which it steepens from the deck's level
+constexpr double kRollInFoot = 300;     // over which it eases back to level at its foot
+constexpr double kDeckHeight = kRollInSlope * (kRollInKnuckle + kRollInFoot) / 2.0;  // 3 m
+constexpr double kDeckClimb = 3000;     // the lap's climb back up onto the deck
+constexpr double kDeckShoulder = 3000;  // the deck's sides ease to the ground over this
 
 // Whether the track is a grown freestyle park (every park is).
 bool grownPark(const TrackKind& kind);
@@ -94,5 +114,11 @@ double kickerClearance(const TrackKind& kind);
 // The kicker's raise above the ground at s along its straight, past its lip
 // (negative in the knoll's pit).
 double knollRaise(const JumpPlan& jp, double s);
+// The drop-in's raise above the ground at `along` units from the grid along
+// the start straight (negative behind it), on the track; and at (x, z),
+// eased off the start zone's border. Both 0 but on a grown park, whose
+// start straight runs far enough behind the grid to hold the climb.
+double deckRaiseAlong(double along);
+double deckRaise(const TrackPlan& plan, double x, double z);
 
 }  // namespace tracks

@@ -106,7 +106,8 @@ double groundHeight(const TrackPlan& plan, double x, double z) {
     raise = std::max(raise, r);
     sink = std::min(sink, r);
   }
-  return base + std::max(raise, rollerRaise(plan, x, z)) + sink + leanAt(plan, x, z);
+  raise = std::max({raise, rollerRaise(plan, x, z), deckRaise(plan, x, z)});
+  return base + raise + sink + leanAt(plan, x, z);
 }
 
 }  // namespace tracks

@@ -9,7 +9,8 @@
 // (a smoothstep, so its sides stay under 20 in 100 for the highest table);
 // a drop's landing falls on below the ground and the track climbs back out
 // at kClimbGrade, its pit's sides easing the same way. Where two jumps'
-// sides meet, the higher raise and the deeper pit hold. Line 0's points and
+// sides meet, the higher raise and the deeper pit hold. A grown park's
+// start zone stands on its drop-in's deck (freestyle_park.h). Line 0's points and
 // the grid stand on this ground.
 #pragma once
 

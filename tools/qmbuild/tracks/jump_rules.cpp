@@ -81,7 +81,9 @@ bool placeJumps(const TrackKind& kind, double tableShare, double bigShare, uint3
     if (!span.straight) continue;
     if (span.s0 + span.length >= plan.length - 1.0) continue;  // the start straight's tail
     double s0 = span.s0 + kJumpMargin, s1 = span.s0 + span.length - kJumpMargin;
-    if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing;  // after the start zone
+    // After the start zone; on a grown park the straight after its roll-in's foot, as after a landing: a
+    // rider thrown off the deck's edge at racing speed comes down 15-18 m past the foot.
+    if (span.s0 == 0.0) s0 = kWideAhead + kNarrowing + (grownPark(kind) ? kJumpMargin : 0.0);
     // Off a grown stadium's crowded stretches (a hairpin's legs), the jump's sides with it.
     for (const auto& [c0, c1] : plan.crowded) {
       const double b0 = c0 - shoulderOf(kind) - 100.0, b1 = c1 + shoulderOf(kind) + 100.0;

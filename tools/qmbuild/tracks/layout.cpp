@@ -6,6 +6,7 @@
 #include "tools/qmbuild/tracks/baja_country.h"
 #include "tools/qmbuild/tracks/cameras.h"
 #include "tools/qmbuild/tracks/centre_line.h"
+#include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tools/qmbuild/tracks/heights.h"
 #include "tools/qmbuild/tracks/stadium_sections.h"
 #include "tools/qmbuild/tracks/supercross_floor.h"
@@ -220,7 +221,9 @@ Layout grownLayout(const TrackKind& track, int attempt, double scale) {
   const double half = side / 2.0 * scale;
   const double cx = side / 2.0, cz = side / 2.0;
   Layout out;
-  out.startAfter = 22;
+  // A park's start straight holds the lap's climb back onto its drop-in's deck behind the start zone
+  // (freestyle_park.h): up a corner's arc the climb would steepen on the arc's inside.
+  out.startAfter = track.type == TRACKTYPE_FREESTYLE ? (kWideBehind + kDeckClimb) / 100.0 + 2.0 : 22;
   if (track.type == TRACKTYPE_INDOOR) {
     // Centred on the world: the stadium's level floor has no rolling ground and no leaning turns.
     out.corners = supercrossFloor(track, random);
