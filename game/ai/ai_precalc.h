@@ -43,8 +43,9 @@ class CAIPreCalc {
   // the bike is faster than the face's
   // take-off help starts at: the help would set it climbing the face at the help's speed.
   static constexpr uint32_t kFaceTooFast = 0x8;
-  // On nitro ground, a jump's face lies within kNitroReachTime at the nitro's speed: a nitro fired now would
-  // carry the bike into the face far over the take-off help's speed.
+  // On nitro ground, a jump's face lies within kNitroReachTime at the nitro's speed, along the bike's velocity
+  // or along the rider's line: a nitro fired now would carry the bike into the face far over the take-off
+  // help's speed.
   static constexpr uint32_t kFaceInNitroReach = 0x20;
   static constexpr float kNitroReachTime = 4.0f;  // the nitro's push (2.5 s) and its brake back to top speed
   static constexpr float kFaceLookAhead = 4000.0f;  // units along the bike's velocity, at least
