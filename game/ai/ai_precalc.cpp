@@ -153,7 +153,8 @@ void CAIPreCalc::setBike(int bikeID) {
   if (!inAir() && terrTypeStorage == kNitroGround) {
     const float reach = nitroReach(*pBike);
     const SplineType line = (preFlags & kAltLine) != 0 ? WayPoint : lineFor(difficulty);
-    if (faceAhead(*pBike, reach) || faceOnLine(curWayTime, line, reach)) preFlags |= kFaceInNitroReach;
+    if (faceAhead(*pBike, reach) || faceOnLine(curWayTime, line, reach * (kNitroBurnTime / kNitroReachTime)))
+      preFlags |= kFaceInNitroReach;
   }
 
   // The snapshot has room for seven rivals, as many as a race of eight has;

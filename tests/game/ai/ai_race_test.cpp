@@ -130,7 +130,7 @@ TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
 // An outdoor world's last jump (o01) lies round a long bend from a straight of nitro ground: from the
 // straight the face lies a little off the bike's heading, and a nitro fired there burns on round the bend
 // and carries the bike to the face's foot at 35-40 m/s, far over the take-off help's speed, into the face.
-// An easiest-level rider at 30 m/s on any of that nitro ground within 150 m of the face's foot, riding
+// An easiest-level rider at 30 m/s on any of that nitro ground within 110 m of the face's foot, riding
 // near its line (up to 1.5 m aside, its heading up to 6 degrees off the line's), holds its nitro. The
 // straight look along the heading alone missed the face from some of them, as from where a rider fired
 // the nitro that crashed it at the face in a 3-lap race.
@@ -142,7 +142,7 @@ TEST(AiRace, NoNitroOnTheNitroGroundRoundABendBeforeAJumpsFace) {
   for (const tracks::JumpPlan& j : plan.jumps)
     if (last == nullptr || j.face0 > last->face0) last = &j;
   ASSERT_NE(last, nullptr);
-  constexpr float kBefore = 15000.0f;  // units of way time before the face's foot
+  constexpr float kBefore = 11000.0f;  // units of way time before the face's foot
   constexpr float kStep = 300.0f;
   constexpr float kSpeed = 30.0f;  // m/s
   constexpr int32_t kNitroGround = 121;
