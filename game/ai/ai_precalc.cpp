@@ -75,10 +75,27 @@ bool faceTooFast(const PhysBike& bike) {
                                   CAIPreCalc::kFaceLookAheadTime * 100.0f * bike.linearVelocityMag));
 }
 
-// A nitro fired now would still be pushing, or braking down from the nitro's speed, at a face ahead.
-bool faceInNitroReach(const PhysBike& bike) {
+// How far a nitro fired now carries the bike while it still pushes, or brakes down from the nitro's speed.
+float nitroReach(const PhysBike& bike) {
   const float speed = std::max(bike.linearVelocityMag, bike.attributes.nitroMaximumSpeed / kDisplayPerMps);
-  return faceAhead(bike, CAIPreCalc::kNitroReachTime * 100.0f * speed);
+  return CAIPreCalc::kNitroReachTime * 100.0f * speed;
+}
+
+// A jump's face on the rider's line within `reach` units ahead. A face past a bend lies off the straight look
+// along the bike's velocity until the bike is almost on it, too late for a nitro already burning.
+bool faceOnLine(float curWayTime, SplineType line, float reach) {
+  CSplineManager* splines = CSplineManager::getSplineManager();
+  CTerrainType* types = CTerrainType::getInstance();
+  for (float o = kFaceStep; o <= reach; o += kFaceStep) {
+    qmVector3d pos, dir;
+    if (!splines->getControlledPoint(curWayTime, o, line, pos, dir)) {
+      if (line == WayPoint) return false;
+      line = WayPoint;
+      if (!splines->getControlledPoint(curWayTime, o, line, pos, dir)) return false;
+    }
+    if (jumpFace(types->getTypeAtPoint(pos.x, pos.z))) return true;
+  }
+  return false;
 }
 // A bend's speed, in cm/s^2: the sideways acceleration a computer rider's bike holds through it and the
 // braking it slows at before it (a braking bike loses some 8 m/s a second). Every level rides the bends
@@ -133,7 +150,12 @@ void CAIPreCalc::setBike(int bikeID) {
   if (pBike->inStunt != 0) preFlags |= kStuntShown;
   if (!inAir() && faceTooFast(*pBike)) preFlags |= kFaceTooFast;
   if (pBike->linearVelocityMag > helpThreshold(*pBike)) preFlags |= kLiftGuided;
-  if (!inAir() && terrTypeStorage == kNitroGround && faceInNitroReach(*pBike)) preFlags |= kFaceInNitroReach;
+  if (!inAir() && terrTypeStorage == kNitroGround) {
+    const float reach = nitroReach(*pBike);
+    const SplineType line = (preFlags & kAltLine) != 0 ? WayPoint : lineFor(difficulty);
+    if (faceAhead(*pBike, reach) || faceOnLine(curWayTime, line, reach * (kNitroBurnTime / kNitroReachTime)))
+      preFlags |= kFaceInNitroReach;
+  }
 
   // The snapshot has room for seven rivals, as many as a race of eight has;
   // a longer list keeps the first seven.

@@ -43,10 +43,15 @@ class CAIPreCalc {
   // the bike is faster than the face's
   // take-off help starts at: the help would set it climbing the face at the help's speed.
   static constexpr uint32_t kFaceTooFast = 0x8;
-  // On nitro ground, a jump's face lies within kNitroReachTime at the nitro's speed: a nitro fired now would
-  // carry the bike into the face far over the take-off help's speed.
+  // On nitro ground, a jump's face lies within kNitroReachTime at the nitro's speed along the bike's velocity,
+  // or within kNitroBurnTime along the rider's line (round a bend, where the look along the velocity misses
+  // it): a nitro fired now would carry the bike into the face far over the take-off help's speed.
   static constexpr uint32_t kFaceInNitroReach = 0x20;
   static constexpr float kNitroReachTime = 4.0f;  // the nitro's push (2.5 s) and its brake back to top speed
+  // The nitro's push and hold alone: a face farther along the line meets a bike the nitro has stopped
+  // pushing, braking back to top speed, and the face rule takes it off the throttle. Looking along the line
+  // the whole kNitroReachTime held back nitros that came down in time, and cost riders seconds a race.
+  static constexpr float kNitroBurnTime = 2.5f;
   static constexpr float kFaceLookAhead = 4000.0f;  // units along the bike's velocity, at least
   static constexpr float kFaceLookAheadTime = 2.5f;  // seconds at the bike's speed, where that is farther
   // The bike shows a stunt: its rider view has started the stunt asked for and

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "game/ai/ai_precalc.h"
 #include "game/model/random.h"
 #include "rigs/game/ai_race_rig.h"
 #include "tests/game/model/console_capture.h"
@@ -123,6 +125,59 @@ TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
   }
   EXPECT_EQ(allPassed, 2) << "every rider came to the big jump twice";
   EXPECT_EQ(crashes, 0);
+}
+
+// An outdoor world's last jump (o01) lies round a long bend from a straight of nitro ground: from the
+// straight the face lies a little off the bike's heading, and a nitro fired there burns on round the bend
+// and carries the bike to the face's foot at 35-40 m/s, far over the take-off help's speed, into the face.
+// An easiest-level rider at 30 m/s on any of that nitro ground within 110 m of the face's foot, riding
+// near its line (up to 1.5 m aside, its heading up to 6 degrees off the line's), holds its nitro. The
+// straight look along the heading alone missed the face from some of them, as from where a rider fired
+// the nitro that crashed it at the face in a 3-lap race.
+TEST(AiRace, NoNitroOnTheNitroGroundRoundABendBeforeAJumpsFace) {
+  ConsoleCapture console;
+  const tracks::TrackKind& kind = *tracks::trackKindOf("o01");
+  const tracks::TrackPlan& plan = tracks::trackPlan(kind);
+  const tracks::JumpPlan* last = nullptr;
+  for (const tracks::JumpPlan& j : plan.jumps)
+    if (last == nullptr || j.face0 > last->face0) last = &j;
+  ASSERT_NE(last, nullptr);
+  constexpr float kBefore = 11000.0f;  // units of way time before the face's foot
+  constexpr float kStep = 300.0f;
+  constexpr float kSpeed = 30.0f;  // m/s
+  constexpr int32_t kNitroGround = 121;
+  constexpr float kAsides[] = {-150.0f, 0.0f, 150.0f};
+  constexpr float kTurns[] = {-0.105f, 0.0f, 0.105f};  // radians off the line's heading
+  ResetRandom();
+  AiRaceRig race("o01", 1, 1);
+  PhysBike& b = *race.rig.bikes[0];
+  int onNitro = 0, held = 0;
+  std::string firstFired;
+  for (float t = static_cast<float>(last->face0) - kBefore; t < static_cast<float>(last->face0); t += kStep) {
+    qmVector3d p, d;
+    if (!race.splines->getPoint(t, WayPoint, p, d)) continue;
+    const float heading = std::atan2(d.x, d.z);
+    for (float aside : kAsides)
+      for (float turn : kTurns) {
+        race.ai[0]->startPos(t, aside);
+        b.linearVelocity = qmVector3d(std::sin(heading + turn), 0.0f, std::cos(heading + turn)) * kSpeed;
+        b.linearVelocityMag = kSpeed;
+        CAIPreCalc pre;
+        pre.difficulty = 1;
+        pre.setBike(race.rig.ids[0]);
+        if (pre.inAir() || pre.terrTypeStorage != kNitroGround) continue;
+        ++onNitro;
+        if ((pre.preFlags & CAIPreCalc::kFaceInNitroReach) != 0) {
+          ++held;
+        } else if (firstFired.empty()) {
+          firstFired = testing::PrintToString((static_cast<float>(last->face0) - t) / 100.0f) + " m before the face, " +
+                       testing::PrintToString(aside / 100.0f) + " m aside, " + testing::PrintToString(turn) +
+                       " rad off the line";
+        }
+      }
+  }
+  EXPECT_GT(onNitro, 0) << "some of the way lies on nitro ground";
+  EXPECT_EQ(held, onNitro) << "the first nitro fired: " << firstFired;
 }
 
 // A grown stadium's hairpins (i02's 12 m 180s and the serpentine between them): riders that reach them
