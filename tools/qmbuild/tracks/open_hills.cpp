@@ -60,13 +60,21 @@ double smoothstep(double f) {
   return f * f * (3.0 - 2.0 * f);
 }
 
-// The distance from (x, z) to the bench's straight, and where along it the
-// nearest point lies (0 at (x0, z0), 1 at (x1, z1)).
-double segmentDistance(const TrackPlan::Bench& b, double x, double z, double* where = nullptr) {
+// (x, z) from the nearest point of the bench's straight, and where along it
+// that point lies (0 at (x0, z0), 1 at (x1, z1)).
+struct BenchOffset {
+  double dx, dz, where;
+};
+BenchOffset benchOffset(const TrackPlan::Bench& b, double x, double z) {
   const double lx = b.x1 - b.x0, lz = b.z1 - b.z0, l2 = lx * lx + lz * lz;
   const double u = l2 > 0.0 ? std::clamp(((x - b.x0) * lx + (z - b.z0) * lz) / l2, 0.0, 1.0) : 0.0;
-  if (where != nullptr) *where = u;
-  return std::hypot(x - b.x0 - u * lx, z - b.z0 - u * lz);
+  return {x - b.x0 - u * lx, z - b.z0 - u * lz, u};
+}
+
+// The distance from (x, z) to the bench's straight.
+double segmentDistance(const TrackPlan::Bench& b, double x, double z) {
+  const BenchOffset o = benchOffset(b, x, z);
+  return std::hypot(o.dx, o.dz);
 }
 
 double benchLength(const TrackPlan::Bench& b) { return std::hypot(b.x1 - b.x0, b.z1 - b.z0); }
@@ -170,15 +178,13 @@ double longestHill(const std::vector<double>& heights, double step, double sign)
   return longest;
 }
 
-// Whether (x, z) lies surely more than kBenchEase beyond the bench's reach, where its ease is at its full 1.
-bool clearOfBench(const TrackPlan::Bench& b, double x, double z) {
+// Whether the offset `o` from the bench lies surely more than kBenchEase beyond its reach, where its ease is at
+// its full 1: on the squared distance, with a margin far past any rounding, before the dearer exact one.
+bool clearOfBench(const TrackPlan::Bench& b, const BenchOffset& o) {
   const double out = b.reach + kBenchEase;
   if (!(out > 0.0)) return false;
-  const double lx = b.x1 - b.x0, lz = b.z1 - b.z0, l2 = lx * lx + lz * lz;
-  const double u = l2 > 0.0 ? std::clamp(((x - b.x0) * lx + (z - b.z0) * lz) / l2, 0.0, 1.0) : 0.0;
-  const double dx = x - b.x0 - u * lx, dz = z - b.z0 - u * lz;
   const double sure = out * (1.0 + 1e-9);
-  return dx * dx + dz * dz > sure * sure;
+  return o.dx * o.dx + o.dz * o.dz > sure * sure;
 }
 
 double hillsOn(const std::vector<Layout::Wave>& waves, const std::vector<TrackPlan::Bench>& benches, double x,
@@ -187,12 +193,11 @@ double hillsOn(const std::vector<Layout::Wave>& waves, const std::vector<TrackPl
   // kBenchEase beyond: on a bench its level alone, the nearest bench ruling where two ease in.
   double weights = 0.0, levels = 0.0;
   for (const TrackPlan::Bench& b : benches) {
-    // A bench a full kBenchEase beyond its reach weighs nothing ((1 - f) / f with f = 1 adds exactly 0): skip
-    // it on the squared distance, with a margin far past any rounding, before the dearer exact distance.
-    if (clearOfBench(b, x, z)) continue;
-    double where = 0.0;
-    const double f = smoothstep((segmentDistance(b, x, z, &where) - b.reach) / kBenchEase);
-    const double level = benchAt(b, where);
+    // A bench a full kBenchEase beyond its reach weighs nothing ((1 - f) / f with f = 1 adds exactly 0).
+    const BenchOffset o = benchOffset(b, x, z);
+    if (clearOfBench(b, o)) continue;
+    const double f = smoothstep((std::hypot(o.dx, o.dz) - b.reach) / kBenchEase);
+    const double level = benchAt(b, o.where);
     if (f <= 0.0) return level;
     weights += (1.0 - f) / f;
     levels += (1.0 - f) / f * level;
