@@ -692,7 +692,9 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
 // The goals set for the computer riders, each race against them and each kind's levels against each other: landed
 // stunts a rider-lap (half a stunt on a stadium, one elsewhere), every rider scoring on the outdoor and Baja worlds,
 // no jump crashing more than 5 % of its passes and no race more than 2 crashes; and over a kind's worlds, each harder
-// level landing at least as many stunts a rider-lap, and stunts worth at least as many points, as the level below.
+// level landing at least as many stunts a rider-lap, and as many points a rider-lap, as the level below. Points a
+// landed stunt are printed beside them but not held to rising: a skilled rider also stunts off the small jumps an
+// easy one lets pass, and chains the quickest stunts, so its average stunt may be smaller while its air scores more.
 // Prints each goal missed; true when none is.
 bool checkGoals(const std::vector<RaceReading>& races) {
   bool met = true;
@@ -734,18 +736,20 @@ bool checkGoals(const std::vector<RaceReading>& races) {
     k.riderLaps += r.riderLaps;
     ++k.races;
   }
-  std::printf("by kind and level: landed stunts a rider-lap, points a landed stunt\n");
+  std::printf("by kind and level: landed stunts a rider-lap, points a rider-lap, points a landed stunt\n");
   for (const auto& [key, k] : kinds) {
     const double rate = k.riderLaps > 0 ? double(k.landed) / k.riderLaps : 0.0;
     const double size = k.landed > 0 ? double(k.points) / k.landed : 0.0;
-    std::printf("  %s difficulty %d (%d races): %.2f, %.0f\n", kKindNames[key.first], key.second, k.races, rate, size);
+    const double points = k.riderLaps > 0 ? double(k.points) / k.riderLaps : 0.0;
+    std::printf("  %s difficulty %d (%d races): %.2f, %.0f, %.0f\n", kKindNames[key.first], key.second, k.races, rate,
+                points, size);
     const auto below = kinds.find({key.first, key.second - 1});
     if (below == kinds.end() || below->second.races != k.races) continue;
     const Sum& b = below->second;
     // Cross-multiplied, so that equal figures compare equal.
     if (int64_t(k.landed) * b.riderLaps < int64_t(b.landed) * k.riderLaps ||
-        int64_t(k.points) * b.landed < int64_t(b.points) * k.landed) {
-      std::printf("GOAL MISSED %s difficulty %d: fewer or smaller landed stunts than difficulty %d\n",
+        int64_t(k.points) * b.riderLaps < int64_t(b.points) * k.riderLaps) {
+      std::printf("GOAL MISSED %s difficulty %d: fewer landed stunts or points a rider-lap than difficulty %d\n",
                   kKindNames[key.first], key.second, key.second - 1);
       met = false;
     }
