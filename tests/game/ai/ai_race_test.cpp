@@ -221,7 +221,8 @@ TEST(AiRace, RidersEaseOffForAJumpWhoseLandingTheirThrowOvershoots) {
     return told;
   };
   int points = 0;
-  EXPECT_EQ(eased(shortLanding, 28.0f, points), points);
+  const int fast = eased(shortLanding, 28.0f, points);
+  EXPECT_EQ(fast, points);
   EXPECT_GT(points, 8);
   EXPECT_EQ(eased(shortLanding, 24.0f, points), 0);
   EXPECT_EQ(eased(longLanding, 28.0f, points), 0);
