@@ -37,7 +37,11 @@
 // speed, controls and take-off help state and every decision's winning
 // module and speed order.
 //
-//   track_races [--levels 0,1,2] [CODE...]     (default: every world, levels 0-2)
+//   track_races [--levels 0,1,2] [--seed N] [CODE...]     (default: every world, levels 0-2, seed 0)
+//
+// A seed other than 0 stirs the game's random numbers once before each race
+// (as the race controller stirs them with a player's timing): the same race
+// ridden another way, for figures that stand on more passes than one race.
 //
 // With TRACE_OFF it prints line 0's pieces (each arc's side) and every
 // riding update a rider spends off the track (where along the line, its
@@ -281,8 +285,11 @@ float median(std::vector<float> v) {
   return v[v.size() / 2];
 }
 
+int32_t raceSeed = 0;
+
 RaceReading raceOne(const tracks::TrackKind& kind, int level) {
   ResetRandom();
+  if (raceSeed != 0) UpdateRandom(raceSeed);
   const tracks::TrackPlan& plan = tracks::trackPlan(kind);
   const bool traceOff = std::getenv("TRACE_OFF") != nullptr;
   if (traceOff) printPieces(plan);
@@ -578,11 +585,11 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
     if (finish[i] >= 0.0f) first = std::min(first, finish[i]), last = std::max(last, finish[i]);
   }
   std::printf(
-      "%s difficulty %d: lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed %d "
-      "(longest time to landing at a pick %d ticks), biggest air as the racers' statistics judge it %.2f s, "
+      "%s difficulty %d (seed %d): lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed "
+      "%d (longest time to landing at a pick %d ticks), biggest air as the racers' statistics judge it %.2f s, "
       "%d flights ended in a crash (not counted as air)\n",
-      kind.code, level, plan.length / 100.0, bound, first, last, last - first, all ? "" : " NOT ALL HOME", watch.picks,
-      watch.performed, watch.longestPickTicks, biggestJudged, crashedFlights);
+      kind.code, level, int(raceSeed), plan.length / 100.0, bound, first, last, last - first,
+      all ? "" : " NOT ALL HOME", watch.picks, watch.performed, watch.longestPickTicks, biggestJudged, crashedFlights);
   for (const auto* c : {&watch.groundChecks, &watch.inAirChecks})
     std::printf("  time to land at a pick %s: %d of %d within 10 %% of the flight that followed, worst %+.0f %%\n",
                 c == &watch.groundChecks ? "on the ground" : "in the air", c->within, c->measured, 100.0 * c->worst);
@@ -771,6 +778,8 @@ int main(int argc, char** argv) {
       levels.clear();
       for (const char* p = argv[++a]; *p != '\0'; ++p)
         if (*p >= '0' && *p <= '2') levels.push_back(*p - '0');
+    } else if (std::strcmp(argv[a], "--seed") == 0 && a + 1 < argc) {
+      raceSeed = int32_t(std::strtol(argv[++a], nullptr, 10));
     } else {
       codes.emplace_back(argv[a]);
     }
