@@ -6,6 +6,7 @@
 
 #include "game/ai/ai_precalc.h"
 #include "game/model/random.h"
+#include "game/records/bike_controller.h"
 #include "game/records/stunt_motions.h"
 #include "game/records/stunt_table.h"
 
@@ -94,13 +95,14 @@ int32_t stuntPoints(stuntName s) {
 }  // namespace
 
 // The easiest riders fly as long as the others off a marked jump (they power-slide into its face as the
-// others do); their wider margin keeps them to fewer and smaller stunts, yet fits one of the quickest into
-// the 1.1-1.3 s the outdoor worlds' marked jumps give them.
-int32_t stuntMargin(int difficulty) {
-  if (difficulty == 1) return 28;
-  if (difficulty == 2) return 24;
-  return 18;
-}
+// others do). Most of a margin is the wait for the stunt to show (the stunt tree's hold on the last
+// direction, the rider view's blends: some 16-20 ticks), so that with the quickest stunts' need a stunt
+// picked at 18 ticks above it is barely past its middle at touchdown: no level can take less. The outdoor
+// worlds' small marked jumps give 0.9-1.0 s of air, 55-62 ticks once the bike is high enough for the stunt
+// tree, and with wider margins at the easier levels (28 and 24) none of the quickest fitted there (o05 landed
+// 0.6 stunts a rider-lap at the easiest level). So every level takes the least; the higher levels still land
+// the bigger stunts (chooseStunt's pools) and chain them.
+int32_t stuntMargin(int) { return 18; }
 
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks) {
   if (stunt < 0 || stunt >= STUNT_NUM_STUNTS) return {false, false, 0};
@@ -243,6 +245,10 @@ float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
   }
 
   const bool shownNow = (pre.preFlags & CAIPreCalc::kStuntShown) != 0;
+  // The bike controller walks the stunt tree only from kAirborneDistance above the ground, and below it
+  // forgets the directions given: off a low take-off a list fed lower than that names no stunt, and its
+  // held last direction never crosses again. The pick waits for that height, and weighs the air left then.
+  if (airTime < 0 && pre.aboveGround < kAirborneDistance) return 0.0f;
   if (airTime < 0) {
     // The first decision aloft: a marked jump, or air long enough to fill, gets a stunt.
     airTime = 0;

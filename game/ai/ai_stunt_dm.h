@@ -2,6 +2,7 @@
 // stunts (a jump face, or the pre-load stretch with the bike's pre-load
 // window open), or on any jump whose air is long (kLongAirTicks to landing,
 // with a wider margin),
+// once the bike is high enough for the bike controller to walk the stunt tree,
 // it picks a stunt that fits the time to landing (stuntNeed), a bigger one the
 // higher the level and the longer the air (chooseStunt), and where the air
 // holds a chain of them (chainLinks), one that leaves room for the rest;
@@ -27,8 +28,8 @@ struct StuntNeed {
   bool hold;          // hold the last direction until the stunt time runs out
   int32_t stuntTime;  // physics ticks the stunt runs for (airTime and topAirTime)
 };
-// `margin`: 28 at difficulty 1, 24 at 2, 18 otherwise (32 at least off a jump
-// no mark names); `ticks`: ticks to landing.
+// `margin`: 18 at every difficulty (32 at least off a jump no mark names);
+// `ticks`: ticks to landing.
 // A held stunt is held for at most 75 ticks, so that long air leaves room for another.
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks);
 int32_t stuntMargin(int difficulty);

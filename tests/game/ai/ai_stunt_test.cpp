@@ -11,6 +11,7 @@
 #include "game/ai/ai_precalc.h"
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
+#include "game/records/bike_controller.h"
 #include "game/records/racer_bike.h"
 #include "game/records/stunt_motions.h"
 #include "game/records/stunt_table.h"
@@ -84,20 +85,20 @@ TEST(StuntModule, AStuntFitsWhenTheTimeToLandingExceedsItsNeed) {
     int32_t stuntTime;
   };
   const std::vector<Case> cases = {
-      {"backflip 138 at level 1", STUNT_BACKFLIP, 28, 138, false, false, 0},
-      {"backflip 139 at level 1", STUNT_BACKFLIP, 28, 139, true, false, 10},
-      {"backflip 128 at level 3", STUNT_BACKFLIP, 18, 128, false, false, 0},
-      {"backflip 129 at level 3", STUNT_BACKFLIP, 18, 129, true, false, 10},
-      {"whip 100 at level 2", STUNT_WHIP, 24, 100, true, true, 40},
-      {"whip 96 at level 2", STUNT_WHIP, 24, 96, false, false, 0},
-      {"360 122 at level 3", STUNT_360, 18, 122, false, false, 0},
-      {"360 123 at level 3", STUNT_360, 18, 123, true, false, 10},
-      {"barhop 63 at level 2", STUNT_BARHOP, 24, 63, true, true, 39},
+      {"backflip 142 off an unmarked jump", STUNT_BACKFLIP, 32, 142, false, false, 0},
+      {"backflip 143 off an unmarked jump", STUNT_BACKFLIP, 32, 143, true, false, 10},
+      {"backflip 128", STUNT_BACKFLIP, 18, 128, false, false, 0},
+      {"backflip 129", STUNT_BACKFLIP, 18, 129, true, false, 10},
+      {"whip 100", STUNT_WHIP, 18, 100, true, true, 46},
+      {"whip 90", STUNT_WHIP, 18, 90, false, false, 0},
+      {"360 122", STUNT_360, 18, 122, false, false, 0},
+      {"360 123", STUNT_360, 18, 123, true, false, 10},
+      {"barhop 57", STUNT_BARHOP, 18, 57, true, true, 39},
       // Held until the margin before landing, at most 75 ticks.
-      {"barhop 200 at level 2", STUNT_BARHOP, 24, 200, true, true, 75},
+      {"barhop 200", STUNT_BARHOP, 18, 200, true, true, 75},
       // Held no longer than 75 ticks, so that long air leaves room for another stunt.
-      {"kelvask 1000 at level 3", STUNT_KELVASK, 18, 1000, true, true, 75},
-      {"cracknac 130 at level 2", STUNT_CRACKNAC, 24, 130, true, true, 66},
+      {"kelvask 1000", STUNT_KELVASK, 18, 1000, true, true, 75},
+      {"cracknac 130", STUNT_CRACKNAC, 18, 130, true, true, 72},
       {"one-handed superman never", STUNT_1H_SUPERMAN, 18, 100000, false, false, 0},
   };
   for (const Case& c : cases) {
@@ -120,8 +121,8 @@ TEST(StuntModule, TheRiderPicksAStuntThatFitsOrNone) {
     int32_t topAirTime;
   };
   const std::vector<Case> cases = {
-      {"62 ticks at level 2: nothing fits", 2, 62, STUNT_INVALID, 0},
-      {"63 ticks at level 2: the barhop alone", 2, 63, STUNT_BARHOP, 39},
+      {"56 ticks at level 1: nothing fits", 1, 56, STUNT_INVALID, 0},
+      {"57 ticks at level 1: the barhop", 1, 57, STUNT_BARHOP, 39},
       {"56 ticks at level 3: nothing", 3, 56, STUNT_INVALID, 0},
       {"57 ticks at level 3: the barhop", 3, 57, STUNT_BARHOP, 39},
       {"144 ticks at level 1: the backflip", 1, 144, STUNT_BACKFLIP, 10},
@@ -223,7 +224,7 @@ TEST(StuntModule, SkilledRidersChainStuntsWhereTheAirAllows) {
   };
   const std::vector<Case> cases = {
       {3, 56, 0}, {3, 57, 1}, {3, 198, 1}, {3, 199, 3}, {3, 269, 3}, {3, 270, 4},
-      {2, 62, 0}, {2, 63, 1}, {2, 400, 1}, {1, 66, 0}, {1, 67, 1}, {1, 400, 1},
+      {2, 56, 0}, {2, 57, 1}, {2, 400, 1}, {1, 56, 0}, {1, 57, 1}, {1, 400, 1},
   };
   // With one link of the chain played, two more of the quickest still make it a chain.
   EXPECT_EQ(chainLinks(3, 18, 128, 1), 2);
@@ -241,17 +242,49 @@ TEST(StuntModule, SkilledRidersChainStuntsWhereTheAirAllows) {
 }
 
 // Off a marked jump's face a rider who power-slid into it flies some 1.4 s (84 ticks): every level fits a stunt
-// into that. The easiest riders, who did not slide, flew some 0.9 s there (54 ticks): too short for any. On
-// the outdoor worlds' marked jumps the easiest riders fly 1.1-1.3 s: from 67 ticks they fit one of the
-// quickest (with a margin of 33 they fitted none below 72, and landed 0.7 stunts a lap on o03).
+// into that. The outdoor worlds' small marked jumps give 0.9-1.0 s, of which 55-62 ticks are left once the bike
+// is high enough for the stunt tree: from 57 every level fits one of the quickest there (with margins of 28
+// and 24 the two easier levels fitted none below 67 and 63 ticks, and landed 0.6-0.7 stunts a rider-lap on
+// o05).
 TEST(StuntModule, EveryLevelFitsAStuntIntoAMarkedJumpsAir) {
   for (int level : {1, 2, 3}) {
     SCOPED_TRACE(level);
-    for (uint32_t draw = 0; draw < 20; ++draw)
+    for (uint32_t draw = 0; draw < 20; ++draw) {
       EXPECT_NE(chooseStunt(level, stuntMargin(level), 84, draw), STUNT_INVALID);
+      EXPECT_NE(chooseStunt(level, stuntMargin(level), 60, draw), STUNT_INVALID);
+    }
   }
-  for (uint32_t draw = 0; draw < 20; ++draw) EXPECT_NE(chooseStunt(1, stuntMargin(1), 67, draw), STUNT_INVALID);
-  EXPECT_EQ(chooseStunt(1, stuntMargin(1), 54, 0), STUNT_INVALID);
+  for (int level : {1, 2, 3}) EXPECT_EQ(chooseStunt(level, stuntMargin(level), 56, 0), STUNT_INVALID) << level;
+}
+
+// The bike controller walks the stunt tree only from kAirborneDistance above the ground and forgets the
+// directions given lower. Off a low take-off the AI counts the rider aloft from a few units up: the pick waits
+// for the height the tree is walked from, and weighs the air left then.
+TEST(StuntModule, ThePickWaitsForTheHeightTheStuntTreeIsWalkedFrom) {
+  StuntTree tree(0);
+  CAIStuntDM m;
+  CAIControlPacket p;
+  CAIPreCalc ground = riderOn(kJumpFace, false, 2);
+  m.createOrders(p, ground);
+  for (float above : {30.0f, 74.0f}) {
+    SCOPED_TRACE(above);
+    CAIPreCalc low = riderOn(0, true, 2);
+    ASSERT_TRUE(low.inAir());
+    low.aboveGround = above;
+    low.ticksToLand = 70;
+    p = CAIControlPacket{};
+    EXPECT_EQ(m.createOrders(p, low), 0.0f);
+    EXPECT_EQ(p.aiFlags & kAiStunt, 0u);
+    EXPECT_EQ(m.picks, 0u);
+  }
+  CAIPreCalc high = riderOn(0, true, 2);
+  high.aboveGround = kAirborneDistance;
+  high.ticksToLand = 66;
+  p = CAIControlPacket{};
+  EXPECT_FLOAT_EQ(m.createOrders(p, high), 0.1f);
+  EXPECT_EQ(m.picks, 1u);
+  EXPECT_EQ(m.pickTicks, 66);
+  EXPECT_TRUE(m.pickPerformed);
 }
 
 TEST(StuntModule, TheNeedTableAsAWhole) {
@@ -270,8 +303,8 @@ TEST(StuntModule, TheNeedTableAsAWhole) {
     // Every performed stunt has at least the time to be entered.
     EXPECT_GE(n.stuntTime, 10);
   }
-  EXPECT_EQ(stuntMargin(1), 28);
-  EXPECT_EQ(stuntMargin(2), 24);
+  EXPECT_EQ(stuntMargin(1), 18);
+  EXPECT_EQ(stuntMargin(2), 18);
   EXPECT_EQ(stuntMargin(3), 18);
   EXPECT_FALSE(stuntNeed(STUNT_INVALID, 24, 1000).performed);
 }
@@ -476,7 +509,7 @@ TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
     int32_t margin;
   };
   const std::vector<Case> cases = {
-      {0, 84, 3, 0, 0}, {0, 85, 3, 1, 32}, {0, 85, 1, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 28},
+      {0, 84, 3, 0, 0}, {0, 85, 3, 1, 32}, {0, 85, 1, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 18},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "ground " << c.ground << ", " << c.ticks << " ticks, level " << c.difficulty);
@@ -567,6 +600,41 @@ TEST_F(StuntEndToEnd, EveryStuntButTheOneHandedSupermanReachesTheBikeAsThatStunt
       }
     }
   }
+}
+
+// Off a low take-off the bike rises 15 units a decision from 40 above the ground: a list fed from the first
+// decision aloft put its directions in below the height the bike controller walks the stunt tree from, which
+// forgot them, and the stunt never reached the bike.
+TEST_F(StuntEndToEnd, AStuntAskedOffALowTakeOffReachesTheBike) {
+  RacerDouble& bike = addBike();
+  const int id = bike.bikeStats.bikeId;
+  StuntTree tree(id);
+  const uint32_t stuntBit = bikeActionBit(BIKEACTION_STUNT);
+  CAIStuntDM m;
+  CAIBikeControl control;
+  control.initWithBikeID(id);
+  CAIControlPacket p;
+  bike.distToGround = 0.0f;
+  CAIPreCalc ground = riderOn(kJumpFace, false, 1);
+  m.createOrders(p, ground);
+  positionRandomFor(STUNT_BARHOP, 0, 1, 200);
+  int sent = -1;
+  for (int decision = 0; decision < 20 && sent < 0; ++decision) {
+    const float above = 40.0f + 15.0f * float(decision);
+    bike.distToGround = above;
+    CAIPreCalc air = riderOn(0, true, 1);
+    air.aboveGround = above;
+    air.ticksToLand = 200;
+    CAIControlPacket orders;
+    if (!(m.createOrders(orders, air) > 0.05f)) orders = CAIControlPacket{};  // the spline module wins aloft
+    orders.aiFlags |= kAiInAir;
+    std::vector<CPacket> packets;
+    control.TranslateAndAppend(orders, packets, false, 1);
+    for (const CPacket& pk : packets)
+      if (static_cast<uint32_t>(pk._action) & stuntBit) sent = pk._parms[PARM_STUNT];
+  }
+  EXPECT_EQ(m.airType, STUNT_BARHOP);
+  EXPECT_EQ(sent, STUNT_BARHOP);
 }
 
 }  // namespace
