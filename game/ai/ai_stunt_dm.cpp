@@ -91,6 +91,14 @@ int32_t stuntPoints(stuntName s) {
   return row >= 0 && row < kStuntRows ? stuntPointValue[row] : 0;
 }
 
+// What a stunt scores a rider who has scored it `before` times already: the racers' statistics take
+// kRepeatPoints off for each earlier scoring, down to kLeastPoints.
+constexpr int32_t kRepeatPoints = 100;
+constexpr int32_t kLeastPoints = 100;
+int32_t freshPoints(stuntName s, int32_t before) {
+  return std::max(stuntPoints(s) - kRepeatPoints * before, kLeastPoints);
+}
+
 }  // namespace
 
 // The easiest riders fly as long as the others off a marked jump (they power-slide into its face as the
@@ -159,7 +167,8 @@ int32_t chainLinks(int difficulty, int32_t margin, int32_t ticks, int32_t done) 
   return done + links >= kLeastChain ? links : 1;
 }
 
-stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done) {
+stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done,
+                      const uint8_t* repeats) {
   const int32_t links = chainLinks(difficulty, margin, ticks, done);
   if (links == 0) return STUNT_INVALID;
   stuntName fits[STUNT_NUM_STUNTS];
@@ -172,8 +181,15 @@ stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t dr
     fits[n++] = stunt;
   }
   if (n == 0) return STUNT_INVALID;
-  // Biggest first; equal points keep the table's order.
-  std::stable_sort(fits, fits + n, [](stuntName a, stuntName b) { return stuntPoints(a) > stuntPoints(b); });
+  // Biggest first; equal points keep the table's order. A skilled rider weighs a stunt by what it scores
+  // now: one it has played before scores less each time, so that its top third is not the same few stunts
+  // played over at a fraction of their points.
+  int32_t value[STUNT_NUM_STUNTS] = {};
+  for (int i = 0; i < n; ++i) {
+    const stuntName s = fits[i];
+    value[s] = difficulty >= 3 && repeats != nullptr ? freshPoints(s, repeats[s]) : stuntPoints(s);
+  }
+  std::stable_sort(fits, fits + n, [&value](stuntName a, stuntName b) { return value[a] > value[b]; });
   // The top third at level 3, the top two thirds at level 2, any at level 1.
   const int pool = difficulty >= 3 ? (n + 2) / 3 : difficulty == 2 ? (2 * n + 2) / 3 : n;
   return fits[draw % static_cast<uint32_t>(pool)];
@@ -187,7 +203,7 @@ void CAIStuntDM::pick(CAIPreCalc& pre) {
   // let go early enough to be lined up for it.
   if (unmarked) pickMargin = std::max(pickMargin, kUnmarkedMargin);
   const bool link = chainLinks(pre.difficulty, pickMargin, ticks, stuntsThisJump) > 1;
-  airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits(), stuntsThisJump);
+  airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits(), stuntsThisJump, repeats);
   CStuntMgr* tree = CStuntMgr::theStuntMgr;
   const unsigned seed = GetRandom32Bits();
   stuntInstructions[0] = DIR_NUM_DIRS;
@@ -211,6 +227,7 @@ void CAIStuntDM::pick(CAIPreCalc& pre) {
     airTime = link ? kShortStuntTime : need.stuntTime;
     topAirTime = airTime;
     ++stuntsThisJump;
+    if (repeats[airType] < UINT8_MAX) ++repeats[airType];
   } else {
     chaining = false;
   }
