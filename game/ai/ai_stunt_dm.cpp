@@ -27,6 +27,10 @@ constexpr int32_t kShowWaitTicks = 16;
 // Air a rider fills with stunts off a jump no mark names (the outdoor and Baja worlds' other jumps of 1.4 s
 // and more, the parks' big kicker), weighed with kUnmarkedMargin at least.
 constexpr int32_t kLongAirTicks = 85;
+// A skilled rider fills shorter air off such a jump too, from kSkilledLongAirTicks (where its quickest stunts fit
+// with the wider margin and then some): from 78 it crashed onto the stadiums' table-top landings, some of whose
+// flights, 1.3 s, land flat and hard on the table.
+constexpr int32_t kSkilledLongAirTicks = 81;
 constexpr int32_t kUnmarkedMargin = 32;
 // A stunt played whole as a link of a chain costs its motion and kLinkTicks before the next link is picked:
 // its entry (the stick moves and the stunt tree's hold) and the view's blend into it (five pictures), less
@@ -267,7 +271,8 @@ float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     chaining = true;
     const bool loadWindow = caughtALoad < kMarkedWindow && (pre.preFlags & CAIPreCalc::kPreLoadWindow) != 0;
     unmarked = !(loadWindow || caughtADouble < kMarkedWindow);
-    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= kLongAirTicks)
+    const int32_t longAir = pre.difficulty >= 3 ? kSkilledLongAirTicks : kLongAirTicks;
+    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= longAir)
       pick(pre);
     else
       chaining = false;

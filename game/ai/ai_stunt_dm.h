@@ -1,7 +1,7 @@
 // CAIStuntDM: the third module. On a jump taken from ground marked for
 // stunts (a jump face, or the pre-load stretch with the bike's pre-load
 // window open), or on any jump whose air is long (kLongAirTicks to landing,
-// with a wider margin),
+// kSkilledLongAirTicks at level 3, with a wider margin),
 // it picks a stunt that fits the time to landing (stuntNeed), a bigger one the
 // higher the level and the longer the air (chooseStunt), and where the air
 // holds a chain of them (chainLinks), one that leaves room for the rest;

@@ -553,9 +553,9 @@ TEST(StuntModule, AJumpFarFromMarkedGroundGetsNoStunt) {
   }
 }
 
-// Off a jump no mark names, air of 85 ticks or more gets a stunt (the outdoor and Baja worlds' other jumps
-// of 1.4 s and more), weighed with a margin of 32 ticks at least: such a jump may land on its table or on
-// flat ground past its landing's foot. A marked jump keeps the level's margin.
+// Off a jump no mark names, air of 85 ticks or more (81 at level 3) gets a stunt (the outdoor and Baja
+// worlds' other jumps of 1.4 s and more), weighed with a margin of 32 ticks at least: such a jump may land on
+// its table or on flat ground past its landing's foot. A marked jump keeps the level's margin.
 TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
   struct Case {
     int32_t ground;
@@ -565,7 +565,9 @@ TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
     int32_t margin;
   };
   const std::vector<Case> cases = {
-      {0, 84, 3, 0, 0}, {0, 85, 3, 1, 32}, {0, 85, 1, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 28},
+      {0, 84, 2, 0, 0}, {0, 85, 2, 1, 32}, {0, 85, 1, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 28},
+      // A skilled rider fills shorter air too (its quickest stunts fit from 71 with the margin of 32).
+      {0, 80, 3, 0, 0}, {0, 81, 3, 1, 32}, {0, 81, 2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "ground " << c.ground << ", " << c.ticks << " ticks, level " << c.difficulty);
