@@ -28,6 +28,10 @@ constexpr int32_t kShowWaitTicks = 16;
 // Air a rider fills with stunts off a jump no mark names (the outdoor and Baja worlds' other jumps of 1.4 s
 // and more, the parks' big kicker), weighed with kUnmarkedMargin at least.
 constexpr int32_t kLongAirTicks = 85;
+// A skilled rider fills shorter air off such a jump too, from kSkilledLongAirTicks (where its quickest stunts fit
+// with the wider margin and then some): from 78 it crashed onto the stadiums' table-top landings, some of whose
+// flights, 1.3 s, land flat and hard on the table.
+constexpr int32_t kSkilledLongAirTicks = 81;
 constexpr int32_t kUnmarkedMargin = 32;
 // A stunt played whole as a link of a chain costs its motion and kLinkTicks before the next link is picked:
 // its entry (the stick moves and the stunt tree's hold) and the view's blend into it (five pictures), less
@@ -90,6 +94,14 @@ int32_t stuntPoints(stuntName s) {
   if (s < 0 || s >= STUNT_NUM_STUNTS) return 0;
   const int row = int(kStuntMotions[s][0]) - kStuntFirstAnimation;
   return row >= 0 && row < kStuntRows ? stuntPointValue[row] : 0;
+}
+
+// What a stunt scores a rider who has scored it `before` times already: the racers' statistics take
+// kRepeatPoints off for each earlier scoring, down to kLeastPoints.
+constexpr int32_t kRepeatPoints = 100;
+constexpr int32_t kLeastPoints = 100;
+int32_t freshPoints(stuntName s, int32_t before) {
+  return std::max(stuntPoints(s) - kRepeatPoints * before, kLeastPoints);
 }
 
 }  // namespace
@@ -161,7 +173,8 @@ int32_t chainLinks(int difficulty, int32_t margin, int32_t ticks, int32_t done) 
   return done + links >= kLeastChain ? links : 1;
 }
 
-stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done) {
+stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done,
+                      const uint8_t* repeats) {
   const int32_t links = chainLinks(difficulty, margin, ticks, done);
   if (links == 0) return STUNT_INVALID;
   stuntName fits[STUNT_NUM_STUNTS];
@@ -174,8 +187,15 @@ stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t dr
     fits[n++] = stunt;
   }
   if (n == 0) return STUNT_INVALID;
-  // Biggest first; equal points keep the table's order.
-  std::stable_sort(fits, fits + n, [](stuntName a, stuntName b) { return stuntPoints(a) > stuntPoints(b); });
+  // Biggest first; equal points keep the table's order. A skilled rider weighs a stunt by what it scores
+  // now: one it has played before scores less each time, so that its top third is not the same few stunts
+  // played over at a fraction of their points.
+  int32_t value[STUNT_NUM_STUNTS] = {};
+  for (int i = 0; i < n; ++i) {
+    const stuntName s = fits[i];
+    value[s] = difficulty >= 3 && repeats != nullptr ? freshPoints(s, repeats[s]) : stuntPoints(s);
+  }
+  std::stable_sort(fits, fits + n, [&value](stuntName a, stuntName b) { return value[a] > value[b]; });
   // The top third at level 3, the top two thirds at level 2, any at level 1.
   const int pool = difficulty >= 3 ? (n + 2) / 3 : difficulty == 2 ? (2 * n + 2) / 3 : n;
   return fits[draw % static_cast<uint32_t>(pool)];
@@ -189,7 +209,7 @@ void CAIStuntDM::pick(CAIPreCalc& pre) {
   // let go early enough to be lined up for it.
   if (unmarked) pickMargin = std::max(pickMargin, kUnmarkedMargin);
   const bool link = chainLinks(pre.difficulty, pickMargin, ticks, stuntsThisJump) > 1;
-  airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits(), stuntsThisJump);
+  airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits(), stuntsThisJump, repeats);
   CStuntMgr* tree = CStuntMgr::theStuntMgr;
   const unsigned seed = GetRandom32Bits();
   stuntInstructions[0] = DIR_NUM_DIRS;
@@ -213,6 +233,7 @@ void CAIStuntDM::pick(CAIPreCalc& pre) {
     airTime = link ? kShortStuntTime : need.stuntTime;
     topAirTime = airTime;
     ++stuntsThisJump;
+    if (repeats[airType] < UINT8_MAX) ++repeats[airType];
   } else {
     chaining = false;
   }
@@ -256,7 +277,8 @@ float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     chaining = true;
     const bool loadWindow = caughtALoad < kMarkedWindow && (pre.preFlags & CAIPreCalc::kPreLoadWindow) != 0;
     unmarked = !(loadWindow || caughtADouble < kMarkedWindow);
-    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= kLongAirTicks)
+    const int32_t longAir = pre.difficulty >= 3 ? kSkilledLongAirTicks : kLongAirTicks;
+    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= longAir)
       pick(pre);
     else
       chaining = false;

@@ -1,7 +1,7 @@
 // CAIStuntDM: the third module. On a jump taken from ground marked for
 // stunts (a jump face, or the pre-load stretch with the bike's pre-load
 // window open), or on any jump whose air is long (kLongAirTicks to landing,
-// with a wider margin),
+// kSkilledLongAirTicks at level 3, with a wider margin),
 // once the bike is high enough for the bike controller to walk the stunt tree,
 // it picks a stunt that fits the time to landing (stuntNeed), a bigger one the
 // higher the level and the longer the air (chooseStunt), and where the air
@@ -51,8 +51,12 @@ int32_t quickestLinkTicks();
 // it plans (chainLinks), ranked by their points, `draw` chooses among the top
 // third at level 3, the top two thirds at level 2, all at level 1;
 // STUNT_INVALID when none fits. So the longer the air, the bigger the stunts,
-// and a skilled rider chains them where the air allows.
-stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done = 0);
+// and a skilled rider chains them where the air allows. At level 3 a stunt
+// ranks by what it scores now: `repeats` (by stuntName, when given) counts
+// the rider's earlier plays of each, and the racers' statistics score a
+// repeat 100 points less each time (100 at least).
+stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done = 0,
+                      const uint8_t* repeats = nullptr);
 
 class CAIStuntDM : public CAIDecisionModule {
  public:
@@ -94,6 +98,8 @@ class CAIStuntDM : public CAIDecisionModule {
   bool shown = false;          // the bike has shown the stunt running
   bool chaining = false;       // another stunt may follow in this jump
   bool unmarked = false;       // this jump was taken off ground no mark names
+  // Stunts performed this race, by stuntName (saturating): a skilled rider's chooser weighs its repeats.
+  uint8_t repeats[STUNT_NUM_STUNTS] = {};
 
  private:
   void pick(CAIPreCalc& pre);

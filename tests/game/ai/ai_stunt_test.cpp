@@ -4,6 +4,7 @@
 // controller on an airborne bike double.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -239,6 +240,94 @@ TEST(StuntModule, SkilledRidersChainStuntsWhereTheAirAllows) {
     EXPECT_EQ(stuntLinkTicks(first), quickestLinkTicks()) << first;
     EXPECT_EQ(planJump(3, 199, draw).stunts, 3);
   }
+}
+
+// A skilled rider weighs a stunt by what the racers' statistics score it now: 100 points less for each time it
+// played it before (100 at least). Without that its top third held the same few stunts, played over at a
+// fraction of their points (off a short jump always the same one), and the hardest level scored fewer points a
+// rider-lap than the one below it.
+TEST(StuntModule, ASkilledRiderWeighsAStuntByWhatItScoresNow) {
+  // At 100 ticks the top third of the 13 stunts that fit is five.
+  const auto pool = [](int difficulty, const uint8_t* repeats) {
+    std::vector<stuntName> drawn;
+    for (uint32_t draw = 0; draw < 60; ++draw) {
+      const stuntName s = chooseStunt(difficulty, stuntMargin(difficulty), 100, draw, 0, repeats);
+      if (std::find(drawn.begin(), drawn.end(), s) == drawn.end()) drawn.push_back(s);
+    }
+    std::sort(drawn.begin(), drawn.end());
+    return drawn;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<stuntName, uint8_t>> played;
+    std::vector<stuntName> pool;
+  };
+  const std::vector<Case> cases = {
+      {"none played: the five biggest",
+       {},
+       {STUNT_NAC_NAC, STUNT_CAT_NAC, STUNT_LAZY_BOY, STUNT_CLIFFHANGER, STUNT_CRACKNAC}},
+      {"the two 900s played three times: worth 600, the 700s come in",
+       {{STUNT_CAT_NAC, 3}, {STUNT_LAZY_BOY, 3}},
+       {STUNT_NAC_NAC, STUNT_HEEL_CLICKER, STUNT_CAT_NAC, STUNT_CLIFFHANGER, STUNT_CRACKNAC}},
+      {"a 900 played once is worth an 800: kept",
+       {{STUNT_CAT_NAC, 1}},
+       {STUNT_NAC_NAC, STUNT_CAT_NAC, STUNT_LAZY_BOY, STUNT_CLIFFHANGER, STUNT_CRACKNAC}},
+      {"played past their worth: the small ones lead",
+       {{STUNT_CAT_NAC, 9}, {STUNT_LAZY_BOY, 9}, {STUNT_CLIFFHANGER, 9}, {STUNT_CRACKNAC, 9}, {STUNT_NAC_NAC, 9}},
+       {STUNT_BARHOP, STUNT_CAN_CAN, STUNT_SARAN_WRAP, STUNT_HEEL_CLICKER, STUNT_FENDER_GRAB}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint8_t repeats[STUNT_NUM_STUNTS] = {};
+    for (const auto& [stunt, times] : c.played) repeats[stunt] = times;
+    std::vector<stuntName> want = c.pool;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(pool(3, repeats), want);
+    // The levels below rank by the stunts' points alone.
+    for (int difficulty : {1, 2})
+      for (uint32_t draw = 0; draw < 30; ++draw)
+        EXPECT_EQ(chooseStunt(difficulty, stuntMargin(difficulty), 100, draw, 0, repeats),
+                  chooseStunt(difficulty, stuntMargin(difficulty), 100, draw));
+  }
+  // Off the short jumps of a race (70 ticks: the barhop, the can-can and no hands fit, its top third the one
+  // biggest) a skilled rider played the barhop every time, down to 100 points; weighing the repeats, it takes
+  // them in turn.
+  const auto race = [](const uint8_t* weigh, uint8_t* repeats) {
+    int32_t score = 0;
+    for (uint32_t jump = 0; jump < 12; ++jump) {
+      const stuntName s = chooseStunt(3, stuntMargin(3), 70, jump, 0, weigh);
+      score += std::max(pointsOf(s) - 100 * int32_t(repeats[s]), 100);
+      ++repeats[s];
+    }
+    return score;
+  };
+  uint8_t played[STUNT_NUM_STUNTS] = {};
+  EXPECT_EQ(race(nullptr, played), 500 + 400 + 300 + 200 + 8 * 100);
+  EXPECT_EQ(played[STUNT_BARHOP], 12);
+  std::fill(std::begin(played), std::end(played), uint8_t{0});
+  EXPECT_EQ(race(played, played), 2 * 500 + 3 * 400 + 3 * 300 + 3 * 200 + 100);
+  EXPECT_EQ(played[STUNT_BARHOP], 5);
+  EXPECT_EQ(played[STUNT_CAN_CAN], 4);
+  EXPECT_EQ(played[STUNT_NO_HANDS], 3);
+}
+
+// The module counts the stunts it performs, not those it refuses, into what its chooser weighs.
+TEST(StuntModule, ItCountsTheStuntsItPerformsForItsChooser) {
+  StuntTree tree(0);
+  CAIStuntDM m;
+  CAIControlPacket p;
+  ASSERT_FLOAT_EQ(takeOffWith(m, STUNT_CAT_NAC, 100, 3, p), 0.1f);
+  EXPECT_EQ(m.repeats[STUNT_CAT_NAC], 1);
+  // Landing, then a jump too short for any stunt.
+  CAIPreCalc ground = riderOn(kJumpFace, false, 3);
+  m.createOrders(p, ground);
+  CAIPreCalc air = riderOn(0, true, 3);
+  air.ticksToLand = 40;
+  m.createOrders(p, air);
+  EXPECT_FALSE(m.pickPerformed);
+  int counted = 0;
+  for (uint8_t r : m.repeats) counted += r;
+  EXPECT_EQ(counted, 1);
 }
 
 // Off a marked jump's face a rider who power-slid into it flies some 1.4 s (84 ticks): every level fits a stunt
@@ -497,9 +586,9 @@ TEST(StuntModule, AJumpFarFromMarkedGroundGetsNoStunt) {
   }
 }
 
-// Off a jump no mark names, air of 85 ticks or more gets a stunt (the outdoor and Baja worlds' other jumps
-// of 1.4 s and more), weighed with a margin of 32 ticks at least: such a jump may land on its table or on
-// flat ground past its landing's foot. A marked jump keeps the level's margin.
+// Off a jump no mark names, air of 85 ticks or more (81 at level 3) gets a stunt (the outdoor and Baja
+// worlds' other jumps of 1.4 s and more), weighed with a margin of 32 ticks at least: such a jump may land on
+// its table or on flat ground past its landing's foot. A marked jump keeps the level's margin.
 TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
   struct Case {
     int32_t ground;
@@ -509,7 +598,9 @@ TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
     int32_t margin;
   };
   const std::vector<Case> cases = {
-      {0, 84, 3, 0, 0}, {0, 85, 3, 1, 32}, {0, 85, 1, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 18},
+      {0, 84, 2, 0, 0}, {0, 85, 2, 1, 32}, {0, 85, 1, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 18},
+      // A skilled rider fills shorter air too (its quickest stunts fit from 71 with the margin of 32).
+      {0, 80, 3, 0, 0}, {0, 81, 3, 1, 32}, {0, 81, 2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "ground " << c.ground << ", " << c.ticks << " ticks, level " << c.difficulty);
