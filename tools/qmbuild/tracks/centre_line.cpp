@@ -247,6 +247,16 @@ bool planFromLayout(const TrackKind& kind, const Layout& layout, TrackPlan& plan
   return true;
 }
 
+// Whether two points lie nearer than `need`: most pairs a line's samples make
+// lie far apart, and their squared distance (held a hair above need's square,
+// past any rounding) rules them out before the exact distance is read, which
+// alone decides the rest.
+bool nearer(double ax, double az, double bx, double bz, double need) {
+  const double dx = ax - bx, dz = az - bz;
+  if (dx * dx + dz * dz > need * need * (1.0 + 1e-9)) return false;
+  return std::hypot(dx, dz) < need;
+}
+
 // A grown stadium's crowded stretches (TrackPlan::crowded): where a jump's
 // sides would come nearer another part of the line than the clearance
 // layoutClear holds them to.
@@ -270,7 +280,7 @@ void markCrowded(TrackPlan& plan) {
     for (const Point& b : points) {
       const double need = a.half + b.half + beside, along = std::fabs(a.s - b.s);
       if (std::min(along, plan.length - along) <= need * kPi / 2) continue;
-      if (std::hypot(a.x - b.x, a.z - b.z) < need) {
+      if (nearer(a.x, a.z, b.x, b.z, need)) {
         near = true;
         break;
       }
@@ -331,7 +341,7 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
       const double need = a.half + b.half + (a.kicker || b.kicker ? pit : a.jump || b.jump ? beside : apart);
       const double along = std::min(b.s - a.s, plan.length - (b.s - a.s));
       if (along <= need * kPi / 2) continue;
-      if (std::hypot(a.x - b.x, a.z - b.z) < need) return qmbuild::fail(error, "the line comes too close to itself");
+      if (nearer(a.x, a.z, b.x, b.z, need)) return qmbuild::fail(error, "the line comes too close to itself");
     }
   }
   return true;
