@@ -23,7 +23,6 @@ namespace qm_gs_rows {
 namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 using gs_detail::AlphaRule;
-using gs_detail::RowWalk;
 using gs_detail::Span;
 using gs_detail::SpanSetup;
 using gs_detail::Step32;
@@ -204,11 +203,90 @@ HWY_INLINE void stqLanes(D d, const GsStqRow& row, uint32_t at, size_t live, V& 
 #endif
 }
 
+// The rows of a narrow STQ triangle (a box under kStreamWidth pixels wide,
+// as most of a race's textured triangles are) take their texels from a
+// stream worked out for a block of rows before any of its pixels is drawn:
+// the rows' covered pixels one after another, so that the coordinates and
+// texels of a few pixels a row fill whole vectors across rows, not a
+// vector's first lanes a row each. Each pixel's coordinates come from its
+// row's STQ sums and its place in the span by the operations of
+// stqLanes's lanes. The texels of pixels that fail the depth test are
+// worked out too (the runs skip those): a triangle drawn mostly behind
+// others (few in a race) gains less or loses.
+// kBlockRows: the rows of a block (see Rows).
+constexpr int64_t kBlockRows = 16, kStreamWidth = 32;
+constexpr size_t kStreamPixels = kBlockRows * kStreamWidth;  // a block's pixels at most
+struct TexelStream {
+  // Past the pixels: room for whole vectors of 8 (and 8 more texels).
+  alignas(64) double s[kStreamPixels + 8], t[kStreamPixels + 8], q[kStreamPixels + 8], k[kStreamPixels + 8];
+  alignas(64) int32_t u[kStreamPixels + 8], v[kStreamPixels + 8];
+  alignas(64) uint32_t texel[kStreamPixels + 16];
+  size_t pixels;
+};
+
+// Appends the n pixels (n >= 1) of a row whose STQ sums at its first are
+// (s, t, q): whole vectors, so that the lanes past them hold this row's
+// next pixels until the next row's overwrite them.
+HWY_INLINE void streamRow(TexelStream& st, double s, double t, double q, size_t n) {
+  const hn::ScalableTag<double> dd;
+  const size_t lanes = hn::Lanes(dd);
+  const auto vs = hn::Set(dd, s), vt = hn::Set(dd, t), vq = hn::Set(dd, q), iota = hn::Iota(dd, 0);
+  const size_t at = st.pixels;
+  for (size_t j = 0; j < n; j += lanes) {
+    hn::StoreU(vs, dd, st.s + at + j);
+    hn::StoreU(vt, dd, st.t + at + j);
+    hn::StoreU(vq, dd, st.q + at + j);
+    hn::StoreU(hn::Add(hn::Set(dd, static_cast<double>(j)), iota), dd, st.k + at + j);
+  }
+  st.pixels = at + n;
+}
+
 // Texels of the live lanes at (u, v) in sixteenths, from the decoded copy
 // (texel_lanes-inl.h; bilinear: w.bilinear, passed apart so that a caller
 // that knows it folds it).
 HWY_INLINE U sampleLanes(D d, const Draw& w, bool bilinear, V u16, V v16, size_t live) {
   return qm_gs_texels::HWY_NAMESPACE::TexelLanes(d, w.texels, w.widthShift, w.wrapS, w.wrapT, bilinear, u16, v16, live);
+}
+
+// The stream's texels: coordinates in sixteenths of a texel, each lane as
+// stqLanes works one out, then the texels in lanes of 8. Every lane read
+// up to the pixels rounded up to 8 holds a pixel's values (the last
+// one's past the end), and the 8 texels after them are zeros, so that a
+// run's load of 8 from any of its pixels reads only what was written.
+HWY_INLINE void streamTexels(D d, const Draw& w, bool bilinear, const GsStqRow& row, TexelStream& st) {
+  const hn::ScalableTag<double> dd;
+  const hn::Rebind<int32_t, decltype(dd)> di;
+  using VD = hn::Vec<decltype(dd)>;
+  const size_t n = st.pixels, whole = (n + 7) & ~size_t{7};
+  for (size_t j = n; j < whole; ++j) {
+    st.s[j] = st.s[n - 1];
+    st.t[j] = st.t[n - 1];
+    st.q[j] = st.q[n - 1];
+    st.k[j] = st.k[n - 1];
+  }
+  const auto fixed = [&](VD x) {
+    const auto usable = hn::And(hn::Gt(x, hn::Set(dd, -1073741824.0)), hn::Lt(x, hn::Set(dd, 1073741824.0)));
+    return hn::DemoteTo(di, hn::Floor(hn::IfThenElseZero(usable, x)));
+  };
+  const VD stepS = hn::Set(dd, row.stepS), stepT = hn::Set(dd, row.stepT), stepQ = hn::Set(dd, row.stepQ);
+  const VD inv = hn::Set(dd, row.inv), width = hn::Set(dd, row.width), height = hn::Set(dd, row.height);
+  const VD sixteen = hn::Set(dd, 16.0);
+  for (size_t j = 0; j < whole; j += hn::Lanes(dd)) {
+    const VD x = hn::LoadU(dd, st.k + j);
+    const VD q = hn::Mul(hn::Add(hn::LoadU(dd, st.q + j), hn::Mul(stepQ, x)), inv);
+    const VD s = hn::Mul(hn::Add(hn::LoadU(dd, st.s + j), hn::Mul(stepS, x)), inv);
+    const VD t = hn::Mul(hn::Add(hn::LoadU(dd, st.t + j), hn::Mul(stepT, x)), inv);
+    hn::StoreU(fixed(hn::Mul(hn::Mul(hn::Div(s, q), width), sixteen)), di, st.u + j);
+    hn::StoreU(fixed(hn::Mul(hn::Mul(hn::Div(t, q), height), sixteen)), di, st.v + j);
+  }
+  const DU du;
+  const size_t lanes = hn::Lanes(d);
+  for (size_t j = 0; j < n; j += lanes) {
+    const U texel = sampleLanes(d, w, bilinear, hn::LoadU(d, st.u + j), hn::LoadU(d, st.v + j), std::min(lanes, n - j));
+    hn::StoreU(texel, du, st.texel + j);
+  }
+  const size_t end = (n + lanes - 1) / lanes * lanes;
+  for (size_t j = end; j < whole + 8; j += lanes) hn::StoreU(hn::Zero(du), du, st.texel + j);
 }
 
 // Texture function and fog of the lanes (as gsShadeRun, in unsigned lanes).
@@ -330,15 +408,61 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
           flatB = hn::Set(du, w.flatRgba >> 16 & 0xFF), flatA = hn::Set(du, w.flatRgba >> 24);
   const U flatFog = hn::Set(du, w.flatFog & 0xFFFF);
 
-  RowWalk rows(t);
   Step32 zRow = t.z, uRow = ts.u, vRow = ts.v, fogRow = ts.fog;
   Step32x4 cRow = t.colour;
   uint32_t written = 0;
-  for (int64_t py = t.py0; py <= t.py1; ++py) {
-    const bool owned = t.ownsRow(py);
-    const auto [first, last] = owned ? rows.spanPrefetchingAhead<kRun>(fb, Depth ? zb : nullptr, py) : Span{1, 0};
-    if (!owned) rows.pass();
-    if (first <= last) {
+  // Each block of rows starts with its rows' spans and their STQ sums at
+  // each span's first pixel, in loops that carry nothing from one row to
+  // the next but the edge walkers: the rows' starts are worked out side by
+  // side, not each one after the last row's pixels. The pixels then go row
+  // by row, each row prefetching the exact span kPrefetchRows below (when
+  // it lies in the block).
+  const int64_t ahead = t.lanes == 1 ? gs_detail::kPrefetchRows : int64_t{t.lanes} << kGsLaneShift;
+  const int64_t lastOffset = t.px1 - t.px0;
+  gs_detail::EdgeLanes walkers = t.walkers;
+  alignas(64) int32_t firsts[kBlockRows], lasts[kBlockRows];
+  alignas(64) double sumS[kBlockRows], sumT[kBlockRows], sumQ[kBlockRows];
+  int64_t count = 0;  // rows of the block
+  // Narrow STQ triangles: the block's texels from a stream (starts: each row's first pixel in it).
+  const bool streamed = !uv && lastOffset < kStreamWidth;
+  const GsStqRow stqSteps{0, 0, 0, ts.stepS, ts.stepT, ts.stepQ, ts.inv, texWidth, texHeight};
+  TexelStream stream;
+  size_t starts[kBlockRows];
+  for (int64_t py = t.py0, i = 0; py <= t.py1; ++py, ++i) {
+    if (i == count) {
+      i = 0;
+      count = std::min(kBlockRows, t.py1 - py + 1);
+      for (int64_t k = 0; k < count; ++k) {
+        const gs_detail::EdgeLanes::Lanes& q = walkers.q;
+        // Cut to the box's columns plus one, so that they fit 32 bits; an empty span stays empty.
+        firsts[k] = std::min({static_cast<int32_t>(lastOffset + 1), std::max({0, q[0], q[1]})});
+        lasts[k] = std::max(-1, std::min({static_cast<int32_t>(lastOffset), q[2], q[3]}));
+        walkers.step();
+      }
+      // The STQ sums at each span's first pixel, as the pixel-by-pixel path forms them.
+      for (int64_t k = 0; !uv && k < count; ++k) {
+        double s = 0, tt = 0, q = 0;
+        ts.addStqAt(t.px0 + firsts[k], py + k, s, tt, q);
+        sumS[k] = s;
+        sumT[k] = tt;
+        sumQ[k] = q;
+      }
+      if (streamed) {
+        stream.pixels = 0;
+        for (int64_t k = 0; k < count; ++k) {
+          starts[k] = stream.pixels;
+          if (firsts[k] <= lasts[k] && t.ownsRow(py + k))
+            streamRow(stream, sumS[k], sumT[k], sumQ[k], static_cast<size_t>(lasts[k] - firsts[k] + 1));
+        }
+        if (stream.pixels != 0) streamTexels(d, w, bilinear, stqSteps, stream);
+      }
+    }
+    if (i + ahead < count && py + ahead > t.prefetched && t.ownsRow(py + ahead) &&
+        firsts[i + ahead] <= lasts[i + ahead])
+      gs_detail::prefetchSpan<kRun>(fb, Depth ? zb : nullptr, py + ahead, t.px0 + firsts[i + ahead],
+                                    t.px0 + lasts[i + ahead]);
+    const int64_t first = firsts[i], last = lasts[i];
+    if (first <= last && t.ownsRow(py)) {
       const uint32_t y = static_cast<uint32_t>(py) & (kGsCoordLimit - 1);
       const uint32_t frow = fb.row[y], zrow = Depth ? zb->row[y] : 0;
       const uint32_t x0 = static_cast<uint32_t>(t.px0 + first), x1 = static_cast<uint32_t>(t.px0 + last);
@@ -351,9 +475,8 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         uL.skip(u, first);
         vL.skip(v, first);
       }
-      // The STQ sums at the span's first pixel, as the pixel-by-pixel path forms them.
       GsStqRow stq{0, 0, 0, ts.stepS, ts.stepT, ts.stepQ, ts.inv, texWidth, texHeight};
-      if (!uv) ts.addStqAt(t.px0 + first, py, stq.s, stq.t, stq.q);
+      if (!uv) stq.s = sumS[i], stq.t = sumT[i], stq.q = sumQ[i];
       for (uint32_t x = x0; x <= x1;) {
         const uint32_t inBlock = kRun - (x & (kRun - 1));
         const uint32_t n = std::min(kRunsCross ? kRun : inBlock, x1 - x + 1);
@@ -375,14 +498,19 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         };
         // Colours of lanes k.. after the texture function and fog.
         const auto shade = [&](size_t k, Shaded& p) HWY_ATTR __attribute__((always_inline)) {
-          V uu, vv;
-          if (uv) {
-            uu = lanesOf(d, u, uL, k);
-            vv = lanesOf(d, v, vL, k);
+          U texel;
+          if (streamed) {
+            texel = hn::LoadU(du, stream.texel + starts[i] + (x - x0) + k);
           } else {
-            stqLanes(d, stq, x - x0 + static_cast<uint32_t>(k), std::min<size_t>(lanes, n - k), uu, vv);
+            V uu, vv;
+            if (uv) {
+              uu = lanesOf(d, u, uL, k);
+              vv = lanesOf(d, v, vL, k);
+            } else {
+              stqLanes(d, stq, x - x0 + static_cast<uint32_t>(k), std::min<size_t>(lanes, n - k), uu, vv);
+            }
+            texel = sampleLanes(d, w, bilinear, uu, vv, std::min<size_t>(lanes, n - k));
           }
-          const U texel = sampleLanes(d, w, bilinear, uu, vv, std::min<size_t>(lanes, n - k));
           if (gouraud) {
             p.r = hn::And(hn::BitCast(du, lanesOf(d, gs_detail::channelOf(colour, 0), colourL.channel[0], k)), word);
             p.g = hn::And(hn::BitCast(du, lanesOf(d, gs_detail::channelOf(colour, 1), colourL.channel[1], k)), word);
@@ -457,7 +585,6 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         }
       }
     }
-    rows.step();
     if (Depth) zRow.stepY();
     if (gouraud) cRow.stepY();
     if (fogSteps) fogRow.stepY();

@@ -5,8 +5,11 @@
 // Each run of a row goes through depth, texture coordinates, texels,
 // texture function, fog, blend and the masked writes without arrays between
 // them, in the widest instruction set the CPU has (chosen once per triangle,
-// run_stages.h's choice). Every lane does the integer and IEEE operations
-// the pixel-by-pixel path does, so every byte is the same.
+// run_stages.h's choice); a narrow STQ triangle's texture coordinates and
+// texels are worked out a block of rows at a time, ahead of its runs, its
+// rows' pixels packed together in the lanes. Every lane does the integer
+// and IEEE operations the pixel-by-pixel path does, so every byte is the
+// same.
 #pragma once
 
 #include <cstdint>
