@@ -47,6 +47,9 @@
 // (winner, speed, flags, the steering test's k and tolerance, the buttons
 // held), between TRACE_S0 and TRACE_S1 along the line when they are set.
 //
+// With RACE_DRAWS=N another sample of each race: the shared random generator
+// is N draws on when the riders start.
+//
 // With TRACE_RIDER=N in the environment it also prints rider N's state each
 // second, its packets and decisions over the first pictures: a rider that
 // does not start or does not finish shows why.
@@ -277,6 +280,9 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   // The game gives its computer riders the AI's level one above the difficulty chosen (1-3 for 0-2).
   AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level + 1);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
+  // RACE_DRAWS=N: another race of the same world and level, the shared generator N draws on at the start.
+  if (const char* draws = std::getenv("RACE_DRAWS"))
+    for (int k = std::atoi(draws); k > 0; --k) GetRandom32Bits();
   PickWatch watch(race, plan);
   // The rider views play the picked stunts and the racers' statistics score those landed, as in the game.
   ai_test::AiRaceViews views(race);
@@ -595,6 +601,15 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   }
   std::printf("\n  landed %d stunts (%.2f a rider-lap), %d of %zu riders scored\n", landed,
               riderLaps > 0 ? double(landed) / riderLaps : 0.0, scored, n);
+  // Stunts chained in one jump and landed together (the statistics' biggest combo).
+  int chained = 0, longest = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int combo = race.rig.bikes[i]->bikeStats.biggestStuntCombo;
+    chained += combo >= 2 ? 1 : 0;
+    longest = std::max(longest, combo);
+  }
+  std::printf("  chains landed: %d of %zu riders landed two stunts or more off one jump (the longest %d)\n", chained, n,
+              longest);
   float offAll = 0.0f, ridingAll = 0.0f;
   std::printf("  off the track (s):");
   for (size_t i = 0; i < n; ++i) {

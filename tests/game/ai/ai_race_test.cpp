@@ -12,6 +12,7 @@
 #include "game/ai/ai_precalc.h"
 #include "game/model/random.h"
 #include "rigs/game/ai_race_rig.h"
+#include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tests/game/model/console_capture.h"
 
 namespace {
@@ -124,6 +125,68 @@ TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
     }
   }
   EXPECT_EQ(allPassed, 2) << "every rider came to the big jump twice";
+  EXPECT_EQ(crashes, 0);
+}
+
+// A park's big kicker is shaped for riders who leave its lip at the park's
+// racing speed off it: they come down along the knoll's landing, and up to
+// 30 % faster still on its slope. Taken with the throttle boosted up its
+// face the riders left it at 24-27 m/s, flew 3.4 s and more past the
+// landing onto the bottom curve and sank a wheel there at 30 m/s. Racing at
+// the top level until every rider has come to the kicker twice (the first
+// time off the drop-in, the fastest), the riders leave its lip near the
+// racing speed (their median from 20 % below it to 15 % above, where the
+// knoll still lands them along its landing), none faster than the landing's
+// slope takes, and none crashes from its face's foot to its climb out.
+TEST(AiRace, RidersLeaveTheParksBigKickerWithinTheKnollsReach) {
+  ConsoleCapture console;
+  const tracks::TrackKind& kind = *tracks::trackKindOf("f03");
+  const tracks::TrackPlan& plan = tracks::trackPlan(kind);
+  const tracks::JumpPlan* kicker = nullptr;
+  for (const tracks::JumpPlan& j : plan.jumps)
+    if (j.shape == tracks::JumpShape::knoll) kicker = &j;
+  ASSERT_NE(kicker, nullptr);
+  constexpr float kRacing = float(tracks::kKickerSpeed) / 100.0f;  // m/s
+  ResetRandom();
+  AiRaceRig race("f03", 3);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  const size_t n = race.ai.size();
+  std::vector<double> lastS(n, -1.0);
+  std::vector<int> passes(n, 0);
+  std::vector<uint8_t> wasCrashing(n, 0), wasInAir(n, 0);
+  std::vector<float> speeds;
+  int crashes = 0, allPassed = 0;
+  for (int k = 0; k < 120 * 30 && allPassed < 2; ++k) {
+    race.picture();
+    allPassed = 2;
+    for (size_t i = 0; i < n; ++i) {
+      const PhysBike& b = *race.rig.bikes[i];
+      double s = -1.0, offset = 0.0;
+      if (plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
+        s = plan.wrap(s);
+        if (lastS[i] >= 0.0 && lastS[i] < kicker->face0 && s >= kicker->face0 && s - lastS[i] < 1000.0) ++passes[i];
+        if (b.inAir && !wasInAir[i] && !b.crashing && s >= kicker->table0 - 500.0 && s < kicker->table0 + 500.0)
+          speeds.push_back(b.linearVelocityMag);
+        if (b.crashing && !wasCrashing[i] && s >= kicker->face0 && s < kicker->end) {
+          ++crashes;
+          ADD_FAILURE() << "racer " << i << " crashed " << (s - kicker->table0) / 100.0 << " m past the lip at "
+                        << race.raceTime() << " s";
+        }
+        lastS[i] = s;
+      }
+      wasCrashing[i] = b.crashing;
+      wasInAir[i] = b.inAir;
+      allPassed = std::min(allPassed, passes[i]);
+    }
+  }
+  EXPECT_EQ(allPassed, 2) << "every rider came to the kicker twice";
+  ASSERT_GE(speeds.size(), 2 * n - 2) << "riders flew off the lip";
+  std::sort(speeds.begin(), speeds.end());
+  const float median = speeds[speeds.size() / 2], fastest = speeds.back();
+  std::printf("%zu take-offs off the kicker: median %.1f m/s, fastest %.1f\n", speeds.size(), median, fastest);
+  EXPECT_LE(median, 1.15f * kRacing);
+  EXPECT_GE(median, 0.8f * kRacing) << "a crawl off the lip is no mend: the kicker carries stunts";
+  EXPECT_LE(fastest, 1.3f * kRacing);
   EXPECT_EQ(crashes, 0);
 }
 

@@ -16,6 +16,15 @@ namespace {
 // the knoll.
 constexpr double kLineZeroGrade = 0.4;
 
+// The lines' speed weight over a park's big kicker: the computer riders' throttle (100 full, more a boost).
+// Its run-up is taken boosted; from kKickerEaseBefore before the face's foot to 10 m past the lip the riders
+// ease to half throttle, so that they leave the lip near the speed the knoll is shaped for. Boosted up the
+// face they left it at 25-27 m/s and flew 3.4 s and more, past the knoll's landing onto its bottom curve,
+// where they sank a wheel at 30 m/s (12-16 % of the kicker's passes crashed).
+constexpr float kKickerRunUpWeight = 200.0f;
+constexpr float kKickerFaceWeight = 50.0f;
+constexpr double kKickerEaseBefore = 1000.0;
+
 // Whether the line's point at s lies on or near a big kicker (from before its
 // pre-load zone to past its climb out).
 bool nearKicker(const TrackPlan& plan, double s) {
@@ -46,8 +55,13 @@ bool trackLineBlock(const TrackPlan& plan, std::vector<uint8_t>& out, std::strin
       // The riders' lines run along the kicker's throw over its knoll; line 0 keeps to the ground.
       if (const JumpPlan* j = plan.jumpAt(s))
         if (line != 0 && j->shape == JumpShape::knoll) y = std::max(y, kickerFlight(plan, *j, plan.wrap(s)));
-      for (const JumpPlan& j : plan.jumps)
-        if (j.shape == JumpShape::knoll && plan.within(s, j.preload0 - 2000.0, j.table0 + 1000.0)) w = 200.0f;
+      for (const JumpPlan& j : plan.jumps) {
+        if (j.shape != JumpShape::knoll) continue;
+        if (plan.within(s, j.face0 - kKickerEaseBefore, j.table0 + 1000.0))
+          w = kKickerFaceWeight;
+        else if (plan.within(s, j.preload0 - 2000.0, j.table0 + 1000.0))
+          w = kKickerRunUpWeight;
+      }
       xs[size_t(i)] = x;
       zs[size_t(i)] = z;
       ys[size_t(i)] = y;
