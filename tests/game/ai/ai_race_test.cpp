@@ -132,21 +132,32 @@ TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
 // racing speed off it: they come down along the knoll's landing, and up to
 // 30 % faster still on its slope. Taken with the throttle boosted up its
 // face the riders left it at 24-27 m/s, flew 3.4 s and more past the
-// landing onto the bottom curve and sank a wheel there at 30 m/s. Racing at
-// the top level until every rider has come to the kicker twice (the first
-// time off the drop-in, the fastest), the riders leave its lip near the
-// racing speed (their median from 20 % below it to 15 % above, where the
-// knoll still lands them along its landing), none faster than the landing's
-// slope takes, and none crashes from its face's foot to its climb out.
-TEST(AiRace, RidersLeaveTheParksBigKickerWithinTheKnollsReach) {
+// landing onto the bottom curve and sank a wheel there at 30 m/s. Its
+// kicker line's table tops without the riders' mark are sized for a
+// take-off at the park's speed, 23.5 m/s: at full throttle up their faces
+// the riders left them faster and the fastest came down past the landing's
+// foot. Racing at the top level until every rider has come to the kicker
+// twice (the first time off the drop-in, the fastest), the riders leave the
+// kicker's lip near the racing speed (their median from 20 % below it to
+// 15 % above, where the knoll still lands them along its landing), none
+// faster than the landing's slope takes, and the tables' lips at no more
+// than the park's speed (their median); none crashes from the kicker's face
+// to its climb out.
+TEST(AiRace, RidersLeaveTheParksJumpsWithinTheirLandingsReach) {
   ConsoleCapture console;
   const tracks::TrackKind& kind = *tracks::trackKindOf("f03");
   const tracks::TrackPlan& plan = tracks::trackPlan(kind);
+  constexpr float kRacing = float(tracks::kKickerSpeed) / 100.0f;  // m/s, off the kicker
+  constexpr float kParkSpeed = 23.5f;                               // m/s, the tables are sized for
   const tracks::JumpPlan* kicker = nullptr;
-  for (const tracks::JumpPlan& j : plan.jumps)
+  std::vector<const tracks::JumpPlan*> jumps;
+  for (const tracks::JumpPlan& j : plan.jumps) {
     if (j.shape == tracks::JumpShape::knoll) kicker = &j;
+    if (j.shape == tracks::JumpShape::knoll || (j.shape == tracks::JumpShape::tableTop && !j.aiMarked))
+      jumps.push_back(&j);
+  }
   ASSERT_NE(kicker, nullptr);
-  constexpr float kRacing = float(tracks::kKickerSpeed) / 100.0f;  // m/s
+  ASSERT_GE(jumps.size(), 2u) << "the kicker and a table without the mark";
   ResetRandom();
   AiRaceRig race("f03", 3);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
@@ -154,7 +165,7 @@ TEST(AiRace, RidersLeaveTheParksBigKickerWithinTheKnollsReach) {
   std::vector<double> lastS(n, -1.0);
   std::vector<int> passes(n, 0);
   std::vector<uint8_t> wasCrashing(n, 0), wasInAir(n, 0);
-  std::vector<float> speeds;
+  std::vector<std::vector<float>> speeds(jumps.size());
   int crashes = 0, allPassed = 0;
   for (int k = 0; k < 120 * 30 && allPassed < 2; ++k) {
     race.picture();
@@ -165,12 +176,15 @@ TEST(AiRace, RidersLeaveTheParksBigKickerWithinTheKnollsReach) {
       if (plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
         s = plan.wrap(s);
         if (lastS[i] >= 0.0 && lastS[i] < kicker->face0 && s >= kicker->face0 && s - lastS[i] < 1000.0) ++passes[i];
-        if (b.inAir && !wasInAir[i] && !b.crashing && s >= kicker->table0 - 500.0 && s < kicker->table0 + 500.0)
-          speeds.push_back(b.linearVelocityMag);
-        if (b.crashing && !wasCrashing[i] && s >= kicker->face0 && s < kicker->end) {
-          ++crashes;
-          ADD_FAILURE() << "racer " << i << " crashed " << (s - kicker->table0) / 100.0 << " m past the lip at "
-                        << race.raceTime() << " s";
+        for (size_t j = 0; j < jumps.size(); ++j) {
+          const tracks::JumpPlan& jp = *jumps[j];
+          if (b.inAir && !wasInAir[i] && !b.crashing && s >= jp.table0 - 500.0 && s < jp.table0 + 500.0)
+            speeds[j].push_back(b.linearVelocityMag);
+          if (jumps[j] == kicker && b.crashing && !wasCrashing[i] && s >= jp.face0 && s < jp.end) {
+            ++crashes;
+            ADD_FAILURE() << "racer " << i << " crashed " << (s - jp.table0) / 100.0 << " m past the kicker's lip at "
+                          << race.raceTime() << " s";
+          }
         }
         lastS[i] = s;
       }
@@ -180,13 +194,21 @@ TEST(AiRace, RidersLeaveTheParksBigKickerWithinTheKnollsReach) {
     }
   }
   EXPECT_EQ(allPassed, 2) << "every rider came to the kicker twice";
-  ASSERT_GE(speeds.size(), 2 * n - 2) << "riders flew off the lip";
-  std::sort(speeds.begin(), speeds.end());
-  const float median = speeds[speeds.size() / 2], fastest = speeds.back();
-  std::printf("%zu take-offs off the kicker: median %.1f m/s, fastest %.1f\n", speeds.size(), median, fastest);
-  EXPECT_LE(median, 1.15f * kRacing);
-  EXPECT_GE(median, 0.8f * kRacing) << "a crawl off the lip is no mend: the kicker carries stunts";
-  EXPECT_LE(fastest, 1.3f * kRacing);
+  for (size_t j = 0; j < jumps.size(); ++j) {
+    SCOPED_TRACE(testing::Message() << "jump " << j << (jumps[j] == kicker ? ", the kicker" : ", a table top"));
+    std::vector<float>& v = speeds[j];
+    ASSERT_GE(v.size(), n - 1) << "riders flew off the lip";
+    std::sort(v.begin(), v.end());
+    const float median = v[v.size() / 2], fastest = v.back();
+    std::printf("jump %zu: %zu take-offs, median %.1f m/s, fastest %.1f\n", j, v.size(), median, fastest);
+    if (jumps[j] == kicker) {
+      EXPECT_LE(median, 1.15f * kRacing);
+      EXPECT_GE(median, 0.8f * kRacing) << "a crawl off the lip is no mend: the kicker carries stunts";
+      EXPECT_LE(fastest, 1.3f * kRacing);
+    } else {
+      EXPECT_LE(median, kParkSpeed);
+    }
+  }
   EXPECT_EQ(crashes, 0);
 }
 
