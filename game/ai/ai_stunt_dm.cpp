@@ -37,9 +37,10 @@ constexpr int32_t kLinkTicks = 15;
 constexpr int32_t kChainWaitTicks = 6;
 constexpr int32_t kLeastChain = 3;  // the fewest links a rider plans a chain for
 // Degrees the bike's nose may point off a steep landing's slope when a stunt is picked (the stunt holds the
-// pitch as it is to touchdown): the landing crashes a bike some 50 degrees off, and every degree pitched
-// before the stunt is air lost to stunts.
-constexpr float kSquarePick = 25.0f;
+// pitch as it is to touchdown): the landing crashes a bike some 50-60 degrees off, and every degree pitched
+// before the stunt is air lost to stunts (waiting for 25 degrees cost the parks' top-level riders some 15 %
+// of their points a stunt, for no fewer crashes).
+constexpr float kSquarePick = 30.0f;
 // The margin onto a steep landing, at most: the bike is square to it before the stunt starts, so the rider
 // needs no time after the stunt to pitch it.
 constexpr int32_t kSquaredMargin = 18;

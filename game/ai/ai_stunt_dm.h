@@ -56,7 +56,7 @@ int32_t quickestLinkTicks();
 stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done = 0);
 
 // Whether the bike may start a stunt as it is pitched: true unless it flies onto a steep landing
-// (CAIPreCalc::landing) with its nose more than 25 degrees off the landing's slope.
+// (CAIPreCalc::landing) with its nose more than 30 degrees off the landing's slope.
 bool squareToLanding(CAIPreCalc& pre);
 
 class CAIStuntDM : public CAIDecisionModule {

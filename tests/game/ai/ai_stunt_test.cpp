@@ -466,7 +466,7 @@ TEST(StuntModule, AJumpFarFromMarkedGroundGetsNoStunt) {
 
 // A stunt leaves the bike's pitch as it is to touchdown: onto ground falling at 35 degrees a bike still
 // nose-up from the lip lands some 70 degrees off it and crashes. Onto a steep landing the pick waits for the
-// bike to pitch within 25 degrees of the slope, and the spline module pitches it meanwhile (the stunt module
+// bike to pitch within 30 degrees of the slope, and the spline module pitches it meanwhile (the stunt module
 // bids nothing); the pick then takes the least margin, the bike needing no pitching after its stunt.
 TEST(StuntModule, OntoASteepLandingTheStuntWaitsForTheBikeToPitchSquareToIt) {
   const qmVector3d slope(0.0f, 0.5736f, 0.8192f);
@@ -482,9 +482,9 @@ TEST(StuntModule, OntoASteepLandingTheStuntWaitsForTheBikeToPitchSquareToIt) {
     int32_t margin;  // of the pick, at level 1
   };
   const std::vector<Case> cases = {
-      {"steep, pitched down to it", kJumpFace, {{true, 70.0f, 0}, {true, 30.0f, 0}, {true, 25.0f, 1}}, 18},
+      {"steep, pitched down to it", kJumpFace, {{true, 70.0f, 0}, {true, 35.0f, 0}, {true, 30.0f, 1}}, 18},
       {"steep, square from the lip", kJumpFace, {{true, -5.0f, 1}}, 18},
-      {"steep, nose below it", kJumpFace, {{true, -40.0f, 0}, {true, -20.0f, 1}}, 18},
+      {"steep, nose below it", kJumpFace, {{true, -45.0f, 0}, {true, -20.0f, 1}}, 18},
       {"steep, off a jump no mark names", 0, {{true, 60.0f, 0}, {true, 10.0f, 1}}, 18},
       {"not steep, far off", kJumpFace, {{false, 40.0f, 1}}, 28},
   };
