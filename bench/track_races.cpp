@@ -37,7 +37,11 @@
 // speed, controls and take-off help state and every decision's winning
 // module and speed order.
 //
-//   track_races [--levels 0,1,2] [CODE...]     (default: every world, levels 0-2)
+//   track_races [--levels 0,1,2] [--seed N] [CODE...]     (default: every world, levels 0-2, seed 0)
+//
+// A seed other than 0 stirs the game's random numbers once before each race
+// (as the race controller stirs them with a player's timing): the same race
+// ridden another way, for figures that stand on more passes than one race.
 //
 // With TRACE_OFF it prints line 0's pieces (each arc's side) and every
 // riding update a rider spends off the track (where along the line, its
@@ -47,9 +51,6 @@
 // (winner, speed, flags, the steering test's k and tolerance, the buttons
 // held), between TRACE_S0 and TRACE_S1 along the line when they are set.
 //
-// With RACE_DRAWS=N another sample of each race: the shared random generator
-// is N draws on when the riders start.
-//
 // With TRACE_RIDER=N in the environment it also prints rider N's state each
 // second, its packets and decisions over the first pictures: a rider that
 // does not start or does not finish shows why.
@@ -58,6 +59,7 @@
 // computer bike's settled top speed plus 10 s, the race tests' bound).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +71,7 @@
 #include "engine/base/device_table.h"
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
+#include "game/records/game_options.h"
 #include "physics/vehicle/bike_suspension.h"
 #include "rigs/game/ai_race_rig.h"
 #include "rigs/game/ai_race_views.h"
@@ -80,6 +83,17 @@ namespace {
 using ai_test::AiRaceRig;
 
 constexpr int kLaps = 3;
+
+// One race against the goals set for the computer riders (checked in main).
+struct RaceReading {
+  std::string code;
+  TrackType type = TRACKTYPE_INDOOR;
+  int level = 0;
+  bool allHome = true;
+  int landed = 0, points = 0, riderLaps = 0, riders = 0, scored = 0, crashes = 0;
+  size_t worstJump = 0;
+  size_t worstCrashes = 0, worstPasses = 0;  // of the jump crashing the largest share of its passes
+};
 constexpr size_t kStuntModule = 2;  // load index
 constexpr float kTicksPerSecond = 60.0f;
 
@@ -271,8 +285,11 @@ float median(std::vector<float> v) {
   return v[v.size() / 2];
 }
 
-bool raceOne(const tracks::TrackKind& kind, int level) {
+int32_t raceSeed = 0;
+
+RaceReading raceOne(const tracks::TrackKind& kind, int level) {
   ResetRandom();
+  if (raceSeed != 0) UpdateRandom(raceSeed);
   const tracks::TrackPlan& plan = tracks::trackPlan(kind);
   const bool traceOff = std::getenv("TRACE_OFF") != nullptr;
   if (traceOff) printPieces(plan);
@@ -280,9 +297,6 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   // The game gives its computer riders the AI's level one above the difficulty chosen (1-3 for 0-2).
   AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level + 1);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
-  // RACE_DRAWS=N: another race of the same world and level, the shared generator N draws on at the start.
-  if (const char* draws = std::getenv("RACE_DRAWS"))
-    for (int k = std::atoi(draws); k > 0; --k) GetRandom32Bits();
   PickWatch watch(race, plan);
   // The rider views play the picked stunts and the racers' statistics score those landed, as in the game.
   ai_test::AiRaceViews views(race);
@@ -571,11 +585,11 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
     if (finish[i] >= 0.0f) first = std::min(first, finish[i]), last = std::max(last, finish[i]);
   }
   std::printf(
-      "%s difficulty %d: lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed %d "
-      "(longest time to landing at a pick %d ticks), biggest air as the racers' statistics judge it %.2f s, "
+      "%s difficulty %d (seed %d): lap %.0f m, bound %.0f s, finish %.1f-%.1f s (spread %.1f s)%s, picks %d, performed "
+      "%d (longest time to landing at a pick %d ticks), biggest air as the racers' statistics judge it %.2f s, "
       "%d flights ended in a crash (not counted as air)\n",
-      kind.code, level, plan.length / 100.0, bound, first, last, last - first, all ? "" : " NOT ALL HOME", watch.picks,
-      watch.performed, watch.longestPickTicks, biggestJudged, crashedFlights);
+      kind.code, level, int(raceSeed), plan.length / 100.0, bound, first, last, last - first,
+      all ? "" : " NOT ALL HOME", watch.picks, watch.performed, watch.longestPickTicks, biggestJudged, crashedFlights);
   for (const auto* c : {&watch.groundChecks, &watch.inAirChecks})
     std::printf("  time to land at a pick %s: %d of %d within 10 %% of the flight that followed, worst %+.0f %%\n",
                 c == &watch.groundChecks ? "on the ground" : "in the air", c->within, c->measured, 100.0 * c->worst);
@@ -590,12 +604,13 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   }
   std::printf("\n");
   // What the game scores: the stunts of each jump landed whole, and their points (the racers' statistics).
-  int landed = 0, scored = 0, riderLaps = 0;
+  int landed = 0, scored = 0, riderLaps = 0, points = 0;
   std::printf("  landed stunts/points:");
   for (size_t i = 0; i < n; ++i) {
     const CStats& s = race.rig.bikes[i]->bikeStats;
     std::printf(" [%zu] %d/%d", i, s.numStuntsPerformed, s.stuntScore);
     landed += s.numStuntsPerformed;
+    points += s.stuntScore;
     scored += s.numStuntsPerformed > 0 ? 1 : 0;
     riderLaps += std::min(race.rig.bikes[i]->curLap, kLaps);
   }
@@ -667,7 +682,95 @@ bool raceOne(const tracks::TrackKind& kind, int level) {
   }
   std::fflush(stdout);
   race.afterHalfStep = nullptr;  // it reads this function's locals
-  return all;
+  RaceReading r;
+  r.code = kind.code;
+  r.type = kind.type;
+  r.level = level;
+  r.allHome = all;
+  r.landed = landed;
+  r.points = points;
+  r.riderLaps = riderLaps;
+  r.riders = int(n);
+  r.scored = scored;
+  for (const auto& c : crashes) r.crashes += int(c.size());
+  for (size_t j = 0; j < jumps.size(); ++j) {
+    const JumpAir& a = jumps[j];
+    // The larger share, compared without rounding: c/p > c'/p'.
+    if (!a.feet.empty() && a.crashes.size() * std::max<size_t>(r.worstPasses, 1) > r.worstCrashes * a.feet.size()) {
+      r.worstJump = j;
+      r.worstCrashes = a.crashes.size();
+      r.worstPasses = a.feet.size();
+    }
+  }
+  return r;
+}
+
+// The goals set for the computer riders, each race against them and each kind's levels against each other: landed
+// stunts a rider-lap (half a stunt on a stadium, one elsewhere), every rider scoring on the outdoor and Baja worlds,
+// no jump crashing more than 5 % of its passes and no race more than 2 crashes; and over a kind's worlds, each harder
+// level landing at least as many stunts a rider-lap, and as many points a rider-lap, as the level below. Points a
+// landed stunt are printed beside them but not held to rising: a skilled rider also stunts off the small jumps an
+// easy one lets pass, and chains the quickest stunts, so its average stunt may be smaller while its air scores more.
+// Prints each goal missed; true when none is.
+bool checkGoals(const std::vector<RaceReading>& races) {
+  bool met = true;
+  auto missed = [&](const RaceReading& r, const char* what) {
+    std::printf("GOAL MISSED %s difficulty %d: %s\n", r.code.c_str(), r.level, what);
+    met = false;
+  };
+  char text[160];
+  for (const RaceReading& r : races) {
+    const double rate = r.riderLaps > 0 ? double(r.landed) / r.riderLaps : 0.0;
+    const double least = r.type == TRACKTYPE_INDOOR ? 0.5 : 1.0;
+    if (rate < least) {
+      std::snprintf(text, sizeof text, "%.2f landed stunts a rider-lap (at least %.1f)", rate, least);
+      missed(r, text);
+    }
+    if ((r.type == TRACKTYPE_OUTDOOR || r.type == TRACKTYPE_BAJA) && r.scored < r.riders) {
+      std::snprintf(text, sizeof text, "%d of %d riders scored stunt points (every one)", r.scored, r.riders);
+      missed(r, text);
+    }
+    if (r.worstCrashes * 100 > r.worstPasses * 5) {
+      std::snprintf(text, sizeof text, "jump %zu crashed %zu of %zu passes (at most 5 %%)", r.worstJump, r.worstCrashes,
+                    r.worstPasses);
+      missed(r, text);
+    }
+    if (r.crashes > 2) {
+      std::snprintf(text, sizeof text, "%d crashes (at most 2)", r.crashes);
+      missed(r, text);
+    }
+  }
+  struct Sum {
+    int landed = 0, points = 0, riderLaps = 0, races = 0;
+  };
+  std::map<std::pair<int, int>, Sum> kinds;  // (track type, level)
+  constexpr const char* kKindNames[] = {"Baja", "stadium", "outdoor", "freestyle"};
+  for (const RaceReading& r : races) {
+    Sum& k = kinds[{int(r.type), r.level}];
+    k.landed += r.landed;
+    k.points += r.points;
+    k.riderLaps += r.riderLaps;
+    ++k.races;
+  }
+  std::printf("by kind and level: landed stunts a rider-lap, points a rider-lap, points a landed stunt\n");
+  for (const auto& [key, k] : kinds) {
+    const double rate = k.riderLaps > 0 ? double(k.landed) / k.riderLaps : 0.0;
+    const double size = k.landed > 0 ? double(k.points) / k.landed : 0.0;
+    const double points = k.riderLaps > 0 ? double(k.points) / k.riderLaps : 0.0;
+    std::printf("  %s difficulty %d (%d races): %.2f, %.0f, %.0f\n", kKindNames[key.first], key.second, k.races, rate,
+                points, size);
+    const auto below = kinds.find({key.first, key.second - 1});
+    if (below == kinds.end() || below->second.races != k.races) continue;
+    const Sum& b = below->second;
+    // Cross-multiplied, so that equal figures compare equal.
+    if (int64_t(k.landed) * b.riderLaps < int64_t(b.landed) * k.riderLaps ||
+        int64_t(k.points) * b.riderLaps < int64_t(b.points) * k.riderLaps) {
+      std::printf("GOAL MISSED %s difficulty %d: fewer landed stunts or points a rider-lap than difficulty %d\n",
+                  kKindNames[key.first], key.second, key.second - 1);
+      met = false;
+    }
+  }
+  return met;
 }
 
 }  // namespace
@@ -684,6 +787,8 @@ int main(int argc, char** argv) {
       levels.clear();
       for (const char* p = argv[++a]; *p != '\0'; ++p)
         if (*p >= '0' && *p <= '2') levels.push_back(*p - '0');
+    } else if (std::strcmp(argv[a], "--seed") == 0 && a + 1 < argc) {
+      raceSeed = int32_t(std::strtol(argv[++a], nullptr, 10));
     } else {
       codes.emplace_back(argv[a]);
     }
@@ -691,13 +796,18 @@ int main(int argc, char** argv) {
   if (codes.empty())
     for (const tracks::TrackKind& k : tracks::trackKinds()) codes.emplace_back(k.code);
   bool all = true;
+  std::vector<RaceReading> races;
   for (const std::string& code : codes) {
     const tracks::TrackKind* kind = tracks::trackKindOf(code);
     if (kind == nullptr) {
       std::fprintf(stderr, "track_races: no world %s\n", code.c_str());
       return 2;
     }
-    for (int level : levels) all = raceOne(*kind, level) && all;
+    for (int level : levels) {
+      races.push_back(raceOne(*kind, level));
+      all = races.back().allHome && all;
+    }
   }
+  all = checkGoals(races) && all;
   return all ? 0 : 1;
 }

@@ -8,9 +8,11 @@
 #include "game/ai/ai_bike_iter.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/model.h"
-#include "game/world/world_model.h"
+#include "game/records/race_state.h"
+#include "game/world/ramps.h"
 #include "game/world/spline_manager.h"
 #include "game/world/terrain_type.h"
+#include "game/world/world_model.h"
 #include "physics/vehicle/default_wheels.h"
 
 namespace {
@@ -76,6 +78,68 @@ bool faceTooFast(const PhysBike& bike) {
                                   CAIPreCalc::kFaceLookAheadTime * 100.0f * bike.linearVelocityMag));
 }
 
+constexpr float kGravity = 15.1074f;  // m/s^2, the physics world's (game/model/model.cpp)
+constexpr float kLipProbe = 50.0f;    // units between the height samples that find the lip's grade
+constexpr int kLipProbes = 6;         // samples back from the take-off: the last 3 m of the face
+
+bool landingCode(int type) { return type == landing2 || type == landing3 || type == landing4 || type == landingStrip; }
+
+// Whether the bike's throw off the next jump's lip ahead along its velocity comes down past two thirds of
+// the jump's landing, onto a landing whose foot a longer throw overshoots falling harder than kHardFall.
+// The jump is read from its ramp pair: the take-off is the first plain ground past the face (its lip), the
+// landing the first past the landing's foot. Only on Baja, where no take-off help acts and the gentle faces
+// keep the bike's speed to the lip: elsewhere the help sets the speed of a fast bike (and its assist carries
+// the flight onto the landing), and a slower one loses more than the climb up the steeper faces (riders
+// come down short of those landings).
+bool throwPastLanding(const PhysBike& bike) {
+  if (CQmGame::gameOptions == nullptr || CQmGame::gameOptions->trackType != TRACKTYPE_BAJA) return false;
+  CWorldModel* world = currentWorldModel();
+  if (world == nullptr) return false;
+  qmVector3d d(bike.linearVelocity.x, 0.0f, bike.linearVelocity.z);
+  const float l = std::sqrt(d * d);
+  if (l <= 0.0f) return false;
+  d = d * (1.0f / l);
+  CTerrainType* types = CTerrainType::getInstance();
+  const float reach =
+      std::max(CAIPreCalc::kFaceLookAhead, CAIPreCalc::kFaceLookAheadTime * 100.0f * bike.linearVelocityMag);
+  const RampPair* pair = nullptr;
+  for (float a = kFaceStep; a <= reach; a += kFaceStep) {
+    const qmVector3d p = bike.position + d * a;
+    if (!jumpFace(types->getTypeAtPoint(p.x, p.z))) continue;
+    pair = getRamps()->getJumpRampPair(p);
+    break;
+  }
+  if (pair == nullptr) return false;
+  const qmVector3d& lip = pair->takeoff;
+  if ((lip - bike.position) * d <= 0.0f) return false;  // a jump behind the bike
+  qmVector3d u(pair->landing.x - lip.x, 0.0f, pair->landing.z - lip.z);
+  const float across = std::sqrt(u * u);
+  if (across <= 0.0f) return false;
+  u = u * (1.0f / across);
+  // The face's grade at the lip: the steepest over its last few metres (y points down).
+  const float lipY = world->getHeightAt(lip.x, lip.z);
+  float grade = 0.0f, nearer = lipY;
+  for (int k = 1; k <= kLipProbes; ++k) {
+    const qmVector3d q = lip - u * (kLipProbe * static_cast<float>(k));
+    const float y = world->getHeightAt(q.x, q.z);
+    grade = std::max(grade, (y - nearer) / kLipProbe);
+    nearer = y;
+  }
+  // The landing: its foot where the pair's landing lies, its top where its marks begin, back towards the lip.
+  float landing = 0.0f;
+  while (landing + kLipProbe < across) {
+    const qmVector3d q = pair->landing - u * (landing + kLipProbe);
+    if (!landingCode(types->getTypeAtPoint(q.x, q.z))) break;
+    landing += kLipProbe;
+  }
+  const float climb = (world->getHeightAt(bike.position.x, bike.position.z) - lipY) / 100.0f;
+  const float v2 = bike.linearVelocityMag * bike.linearVelocityMag - 2.0f * kGravity * climb;
+  if (v2 <= 0.0f) return false;
+  const JumpThrow t =
+      jumpThrow(std::sqrt(v2), grade, (world->getHeightAt(pair->landing.x, pair->landing.z) - lipY) / 100.0f);
+  return t.reach > (across - landing / 3.0f) / 100.0f && t.fall > CAIPreCalc::kHardFall;
+}
+
 // How far a nitro fired now carries the bike while it still pushes, or brakes down from the nitro's speed.
 float nitroReach(const PhysBike& bike) {
   const float speed = std::max(bike.linearVelocityMag, bike.attributes.nitroMaximumSpeed / kDisplayPerMps);
@@ -107,6 +171,16 @@ constexpr float kBendBraking = 800.0f;
 float headingOf(const qmVector3d& d) { return std::atan2(d.x, d.z); }
 
 }  // namespace
+
+JumpThrow jumpThrow(float lipSpeed, float lipGrade, float drop) {
+  const float c = 1.0f / std::sqrt(1.0f + lipGrade * lipGrade);
+  const float vx = lipSpeed * c, vy = lipSpeed * lipGrade * c;  // up positive
+  const float d = vy * vy + 2.0f * kGravity * drop;
+  if (d < 0.0f) return {};
+  const float t = (vy + std::sqrt(d)) / kGravity;
+  if (!(t > 0.0f)) return {};
+  return {vx * t, kGravity * t - vy};
+}
 
 PhysBike* aiBikeAt(int bikeID) {
   CModel* model = CModel::modelPtr;
@@ -151,6 +225,7 @@ void CAIPreCalc::setBike(int bikeID) {
   if (pBike->inStunt != 0) preFlags |= kStuntShown;
   if (!inAir() && faceTooFast(*pBike)) preFlags |= kFaceTooFast;
   if (pBike->linearVelocityMag > helpThreshold(*pBike)) preFlags |= kLiftGuided;
+  if (!inAir() && throwPastLanding(*pBike)) preFlags |= kThrowPastLanding;
   if (!inAir() && terrTypeStorage == kNitroGround) {
     const float reach = nitroReach(*pBike);
     const SplineType line = (preFlags & kAltLine) != 0 ? WayPoint : lineFor(difficulty);

@@ -5,7 +5,9 @@
 // (setBikeStability) and measures race progress between bikes (relBikePos).
 // It also reads how tight the line bends ahead: bendSpeed, the fastest the
 // bike may go now and still slow, braking as a bike can, to what each bend
-// within kBendLookAhead lets it through at.
+// within kBendLookAhead lets it through at. And on Baja it reads whether the
+// bike's throw off the next jump's lip would carry it past that jump's short
+// landing (kThrowPastLanding, jumpThrow).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,13 @@ class CAIPreCalc {
   // bike unguided, higher and longer than the jump was built for, down onto its landing hard enough to sink a
   // wheel into the ground.
   static constexpr uint32_t kLiftGuided = 0x40;
+  // On Baja, on the ground, a jump's face lies ahead (as for kFaceTooFast) and the bike's speed, less what
+  // the climb to the lip takes of it, throws it past two thirds of the jump's landing, onto a landing whose
+  // foot a throw a little longer overshoots falling harder than kHardFall: flights off one lip spread some
+  // 5 m, and the long ones come down on the flat ground past the foot, where so hard a fall sinks a wheel
+  // into it. No take-off help acts on Baja, and its gentle faces keep the bike's speed to the lip.
+  static constexpr uint32_t kThrowPastLanding = 0x80;
+  static constexpr float kHardFall = 13.0f;  // m/s down onto the ground past a landing's foot
 
   // The bends the line ahead is read for. A bend's speed is sqrt(grip x R), R the radius of the turn
   // the line makes over kBendWindow centred on a point (its length over the heading it turns through
@@ -132,6 +141,15 @@ class CAIPreCalc {
   void fillSplineData();
   void readBends(SplineType line);
 };
+
+// A jump's throw: a bike leaving a lip at `lipSpeed` m/s, rising at `lipGrade` (rise over run), under the
+// world's gravity alone; it comes down to `drop` m below the lip `reach` m past it (measured flat), falling at
+// `fall` m/s. Zeros when it never falls that far (a drop above the lip it cannot climb to).
+struct JumpThrow {
+  float reach = 0.0f;
+  float fall = 0.0f;
+};
+JumpThrow jumpThrow(float lipSpeed, float lipGrade, float drop);
 
 // The snapshot of one bike.
 CAIPreCalc::basicBikeInfo aiBikeSnapshot(const PhysBike& bike);

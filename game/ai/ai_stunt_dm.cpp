@@ -6,6 +6,7 @@
 
 #include "game/ai/ai_precalc.h"
 #include "game/model/random.h"
+#include "game/records/bike_controller.h"
 #include "game/records/stunt_motions.h"
 #include "game/records/stunt_table.h"
 
@@ -27,6 +28,10 @@ constexpr int32_t kShowWaitTicks = 16;
 // Air a rider fills with stunts off a jump no mark names (the outdoor and Baja worlds' other jumps of 1.4 s
 // and more, the parks' big kicker), weighed with kUnmarkedMargin at least.
 constexpr int32_t kLongAirTicks = 85;
+// A skilled rider fills shorter air off such a jump too, from kSkilledLongAirTicks (where its quickest stunts fit
+// with the wider margin and then some): from 78 it crashed onto the stadiums' table-top landings, some of whose
+// flights, 1.3 s, land flat and hard on the table.
+constexpr int32_t kSkilledLongAirTicks = 81;
 constexpr int32_t kUnmarkedMargin = 32;
 // A stunt played whole as a link of a chain costs its motion and kLinkTicks before the next link is picked:
 // its entry (the stick moves and the stunt tree's hold) and the view's blend into it (five pictures), less
@@ -99,6 +104,14 @@ int32_t stuntPoints(stuntName s) {
   return row >= 0 && row < kStuntRows ? stuntPointValue[row] : 0;
 }
 
+// What a stunt scores a rider who has scored it `before` times already: the racers' statistics take
+// kRepeatPoints off for each earlier scoring, down to kLeastPoints.
+constexpr int32_t kRepeatPoints = 100;
+constexpr int32_t kLeastPoints = 100;
+int32_t freshPoints(stuntName s, int32_t before) {
+  return std::max(stuntPoints(s) - kRepeatPoints * before, kLeastPoints);
+}
+
 }  // namespace
 
 bool squareToLanding(CAIPreCalc& pre) {
@@ -107,13 +120,14 @@ bool squareToLanding(CAIPreCalc& pre) {
 }
 
 // The easiest riders fly as long as the others off a marked jump (they power-slide into its face as the
-// others do); their wider margin keeps them to fewer and smaller stunts, yet fits one of the quickest into
-// the 1.1-1.3 s the outdoor worlds' marked jumps give them.
-int32_t stuntMargin(int difficulty) {
-  if (difficulty == 1) return 28;
-  if (difficulty == 2) return 24;
-  return 18;
-}
+// others do). Most of a margin is the wait for the stunt to show (the stunt tree's hold on the last
+// direction, the rider view's blends: some 16-20 ticks), so that with the quickest stunts' need a stunt
+// picked at 18 ticks above it is barely past its middle at touchdown: no level can take less. The outdoor
+// worlds' small marked jumps give 0.9-1.0 s of air, 55-62 ticks once the bike is high enough for the stunt
+// tree, and with wider margins at the easier levels (28 and 24) none of the quickest fitted there (o05 landed
+// 0.6 stunts a rider-lap at the easiest level). So every level takes the least; the higher levels still land
+// the bigger stunts (chooseStunt's pools) and chain them.
+int32_t stuntMargin(int) { return 18; }
 
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks) {
   if (stunt < 0 || stunt >= STUNT_NUM_STUNTS) return {false, false, 0};
@@ -172,7 +186,8 @@ int32_t chainLinks(int difficulty, int32_t margin, int32_t ticks, int32_t done) 
   return done + links >= kLeastChain ? links : 1;
 }
 
-stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done) {
+stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done,
+                      const uint8_t* repeats) {
   const int32_t links = chainLinks(difficulty, margin, ticks, done);
   if (links == 0) return STUNT_INVALID;
   stuntName fits[STUNT_NUM_STUNTS];
@@ -185,8 +200,15 @@ stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t dr
     fits[n++] = stunt;
   }
   if (n == 0) return STUNT_INVALID;
-  // Biggest first; equal points keep the table's order.
-  std::stable_sort(fits, fits + n, [](stuntName a, stuntName b) { return stuntPoints(a) > stuntPoints(b); });
+  // Biggest first; equal points keep the table's order. A skilled rider weighs a stunt by what it scores
+  // now: one it has played before scores less each time, so that its top third is not the same few stunts
+  // played over at a fraction of their points.
+  int32_t value[STUNT_NUM_STUNTS] = {};
+  for (int i = 0; i < n; ++i) {
+    const stuntName s = fits[i];
+    value[s] = difficulty >= 3 && repeats != nullptr ? freshPoints(s, repeats[s]) : stuntPoints(s);
+  }
+  std::stable_sort(fits, fits + n, [&value](stuntName a, stuntName b) { return value[a] > value[b]; });
   // The top third at level 3, the top two thirds at level 2, any at level 1.
   const int pool = difficulty >= 3 ? (n + 2) / 3 : difficulty == 2 ? (2 * n + 2) / 3 : n;
   return fits[draw % static_cast<uint32_t>(pool)];
@@ -201,7 +223,7 @@ void CAIStuntDM::pick(CAIPreCalc& pre) {
   if (unmarked) pickMargin = std::max(pickMargin, kUnmarkedMargin);
   if (pre.landing().foreseen && pre.landing().steep) pickMargin = std::min(pickMargin, kSquaredMargin);
   const bool link = chainLinks(pre.difficulty, pickMargin, ticks, stuntsThisJump) > 1;
-  airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits(), stuntsThisJump);
+  airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits(), stuntsThisJump, repeats);
   CStuntMgr* tree = CStuntMgr::theStuntMgr;
   const unsigned seed = GetRandom32Bits();
   stuntInstructions[0] = DIR_NUM_DIRS;
@@ -225,6 +247,7 @@ void CAIStuntDM::pick(CAIPreCalc& pre) {
     airTime = link ? kShortStuntTime : need.stuntTime;
     topAirTime = airTime;
     ++stuntsThisJump;
+    if (repeats[airType] < UINT8_MAX) ++repeats[airType];
   } else {
     chaining = false;
   }
@@ -257,6 +280,10 @@ float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
   }
 
   const bool shownNow = (pre.preFlags & CAIPreCalc::kStuntShown) != 0;
+  // The bike controller walks the stunt tree only from kAirborneDistance above the ground, and below it
+  // forgets the directions given: off a low take-off a list fed lower than that names no stunt, and its
+  // held last direction never crosses again. The pick waits for that height, and weighs the air left then.
+  if (airTime < 0 && pre.aboveGround < kAirborneDistance) return 0.0f;
   if (airTime < 0) {
     // The first decision aloft: a marked jump, or air long enough to fill, gets a stunt.
     airTime = 0;
@@ -265,7 +292,8 @@ float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     const bool loadWindow = caughtALoad < kMarkedWindow && (pre.preFlags & CAIPreCalc::kPreLoadWindow) != 0;
     unmarked = !(loadWindow || caughtADouble < kMarkedWindow);
     squaring = false;
-    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= kLongAirTicks) {
+    const int32_t longAir = pre.difficulty >= 3 ? kSkilledLongAirTicks : kLongAirTicks;
+    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= longAir) {
       if (squareToLanding(pre))
         pick(pre);
       else

@@ -1,7 +1,8 @@
 // CAIStuntDM: the third module. On a jump taken from ground marked for
 // stunts (a jump face, or the pre-load stretch with the bike's pre-load
 // window open), or on any jump whose air is long (kLongAirTicks to landing,
-// with a wider margin),
+// kSkilledLongAirTicks at level 3, with a wider margin),
+// once the bike is high enough for the bike controller to walk the stunt tree,
 // it picks a stunt that fits the time to landing (stuntNeed), a bigger one the
 // higher the level and the longer the air (chooseStunt), and where the air
 // holds a chain of them (chainLinks), one that leaves room for the rest;
@@ -29,8 +30,8 @@ struct StuntNeed {
   bool hold;          // hold the last direction until the stunt time runs out
   int32_t stuntTime;  // physics ticks the stunt runs for (airTime and topAirTime)
 };
-// `margin`: 28 at difficulty 1, 24 at 2, 18 otherwise (32 at least off a jump
-// no mark names, 18 at most onto a steep landing); `ticks`: ticks to landing.
+// `margin`: 18 at every difficulty (32 at least off a jump no mark names, 18
+// at most onto a steep landing); `ticks`: ticks to landing.
 // A held stunt is held for at most 75 ticks, so that long air leaves room for another.
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks);
 int32_t stuntMargin(int difficulty);
@@ -52,8 +53,12 @@ int32_t quickestLinkTicks();
 // it plans (chainLinks), ranked by their points, `draw` chooses among the top
 // third at level 3, the top two thirds at level 2, all at level 1;
 // STUNT_INVALID when none fits. So the longer the air, the bigger the stunts,
-// and a skilled rider chains them where the air allows.
-stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done = 0);
+// and a skilled rider chains them where the air allows. At level 3 a stunt
+// ranks by what it scores now: `repeats` (by stuntName, when given) counts
+// the rider's earlier plays of each, and the racers' statistics score a
+// repeat 100 points less each time (100 at least).
+stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done = 0,
+                      const uint8_t* repeats = nullptr);
 
 // Whether the bike may start a stunt as it is pitched: true unless it flies onto a steep landing
 // (CAIPreCalc::landing) with its nose more than 30 degrees off the landing's slope.
@@ -100,6 +105,8 @@ class CAIStuntDM : public CAIDecisionModule {
   bool chaining = false;       // another stunt may follow in this jump
   bool unmarked = false;       // this jump was taken off ground no mark names
   bool squaring = false;       // a stunt waits for the bike to pitch square to a steep landing
+  // Stunts performed this race, by stuntName (saturating): a skilled rider's chooser weighs its repeats.
+  uint8_t repeats[STUNT_NUM_STUNTS] = {};
 
  private:
   void pick(CAIPreCalc& pre);

@@ -78,10 +78,11 @@ void CAIDecisionMaker::createOrders(CAIControlPacket& out, int frames) {
   if (difficulty == 1) rel -= kLevelLean;
   out.speed = static_cast<int32_t>(static_cast<float>(out.speed) + 100.0f * rel);
 
-  // Too fast for the jump face ahead: no nitro, and off the throttle (a brake on the decision the wanted speed
-  // falls) until the bike is under the take-off help's speed.
+  // Too fast for the jump face ahead, or for its landing: no nitro, and off the throttle (a brake on the
+  // decision the wanted speed falls) until the bike is under the take-off help's speed and its throw comes
+  // down on the landing.
   if (pre.preFlags & CAIPreCalc::kFaceInNitroReach) out.aiFlags &= ~kAiNitro;
-  if (pre.preFlags & CAIPreCalc::kFaceTooFast) {
+  if (pre.preFlags & (CAIPreCalc::kFaceTooFast | CAIPreCalc::kThrowPastLanding)) {
     out.aiFlags &= ~kAiNitro;
     out.speed = 0;
   }

@@ -4,7 +4,9 @@
 // in-air state and applies the catch-up adjustment that bends the winning
 // speed towards the chase target's race progress. Last, a rider on the ground
 // too fast for a jump's face ahead (the pre-computation's kFaceTooFast) gets
-// no nitro and no throttle until it is under the take-off help's speed.
+// no nitro and no throttle until it is under the take-off help's speed, and
+// likewise one whose throw would carry it past a jump's short landing
+// (kThrowPastLanding) until its speed comes down onto it.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,9 @@ cmake_minimum_required(VERSION 3.25)
 # says "OK" with status 0; with a world cut short, a world whose gate record
 # counts 30 gates (the finish gate's slot past the 25) or the common master
 # file cut short, it names the file and the rule broken, with status 1.
+# WHOLE_PROGRAM (PROGRAM where not given) runs the whole copy's case: the
+# sanitized qmbuild read that very folder through the same check as its
+# --out wrote it, so an optimised one may answer for the option there.
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 foreach(case whole world gates common)
@@ -37,7 +40,11 @@ foreach(case whole world gates common)
     file(REMOVE ${damaged})
     file(RENAME ${damaged}.cut ${damaged})
   endif()
-  execute_process(COMMAND ${PROGRAM} --validate ${copy} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(program ${PROGRAM})
+  if(case STREQUAL "whole" AND WHOLE_PROGRAM)
+    set(program ${WHOLE_PROGRAM})
+  endif()
+  execute_process(COMMAND ${program} --validate ${copy} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(case STREQUAL "whole")
     if(NOT status EQUAL 0 OR NOT out STREQUAL "OK\n")
       message(FATAL_ERROR "--validate on the build's data: status ${status}\nstdout:\n${out}\nstderr:\n${err}")

@@ -278,7 +278,10 @@ std::vector<std::vector<Bytes>> containerLabels(const Bytes& file, uint32_t labe
 // (megabytes) stay out: the world target's seed is the smallest world. The
 // kinds' first tracks hold every shape of sub-file the others do.
 void trackWorldSeeds(Seeds& seeds) {
-  for (const tracks::TrackKind& kind : tracks::trackKinds()) {
+  // The hand-laid tracks are kinds' first tracks, the table's first entries: the grown ones after
+  // them are not made for this.
+  for (size_t i = 0; i < tracks::kKindCount; ++i) {
+    const tracks::TrackKind& kind = *tracks::trackKindOf(tracks::trackCodes()[i]);
     if (kind.seed != 0) continue;
     Bytes world;
     std::string error;

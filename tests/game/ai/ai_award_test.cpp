@@ -16,14 +16,29 @@
 //   computer rider fires no nitro while a jump's face lies within the
 //   nitro's reach (CAIPreCalc::kFaceInNitroReach) and pre-loads only where
 //   the take-off help will guide the lift (kLiftGuided), yet the long flights
-//   come off a boosted or pre-loaded take-off (playerControls);
+//   come off a boosted or pre-loaded take-off (playerControls). Both rules
+//   are the computer riders' own, not the bike's or the race's, and they
+//   keep the riders up: let fire their nitro onto a stadium's big jump, they
+//   meet its face at up to 46 m/s (38 fired only in its last 0.3 s of
+//   run-up) and crash there, a wheel sunk into the ground, in 12-21 % of its
+//   passes (1.6-3.5 crashes a race against 0.0-0.1, track_races on
+//   i02-i09); let pre-load under the help's speed, they sink a wheel into
+//   the same jump's landing about as often (2.6-3.0 crashes a race);
 // - the stadium's three stunts in one jump, in races of their own: a
 //   level-3 rider plans a chain of the quickest stunts only where three fit
 //   (chainLinks: some 3.3 s of air with its margin, each link its motion and
 //   the rider view's blends into it and back), and the other levels pick one
 //   stunt at a time; the stadiums' longest flights (about 3.2 s, off a
 //   boosted take-off) leave three no room: none chains three on any stadium
-//   world at any level (two at most), so ChainScript presses them.
+//   world at any level (two at most), so ChainScript presses them. Measured
+//   in these races: a level-3 rider's first pick sees at most 182 ticks to
+//   landing (184 real); its links of the quickest (50-frame) stunts run 68-71
+//   ticks from one pick to the next, as chainLinks counts them, and the third
+//   needs 38 more after the view's 6-tick blend back: 180 ticks, no margin left
+//   for the landing. ChainScript's presses skip the stick's entry (some 15
+//   ticks a link at the AI's stride) and start the third as late as its
+//   middle still passes 0.1 s before touchdown, where the riders plan the
+//   whole chain at take-off with the level's margin (18 ticks).
 //
 // For each kind, the worlds that offer its awards are raced in turn at the
 // AI's levels 3, 2 and 1 until every award but the pressed ones has been won

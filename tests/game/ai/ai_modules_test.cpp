@@ -46,6 +46,25 @@ void expectUntouched(const CAIControlPacket& p) {
   EXPECT_EQ(p.moveVec.x, m.moveVec.x);
 }
 
+// A jump's throw under the world's gravity (15.1074 m/s^2): where a bike leaving a lip comes down to a
+// given drop below it and how fast it falls there; nothing where it never falls that far.
+TEST(JumpThrow, WhereAndHowHardABikeOffALipComesDown) {
+  struct Case {
+    const char* name;
+    float speed, grade, drop, reach, fall;
+  } const cases[] = {
+      {"a Baja face's 26.6 degree lip, 2.5 m down", 25.0f, 0.5f, 2.5f, 37.51f, 14.16f},
+      {"off a level edge, 5 m down", 20.0f, 0.0f, 5.0f, 16.27f, 12.29f},
+      {"off a level edge onto its own height", 20.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+      {"a step up higher than the throw rises", 5.0f, 0.5f, -3.0f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    const JumpThrow t = jumpThrow(c.speed, c.grade, c.drop);
+    EXPECT_NEAR(t.reach, c.reach, 0.01f) << c.name;
+    EXPECT_NEAR(t.fall, c.fall, 0.01f) << c.name;
+  }
+}
+
 TEST(AvoidModule, ARivalAbeamIsAvoidedAwayFromItOnTheAlternativeLine) {
   CAIPreCalc pre = riderAt(1000.0f);
   addRival(pre, {100.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1000.0f});

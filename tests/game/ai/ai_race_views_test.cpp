@@ -76,6 +76,53 @@ TEST(AiRaceViews, AtTheEasiestLevelEveryRiderLandsAStuntOnTheFirstLap) {
     EXPECT_GT(race.rig.bikes[i]->bikeStats.stuntScore, 0) << "racer " << i;
 }
 
+// o05's small marked jump (skill 2) gives its riders 0.9-1.0 s of air, 55-62 ticks once the bike is high
+// enough for the stunt tree to be walked. With the easiest level's margin at 28 ticks no stunt fitted there
+// (o05 landed 0.6 stunts a rider-lap at that level), and a stunt fed below the tree's height named nothing.
+// At the AI's lowest level, until every rider has flown off it once (some 45 s of race), riders land stunts
+// off it.
+TEST(AiRaceViews, AtTheEasiestLevelRidersLandStuntsOffASmallMarkedJump) {
+  AiRaceViews::prepare();  // before the rig's heap guard
+  ConsoleCapture console;
+  const tracks::TrackPlan& plan = tracks::trackPlan(*tracks::trackKindOf("o05"));
+  const tracks::JumpPlan* small = nullptr;
+  for (const tracks::JumpPlan& j : plan.jumps)
+    if (j.aiMarked && j.skill == 2) small = &j;
+  ASSERT_NE(small, nullptr);
+  ResetRandom();
+  AiRaceRig race("o05", 1);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  AiRaceViews shown(race);
+  const size_t n = race.ai.size();
+  // Each rider's landed stunts as it reached the face's foot, -1 before; whether it has passed the landing's end.
+  std::vector<int> atFoot(n, -1);
+  std::vector<uint8_t> past(n, 0);
+  std::vector<double> lastS(n, -1.0);
+  int landedOff = 0, passed = 0;
+  for (int k = 0; k < 90 * 30 && passed < int(n); ++k) {
+    race.decide();
+    race.stepModel();
+    shown.update();
+    race.advance();
+    for (size_t i = 0; i < n; ++i) {
+      const PhysBike& b = *race.rig.bikes[i];
+      double s = -1.0, offset = 0.0;
+      if (past[i] || !plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) continue;
+      s = plan.wrap(s);
+      if (atFoot[i] < 0 && lastS[i] >= 0.0 && lastS[i] < small->face0 && s >= small->face0 && s - lastS[i] < 1000.0)
+        atFoot[i] = b.bikeStats.numStuntsPerformed;
+      if (atFoot[i] >= 0 && s >= small->landing1 + 500.0 && s - lastS[i] < 1000.0) {
+        past[i] = 1;
+        ++passed;
+        if (b.bikeStats.numStuntsPerformed > atFoot[i]) ++landedOff;
+      }
+      lastS[i] = s;
+    }
+  }
+  EXPECT_EQ(passed, int(n)) << "every rider flew off the small marked jump";
+  EXPECT_GE(landedOff, 2) << landedOff << " of " << n << " riders landed a stunt off it";
+}
+
 // f01's big kicker keeps a rider up 2-3.5 s: off it the computer riders chain
 // stunts, each played by the rider view before the next is asked for, and the
 // statistics score them together when the jump is landed. 45 s of race at the

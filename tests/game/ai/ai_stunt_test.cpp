@@ -4,6 +4,7 @@
 // controller on an airborne bike double.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/ai/ai_precalc.h"
 #include "game/ai/ai_stunt_dm.h"
 #include "game/model/random.h"
+#include "game/records/bike_controller.h"
 #include "game/records/racer_bike.h"
 #include "game/records/stunt_motions.h"
 #include "game/records/stunt_table.h"
@@ -84,20 +86,20 @@ TEST(StuntModule, AStuntFitsWhenTheTimeToLandingExceedsItsNeed) {
     int32_t stuntTime;
   };
   const std::vector<Case> cases = {
-      {"backflip 138 at level 1", STUNT_BACKFLIP, 28, 138, false, false, 0},
-      {"backflip 139 at level 1", STUNT_BACKFLIP, 28, 139, true, false, 10},
-      {"backflip 128 at level 3", STUNT_BACKFLIP, 18, 128, false, false, 0},
-      {"backflip 129 at level 3", STUNT_BACKFLIP, 18, 129, true, false, 10},
-      {"whip 100 at level 2", STUNT_WHIP, 24, 100, true, true, 40},
-      {"whip 96 at level 2", STUNT_WHIP, 24, 96, false, false, 0},
-      {"360 122 at level 3", STUNT_360, 18, 122, false, false, 0},
-      {"360 123 at level 3", STUNT_360, 18, 123, true, false, 10},
-      {"barhop 63 at level 2", STUNT_BARHOP, 24, 63, true, true, 39},
+      {"backflip 142 off an unmarked jump", STUNT_BACKFLIP, 32, 142, false, false, 0},
+      {"backflip 143 off an unmarked jump", STUNT_BACKFLIP, 32, 143, true, false, 10},
+      {"backflip 128", STUNT_BACKFLIP, 18, 128, false, false, 0},
+      {"backflip 129", STUNT_BACKFLIP, 18, 129, true, false, 10},
+      {"whip 100", STUNT_WHIP, 18, 100, true, true, 46},
+      {"whip 90", STUNT_WHIP, 18, 90, false, false, 0},
+      {"360 122", STUNT_360, 18, 122, false, false, 0},
+      {"360 123", STUNT_360, 18, 123, true, false, 10},
+      {"barhop 57", STUNT_BARHOP, 18, 57, true, true, 39},
       // Held until the margin before landing, at most 75 ticks.
-      {"barhop 200 at level 2", STUNT_BARHOP, 24, 200, true, true, 75},
+      {"barhop 200", STUNT_BARHOP, 18, 200, true, true, 75},
       // Held no longer than 75 ticks, so that long air leaves room for another stunt.
-      {"kelvask 1000 at level 3", STUNT_KELVASK, 18, 1000, true, true, 75},
-      {"cracknac 130 at level 2", STUNT_CRACKNAC, 24, 130, true, true, 66},
+      {"kelvask 1000", STUNT_KELVASK, 18, 1000, true, true, 75},
+      {"cracknac 130", STUNT_CRACKNAC, 18, 130, true, true, 72},
       {"one-handed superman never", STUNT_1H_SUPERMAN, 18, 100000, false, false, 0},
   };
   for (const Case& c : cases) {
@@ -120,8 +122,8 @@ TEST(StuntModule, TheRiderPicksAStuntThatFitsOrNone) {
     int32_t topAirTime;
   };
   const std::vector<Case> cases = {
-      {"62 ticks at level 2: nothing fits", 2, 62, STUNT_INVALID, 0},
-      {"63 ticks at level 2: the barhop alone", 2, 63, STUNT_BARHOP, 39},
+      {"56 ticks at level 1: nothing fits", 1, 56, STUNT_INVALID, 0},
+      {"57 ticks at level 1: the barhop", 1, 57, STUNT_BARHOP, 39},
       {"56 ticks at level 3: nothing", 3, 56, STUNT_INVALID, 0},
       {"57 ticks at level 3: the barhop", 3, 57, STUNT_BARHOP, 39},
       {"144 ticks at level 1: the backflip", 1, 144, STUNT_BACKFLIP, 10},
@@ -223,7 +225,7 @@ TEST(StuntModule, SkilledRidersChainStuntsWhereTheAirAllows) {
   };
   const std::vector<Case> cases = {
       {3, 56, 0}, {3, 57, 1}, {3, 198, 1}, {3, 199, 3}, {3, 269, 3}, {3, 270, 4},
-      {2, 62, 0}, {2, 63, 1}, {2, 400, 1}, {1, 66, 0}, {1, 67, 1}, {1, 400, 1},
+      {2, 56, 0}, {2, 57, 1}, {2, 400, 1}, {1, 56, 0}, {1, 57, 1}, {1, 400, 1},
   };
   // With one link of the chain played, two more of the quickest still make it a chain.
   EXPECT_EQ(chainLinks(3, 18, 128, 1), 2);
@@ -240,18 +242,138 @@ TEST(StuntModule, SkilledRidersChainStuntsWhereTheAirAllows) {
   }
 }
 
+// A skilled rider weighs a stunt by what the racers' statistics score it now: 100 points less for each time it
+// played it before (100 at least). Without that its top third held the same few stunts, played over at a
+// fraction of their points (off a short jump always the same one), and the hardest level scored fewer points a
+// rider-lap than the one below it.
+TEST(StuntModule, ASkilledRiderWeighsAStuntByWhatItScoresNow) {
+  // At 100 ticks the top third of the 13 stunts that fit is five.
+  const auto pool = [](int difficulty, const uint8_t* repeats) {
+    std::vector<stuntName> drawn;
+    for (uint32_t draw = 0; draw < 60; ++draw) {
+      const stuntName s = chooseStunt(difficulty, stuntMargin(difficulty), 100, draw, 0, repeats);
+      if (std::find(drawn.begin(), drawn.end(), s) == drawn.end()) drawn.push_back(s);
+    }
+    std::sort(drawn.begin(), drawn.end());
+    return drawn;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<stuntName, uint8_t>> played;
+    std::vector<stuntName> pool;
+  };
+  const std::vector<Case> cases = {
+      {"none played: the five biggest",
+       {},
+       {STUNT_NAC_NAC, STUNT_CAT_NAC, STUNT_LAZY_BOY, STUNT_CLIFFHANGER, STUNT_CRACKNAC}},
+      {"the two 900s played three times: worth 600, the 700s come in",
+       {{STUNT_CAT_NAC, 3}, {STUNT_LAZY_BOY, 3}},
+       {STUNT_NAC_NAC, STUNT_HEEL_CLICKER, STUNT_CAT_NAC, STUNT_CLIFFHANGER, STUNT_CRACKNAC}},
+      {"a 900 played once is worth an 800: kept",
+       {{STUNT_CAT_NAC, 1}},
+       {STUNT_NAC_NAC, STUNT_CAT_NAC, STUNT_LAZY_BOY, STUNT_CLIFFHANGER, STUNT_CRACKNAC}},
+      {"played past their worth: the small ones lead",
+       {{STUNT_CAT_NAC, 9}, {STUNT_LAZY_BOY, 9}, {STUNT_CLIFFHANGER, 9}, {STUNT_CRACKNAC, 9}, {STUNT_NAC_NAC, 9}},
+       {STUNT_BARHOP, STUNT_CAN_CAN, STUNT_SARAN_WRAP, STUNT_HEEL_CLICKER, STUNT_FENDER_GRAB}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint8_t repeats[STUNT_NUM_STUNTS] = {};
+    for (const auto& [stunt, times] : c.played) repeats[stunt] = times;
+    std::vector<stuntName> want = c.pool;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(pool(3, repeats), want);
+    // The levels below rank by the stunts' points alone.
+    for (int difficulty : {1, 2})
+      for (uint32_t draw = 0; draw < 30; ++draw)
+        EXPECT_EQ(chooseStunt(difficulty, stuntMargin(difficulty), 100, draw, 0, repeats),
+                  chooseStunt(difficulty, stuntMargin(difficulty), 100, draw));
+  }
+  // Off the short jumps of a race (70 ticks: the barhop, the can-can and no hands fit, its top third the one
+  // biggest) a skilled rider played the barhop every time, down to 100 points; weighing the repeats, it takes
+  // them in turn.
+  const auto race = [](const uint8_t* weigh, uint8_t* repeats) {
+    int32_t score = 0;
+    for (uint32_t jump = 0; jump < 12; ++jump) {
+      const stuntName s = chooseStunt(3, stuntMargin(3), 70, jump, 0, weigh);
+      score += std::max(pointsOf(s) - 100 * int32_t(repeats[s]), 100);
+      ++repeats[s];
+    }
+    return score;
+  };
+  uint8_t played[STUNT_NUM_STUNTS] = {};
+  EXPECT_EQ(race(nullptr, played), 500 + 400 + 300 + 200 + 8 * 100);
+  EXPECT_EQ(played[STUNT_BARHOP], 12);
+  std::fill(std::begin(played), std::end(played), uint8_t{0});
+  EXPECT_EQ(race(played, played), 2 * 500 + 3 * 400 + 3 * 300 + 3 * 200 + 100);
+  EXPECT_EQ(played[STUNT_BARHOP], 5);
+  EXPECT_EQ(played[STUNT_CAN_CAN], 4);
+  EXPECT_EQ(played[STUNT_NO_HANDS], 3);
+}
+
+// The module counts the stunts it performs, not those it refuses, into what its chooser weighs.
+TEST(StuntModule, ItCountsTheStuntsItPerformsForItsChooser) {
+  StuntTree tree(0);
+  CAIStuntDM m;
+  CAIControlPacket p;
+  ASSERT_FLOAT_EQ(takeOffWith(m, STUNT_CAT_NAC, 100, 3, p), 0.1f);
+  EXPECT_EQ(m.repeats[STUNT_CAT_NAC], 1);
+  // Landing, then a jump too short for any stunt.
+  CAIPreCalc ground = riderOn(kJumpFace, false, 3);
+  m.createOrders(p, ground);
+  CAIPreCalc air = riderOn(0, true, 3);
+  air.ticksToLand = 40;
+  m.createOrders(p, air);
+  EXPECT_FALSE(m.pickPerformed);
+  int counted = 0;
+  for (uint8_t r : m.repeats) counted += r;
+  EXPECT_EQ(counted, 1);
+}
+
 // Off a marked jump's face a rider who power-slid into it flies some 1.4 s (84 ticks): every level fits a stunt
-// into that. The easiest riders, who did not slide, flew some 0.9 s there (54 ticks): too short for any. On
-// the outdoor worlds' marked jumps the easiest riders fly 1.1-1.3 s: from 67 ticks they fit one of the
-// quickest (with a margin of 33 they fitted none below 72, and landed 0.7 stunts a lap on o03).
+// into that. The outdoor worlds' small marked jumps give 0.9-1.0 s, of which 55-62 ticks are left once the bike
+// is high enough for the stunt tree: from 57 every level fits one of the quickest there (with margins of 28
+// and 24 the two easier levels fitted none below 67 and 63 ticks, and landed 0.6-0.7 stunts a rider-lap on
+// o05).
 TEST(StuntModule, EveryLevelFitsAStuntIntoAMarkedJumpsAir) {
   for (int level : {1, 2, 3}) {
     SCOPED_TRACE(level);
-    for (uint32_t draw = 0; draw < 20; ++draw)
+    for (uint32_t draw = 0; draw < 20; ++draw) {
       EXPECT_NE(chooseStunt(level, stuntMargin(level), 84, draw), STUNT_INVALID);
+      EXPECT_NE(chooseStunt(level, stuntMargin(level), 60, draw), STUNT_INVALID);
+    }
   }
-  for (uint32_t draw = 0; draw < 20; ++draw) EXPECT_NE(chooseStunt(1, stuntMargin(1), 67, draw), STUNT_INVALID);
-  EXPECT_EQ(chooseStunt(1, stuntMargin(1), 54, 0), STUNT_INVALID);
+  for (int level : {1, 2, 3}) EXPECT_EQ(chooseStunt(level, stuntMargin(level), 56, 0), STUNT_INVALID) << level;
+}
+
+// The bike controller walks the stunt tree only from kAirborneDistance above the ground and forgets the
+// directions given lower. Off a low take-off the AI counts the rider aloft from a few units up: the pick waits
+// for the height the tree is walked from, and weighs the air left then.
+TEST(StuntModule, ThePickWaitsForTheHeightTheStuntTreeIsWalkedFrom) {
+  StuntTree tree(0);
+  CAIStuntDM m;
+  CAIControlPacket p;
+  CAIPreCalc ground = riderOn(kJumpFace, false, 2);
+  m.createOrders(p, ground);
+  for (float above : {30.0f, 74.0f}) {
+    SCOPED_TRACE(above);
+    CAIPreCalc low = riderOn(0, true, 2);
+    ASSERT_TRUE(low.inAir());
+    low.aboveGround = above;
+    low.ticksToLand = 70;
+    p = CAIControlPacket{};
+    EXPECT_EQ(m.createOrders(p, low), 0.0f);
+    EXPECT_EQ(p.aiFlags & kAiStunt, 0u);
+    EXPECT_EQ(m.picks, 0u);
+  }
+  CAIPreCalc high = riderOn(0, true, 2);
+  high.aboveGround = kAirborneDistance;
+  high.ticksToLand = 66;
+  p = CAIControlPacket{};
+  EXPECT_FLOAT_EQ(m.createOrders(p, high), 0.1f);
+  EXPECT_EQ(m.picks, 1u);
+  EXPECT_EQ(m.pickTicks, 66);
+  EXPECT_TRUE(m.pickPerformed);
 }
 
 TEST(StuntModule, TheNeedTableAsAWhole) {
@@ -270,8 +392,8 @@ TEST(StuntModule, TheNeedTableAsAWhole) {
     // Every performed stunt has at least the time to be entered.
     EXPECT_GE(n.stuntTime, 10);
   }
-  EXPECT_EQ(stuntMargin(1), 28);
-  EXPECT_EQ(stuntMargin(2), 24);
+  EXPECT_EQ(stuntMargin(1), 18);
+  EXPECT_EQ(stuntMargin(2), 18);
   EXPECT_EQ(stuntMargin(3), 18);
   EXPECT_FALSE(stuntNeed(STUNT_INVALID, 24, 1000).performed);
 }
@@ -486,7 +608,7 @@ TEST(StuntModule, OntoASteepLandingTheStuntWaitsForTheBikeToPitchSquareToIt) {
       {"steep, square from the lip", kJumpFace, {{true, -5.0f, 1}}, 18},
       {"steep, nose below it", kJumpFace, {{true, -45.0f, 0}, {true, -20.0f, 1}}, 18},
       {"steep, off a jump no mark names", 0, {{true, 60.0f, 0}, {true, 10.0f, 1}}, 18},
-      {"not steep, far off", kJumpFace, {{false, 40.0f, 1}}, 28},
+      {"not steep, far off, off a jump no mark names", 0, {{false, 40.0f, 1}}, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -510,9 +632,9 @@ TEST(StuntModule, OntoASteepLandingTheStuntWaitsForTheBikeToPitchSquareToIt) {
   }
 }
 
-// Off a jump no mark names, air of 85 ticks or more gets a stunt (the outdoor and Baja worlds' other jumps
-// of 1.4 s and more), weighed with a margin of 32 ticks at least: such a jump may land on its table or on
-// flat ground past its landing's foot. A marked jump keeps the level's margin.
+// Off a jump no mark names, air of 85 ticks or more (81 at level 3) gets a stunt (the outdoor and Baja
+// worlds' other jumps of 1.4 s and more), weighed with a margin of 32 ticks at least: such a jump may land on
+// its table or on flat ground past its landing's foot. A marked jump keeps the level's margin.
 TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
   struct Case {
     int32_t ground;
@@ -522,7 +644,9 @@ TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
     int32_t margin;
   };
   const std::vector<Case> cases = {
-      {0, 84, 3, 0, 0}, {0, 85, 3, 1, 32}, {0, 85, 1, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 28},
+      {0, 84, 2, 0, 0}, {0, 85, 2, 1, 32}, {0, 85, 1, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 18},
+      // A skilled rider fills shorter air too (its quickest stunts fit from 71 with the margin of 32).
+      {0, 80, 3, 0, 0}, {0, 81, 3, 1, 32}, {0, 81, 2, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "ground " << c.ground << ", " << c.ticks << " ticks, level " << c.difficulty);
@@ -613,6 +737,41 @@ TEST_F(StuntEndToEnd, EveryStuntButTheOneHandedSupermanReachesTheBikeAsThatStunt
       }
     }
   }
+}
+
+// Off a low take-off the bike rises 15 units a decision from 40 above the ground: a list fed from the first
+// decision aloft put its directions in below the height the bike controller walks the stunt tree from, which
+// forgot them, and the stunt never reached the bike.
+TEST_F(StuntEndToEnd, AStuntAskedOffALowTakeOffReachesTheBike) {
+  RacerDouble& bike = addBike();
+  const int id = bike.bikeStats.bikeId;
+  StuntTree tree(id);
+  const uint32_t stuntBit = bikeActionBit(BIKEACTION_STUNT);
+  CAIStuntDM m;
+  CAIBikeControl control;
+  control.initWithBikeID(id);
+  CAIControlPacket p;
+  bike.distToGround = 0.0f;
+  CAIPreCalc ground = riderOn(kJumpFace, false, 1);
+  m.createOrders(p, ground);
+  positionRandomFor(STUNT_BARHOP, 0, 1, 200);
+  int sent = -1;
+  for (int decision = 0; decision < 20 && sent < 0; ++decision) {
+    const float above = 40.0f + 15.0f * float(decision);
+    bike.distToGround = above;
+    CAIPreCalc air = riderOn(0, true, 1);
+    air.aboveGround = above;
+    air.ticksToLand = 200;
+    CAIControlPacket orders;
+    if (!(m.createOrders(orders, air) > 0.05f)) orders = CAIControlPacket{};  // the spline module wins aloft
+    orders.aiFlags |= kAiInAir;
+    std::vector<CPacket> packets;
+    control.TranslateAndAppend(orders, packets, false, 1);
+    for (const CPacket& pk : packets)
+      if (static_cast<uint32_t>(pk._action) & stuntBit) sent = pk._parms[PARM_STUNT];
+  }
+  EXPECT_EQ(m.airType, STUNT_BARHOP);
+  EXPECT_EQ(sent, STUNT_BARHOP);
 }
 
 }  // namespace

@@ -937,6 +937,8 @@ TEST(TrackCodes, EveryCodeHasAWorldOfItsOwn) {
                                           "i06", "i07", "i08", "i09", "i10", "o01", "o03", "o04", "o05",
                                           "o06", "o07", "o08", "o09", "o10", "f01", "f02", "f03", "f04"};
   ASSERT_EQ(trackKinds().size(), codes.size());
+  ASSERT_EQ(trackCodes().size(), codes.size());
+  for (size_t i = 0; i < codes.size(); ++i) EXPECT_STREQ(trackCodes()[i], trackKinds()[i].code);
   // Each world by a 64-bit FNV-1a of its bytes, the bytes compared where two match: copies of every
   // world kept here would fill the engine heap the test's allocations come from.
   const auto hashOf = [](const std::vector<uint8_t>& b) {

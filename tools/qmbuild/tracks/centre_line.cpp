@@ -247,6 +247,16 @@ bool planFromLayout(const TrackKind& kind, const Layout& layout, TrackPlan& plan
   return true;
 }
 
+// Whether two points lie nearer than `need`: most pairs a line's samples make
+// lie far apart, and their squared distance (held a hair above need's square,
+// past any rounding) rules them out before the exact distance is read, which
+// alone decides the rest.
+bool nearer(double ax, double az, double bx, double bz, double need) {
+  const double dx = ax - bx, dz = az - bz;
+  if (dx * dx + dz * dz > need * need * (1.0 + 1e-9)) return false;
+  return std::hypot(dx, dz) < need;
+}
+
 // A grown stadium's crowded stretches (TrackPlan::crowded): where a jump's
 // sides would come nearer another part of the line than the clearance
 // layoutClear holds them to.
@@ -270,7 +280,7 @@ void markCrowded(TrackPlan& plan) {
     for (const Point& b : points) {
       const double need = a.half + b.half + beside, along = std::fabs(a.s - b.s);
       if (std::min(along, plan.length - along) <= need * kPi / 2) continue;
-      if (std::hypot(a.x - b.x, a.z - b.z) < need) {
+      if (nearer(a.x, a.z, b.x, b.z, need)) {
         near = true;
         break;
       }
@@ -331,7 +341,7 @@ bool layoutClear(const TrackPlan& plan, bool jumps, std::string* error) {
       const double need = a.half + b.half + (a.kicker || b.kicker ? pit : a.jump || b.jump ? beside : apart);
       const double along = std::min(b.s - a.s, plan.length - (b.s - a.s));
       if (along <= need * kPi / 2) continue;
-      if (std::hypot(a.x - b.x, a.z - b.z) < need) return qmbuild::fail(error, "the line comes too close to itself");
+      if (nearer(a.x, a.z, b.x, b.z, need)) return qmbuild::fail(error, "the line comes too close to itself");
     }
   }
   return true;
@@ -409,9 +419,10 @@ bool finishPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   return false;
 }
 
-// Attempt `attempt` of a grown track's layout, scaled to its lap: whether its plan keeps every rule (else why
-// not); `taken` where the track takes it whatever its tables (open_hills.h).
-bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::string& why, bool taken = false) {
+// Attempt `attempt` of a grown track's line, scaled to its lap, with its
+// jumps, checkpoints and nitro stretch: whether it keeps those rules (else why
+// not). Its ground is laid after (grownGround).
+bool grownLine(const TrackKind& kind, int attempt, TrackPlan& plan, std::string& why) {
   const double target = targetLap(kind, attempt);
   double scale = 0.7;
   for (int round = 0; round < 4; ++round) {
@@ -430,6 +441,13 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
     why = placed;
     return false;
   }
+  return true;
+}
+
+// The ground of attempt `attempt`'s plan, its line kept (grownLine): its hills
+// and sections; whether the cameras then cover the line (else why not).
+// `taken` where the track takes it whatever its tables (open_hills.h).
+bool grownGround(int attempt, TrackPlan& plan, std::string& why, bool taken) {
   layOpenHills(plan, taken);
   placeOpenSections(plan);
   if (camerasCover(plan)) {
@@ -438,6 +456,12 @@ bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::stri
   }
   why = "the cameras do not cover the line";
   return false;
+}
+
+// Attempt `attempt` of a grown track's layout, scaled to its lap: whether its plan keeps every rule (else why
+// not); `taken` where the track takes it whatever its tables (open_hills.h).
+bool grownAttempt(const TrackKind& kind, int attempt, TrackPlan& plan, std::string& why, bool taken = false) {
+  return grownLine(kind, attempt, plan, why) && grownGround(attempt, plan, why, taken);
 }
 
 // The grown stadiums' and parks' outlines, each kept as its first plan is
@@ -503,7 +527,12 @@ bool makeTrackPlan(const TrackKind& kind, TrackPlan& plan, std::string* error) {
   bool dented = false;
   const int attempts = stadiumTrack(kind) ? kFloorAttempts : kAttempts;
   for (int attempt = 0; attempt < attempts; ++attempt) {
-    if (!grownAttempt(kind, attempt, plan, why)) continue;
+    if (!grownLine(kind, attempt, plan, why)) continue;
+    // Past the first attempt that keeps the rules (the fallback), a Baja or outdoor one whose jumps lose
+    // table is passed over whatever its ground: the ground, most of an attempt's cost, is not laid. Laying
+    // it moves no jump, so the tables read the same before it as after.
+    if (openCountry(kind) && first >= 0 && !openCountryTablesWhole(plan)) continue;
+    if (!grownGround(attempt, plan, why, false)) continue;
     if (!stadiumTrack(kind) && !kind.bigKicker && !openCountry(kind)) return true;
     if (first < 0) {
       first = attempt;

@@ -1,6 +1,7 @@
 #include "tools/qmbuild/tracks/track_kinds.h"
 
 #include <cctype>
+#include <mutex>
 
 #include "game/world/terrain_type.h"
 #include "tools/qmbuild/tracks/freestyle_park.h"
@@ -112,37 +113,98 @@ TrackKind furtherTrack(const TrackKind& first, const char* code) {
   return t;
 }
 
-}  // namespace
+// A kind's first track as the table holds it: the hand-laid Baja, outdoor and
+// stadium tracks' marks (and the stadium's skills) laid as a grown one's; the
+// first park grown from its code's seed as the others are.
+TrackKind firstTrack(const TrackKind& rules) {
+  TrackKind t = rules;
+  t.aiJumps = openCountryMarks(t, t.aiJumps);
+  stadiumSkills(t);
+  if (t.type == TRACKTYPE_FREESTYLE) t = furtherTrack(t, t.code);
+  return t;
+}
 
-const std::vector<TrackKind>& trackKinds() {
-  static const std::vector<TrackKind> tracks = [] {
-    std::vector<TrackKind> all = firstTracks();
-    const std::vector<TrackKind> first = all;
-    // The hand-laid Baja, outdoor and stadium tracks' marks (and the stadium's skills), laid as a grown one's;
-    // the first park grown from its code's seed as the others are.
-    for (TrackKind& t : all) {
-      t.aiJumps = openCountryMarks(t, t.aiJumps);
-      stadiumSkills(t);
-      if (t.type == TRACKTYPE_FREESTYLE) t = furtherTrack(t, t.code);
-    }
+// The table, each entry made when it is first asked for: choosing a Baja or
+// outdoor track's marks lays two whole plans, and a run that reads one track
+// (qmbuild --map, a test on one world) should not pay for them all. An
+// entry's making may read those of its type made before it (a grown
+// stadium's or park's plan must be unlike the earlier ones' outlines, kept
+// as their entries are made), so an entry is made after every earlier entry
+// of its type, in the table's order: the bytes do not depend on which entry
+// a run asks for first.
+class TrackTable {
+ public:
+  TrackTable() : rules_(firstTracks()) {
+    static_assert(kKindCount == TRACKTYPE_FREESTYLE + 1);
+    for (size_t k = 0; k < rules_.size(); ++k) add(rules_[k].code, k);
     const std::vector<std::vector<const char*>> further = {
         {"b02", "b03", "b04", "b05"},
         {"i02", "i03", "i05", "i06", "i07", "i08", "i09", "i10"},
         {"o03", "o04", "o05", "o06", "o07", "o08", "o09", "o10"},
         {"f02", "f03", "f04"},
     };
-    for (size_t k = 0; k < first.size(); ++k)
-      for (const char* code : further[k]) all.push_back(furtherTrack(first[k], code));
-    return all;
-  }();
-  return tracks;
+    for (size_t k = 0; k < further.size(); ++k)
+      for (const char* code : further[k]) add(code, k);
+    // Sized once: an entry's address stays what it was when handed out.
+    kinds_.resize(codes_.size());
+    made_.assign(codes_.size(), false);
+  }
+
+  const std::vector<const char*>& codes() const { return codes_; }
+
+  // The entry at `i` of the table's order, made first where it is not yet.
+  const TrackKind& entry(size_t i) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    make(i);
+    return kinds_[i];
+  }
+
+  const std::vector<TrackKind>& all() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    for (size_t i = 0; i < kinds_.size(); ++i) make(i);
+    return kinds_;
+  }
+
+ private:
+  void add(const char* code, size_t kind) {
+    codes_.push_back(code);
+    kindOf_.push_back(kind);
+  }
+
+  void make(size_t i) {
+    if (made_[i]) return;
+    for (size_t j = 0; j < i; ++j)
+      if (kindOf_[j] == kindOf_[i]) make(j);
+    const TrackKind& rules = rules_[kindOf_[i]];
+    kinds_[i] = i < rules_.size() ? firstTrack(rules) : furtherTrack(rules, codes_[i]);
+    made_[i] = true;
+  }
+
+  const std::vector<TrackKind> rules_;  // the kinds' first tracks' rules, before any plan is laid
+  std::vector<const char*> codes_;
+  std::vector<size_t> kindOf_;  // each entry's kind: its index in rules_
+  std::vector<TrackKind> kinds_;
+  std::vector<bool> made_;
+  std::mutex lock_;
+};
+
+TrackTable& trackTable() {
+  static TrackTable table;
+  return table;
 }
+
+}  // namespace
+
+const std::vector<TrackKind>& trackKinds() { return trackTable().all(); }
+
+const std::vector<const char*>& trackCodes() { return trackTable().codes(); }
 
 const TrackKind* trackKindOf(const std::string& code) {
   std::string lower = code;
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  for (const TrackKind& k : trackKinds())
-    if (lower == k.code) return &k;
+  const std::vector<const char*>& codes = trackCodes();
+  for (size_t i = 0; i < codes.size(); ++i)
+    if (lower == codes[i]) return &trackTable().entry(i);
   return nullptr;
 }
 

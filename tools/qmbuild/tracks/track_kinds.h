@@ -9,6 +9,7 @@
 // tiles a side of grid 64.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,10 +47,16 @@ struct TrackKind {
   int kickerLine = 0;
 };
 
+// The kinds: Baja, stadium, outdoor and freestyle.
+constexpr size_t kKindCount = 4;
 // Every track: the four kinds' first tracks (b01, i04, o01, f01) in
 // TrackType order, then the others by code.
 const std::vector<TrackKind>& trackKinds();
-// The track a code names (any letter case); null for none.
+// Their codes, in the same order, without making any track.
+const std::vector<const char*>& trackCodes();
+// The track a code names (any letter case); null for none. It makes that
+// track and those of its kind before it, not the whole table: the same track
+// trackKinds() holds, at the same address.
 const TrackKind* trackKindOf(const std::string& code);
 // "WORLD\b01.bin" for "b01".
 std::string worldFileName(const std::string& code);

@@ -18,9 +18,9 @@ bool trackMapPixels(const std::string& code, std::vector<uint8_t>& rgba, uint32_
   const TrackKind* kind = trackKindOf(code);
   if (kind == nullptr) {
     std::string known;
-    for (const TrackKind& k : trackKinds()) {
+    for (const char* c : trackCodes()) {
       known += known.empty() ? "" : ", ";
-      known += k.code;
+      known += c;
     }
     return qmbuild::fail(error, "unknown track code '" + code + "' (known: " + known + ")");
   }
