@@ -616,6 +616,15 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
   }
   std::printf("\n  landed %d stunts (%.2f a rider-lap), %d of %zu riders scored\n", landed,
               riderLaps > 0 ? double(landed) / riderLaps : 0.0, scored, n);
+  // Stunts chained in one jump and landed together (the statistics' biggest combo).
+  int chained = 0, longest = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const int combo = race.rig.bikes[i]->bikeStats.biggestStuntCombo;
+    chained += combo >= 2 ? 1 : 0;
+    longest = std::max(longest, combo);
+  }
+  std::printf("  chains landed: %d of %zu riders landed two stunts or more off one jump (the longest %d)\n", chained, n,
+              longest);
   float offAll = 0.0f, ridingAll = 0.0f;
   std::printf("  off the track (s):");
   for (size_t i = 0; i < n; ++i) {

@@ -290,6 +290,36 @@ void CAIPreCalc::setBikeStability(float rel) {
   pBike->cpuCrashScale = scale;
 }
 
+const CAIPreCalc::Landing& CAIPreCalc::landing() {
+  if (landRead) return land;
+  landRead = true;
+  CWorldModel* world = currentWorldModel();
+  const qmVector3d& v = bikeInfo.bikeVel;
+  const float flat = std::sqrt(v.x * v.x + v.z * v.z);
+  const uint32_t ticks = pBike != nullptr && inAir() ? getLandTime() : 0u;
+  if (world == nullptr || ticks == 0 || !(flat > 1.0f)) return land;
+  const float t = static_cast<float>(ticks) / 60.0f;
+  const qmVector3d& p = bikeInfo.bikePos;
+  float h = 0.0f;
+  qmVector3d n{0.0f, -1.0f, 0.0f};
+  if (world->getHeightAndNormalAt(p.x + v.x * t, p.z + v.z * t, h, n) == 0) return land;
+  // The ground's direction along the heading: the heading with its part along the normal taken out.
+  const qmVector3d heading{v.x / flat, 0.0f, v.z / flat};
+  qmVector3d g = heading - n * (heading * n);
+  const float l = std::sqrt(g * g);
+  if (!(l > 0.01f)) return land;
+  g = g * (1.0f / l);
+  // y points down: a nose or a slope rising ahead has a negative y.
+  const auto pitchOf = [](float y) {
+    return std::asin(std::clamp(-y, -1.0f, 1.0f)) * 180.0f / std::numbers::pi_v<float>;
+  };
+  land.foreseen = true;
+  land.dir = g;
+  land.steep = -pitchOf(g.y) > kSteepLanding;
+  land.noseAbove = pitchOf(bikeInfo.bikeFor.y) - pitchOf(g.y);
+  return land;
+}
+
 uint32_t CAIPreCalc::getLandTime() {
   // Without a bike there is nothing to measure: the stored value stands.
   if (pBike == nullptr) return ticksToLand;

@@ -98,6 +98,24 @@ class CAIPreCalc {
   // 5 + 100 x the radius of its second wheel.
   float airHeight() const;
   bool inAir() const { return aboveGround > airHeight(); }
+  // In the air, the ground where the bike flying as it does now touches down: its direction along the
+  // bike's heading (unit, y down, in the heading's upright plane), whether it falls more steeply than
+  // kSteepLanding, and how far the bike's nose points above it (degrees, negative below). A bike that comes
+  // down with its nose far off the ground's slope sinks a wheel into it or crashes on the landing's pitch.
+  // Read once a decision (the flight is foreseen on the first call); `foreseen` false on the ground or
+  // when no touchdown can be foreseen.
+  struct Landing {
+    bool foreseen = false;
+    bool steep = false;
+    qmVector3d dir{0.0f, 0.0f, 0.0f};
+    float noseAbove = 0.0f;
+  };
+  const Landing& landing();
+  static constexpr float kSteepLanding = 20.0f;  // degrees the landing falls, at least
+  // The landing as read: landing() fills it on its first call (landRead); a pre-computation built by hand
+  // gives its own by setting both.
+  bool landRead = false;
+  Landing land;
 
   int32_t myBikeID = -1;
   CModel* pModel = nullptr;

@@ -18,6 +18,9 @@ constexpr float kSlideCosine = 0.707107f;  // the aim turns more than 45 degrees
 constexpr int kSlideLeastLevel = 1;
 constexpr float kStraightCosine = 0.95f;
 constexpr float kAloftNear = 500.0f;  // above this height the rider aims along the near direction
+// The dead zone of the pitch test onto a steep landing (the nose's height against the slope's, of a unit
+// direction): about 5 degrees there, so that the bike lands square rather than anywhere within 12.
+constexpr float kSquareTolerance = 0.08f;
 constexpr float kBrakeFloor = 1000.0f;  // speed units under which a bend never asks for the brake
 
 float length(const qmVector3d& v) { return std::sqrt(v * v); }
@@ -45,6 +48,13 @@ float CAISplineDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     const qmVector3d& m = pre.aboveGround > kAloftNear ? line.NearVel : line.AtVel;
     packet.moveVec = unit(m);
     packet.speed = wantedSpeed(length(m));
+    // Onto a steep landing the bike comes down square to the ground where it touches down: the line's
+    // direction above it is not the slope it lands on.
+    const CAIPreCalc::Landing& land = pre.landing();
+    if (land.foreseen && land.steep) {
+      packet.moveVec = land.dir;
+      packet.tolerance = kSquareTolerance;
+    }
     return 0.05f;
   }
 

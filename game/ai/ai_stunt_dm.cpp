@@ -41,6 +41,14 @@ constexpr int32_t kUnmarkedMargin = 32;
 constexpr int32_t kLinkTicks = 15;
 constexpr int32_t kChainWaitTicks = 6;
 constexpr int32_t kLeastChain = 3;  // the fewest links a rider plans a chain for
+// Degrees the bike's nose may point off a steep landing's slope when a stunt is picked (the stunt holds the
+// pitch as it is to touchdown): the landing crashes a bike some 50-60 degrees off, and every degree pitched
+// before the stunt is air lost to stunts (waiting for 25 degrees cost the parks' top-level riders some 15 %
+// of their points a stunt, for no fewer crashes).
+constexpr float kSquarePick = 30.0f;
+// The margin onto a steep landing, at most: the bike is square to it before the stunt starts, so the rider
+// needs no time after the stunt to pitch it.
+constexpr int32_t kSquaredMargin = 18;
 
 enum class Need { Margin, Never };
 enum class Time { Short, Held, Less };
@@ -105,6 +113,11 @@ int32_t freshPoints(stuntName s, int32_t before) {
 }
 
 }  // namespace
+
+bool squareToLanding(CAIPreCalc& pre) {
+  const CAIPreCalc::Landing& land = pre.landing();
+  return !land.foreseen || !land.steep || std::fabs(land.noseAbove) <= kSquarePick;
+}
 
 // The easiest riders fly as long as the others off a marked jump (they power-slide into its face as the
 // others do). Most of a margin is the wait for the stunt to show (the stunt tree's hold on the last
@@ -208,6 +221,7 @@ void CAIStuntDM::pick(CAIPreCalc& pre) {
   // Off a jump no mark names the landing may be a table or flat ground past the landing's foot: the bike is
   // let go early enough to be lined up for it.
   if (unmarked) pickMargin = std::max(pickMargin, kUnmarkedMargin);
+  if (pre.landing().foreseen && pre.landing().steep) pickMargin = std::min(pickMargin, kSquaredMargin);
   const bool link = chainLinks(pre.difficulty, pickMargin, ticks, stuntsThisJump) > 1;
   airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits(), stuntsThisJump, repeats);
   CStuntMgr* tree = CStuntMgr::theStuntMgr;
@@ -277,11 +291,24 @@ float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     chaining = true;
     const bool loadWindow = caughtALoad < kMarkedWindow && (pre.preFlags & CAIPreCalc::kPreLoadWindow) != 0;
     unmarked = !(loadWindow || caughtADouble < kMarkedWindow);
+    squaring = false;
     const int32_t longAir = pre.difficulty >= 3 ? kSkilledLongAirTicks : kLongAirTicks;
-    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= longAir)
-      pick(pre);
-    else
+    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= longAir) {
+      if (squareToLanding(pre))
+        pick(pre);
+      else
+        squaring = true;
+    } else {
       chaining = false;
+    }
+  } else if (squaring) {
+    // A stunt takes the bike's pitch out of the rider's hands until its motion ends: onto a steep landing the
+    // rider first pitches the bike square to it (the spline module aims it there), then picks a stunt for the
+    // air that is left.
+    if (squareToLanding(pre)) {
+      squaring = false;
+      pick(pre);
+    }
   } else if (!sequenceRunning && chaining && shown && !shownNow && stuntsThisJump < kMaxStuntsAJump) {
     // The stunt shown nears its motion's end (the rider view lets a new one start five frames before it):
     // another when the air left allows one.

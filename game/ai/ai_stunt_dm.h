@@ -7,7 +7,9 @@
 // higher the level and the longer the air (chooseStunt), and where the air
 // holds a chain of them (chainLinks), one that leaves room for the rest;
 // fetches its direction list from the stunt tree and feeds it to the bike
-// control one direction per decision with the stunt buttons held. The
+// control one direction per decision with the stunt buttons held (onto a
+// steep landing only once the bike is pitched near square to it, with the
+// least margin: a stunt leaves the pitch as it is to touchdown). The
 // buttons stay down until the bike shows the stunt started (the rider view
 // may be blending another motion in when it is first asked for), and once
 // the stunt's motion nears its end a further stunt is picked while the air
@@ -28,8 +30,8 @@ struct StuntNeed {
   bool hold;          // hold the last direction until the stunt time runs out
   int32_t stuntTime;  // physics ticks the stunt runs for (airTime and topAirTime)
 };
-// `margin`: 18 at every difficulty (32 at least off a jump no mark names);
-// `ticks`: ticks to landing.
+// `margin`: 18 at every difficulty (32 at least off a jump no mark names, 18
+// at most onto a steep landing); `ticks`: ticks to landing.
 // A held stunt is held for at most 75 ticks, so that long air leaves room for another.
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks);
 int32_t stuntMargin(int difficulty);
@@ -57,6 +59,10 @@ int32_t quickestLinkTicks();
 // repeat 100 points less each time (100 at least).
 stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t draw, int32_t done = 0,
                       const uint8_t* repeats = nullptr);
+
+// Whether the bike may start a stunt as it is pitched: true unless it flies onto a steep landing
+// (CAIPreCalc::landing) with its nose more than 30 degrees off the landing's slope.
+bool squareToLanding(CAIPreCalc& pre);
 
 class CAIStuntDM : public CAIDecisionModule {
  public:
@@ -98,6 +104,7 @@ class CAIStuntDM : public CAIDecisionModule {
   bool shown = false;          // the bike has shown the stunt running
   bool chaining = false;       // another stunt may follow in this jump
   bool unmarked = false;       // this jump was taken off ground no mark names
+  bool squaring = false;       // a stunt waits for the bike to pitch square to a steep landing
   // Stunts performed this race, by stuntName (saturating): a skilled rider's chooser weighs its repeats.
   uint8_t repeats[STUNT_NUM_STUNTS] = {};
 

@@ -432,6 +432,23 @@ TEST_F(SplineModule, AloftTheRiderAimsAlongTheNearOrOwnLineDirection) {
   EXPECT_EQ(packet.speed, 80);
 }
 
+TEST_F(SplineModule, AloftOntoASteepLandingTheRiderPitchesSquareToIt) {
+  pre.aboveGround = 300.0f;
+  pre.landRead = true;
+  const qmVector3d slope(0.0f, 0.5736f, 0.8192f);  // falling at 35 degrees ahead
+  pre.land = {true, true, slope, 40.0f};
+  EXPECT_FLOAT_EQ(module.createOrders(packet, pre), 0.05f);
+  EXPECT_FLOAT_EQ(packet.moveVec.y, slope.y);
+  EXPECT_FLOAT_EQ(packet.moveVec.z, slope.z);
+  EXPECT_FLOAT_EQ(packet.tolerance, 0.08f) << "a narrower dead zone, to land square";
+  // A landing that is not steep leaves the aim on the line.
+  CAIControlPacket flat;
+  pre.land = {true, false, qmVector3d(0.0f, 0.2588f, 0.9659f), 40.0f};
+  module.createOrders(flat, pre);
+  EXPECT_FLOAT_EQ(flat.moveVec.z, 1.0f);
+  EXPECT_FLOAT_EQ(flat.tolerance, 0.2f);
+}
+
 // Every level slides: the easiest riders too, whose only big air off a marked jump's face is the slide's
 // exit boost there.
 TEST_F(SplineModule, APowerSlideFromThe61stDecisionAtEveryLevel) {

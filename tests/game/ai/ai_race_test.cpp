@@ -12,6 +12,7 @@
 #include "game/ai/ai_precalc.h"
 #include "game/model/random.h"
 #include "rigs/game/ai_race_rig.h"
+#include "tools/qmbuild/tracks/freestyle_park.h"
 #include "tests/game/model/console_capture.h"
 
 namespace {
@@ -124,6 +125,90 @@ TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
     }
   }
   EXPECT_EQ(allPassed, 2) << "every rider came to the big jump twice";
+  EXPECT_EQ(crashes, 0);
+}
+
+// A park's big kicker is shaped for riders who leave its lip at the park's
+// racing speed off it: they come down along the knoll's landing, and up to
+// 30 % faster still on its slope. Taken with the throttle boosted up its
+// face the riders left it at 24-27 m/s, flew 3.4 s and more past the
+// landing onto the bottom curve and sank a wheel there at 30 m/s. Its
+// kicker line's table tops without the riders' mark are sized for a
+// take-off at the park's speed, 23.5 m/s: at full throttle up their faces
+// the riders left them faster and the fastest came down past the landing's
+// foot. Racing at the top level until every rider has come to the kicker
+// twice (the first time off the drop-in, the fastest), the riders leave the
+// kicker's lip near the racing speed (their median from 20 % below it to
+// 15 % above, where the knoll still lands them along its landing), none
+// faster than the landing's slope takes, and the tables' lips within half a
+// metre a second of the park's speed (their median; 24.9 m/s at full
+// throttle); none crashes from the kicker's face to its climb out.
+TEST(AiRace, RidersLeaveTheParksJumpsWithinTheirLandingsReach) {
+  ConsoleCapture console;
+  const tracks::TrackKind& kind = *tracks::trackKindOf("f03");
+  const tracks::TrackPlan& plan = tracks::trackPlan(kind);
+  constexpr float kRacing = float(tracks::kKickerSpeed) / 100.0f;  // m/s, off the kicker
+  constexpr float kParkSpeed = 23.5f;                               // m/s, the tables are sized for
+  const tracks::JumpPlan* kicker = nullptr;
+  std::vector<const tracks::JumpPlan*> jumps;
+  for (const tracks::JumpPlan& j : plan.jumps) {
+    if (j.shape == tracks::JumpShape::knoll) kicker = &j;
+    if (j.shape == tracks::JumpShape::knoll || (j.shape == tracks::JumpShape::tableTop && !j.aiMarked))
+      jumps.push_back(&j);
+  }
+  ASSERT_NE(kicker, nullptr);
+  ASSERT_GE(jumps.size(), 2u) << "the kicker and a table without the mark";
+  ResetRandom();
+  AiRaceRig race("f03", 3);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  const size_t n = race.ai.size();
+  std::vector<double> lastS(n, -1.0);
+  std::vector<int> passes(n, 0);
+  std::vector<uint8_t> wasCrashing(n, 0), wasInAir(n, 0);
+  std::vector<std::vector<float>> speeds(jumps.size());
+  int crashes = 0, allPassed = 0;
+  for (int k = 0; k < 120 * 30 && allPassed < 2; ++k) {
+    race.picture();
+    allPassed = 2;
+    for (size_t i = 0; i < n; ++i) {
+      const PhysBike& b = *race.rig.bikes[i];
+      double s = -1.0, offset = 0.0;
+      if (plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
+        s = plan.wrap(s);
+        if (lastS[i] >= 0.0 && lastS[i] < kicker->face0 && s >= kicker->face0 && s - lastS[i] < 1000.0) ++passes[i];
+        for (size_t j = 0; j < jumps.size(); ++j) {
+          const tracks::JumpPlan& jp = *jumps[j];
+          if (b.inAir && !wasInAir[i] && !b.crashing && s >= jp.table0 - 500.0 && s < jp.table0 + 500.0)
+            speeds[j].push_back(b.linearVelocityMag);
+          if (jumps[j] == kicker && b.crashing && !wasCrashing[i] && s >= jp.face0 && s < jp.end) {
+            ++crashes;
+            ADD_FAILURE() << "racer " << i << " crashed " << (s - jp.table0) / 100.0 << " m past the kicker's lip at "
+                          << race.raceTime() << " s";
+          }
+        }
+        lastS[i] = s;
+      }
+      wasCrashing[i] = b.crashing;
+      wasInAir[i] = b.inAir;
+      allPassed = std::min(allPassed, passes[i]);
+    }
+  }
+  EXPECT_EQ(allPassed, 2) << "every rider came to the kicker twice";
+  for (size_t j = 0; j < jumps.size(); ++j) {
+    SCOPED_TRACE(testing::Message() << "jump " << j << (jumps[j] == kicker ? ", the kicker" : ", a table top"));
+    std::vector<float>& v = speeds[j];
+    ASSERT_GE(v.size(), n - 1) << "riders flew off the lip";
+    std::sort(v.begin(), v.end());
+    const float median = v[v.size() / 2], fastest = v.back();
+    std::printf("jump %zu: %zu take-offs, median %.1f m/s, fastest %.1f\n", j, v.size(), median, fastest);
+    if (jumps[j] == kicker) {
+      EXPECT_LE(median, 1.15f * kRacing);
+      EXPECT_GE(median, 0.8f * kRacing) << "a crawl off the lip is no mend: the kicker carries stunts";
+      EXPECT_LE(fastest, 1.3f * kRacing);
+    } else {
+      EXPECT_LE(median, kParkSpeed + 0.5f);
+    }
+  }
   EXPECT_EQ(crashes, 0);
 }
 

@@ -586,6 +586,52 @@ TEST(StuntModule, AJumpFarFromMarkedGroundGetsNoStunt) {
   }
 }
 
+// A stunt leaves the bike's pitch as it is to touchdown: onto ground falling at 35 degrees a bike still
+// nose-up from the lip lands some 70 degrees off it and crashes. Onto a steep landing the pick waits for the
+// bike to pitch within 30 degrees of the slope, and the spline module pitches it meanwhile (the stunt module
+// bids nothing); the pick then takes the least margin, the bike needing no pitching after its stunt.
+TEST(StuntModule, OntoASteepLandingTheStuntWaitsForTheBikeToPitchSquareToIt) {
+  const qmVector3d slope(0.0f, 0.5736f, 0.8192f);
+  struct Step {
+    bool steep;
+    float noseAbove;
+    uint32_t picks;
+  };
+  struct Case {
+    const char* what;
+    int32_t ground;  // the take-off's
+    std::vector<Step> flight;
+    int32_t margin;  // of the pick, at level 1
+  };
+  const std::vector<Case> cases = {
+      {"steep, pitched down to it", kJumpFace, {{true, 70.0f, 0}, {true, 35.0f, 0}, {true, 30.0f, 1}}, 18},
+      {"steep, square from the lip", kJumpFace, {{true, -5.0f, 1}}, 18},
+      {"steep, nose below it", kJumpFace, {{true, -45.0f, 0}, {true, -20.0f, 1}}, 18},
+      {"steep, off a jump no mark names", 0, {{true, 60.0f, 0}, {true, 10.0f, 1}}, 18},
+      {"not steep, far off, off a jump no mark names", 0, {{false, 40.0f, 1}}, 32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CAIStuntDM m;
+    CAIControlPacket p;
+    CAIPreCalc ground = riderOn(c.ground, false, 1);
+    m.createOrders(p, ground);
+    for (const Step& s : c.flight) {
+      CAIPreCalc air = riderOn(0, true, 1);
+      air.ticksToLand = 200;
+      air.landRead = true;
+      air.land = {true, s.steep, slope, s.noseAbove};
+      p = CAIControlPacket{};
+      const float bid = m.createOrders(p, air);
+      EXPECT_EQ(m.picks, s.picks) << "nose " << s.noseAbove;
+      if (s.picks == 0) {
+        EXPECT_EQ(bid, 0.0f) << "the spline module pitches the bike";
+      }
+    }
+    EXPECT_EQ(m.pickMargin, c.margin);
+  }
+}
+
 // Off a jump no mark names, air of 85 ticks or more (81 at level 3) gets a stunt (the outdoor and Baja
 // worlds' other jumps of 1.4 s and more), weighed with a margin of 32 ticks at least: such a jump may land on
 // its table or on flat ground past its landing's foot. A marked jump keeps the level's margin.

@@ -16,6 +16,38 @@ namespace {
 // the knoll.
 constexpr double kLineZeroGrade = 0.4;
 
+// The lines' speed weight over a park's big kicker: the computer riders' throttle (100 full, more a boost).
+// Its run-up is taken boosted; from kKickerEaseBefore before the face's foot to 10 m past the lip the riders
+// ease to half throttle, so that they leave the lip near the speed the knoll is shaped for. Boosted up the
+// face they left it at 25-27 m/s and flew 3.4 s and more, past the knoll's landing onto its bottom curve,
+// where they sank a wheel at 30 m/s (12-16 % of the kicker's passes crashed).
+constexpr float kKickerRunUpWeight = 200.0f;
+constexpr float kKickerFaceWeight = 50.0f;
+constexpr double kKickerEaseBefore = 1000.0;
+// A park's table tops without the computer riders' mark are sized for a take-off at the park's speed
+// (23.5 m/s), yet at full throttle up their faces the riders left them at 24-25 m/s, and the fastest came
+// down past the landing's foot onto flat ground and sank a wheel (up to a fifth of a jump's passes). Half
+// throttle from kKickerEaseBefore before the face's foot to the lip brings them near 21 m/s, down on the
+// landing's upper part. The marked ones' riders leave at 20-21 m/s already.
+constexpr float kParkTableFaceWeight = 50.0f;
+
+// The lines' speed weight at s: a bend's or a straight's, eased or boosted over a park's jumps.
+float lineWeight(const TrackPlan& plan, double s) {
+  float w = plan.line.onArc(plan.wrap(s)) ? 70.0f : 100.0f;
+  for (const JumpPlan& j : plan.jumps) {
+    if (j.shape == JumpShape::knoll) {
+      if (plan.within(s, j.face0 - kKickerEaseBefore, j.table0 + 1000.0))
+        w = kKickerFaceWeight;
+      else if (plan.within(s, j.preload0 - 2000.0, j.table0 + 1000.0))
+        w = kKickerRunUpWeight;
+    } else if (plan.kind->type == TRACKTYPE_FREESTYLE && j.shape == JumpShape::tableTop && !j.aiMarked &&
+               plan.within(s, j.face0 - kKickerEaseBefore, j.table0)) {
+      w = kParkTableFaceWeight;
+    }
+  }
+  return w;
+}
+
 // Whether the line's point at s lies on or near a big kicker (from before its
 // pre-load zone to past its climb out).
 bool nearKicker(const TrackPlan& plan, double s) {
@@ -41,13 +73,11 @@ bool trackLineBlock(const TrackPlan& plan, std::vector<uint8_t>& out, std::strin
       const double s = double(i) * plan.spacing;
       double x, z;
       plan.line.at(s, offset, x, z);
-      float w = plan.line.onArc(plan.wrap(s)) ? 70.0f : 100.0f;
+      const float w = lineWeight(plan, s);
       double y = groundHeight(plan, x, z);
       // The riders' lines run along the kicker's throw over its knoll; line 0 keeps to the ground.
       if (const JumpPlan* j = plan.jumpAt(s))
         if (line != 0 && j->shape == JumpShape::knoll) y = std::max(y, kickerFlight(plan, *j, plan.wrap(s)));
-      for (const JumpPlan& j : plan.jumps)
-        if (j.shape == JumpShape::knoll && plan.within(s, j.preload0 - 2000.0, j.table0 + 1000.0)) w = 200.0f;
       xs[size_t(i)] = x;
       zs[size_t(i)] = z;
       ys[size_t(i)] = y;
