@@ -30,6 +30,12 @@ constexpr double kKickerEaseBefore = 1000.0;
 // throttle from kKickerEaseBefore before the face's foot to the lip brings them near 21 m/s, down on the
 // landing's upper part. The marked ones' riders leave at 20-21 m/s already.
 constexpr float kParkTableFaceWeight = 50.0f;
+// A park's spine was ridden at full throttle as plain track: the riders met its face at 26-28 m/s, left the
+// lip at 23-26 (its far face lands them to its foot at the park's speed) and a third to four fifths of them
+// came down past the foot onto flat ground, where some sank a wheel 6-13 m on (up to 3 of a race's 24
+// passes). Half throttle from kKickerEaseBefore before its face's foot to the lip: they leave near 21 m/s
+// and come down 24-29 m along its 35 m far face.
+constexpr float kParkSpineFaceWeight = 50.0f;
 
 // The lines' speed weight at s: a bend's or a straight's, eased or boosted over a park's jumps.
 float lineWeight(const TrackPlan& plan, double s) {
@@ -43,6 +49,8 @@ float lineWeight(const TrackPlan& plan, double s) {
     } else if (plan.kind->type == TRACKTYPE_FREESTYLE && j.shape == JumpShape::tableTop && !j.aiMarked &&
                plan.within(s, j.face0 - kKickerEaseBefore, j.table0)) {
       w = kParkTableFaceWeight;
+    } else if (j.shape == JumpShape::spine && plan.within(s, j.face0 - kKickerEaseBefore, j.table0)) {
+      w = kParkSpineFaceWeight;
     }
   }
   return w;
