@@ -142,7 +142,9 @@ TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
 // 15 % above, where the knoll still lands them along its landing), none
 // faster than the landing's slope takes, and the tables' lips within half a
 // metre a second of the park's speed (their median; 24.9 m/s at full
-// throttle); none crashes from the kicker's face to its climb out.
+// throttle), none faster than it (eased only from 10 m before the face's
+// foot, some left at up to 26 m/s and came down at the landing's foot,
+// where a wheel sank); none crashes from the kicker's face to its climb out.
 TEST(AiRace, RidersLeaveTheParksJumpsWithinTheirLandingsReach) {
   ConsoleCapture console;
   const tracks::TrackKind& kind = *tracks::trackKindOf("f03");
@@ -207,6 +209,7 @@ TEST(AiRace, RidersLeaveTheParksJumpsWithinTheirLandingsReach) {
       EXPECT_LE(fastest, 1.3f * kRacing);
     } else {
       EXPECT_LE(median, kParkSpeed + 0.5f);
+      EXPECT_LE(fastest, kParkSpeed) << "faster, a rider comes down at the landing's foot";
     }
   }
   EXPECT_EQ(crashes, 0);
