@@ -263,8 +263,9 @@ struct JumpAir {
   // with none, and the stunts landed off the jump (the racers' statistics' count rising at that landing).
   std::vector<float> into;
   int landed = 0;
-  // Crashes from 3 m before the face's foot to 5 m past the landing's end: where (m past the foot) and the
-  // rider's speed at the foot and at the crash.
+  // Crashes from 3 m before the face's foot to 20 m past the landing's end (a rider down past the landing's
+  // foot crashes on the flat beyond it): where (m past the foot) and the rider's speed at the foot and at
+  // the crash.
   struct Crash {
     float past, foot, speed;
     char check;  // crashCheck()
@@ -557,8 +558,10 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
         const double w = plan.wrap(s);
         for (size_t j = 0; j < plan.jumps.size(); ++j) {
           const tracks::JumpPlan& jp = plan.jumps[j];
-          if (w >= jp.face0 - 300.0 && w < std::max(jp.landing1, jp.table0 + 1000.0) + 500.0)
+          if (w >= jp.face0 - 300.0 && w < std::max(jp.landing1, jp.table0 + 1000.0) + 2000.0) {
             jumps[j].crashes.push_back({float((w - jp.face0) / 100.0), footSpeed[i][j], lastSpeed[i], crashCheck(b)});
+            break;
+          }
         }
       }
       {

@@ -142,7 +142,9 @@ TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
 // 15 % above, where the knoll still lands them along its landing), none
 // faster than the landing's slope takes, and the tables' lips within half a
 // metre a second of the park's speed (their median; 24.9 m/s at full
-// throttle); none crashes from the kicker's face to its climb out.
+// throttle), none faster than it (eased only from 10 m before the face's
+// foot, some left at up to 26 m/s and came down at the landing's foot,
+// where a wheel sank); none crashes from the kicker's face to its climb out.
 TEST(AiRace, RidersLeaveTheParksJumpsWithinTheirLandingsReach) {
   ConsoleCapture console;
   const tracks::TrackKind& kind = *tracks::trackKindOf("f03");
@@ -207,8 +209,60 @@ TEST(AiRace, RidersLeaveTheParksJumpsWithinTheirLandingsReach) {
       EXPECT_LE(fastest, 1.3f * kRacing);
     } else {
       EXPECT_LE(median, kParkSpeed + 0.5f);
+      EXPECT_LE(fastest, kParkSpeed) << "faster, a rider comes down at the landing's foot";
     }
   }
+  EXPECT_EQ(crashes, 0);
+}
+
+// A park's spine lands its riders down its far face when they leave the lip at less than the park's
+// speed, 23.5 m/s, at which they reach the far face's foot. Ridden at full throttle as plain track, f02's
+// riders left it at 24-25 m/s at the top level, a third to four fifths of them came down past the foot
+// onto flat ground, and some sank a wheel there (3 crashes in a race). Racing at the top level until every
+// rider has taken the spine twice, their median take-off lies at least 1 m/s under the park's speed, and
+// none crashes from its face to 20 m past the far face's foot.
+TEST(AiRace, RidersComeDownTheParksSpineAlongItsFarFace) {
+  ConsoleCapture console;
+  const tracks::TrackPlan& plan = tracks::trackPlan(*tracks::trackKindOf("f02"));
+  constexpr float kParkSpeed = 23.5f;  // m/s
+  const tracks::JumpPlan* spine = nullptr;
+  for (const tracks::JumpPlan& j : plan.jumps)
+    if (j.shape == tracks::JumpShape::spine) spine = &j;
+  ASSERT_NE(spine, nullptr);
+  ResetRandom();
+  AiRaceRig race("f02", 3);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  const size_t n = race.ai.size();
+  std::vector<uint8_t> wasCrashing(n, 0), wasInAir(n, 0), tookOff(n, 0);  // take-offs off the spine
+  std::vector<float> speeds;
+  int crashes = 0;
+  for (int k = 0; k < 240 * 30 && speeds.size() < 2 * n; ++k) {
+    race.picture();
+    for (size_t i = 0; i < n; ++i) {
+      const PhysBike& b = *race.rig.bikes[i];
+      double s = -1.0, offset = 0.0;
+      if (plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
+        s = plan.wrap(s);
+        if (b.inAir && !wasInAir[i] && !b.crashing && tookOff[i] < 2 && s >= spine->table0 - 500.0 &&
+            s < spine->table0 + 500.0) {
+          speeds.push_back(b.linearVelocityMag);
+          ++tookOff[i];
+        }
+        if (b.crashing && !wasCrashing[i] && s >= spine->face0 && s < spine->landing1 + 2000.0) {
+          ++crashes;
+          ADD_FAILURE() << "racer " << i << " crashed " << (s - spine->landing1) / 100.0
+                        << " m past the far face's foot at " << race.raceTime() << " s";
+        }
+      }
+      wasCrashing[i] = b.crashing;
+      wasInAir[i] = b.inAir;
+    }
+  }
+  ASSERT_EQ(speeds.size(), 2 * n) << "every rider flew off the spine's lip twice";
+  std::sort(speeds.begin(), speeds.end());
+  const float median = speeds[n];
+  std::printf("%zu take-offs off the spine: median %.1f m/s, fastest %.1f\n", 2 * n, median, speeds.back());
+  EXPECT_LE(median, kParkSpeed - 1.0f);
   EXPECT_EQ(crashes, 0);
 }
 

@@ -27,9 +27,20 @@ constexpr double kKickerEaseBefore = 1000.0;
 // A park's table tops without the computer riders' mark are sized for a take-off at the park's speed
 // (23.5 m/s), yet at full throttle up their faces the riders left them at 24-25 m/s, and the fastest came
 // down past the landing's foot onto flat ground and sank a wheel (up to a fifth of a jump's passes). Half
-// throttle from kKickerEaseBefore before the face's foot to the lip brings them near 21 m/s, down on the
-// landing's upper part. The marked ones' riders leave at 20-21 m/s already.
+// throttle from only 10 m before the face's foot left them still pulling up the face: they left the lip
+// at about their speed at the foot, 22 m/s (the fastest 25-26), came down 4-7 m along the 13 m landing
+// (the median) and the longest at its foot or past it, where a wheel sank (up to 3 of a race's 24 passes
+// on f03's last table). Eased from kParkTableEaseBefore before the foot, they climb the face off the
+// throttle and leave near 20-21 m/s, down near the landing's top. The marked ones' riders leave at
+// 20-21 m/s already.
+constexpr double kParkTableEaseBefore = 2000.0;
 constexpr float kParkTableFaceWeight = 50.0f;
+// A park's spine was ridden at full throttle as plain track: the riders met its face at 26-28 m/s, left the
+// lip at 23-26 (its far face lands them to its foot at the park's speed) and a third to four fifths of them
+// came down past the foot onto flat ground, where some sank a wheel 6-13 m on (up to 3 of a race's 24
+// passes). Half throttle from kKickerEaseBefore before its face's foot to the lip: they leave near 21 m/s
+// and come down 24-29 m along its 35 m far face.
+constexpr float kParkSpineFaceWeight = 50.0f;
 
 // The lines' speed weight at s: a bend's or a straight's, eased or boosted over a park's jumps.
 float lineWeight(const TrackPlan& plan, double s) {
@@ -41,8 +52,10 @@ float lineWeight(const TrackPlan& plan, double s) {
       else if (plan.within(s, j.preload0 - 2000.0, j.table0 + 1000.0))
         w = kKickerRunUpWeight;
     } else if (plan.kind->type == TRACKTYPE_FREESTYLE && j.shape == JumpShape::tableTop && !j.aiMarked &&
-               plan.within(s, j.face0 - kKickerEaseBefore, j.table0)) {
+               plan.within(s, j.face0 - kParkTableEaseBefore, j.table0)) {
       w = kParkTableFaceWeight;
+    } else if (j.shape == JumpShape::spine && plan.within(s, j.face0 - kKickerEaseBefore, j.table0)) {
+      w = kParkSpineFaceWeight;
     }
   }
   return w;
