@@ -1375,6 +1375,10 @@ TEST(TrackLayouts, DropsKeepRidersUpTwoSeconds) {
 // against the way from the lip to the landing's end: its marks lie on the
 // jumps of its own plan with the longest ways (within the 1 m a tie allows),
 // not on ones that had them in a plan laid on another of the seed's attempts.
+// A 1.5 m face throws riders too low for a stunt, however long the way after
+// it (o09's drop off one lifted them 0.6-0.8 s): where a plan has two jumps
+// of skill 3 or more its marks move onto the longest ways of those where they
+// settle (o09's do; o03's and o10's, tried, do not and stay).
 TEST(TrackLayouts, OpenCountryMarksLieOnTheLongestWays) {
   int worlds = 0;
   for (const TrackKind& track : trackKinds()) {
@@ -1384,10 +1388,16 @@ TEST(TrackLayouts, OpenCountryMarksLieOnTheLongestWays) {
     const TrackPlan& plan = trackPlan(track);
     ASSERT_FALSE(plan.jumps.empty()) << "the plan failed";
     const auto way = [](const JumpPlan& j) { return j.landing1 - j.table0; };
+    const auto big = [](const JumpPlan& j) { return j.skill >= 3; };
+    bool bigMarks = std::count_if(plan.jumps.begin(), plan.jumps.end(), big) >= 2;
+    for (const JumpPlan& j : plan.jumps) bigMarks = bigMarks && (!j.aiMarked || big(j));
+    if (std::string(track.code) == "o09") {
+      EXPECT_TRUE(bigMarks) << "a mark on a 1.5 m jump";
+    }
     for (size_t m = 0; m < plan.jumps.size(); ++m) {
       if (!plan.jumps[m].aiMarked) continue;
       for (size_t k = 0; k < plan.jumps.size(); ++k) {
-        if (!plan.jumps[k].aiMarked) {
+        if (!plan.jumps[k].aiMarked && (!bigMarks || big(plan.jumps[k]))) {
           EXPECT_GE(way(plan.jumps[m]), way(plan.jumps[k]) - 100.0)
               << "marked jump " << m << " has a shorter way than unmarked jump " << k;
         }

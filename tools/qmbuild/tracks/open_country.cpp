@@ -25,16 +25,37 @@ std::vector<int> twoMarks(const TrackKind& kind, const std::vector<int>& drawn) 
   return {first, second};
 }
 
+// Whether jump j of the plan is too small for a stunt while the plan has two
+// jumps of skill 3 or more to mark instead: a skill-2 face throws riders too
+// low (a long landing or a drop after it does not lift them), its air spent
+// before the quickest stunt is performed.
+bool passedOver(const TrackPlan& plan, int j) {
+  const auto big = [](const JumpPlan& p) { return p.skill >= 3; };
+  return !big(plan.jumps[size_t(j)]) && std::count_if(plan.jumps.begin(), plan.jumps.end(), big) >= 2;
+}
+
 // The two jumps of the plan with the longest way from the lip to the landing's end (lap order; the earlier
-// on a tie).
-std::vector<int> longestWays(const TrackPlan& plan) {
+// on a tie), of those not passed over where `aired`.
+std::vector<int> longestWays(const TrackPlan& plan, bool aired = false) {
   std::vector<int> order(plan.jumps.size());
   for (size_t j = 0; j < order.size(); ++j) order[j] = int(j);
   const auto way = [&](int j) { return plan.jumps[size_t(j)].landing1 - plan.jumps[size_t(j)].table0; };
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return way(a) > way(b) + 1.0; });
+  if (aired) std::stable_partition(order.begin(), order.end(), [&](int j) { return !passedOver(plan, j); });
   std::vector<int> marks = {order[0], order[1]};
   std::sort(marks.begin(), marks.end());
   return marks;
+}
+
+// Whether the plan laid with `marks` settles: they are its longest ways not passed over, and no jump
+// of it takes a long landing unmarked (the long landings follow the marks' numbers in the order the
+// jumps are placed, the marks the lap's order).
+bool settled(const TrackPlan& plan, const TrackKind& kind, const std::vector<int>& marks) {
+  if (longestWays(plan, true) != marks) return false;
+  for (const JumpPlan& j : plan.jumps)
+    if (!j.aiMarked && j.drop <= 0.0 && j.landing1 - j.landing0 >= (j.landingTop + dropDepth(kind)) / 0.19 - 1.0)
+      return false;
+  return true;
 }
 
 }  // namespace
@@ -54,6 +75,19 @@ std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>&
   TrackPlan laid;
   if (makeTrackPlan(marked, laid, nullptr) && laid.attempt != plan.attempt && laid.jumps.size() == plan.jumps.size())
     marks = longestWays(laid);
+  // A mark on a jump too small for a stunt moves onto a bigger one, chosen again on the plan each choice
+  // lays until the marks settle (a few tries; else they stay).
+  marked.aiJumps = marks;
+  if (!makeTrackPlan(marked, laid, nullptr) || laid.jumps.size() != plan.jumps.size() ||
+      (!passedOver(laid, marks[0]) && !passedOver(laid, marks[1])))
+    return marks;
+  std::vector<int> moved = longestWays(laid, true);
+  for (int tries = 0; tries < 4; ++tries) {
+    marked.aiJumps = moved;
+    if (!makeTrackPlan(marked, laid, nullptr) || laid.jumps.size() != plan.jumps.size()) break;
+    if (settled(laid, kind, moved)) return moved;
+    moved = longestWays(laid, true);
+  }
   return marks;
 }
 

@@ -28,8 +28,12 @@ bool openCountry(const TrackKind& kind);
 // after the first but one; with fewer, the drawn jump and the first, or the
 // first and the last where the drawn is the first); where the plan laid with
 // those two marks takes another of the seed's attempts (the marks' long
-// landings move which one), the two with the longest way in that plan.
-// Elsewhere `drawn`.
+// landings move which one), the two with the longest way in that plan. Where
+// that puts a mark on a jump of skill 2 and the plan has two of skill 3 or
+// more (a 1.5 m face throws riders too low for a stunt), the marks move onto
+// the longest ways of those, chosen again on each plan a choice lays, where
+// within a few tries they settle: the plan they lay has them as its longest
+// such ways and no long landing unmarked. Elsewhere `drawn`.
 std::vector<int> openCountryMarks(const TrackKind& kind, const std::vector<int>& drawn);
 // Whether jump j (placement order) of the track takes a long landing: a
 // marked jump of a Baja or outdoor track that is not its drop lands

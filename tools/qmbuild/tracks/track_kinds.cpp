@@ -125,7 +125,7 @@ TrackKind firstTrack(const TrackKind& rules) {
 }
 
 // The table, each entry made when it is first asked for: choosing a Baja or
-// outdoor track's marks lays two whole plans, and a run that reads one track
+// outdoor track's marks lays three whole plans or more, and a run that reads one track
 // (qmbuild --map, a test on one world) should not pay for them all. An
 // entry's making may read those of its type made before it (a grown
 // stadium's or park's plan must be unlike the earlier ones' outlines, kept
