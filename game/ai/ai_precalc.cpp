@@ -78,7 +78,7 @@ bool faceTooFast(const PhysBike& bike) {
                                   CAIPreCalc::kFaceLookAheadTime * 100.0f * bike.linearVelocityMag));
 }
 
-constexpr float kGravity = 15.1074f;  // m/s^2, the physics world's (game/model/model.cpp)
+constexpr float kGravity = kWorldGravity;
 constexpr float kLipProbe = 50.0f;    // units between the height samples that find the lip's grade
 constexpr int kLipProbes = 6;         // samples back from the take-off: the last 3 m of the face
 

@@ -17,6 +17,7 @@
 
 #include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
+#include "game/model/model.h"
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
 #include "game/world/ramps.h"
@@ -32,7 +33,7 @@ using namespace bike_math;
 
 namespace {
 
-constexpr float kGravity = 15.1073999f;  // the physics world's, m/s^2
+constexpr float kGravity = kWorldGravity;
 constexpr float kDegPerRad = 57.2957764f;
 constexpr float kStep = 1.0f / 60.0f;     // one half-step, s
 constexpr int kLongestFlight = 600;       // half-steps (10 s): longer than any fall a track holds

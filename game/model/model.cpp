@@ -62,7 +62,7 @@ CModel::CModel() : physWorld(nullptr), physToolkit(nullptr), worldId(-1) {
   subspace->setCollisionDetector(detector);
 
   physWorld = physToolkit->m_defaultWorld;
-  Phys::Vector3 gravity(0.0f, 15.1074f, 0.0f);
+  Phys::Vector3 gravity(0.0f, kWorldGravity, 0.0f);
   gravity.w = 1.0f;
   subspace->setGravity(gravity);
 

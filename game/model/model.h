@@ -28,6 +28,10 @@ class World;
 
 class CModelObject;
 
+// The physics world's gravity, m/s^2 along +y (down): what the AI and the bike's landing estimate throw
+// their flights with.
+inline constexpr float kWorldGravity = 15.1074f;
+
 class CModel {
  public:
   CModel();
