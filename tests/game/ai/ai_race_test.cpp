@@ -81,6 +81,46 @@ TEST(AiRace, TwoRunsEndInBitIdenticalPositions) {
   }
 }
 
+// Where each racer is along a track's line picture by picture, with the two
+// moments the jump tests look for: leaving the ground and starting a crash.
+// A racer the line does not reach (3 m aside at most) is not visited.
+class LineWatch {
+ public:
+  struct Racer {
+    size_t i;
+    const PhysBike& bike;
+    double s;           // along the line, wrapped (cm)
+    double lastS;       // the last picture it was on the line, -1 before
+    bool tookOff;       // in the air now, not in the picture before, not crashing
+    bool startedCrash;  // crashing now, not in the picture before
+    // Whether it came past `at` along the line since the last picture (not by wrapping).
+    bool crossed(double at) const { return lastS >= 0.0 && lastS < at && s >= at && s - lastS < 1000.0; }
+  };
+
+  LineWatch(const tracks::TrackPlan& plan, size_t racers)
+      : plan_(plan), lastS_(racers, -1.0), wasCrashing_(racers, 0), wasInAir_(racers, 0) {}
+
+  template <class Visit>
+  void look(const AiRaceRig& race, Visit&& visit) {
+    for (size_t i = 0; i < lastS_.size(); ++i) {
+      const PhysBike& b = *race.rig.bikes[i];
+      double s = -1.0, offset = 0.0;
+      if (plan_.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
+        s = plan_.wrap(s);
+        visit(Racer{i, b, s, lastS_[i], b.inAir && !wasInAir_[i] && !b.crashing, b.crashing && !wasCrashing_[i]});
+        lastS_[i] = s;
+      }
+      wasCrashing_[i] = b.crashing;
+      wasInAir_[i] = b.inAir;
+    }
+  }
+
+ private:
+  const tracks::TrackPlan& plan_;
+  std::vector<double> lastS_;
+  std::vector<uint8_t> wasCrashing_, wasInAir_;
+};
+
 }  // namespace
 
 // The stadium's big jump. Its face curves up from its foot to a steep lip; a rider
@@ -100,29 +140,20 @@ TEST(AiRace, RidersTakeTheStadiumsBigJumpWithoutCrashingAtItsFace) {
   AiRaceRig race(kBigJumpWorld, 3);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
   const size_t n = race.ai.size();
-  std::vector<double> lastS(n, -1.0);
+  LineWatch watch(plan, n);
   std::vector<int> passes(n, 0);
-  std::vector<uint8_t> wasCrashing(n, 0);
   int crashes = 0, allPassed = 0;
   for (int k = 0; k < 90 * 30 && allPassed < 2; ++k) {
     race.picture();
-    allPassed = 2;
-    for (size_t i = 0; i < n; ++i) {
-      const PhysBike& b = *race.rig.bikes[i];
-      double s = -1.0, offset = 0.0;
-      if (plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
-        s = plan.wrap(s);
-        if (lastS[i] >= 0.0 && lastS[i] < big->face0 && s >= big->face0 && s - lastS[i] < 1000.0) ++passes[i];
-        if (b.crashing && !wasCrashing[i] && s >= big->face0 - 300.0 && s < big->table0) {
-          ++crashes;
-          ADD_FAILURE() << "racer " << i << " crashed " << (s - big->face0) / 100.0 << " m past the face's foot at "
-                        << race.raceTime() << " s";
-        }
-        lastS[i] = s;
+    watch.look(race, [&](const LineWatch::Racer& r) {
+      if (r.crossed(big->face0)) ++passes[r.i];
+      if (r.startedCrash && r.s >= big->face0 - 300.0 && r.s < big->table0) {
+        ++crashes;
+        ADD_FAILURE() << "racer " << r.i << " crashed " << (r.s - big->face0) / 100.0 << " m past the face's foot at "
+                      << race.raceTime() << " s";
       }
-      wasCrashing[i] = b.crashing;
-      allPassed = std::min(allPassed, passes[i]);
-    }
+    });
+    allPassed = *std::min_element(passes.begin(), passes.end());
   }
   EXPECT_EQ(allPassed, 2) << "every rider came to the big jump twice";
   EXPECT_EQ(crashes, 0);
@@ -164,36 +195,26 @@ TEST(AiRace, RidersLeaveTheParksJumpsWithinTheirLandingsReach) {
   AiRaceRig race("f03", 3);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
   const size_t n = race.ai.size();
-  std::vector<double> lastS(n, -1.0);
+  LineWatch watch(plan, n);
   std::vector<int> passes(n, 0);
-  std::vector<uint8_t> wasCrashing(n, 0), wasInAir(n, 0);
   std::vector<std::vector<float>> speeds(jumps.size());
   int crashes = 0, allPassed = 0;
   for (int k = 0; k < 120 * 30 && allPassed < 2; ++k) {
     race.picture();
-    allPassed = 2;
-    for (size_t i = 0; i < n; ++i) {
-      const PhysBike& b = *race.rig.bikes[i];
-      double s = -1.0, offset = 0.0;
-      if (plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
-        s = plan.wrap(s);
-        if (lastS[i] >= 0.0 && lastS[i] < kicker->face0 && s >= kicker->face0 && s - lastS[i] < 1000.0) ++passes[i];
-        for (size_t j = 0; j < jumps.size(); ++j) {
-          const tracks::JumpPlan& jp = *jumps[j];
-          if (b.inAir && !wasInAir[i] && !b.crashing && s >= jp.table0 - 500.0 && s < jp.table0 + 500.0)
-            speeds[j].push_back(b.linearVelocityMag);
-          if (jumps[j] == kicker && b.crashing && !wasCrashing[i] && s >= jp.face0 && s < jp.end) {
-            ++crashes;
-            ADD_FAILURE() << "racer " << i << " crashed " << (s - jp.table0) / 100.0 << " m past the kicker's lip at "
-                          << race.raceTime() << " s";
-          }
+    watch.look(race, [&](const LineWatch::Racer& r) {
+      if (r.crossed(kicker->face0)) ++passes[r.i];
+      for (size_t j = 0; j < jumps.size(); ++j) {
+        const tracks::JumpPlan& jp = *jumps[j];
+        if (r.tookOff && r.s >= jp.table0 - 500.0 && r.s < jp.table0 + 500.0)
+          speeds[j].push_back(r.bike.linearVelocityMag);
+        if (jumps[j] == kicker && r.startedCrash && r.s >= jp.face0 && r.s < jp.end) {
+          ++crashes;
+          ADD_FAILURE() << "racer " << r.i << " crashed " << (r.s - jp.table0) / 100.0
+                        << " m past the kicker's lip at " << race.raceTime() << " s";
         }
-        lastS[i] = s;
       }
-      wasCrashing[i] = b.crashing;
-      wasInAir[i] = b.inAir;
-      allPassed = std::min(allPassed, passes[i]);
-    }
+    });
+    allPassed = *std::min_element(passes.begin(), passes.end());
   }
   EXPECT_EQ(allPassed, 2) << "every rider came to the kicker twice";
   for (size_t j = 0; j < jumps.size(); ++j) {
@@ -233,30 +254,23 @@ TEST(AiRace, RidersComeDownTheParksSpineAlongItsFarFace) {
   AiRaceRig race("f02", 3);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
   const size_t n = race.ai.size();
-  std::vector<uint8_t> wasCrashing(n, 0), wasInAir(n, 0), tookOff(n, 0);  // take-offs off the spine
+  LineWatch watch(plan, n);
+  std::vector<uint8_t> tookOff(n, 0);  // take-offs off the spine
   std::vector<float> speeds;
   int crashes = 0;
   for (int k = 0; k < 240 * 30 && speeds.size() < 2 * n; ++k) {
     race.picture();
-    for (size_t i = 0; i < n; ++i) {
-      const PhysBike& b = *race.rig.bikes[i];
-      double s = -1.0, offset = 0.0;
-      if (plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
-        s = plan.wrap(s);
-        if (b.inAir && !wasInAir[i] && !b.crashing && tookOff[i] < 2 && s >= spine->table0 - 500.0 &&
-            s < spine->table0 + 500.0) {
-          speeds.push_back(b.linearVelocityMag);
-          ++tookOff[i];
-        }
-        if (b.crashing && !wasCrashing[i] && s >= spine->face0 && s < spine->landing1 + 2000.0) {
-          ++crashes;
-          ADD_FAILURE() << "racer " << i << " crashed " << (s - spine->landing1) / 100.0
-                        << " m past the far face's foot at " << race.raceTime() << " s";
-        }
+    watch.look(race, [&](const LineWatch::Racer& r) {
+      if (r.tookOff && tookOff[r.i] < 2 && r.s >= spine->table0 - 500.0 && r.s < spine->table0 + 500.0) {
+        speeds.push_back(r.bike.linearVelocityMag);
+        ++tookOff[r.i];
       }
-      wasCrashing[i] = b.crashing;
-      wasInAir[i] = b.inAir;
-    }
+      if (r.startedCrash && r.s >= spine->face0 && r.s < spine->landing1 + 2000.0) {
+        ++crashes;
+        ADD_FAILURE() << "racer " << r.i << " crashed " << (r.s - spine->landing1) / 100.0
+                      << " m past the far face's foot at " << race.raceTime() << " s";
+      }
+    });
   }
   ASSERT_EQ(speeds.size(), 2 * n) << "every rider flew off the spine's lip twice";
   std::sort(speeds.begin(), speeds.end());
