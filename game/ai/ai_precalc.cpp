@@ -240,11 +240,6 @@ struct NitroRun {
   float speed = 0.0f;  // m/s
   bool burning = false;
 };
-constexpr int32_t kNitroRampUp = 60;    // half-steps of push
-constexpr int32_t kNitroSpent = 150;    // half-steps from the press to the brake back to top speed
-constexpr int32_t kNitroPushRise = 15;  // half-steps the push takes to reach its full strength
-constexpr float kNitroPush = 2000.0f;   // N s a half-step at full strength
-constexpr float kNitroBrake = 1500.0f;  // N s a half-step
 constexpr float kHalfStep = 1.0f / 60.0f;
 
 NitroRun nitroRun(const PhysBike& bike, float ahead, float lipAhead, float& footSpeed) {
@@ -263,10 +258,11 @@ NitroRun nitroRun(const PhysBike& bike, float ahead, float lipAhead, float& foot
   for (int32_t n = 0; x < lipAhead && n < 1200; ++n) {
     if (x < ahead) footSpeed = v;
     if (r.burning) {
-      if (n < kNitroRampUp) {
-        v += kNitroPush * std::min(static_cast<float>(n) / static_cast<float>(kNitroPushRise), 1.0f) * massInv;
-      } else if (n >= kNitroSpent) {
-        v -= kNitroBrake * massInv;
+      if (n < nitro_boost::kRampUp) {
+        v += nitro_boost::kPush * std::min(static_cast<float>(n) / static_cast<float>(nitro_boost::kPushRise), 1.0f) *
+             massInv;
+      } else if (n >= nitro_boost::kSpent) {
+        v -= nitro_boost::kBrake * massInv;
         if (v < top) r.burning = false;
       }
     }
