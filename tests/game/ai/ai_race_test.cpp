@@ -428,6 +428,8 @@ TEST(AiRace, RidersBrakeForAGrownStadiumsHairpinsAndStayOnTheTrack) {
   std::printf("off the track %.1f %% of the riding\n", 100.0 * offTrack / riding);
 }
 
+namespace {
+
 // One rider of `world` at level 3, set on the line `before` units before `jump`'s face, riding over it:
 // its pre-load's report as it leaves the ground past the face, its speed at the face's foot, where it
 // touches down again against the landing's top (m) and whether it crashed on the way.
@@ -459,6 +461,8 @@ JumpRide rideOverJump(const char* world, const tracks::JumpPlan& jump, double be
   }
   return r;
 }
+
+}  // namespace
 
 // A computer rider pre-loads under the take-off help's speed only where the bike's estimate of the
 // pre-loaded flight comes down on the jump's landing. Brought to o01's first marked jump from 100 m
