@@ -13,12 +13,15 @@
 #include "game/world/spline_manager.h"
 #include "game/world/terrain_type.h"
 #include "game/world/world_model.h"
+#include "physics/dynamics/rigid_body.h"
+#include "physics/vehicle/bike_aerodynamics.h"
 #include "physics/vehicle/default_wheels.h"
 
 namespace {
 
 constexpr int kFirstCheckpointType = 128;
-constexpr int32_t kNitroGround = 121;  // nitroOK
+constexpr int32_t kNitroGround = 121;    // nitroOK
+constexpr int32_t kPreLoadGround = 122;  // aiPreLoad
 constexpr float kCheckpointSpeed = 80.0f;
 constexpr float kFallbackSpeed = 100.0f;
 constexpr float kNearReach = 1000.0f;  // horizontal distance of the near look-ahead
@@ -54,15 +57,25 @@ bool jumpFace(int type) {
 // Whether a jump's face lies within kFaceLookAhead along the bike's velocity while the bike is faster than
 // the take-off help's threshold (less a margin): the help would take it up the face at its own speed, more
 // than a tight foot takes without the front wheel going into the face.
-// A jump's face within `reach` units ahead along the bike's flat velocity.
-bool faceAhead(const PhysBike& bike, float reach) {
+// Where a look ahead first met a jump's face: the point and how far ahead (units) it lies.
+struct FaceSeen {
+  qmVector3d at{0.0f, 0.0f, 0.0f};
+  float ahead = 0.0f;
+};
+
+// A jump's face within `reach` units ahead along the bike's flat velocity (where, in `seen`).
+bool faceAhead(const PhysBike& bike, float reach, FaceSeen* seen = nullptr) {
   qmVector3d d(bike.linearVelocity.x, 0.0f, bike.linearVelocity.z);
   const float l = std::sqrt(d * d);
   if (l <= 0.0f) return false;
   d = d * (1.0f / l);
   CTerrainType* types = CTerrainType::getInstance();
-  for (float a = kFaceStep; a <= reach; a += kFaceStep)
-    if (jumpFace(types->getTypeAtPoint(bike.position.x + d.x * a, bike.position.z + d.z * a))) return true;
+  for (float a = kFaceStep; a <= reach; a += kFaceStep) {
+    const qmVector3d p = bike.position + d * a;
+    if (!jumpFace(types->getTypeAtPoint(p.x, p.z))) continue;
+    if (seen != nullptr) *seen = FaceSeen{p, a};
+    return true;
+  }
   return false;
 }
 
@@ -140,6 +153,58 @@ bool throwPastLanding(const PhysBike& bike) {
   return t.reach > (across - landing / 3.0f) / 100.0f && t.fall > CAIPreCalc::kHardFall;
 }
 
+// Whether a touchdown at `at` off the jump `pair` comes down on its landing: past the landing's top and
+// within kLandingReach of it towards its foot. The landing is read as throwPastLanding reads it: its foot
+// where the pair's landing lies, its top where its marks begin, back towards the lip.
+bool onLanding(const RampPair& pair, const qmVector3d& at) {
+  const qmVector3d& lip = pair.takeoff;
+  qmVector3d u(pair.landing.x - lip.x, 0.0f, pair.landing.z - lip.z);
+  const float across = std::sqrt(u * u);
+  if (across <= 0.0f) return false;
+  u = u * (1.0f / across);
+  CTerrainType* types = CTerrainType::getInstance();
+  float landing = 0.0f;
+  while (landing + kLipProbe < across) {
+    const qmVector3d q = pair.landing - u * (landing + kLipProbe);
+    if (!landingCode(types->getTypeAtPoint(q.x, q.z))) break;
+    landing += kLipProbe;
+  }
+  if (landing <= 0.0f) return false;
+  const qmVector3d d = at - lip;
+  const float s = d.x * u.x + d.z * u.z;
+  const float top = across - landing;
+  return s >= top && s <= top + CAIPreCalc::kLandingReach * landing;
+}
+
+// `p` moved across onto the jump's middle line (from its lip towards its landing), as far before the lip as
+// it was: the run-up a flight is foreseen from, square to the lip, not along one of its sides.
+qmVector3d onJumpLine(const RampPair& pair, const qmVector3d& p) {
+  qmVector3d u(pair.landing.x - pair.takeoff.x, 0.0f, pair.landing.z - pair.takeoff.z);
+  const float l = std::sqrt(u * u);
+  if (l <= 0.0f) return p;
+  u = u * (1.0f / l);
+  const float before = (pair.takeoff.x - p.x) * u.x + (pair.takeoff.z - p.z) * u.z;
+  return qmVector3d(pair.takeoff.x - u.x * before, p.y, pair.takeoff.z - u.z * before);
+}
+
+// Whether the take-off help acts on this track's jumps: everywhere but on Baja, whose jumps the throw rule
+// (kThrowPastLanding) keeps the riders' speed for, and whose riders neither pre-load nor fire a nitro into
+// a face of their own choice.
+bool helpedTrack() { return CQmGame::gameOptions == nullptr || CQmGame::gameOptions->trackType != TRACKTYPE_BAJA; }
+
+// Whether a pre-load the bike makes now flies it onto the jump's landing (kPreLoadLands).
+bool preLoadLands(PhysBike& bike) {
+  if (!helpedTrack()) return false;
+  const RampPair* pair = getRamps()->getJumpRampPair(bike.bikePos);
+  if (pair == nullptr) return false;
+  const qmVector3d from = onJumpLine(*pair, bike.bikePos);
+  PhysBike::FlightAsk ask;
+  ask.preLoaded = true;
+  ask.from = &from;
+  PhysBike::Touchdown t;
+  return bike.foreseeFlight(ask, t) && t.pair != nullptr && onLanding(*t.pair, t.at);
+}
+
 // How far a nitro fired now carries the bike while it still pushes, or brakes down from the nitro's speed.
 float nitroReach(const PhysBike& bike) {
   const float speed = std::max(bike.linearVelocityMag, bike.attributes.nitroMaximumSpeed / kDisplayPerMps);
@@ -148,7 +213,7 @@ float nitroReach(const PhysBike& bike) {
 
 // A jump's face on the rider's line within `reach` units ahead. A face past a bend lies off the straight look
 // along the bike's velocity until the bike is almost on it, too late for a nitro already burning.
-bool faceOnLine(float curWayTime, SplineType line, float reach) {
+bool faceOnLine(float curWayTime, SplineType line, float reach, FaceSeen* seen = nullptr) {
   CSplineManager* splines = CSplineManager::getSplineManager();
   CTerrainType* types = CTerrainType::getInstance();
   for (float o = kFaceStep; o <= reach; o += kFaceStep) {
@@ -158,9 +223,81 @@ bool faceOnLine(float curWayTime, SplineType line, float reach) {
       line = WayPoint;
       if (!splines->getControlledPoint(curWayTime, o, line, pos, dir)) return false;
     }
-    if (jumpFace(types->getTypeAtPoint(pos.x, pos.z))) return true;
+    if (!jumpFace(types->getTypeAtPoint(pos.x, pos.z))) continue;
+    if (seen != nullptr) *seen = FaceSeen{pos, o};
+    return true;
   }
   return false;
+}
+
+// A nitro fired now, run a half-step at a time as the bike's nitro runs (PhysBike::nitroBoost) to a jump's lip
+// `lipAhead` units away, its face's foot `ahead`: its push while it ramps up (on up the face too), then nothing
+// until it is spent, then its brake back to the bike's top speed, under the nitro's cap, with the drag and no
+// engine (the face rule takes a rider as fast as a nitro makes it off the throttle) and no climb. The speed at
+// the lip and whether the nitro still burns there (a bike whose nitro burns gets no take-off help, and flies
+// off the lip at the speed it has); the speed at the foot in `footSpeed`.
+struct NitroRun {
+  float speed = 0.0f;  // m/s
+  bool burning = false;
+};
+constexpr float kHalfStep = 1.0f / 60.0f;
+
+NitroRun nitroRun(const PhysBike& bike, float ahead, float lipAhead, float& footSpeed) {
+  NitroRun r;
+  footSpeed = bike.linearVelocityMag;
+  if (bike.chassis == nullptr) return r;
+  const float massInv = bike.chassis->m_massInv;
+  const float cap = bike.attributes.nitroMaximumSpeed / kDisplayPerMps;
+  const float top = bike.attributes.maximumSpeed / kDisplayPerMps;
+  float drag = 0.0f;
+  if (bike.m_aerodynamics != nullptr && bike.chassis->m_mass > 0.0f)
+    drag = 0.5f * bike.m_aerodynamics->m_airDensity * bike.m_aerodynamics->m_dragCoefficient *
+           bike.m_aerodynamics->m_frontalArea / bike.chassis->m_mass;
+  float v = bike.linearVelocityMag, x = 0.0f;
+  r.burning = true;
+  for (int32_t n = 0; x < lipAhead && n < 1200; ++n) {
+    if (x < ahead) footSpeed = v;
+    if (r.burning) {
+      if (n < nitro_boost::kRampUp) {
+        v += nitro_boost::kPush * std::min(static_cast<float>(n) / static_cast<float>(nitro_boost::kPushRise), 1.0f) *
+             massInv;
+      } else if (n >= nitro_boost::kSpent) {
+        v -= nitro_boost::kBrake * massInv;
+        if (v < top) r.burning = false;
+      }
+    }
+    v = std::min(v, cap);
+    v -= drag * v * v * kHalfStep;
+    x += 100.0f * v * kHalfStep;
+  }
+  r.speed = v;
+  return r;
+}
+
+// Whether a nitro fired now still lands the bike off the jump whose face it sees (kNitroLands): spent by the
+// lip, the take-off help takes the jump as it takes any; burning there, the bike's own estimate of its flight
+// off the lip at the speed the nitro leaves it after the climb comes down on the landing.
+bool nitroLands(PhysBike& bike, const FaceSeen& face) {
+  if (!helpedTrack()) return false;
+  const RampPair* pair = getRamps()->getJumpRampPair(face.at);
+  CWorldModel* world = currentWorldModel();
+  if (pair == nullptr || world == nullptr) return false;
+  // The nitro pushes on up the face: run to the lip.
+  const qmVector3d toLip(pair->takeoff.x - face.at.x, 0.0f, pair->takeoff.z - face.at.z);
+  float footSpeed = 0.0f;
+  const NitroRun run = nitroRun(bike, face.ahead, face.ahead + std::sqrt(toLip * toLip), footSpeed);
+  if (!run.burning) return footSpeed <= helpThreshold(bike) + CAIPreCalc::kNitroSpentMargin;
+  if (footSpeed > CAIPreCalc::kNitroFaceSpeed) return false;
+  const float climb = (world->getHeightAt(face.at.x, face.at.z) - pair->takeoff.y) / 100.0f;
+  const float v2 = run.speed * run.speed - 2.0f * kGravity * std::max(climb, 0.0f);
+  if (v2 <= 0.0f) return false;
+  const qmVector3d from = onJumpLine(*pair, face.at);
+  PhysBike::FlightAsk ask;
+  ask.nitro = true;
+  ask.from = &from;
+  ask.speed = std::sqrt(v2);
+  PhysBike::Touchdown t;
+  return bike.foreseeFlight(ask, t) && t.pair != nullptr && onLanding(*t.pair, t.at);
 }
 // A bend's speed, in cm/s^2: the sideways acceleration a computer rider's bike holds through it and the
 // braking it slows at before it (a braking bike loses some 8 m/s a second). Every level rides the bends
@@ -225,12 +362,21 @@ void CAIPreCalc::setBike(int bikeID) {
   if (pBike->inStunt != 0) preFlags |= kStuntShown;
   if (!inAir() && faceTooFast(*pBike)) preFlags |= kFaceTooFast;
   if (pBike->linearVelocityMag > helpThreshold(*pBike)) preFlags |= kLiftGuided;
+  if (!inAir() && (preFlags & kLiftGuided) == 0 && terrTypeStorage == kPreLoadGround && preLoadLands(*pBike))
+    preFlags |= kPreLoadLands;
   if (!inAir() && throwPastLanding(*pBike)) preFlags |= kThrowPastLanding;
   if (!inAir() && terrTypeStorage == kNitroGround) {
     const float reach = nitroReach(*pBike);
     const SplineType line = (preFlags & kAltLine) != 0 ? WayPoint : lineFor(difficulty);
-    if (faceAhead(*pBike, reach) || faceOnLine(curWayTime, line, reach * (kNitroBurnTime / kNitroReachTime)))
+    FaceSeen straight, along;
+    const bool seenStraight = faceAhead(*pBike, reach, &straight);
+    const bool seenAlong = faceOnLine(curWayTime, line, reach * (kNitroBurnTime / kNitroReachTime), &along);
+    if (seenStraight || seenAlong) {
       preFlags |= kFaceInNitroReach;
+      // The nearer face is the one the nitro meets first.
+      const FaceSeen& face = seenStraight && (!seenAlong || straight.ahead <= along.ahead) ? straight : along;
+      if (nitroLands(*pBike, face)) preFlags |= kNitroLands;
+    }
   }
 
   // The snapshot has room for seven rivals, as many as a race of eight has;

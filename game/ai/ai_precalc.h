@@ -7,7 +7,9 @@
 // bike may go now and still slow, braking as a bike can, to what each bend
 // within kBendLookAhead lets it through at. And on Baja it reads whether the
 // bike's throw off the next jump's lip would carry it past that jump's short
-// landing (kThrowPastLanding, jumpThrow).
+// landing (kThrowPastLanding, jumpThrow). Before a jump it reads whether the flight a nitro fired now, or a
+// pre-load, would give still comes down on the jump's landing (kNitroLands, kPreLoadLands): the riders fire
+// and pre-load there of their own choice.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +56,16 @@ class CAIPreCalc {
   // pushing, braking back to top speed, and the face rule takes it off the throttle. Looking along the line
   // the whole kNitroReachTime held back nitros that came down in time, and cost riders seconds a race.
   static constexpr float kNitroBurnTime = 2.5f;
+  // With kFaceInNitroReach: a nitro fired now still lands the bike. Either it is spent by the lip, the bike
+  // no more than kNitroSpentMargin over the take-off help's speed at the face's foot (the help takes the jump
+  // as it takes any), or it burns at the lip, the bike no faster than kNitroFaceSpeed at the foot (a nitro
+  // pushes on up the face: a bike on it at 27.5 m/s put its front wheel into the stadium's big face), and
+  // the bike's own estimate of its flight off the lip without the help (PhysBike::foreseeFlight) comes down
+  // on the jump's landing (kLandingReach). The nitro is then the rider's choice, whatever the face rules say.
+  // Not on Baja.
+  static constexpr uint32_t kNitroLands = 0x200;
+  static constexpr float kNitroSpentMargin = 2.0f;  // m/s
+  static constexpr float kNitroFaceSpeed = 25.0f;   // m/s at the face's foot
   static constexpr float kFaceLookAhead = 4000.0f;  // units along the bike's velocity, at least
   static constexpr float kFaceLookAheadTime = 2.5f;  // seconds at the bike's speed, where that is farther
   // The bike shows a stunt: its rider view has started the stunt asked for and
@@ -64,6 +76,13 @@ class CAIPreCalc {
   // bike unguided, higher and longer than the jump was built for, down onto its landing hard enough to sink a
   // wheel into the ground.
   static constexpr uint32_t kLiftGuided = 0x40;
+  // On ground marked for the pre-load, slower than kLiftGuided asks: the bike's own estimate of the flight a
+  // pre-load would give (PhysBike::foreseeFlight: its push and lift, the help as the bike's speed has it, run
+  // up square to the jump's lip) comes down on the jump's landing, between its top and its foot
+  // (kLandingReach of it), not past it onto the flat. The pre-load is then the rider's choice: the long
+  // flights it gives land (up to 3 s off an outdoor world's biggest jumps). Not on Baja (no help acts there).
+  static constexpr uint32_t kPreLoadLands = 0x100;
+  static constexpr float kLandingReach = 1.0f;  // of the landing, from its top
   // On Baja, on the ground, a jump's face lies ahead (as for kFaceTooFast) and the bike's speed, less what
   // the climb to the lip takes of it, throws it past two thirds of the jump's landing, onto a landing whose
   // foot a throw a little longer overshoots falling harder than kHardFall: flights off one lip spread some

@@ -22,8 +22,9 @@ float CAIPreLoadDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
   const qmVector3d& V = pre.bikeInfo.bikeVel;
   const float S = std::sqrt(V * V);
   if (S <= kMinSpeed) return 0.0f;
-  // A pre-load's lift the take-off help will not guide sends the bike over the jump's landing.
-  if ((pre.preFlags & CAIPreCalc::kLiftGuided) == 0) return 0.0f;
+  // A pre-load's lift the take-off help will not guide may send the bike over the jump's landing: only where
+  // the bike's estimate of that flight still comes down on it.
+  if ((pre.preFlags & (CAIPreCalc::kLiftGuided | CAIPreCalc::kPreLoadLands)) == 0) return 0.0f;
   packet.moveVec = V * (1.0f / S);
   packet.speed = 100;
   packet.aiFlags |= kAiPreLoad;

@@ -81,9 +81,11 @@ void CAIDecisionMaker::createOrders(CAIControlPacket& out, int frames) {
   // Too fast for the jump face ahead, or for its landing: no nitro, and off the throttle (a brake on the
   // decision the wanted speed falls) until the bike is under the take-off help's speed and its throw comes
   // down on the landing.
-  if (pre.preFlags & CAIPreCalc::kFaceInNitroReach) out.aiFlags &= ~kAiNitro;
+  // A nitro whose flight still lands (kNitroLands) is the rider's own choice: neither face rule takes it away.
+  const bool nitroLands = (pre.preFlags & CAIPreCalc::kNitroLands) != 0;
+  if ((pre.preFlags & CAIPreCalc::kFaceInNitroReach) && !nitroLands) out.aiFlags &= ~kAiNitro;
   if (pre.preFlags & (CAIPreCalc::kFaceTooFast | CAIPreCalc::kThrowPastLanding)) {
-    out.aiFlags &= ~kAiNitro;
+    if (!nitroLands || (pre.preFlags & CAIPreCalc::kThrowPastLanding)) out.aiFlags &= ~kAiNitro;
     out.speed = 0;
   }
 }

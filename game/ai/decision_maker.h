@@ -6,7 +6,10 @@
 // too fast for a jump's face ahead (the pre-computation's kFaceTooFast) gets
 // no nitro and no throttle until it is under the take-off help's speed, and
 // likewise one whose throw would carry it past a jump's short landing
-// (kThrowPastLanding) until its speed comes down onto it.
+// (kThrowPastLanding) until its speed comes down onto it; no nitro either
+// while a jump's face lies within the nitro's reach (kFaceInNitroReach),
+// unless the flight the nitro gives still lands (kNitroLands), which the
+// face rule then leaves the rider too.
 #pragma once
 
 #include <cstdint>

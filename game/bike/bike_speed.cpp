@@ -109,19 +109,19 @@ void PhysBike::nitroBoost() {
   switch (nitroState) {
     case RAMP_UP_NITRO:
       if (wheelDown(0) || wheelDown(1)) {
-        const float s = std::fmin(static_cast<float>(nitroCounter) / 15.0f, 1.0f);
-        addChassisVelocity(fForwardDir * (2000.0f * s * chassis->m_massInv));
+        const float s = std::fmin(static_cast<float>(nitroCounter) / static_cast<float>(nitro_boost::kPushRise), 1.0f);
+        addChassisVelocity(fForwardDir * (nitro_boost::kPush * s * chassis->m_massInv));
       }
-      if (nitroCounter >= 60) nitroState = MID_NITRO;
+      if (nitroCounter >= nitro_boost::kRampUp) nitroState = MID_NITRO;
       break;
     case MID_NITRO:
-      if (nitroCounter >= 150) nitroState = RAMP_DOWN_NITRO;
+      if (nitroCounter >= nitro_boost::kSpent) nitroState = RAMP_DOWN_NITRO;
       break;
     case RAMP_DOWN_NITRO:
       // Brakes down to the top speed. The cap is a display speed, the body's
       // speed m/s: compared in the same unit, the ramp lasts until the bike
       // is back at its top speed rather than ending at once.
-      addChassisVelocity(fForwardDir * (-1500.0f * chassis->m_massInv));
+      addChassisVelocity(fForwardDir * (-nitro_boost::kBrake * chassis->m_massInv));
       if (linearVelocityMag < attributes.maximumSpeed / kDisplayPerMps) nitroState = NO_NITRO;
       break;
     default:

@@ -28,6 +28,15 @@ struct BikeSpeeds {
 // Where a nitro boost stands (nitroState).
 enum NitroState : uint32_t { NO_NITRO = 0, RAMP_UP_NITRO = 1, MID_NITRO = 2, RAMP_DOWN_NITRO = 3 };
 
+// What a nitro boost does (nitroBoost), shared with the computer riders' foresight of one (game/ai).
+namespace nitro_boost {
+constexpr int32_t kRampUp = 60;    // updates of push from the press, while a wheel is down
+constexpr int32_t kPushRise = 15;  // updates the push takes to reach its full strength
+constexpr float kPush = 2000.0f;   // N s an update at full strength, along the bike's heading
+constexpr int32_t kSpent = 150;    // updates from the press to the brake back to top speed
+constexpr float kBrake = 1500.0f;  // N s an update, until the bike is back at its top speed
+}  // namespace nitro_boost
+
 // The track bonus record, and the nitro: its ramp, how many are left and the updates it has run.
 struct BikeNitro {
   CTrackBonus trackBonus;

@@ -21,7 +21,6 @@ namespace {
 
 constexpr float kDegPerRad = 57.2957764f;
 constexpr float kPreLoadMinSpeed = 13.8888884f;  // 50 km/h
-constexpr uint32_t kLockOut = 120;
 
 using jump_help::jumpCode;
 using jump_help::kTakeOffSpeed;
@@ -67,7 +66,7 @@ void PhysBike::preLoad() {
   preLoadReportState = 0;
   const auto fail = [this] {
     preLoadJumpState = PRELOAD_NO_ATTEMPT_PENDING;
-    preLoadWaitDelay = kLockOut;
+    preLoadWaitDelay = jump_help::kPreLoadLockOut;
     preLoadReportState = 2;
   };
   if (holding) {
@@ -112,7 +111,7 @@ void PhysBike::preLoad() {
   // 6. Success: a pitch kick, then 20 frames of lift along the track.
   chassis->m_torqueAccum += toPhys(fRightDir * 45000.0f);
   preLoadJumpState = PRELOAD_NO_ATTEMPT_PENDING;
-  preLoadWaitDelay = kLockOut;
+  preLoadWaitDelay = jump_help::kPreLoadLockOut;
   preLoadReportState = 1;
   preLoadForceCounter = jump_help::kPreLoadPushSteps;
   preLoadSplineTangent = fForwardDir;

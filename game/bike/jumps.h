@@ -17,6 +17,7 @@ constexpr float kTakeOffSpeed = 30.5555534f;  // m/s (110 km/h) on the face's la
 inline float helpedFlightSpeed() { return std::sqrt(558.973816f / 0.64278758f); }
 constexpr float kPreLoadPush = 1080.0f;  // the pre-load's push at full strength, N s a half-step
 constexpr int32_t kPreLoadPushSteps = 20;
+constexpr uint32_t kPreLoadLockOut = 120;  // half-steps after an attempt before the next; the lift lasts them
 constexpr float kPreLoadLift = -0.3f;  // m/s^2 of extra gravity through the pre-load's lock-out
 // The pre-load's push direction for a heading along `tangent`.
 inline qmVector3d preLoadPushDirection(const qmVector3d& tangent) {

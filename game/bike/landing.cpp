@@ -12,7 +12,9 @@
 // world's gravity and the drag, and the speed cap, one half-step at a time,
 // until a wheel's suspension ray reaches the ground under it. A flight that
 // meets no ground within 10 s, or a run-up that finds no lip within 2 s,
-// gives 0.
+// gives 0. foreseeFlight foresees the same flight, or one off a take-off
+// the rider has yet to choose (a pre-load, a nitro, a run-up from farther
+// back), and where it touches down.
 #include <cmath>
 
 #include "game/bike/bike_math.h"
@@ -252,9 +254,28 @@ struct FlightModel {
   float fly() {
     for (int k = 1; k <= kLongestFlight; ++k) {
       step();
-      if (std::fmin(clearance(0), clearance(1)) <= 0.0f) return static_cast<float>(k) * kStep;
+      if (std::fmin(clearance(0), clearance(1)) <= 0.0f) {
+        landedAt = pivot + posOffset;
+        return static_cast<float>(k) * kStep;
+      }
     }
     return 0.0f;
+  }
+  qmVector3d landedAt{0.0f, 0.0f, 0.0f};  // the bike's position at touchdown
+
+  // The front wheel and the pivot turned nose up by `angle` (rad) about the rear wheel, in the heading's upright
+  // plane.
+  void pitchAboutRearWheel(float angle) {
+    const float c = std::cos(angle), sn = std::sin(angle);
+    const auto pitched = [&](const qmVector3d& p) {
+      const qmVector3d d = p - wheel[1];
+      const float along = dot(d, heading), up = -d.y;
+      const qmVector3d side = d - heading * along - qmVector3d(0.0f, d.y, 0.0f);
+      const float along2 = along * c - up * sn, up2 = along * sn + up * c;
+      return wheel[1] + side + heading * along2 + qmVector3d(0.0f, -up2, 0.0f);
+    };
+    wheel[0] = pitched(wheel[0]);
+    pivot = pitched(pivot);
   }
 
   // The wheels turned by `angle` about `right` through the pivot.
@@ -415,13 +436,24 @@ struct FlightModel {
 }  // namespace
 
 float PhysBike::getTimeToLand() {
+  Touchdown t;
+  return foreseeFlight(FlightAsk{}, t) ? t.time : 0.0f;
+}
+
+bool PhysBike::foreseeFlight(const FlightAsk& ask, Touchdown& out) {
   CWorldModel* world = currentWorldModel();
-  if (world == nullptr || chassis == nullptr) return 0.0f;
+  if (world == nullptr || chassis == nullptr) return false;
+  const bool aloft = inAir || (!wheelDown(0) && !wheelDown(1));
+  // A run-up from elsewhere finds its jump there and heads along it, from the lip to the landing.
+  const RampPair* pair = aloft ? nullptr : getRamps()->getJumpRampPair(ask.from != nullptr ? *ask.from : bikePos);
   FlightModel f;
   f.world = world;
   f.heading = unit(qmVector3d(fForwardDir.x, 0.0f, fForwardDir.z));
+  if (ask.from != nullptr && pair != nullptr) {
+    const qmVector3d across = pair->landing - pair->takeoff;
+    f.heading = unit(qmVector3d(across.x, 0.0f, across.z));
+  }
   const qmVector3d origin = toQm(chassis->m_transformation.getTranslation()) * 100.0f;
-  const bool aloft = inAir || (!wheelDown(0) && !wheelDown(1));
   const Phys::Transform& pose = chassis->m_transformation;
   for (int i = 0; i < 2; ++i) {
     const size_t w = static_cast<size_t>(i);
@@ -454,7 +486,7 @@ float PhysBike::getTimeToLand() {
   if (isCPU) f.leanUpdates = kComputerLeanUpdates;
   f.capped = crashState == 0;
   f.airFlag = inAir != 0;
-  f.nitro = nitroState != NO_NITRO;
+  f.nitro = nitroState != NO_NITRO || ask.nitro;
   f.capFilter = maxSpeedFilter;
   f.downSpeedAdd = downSpeedAdd;
   f.capInAir = isCPU ? attributes.cpuMaximumSpeedInAir : attributes.maximumSpeed;
@@ -482,23 +514,31 @@ float PhysBike::getTimeToLand() {
   f.overHalf = jumpConsistencyOverHalf;
   f.pull = jumpConsistencyExtraGravityFilter;
 
-  if (aloft) return f.fly();
+  const auto land = [&](float runUp, const RampPair* flown) {
+    const float flight = f.fly();
+    if (!(flight > 0.0f)) return false;
+    out.time = runUp + flight;
+    out.at = f.landedAt;
+    out.pair = flown;
+    return true;
+  };
+  if (aloft) return land(0.0f, rampPair);
 
   // On the ground: only before a jump's take-off.
-  const RampPair* pair = getRamps()->getJumpRampPair(bikePos);
-  if (pair == nullptr) return 0.0f;
-  const qmVector3d toTakeOff = pair->takeoff - bikePos;
-  if (dot(toTakeOff, toTakeOff) >= kTakeOffReach * kTakeOffReach) return 0.0f;
-  const float speed = std::sqrt(dot(f.v, f.v));
-  if (dot(f.v, f.heading) <= 0.0f) return 0.0f;
+  if (pair == nullptr) return false;
+  const qmVector3d toTakeOff = pair->takeoff - (ask.from != nullptr ? *ask.from : bikePos);
+  if (ask.from == nullptr && dot(toTakeOff, toTakeOff) >= kTakeOffReach * kTakeOffReach) return false;
+  if (dot(toTakeOff, f.heading) <= 0.0f && ask.from != nullptr) return false;  // a jump behind
+  const float speed = ask.speed > 0.0f ? ask.speed : std::sqrt(dot(f.v, f.v));
+  if (dot(f.v, f.heading) <= 0.0f) return false;
   TakeOffHelp help;
-  help.given = trackType() != TRACKTYPE_BAJA && nitroState == NO_NITRO && held(BIKEACTION_ACCEL) &&
+  help.given = !ask.nitro && trackType() != TRACKTYPE_BAJA && nitroState == NO_NITRO && held(BIKEACTION_ACCEL) &&
                (jump_help::jumpCode(terrainType) ? jumpSpeedRightWay > 0.8f : attributes.jumpSpeedPercent > 0);
   help.threshold = (attributes.maximumSpeed - attributes.jumpSpeedTolerance) / kDisplayPerMps;
-  help.preLoadReport = preLoadReportState;
+  help.preLoadReport = ask.preLoaded ? 1u : preLoadReportState;
   // The run up the face, the rear wheel on the ground at the speed it has (the throttle held), until the
   // ground falls away from a free flight: the lip.
-  qmVector3d at = f.wheel[1];
+  qmVector3d at = ask.from != nullptr ? *ask.from : f.wheel[1];
   at.y = world->getHeightAt(at.x, at.z);
   uint32_t faceCode = terrainType;
   for (int k = 0; k < kLongestRunUp; ++k) {
@@ -511,11 +551,21 @@ float PhysBike::getTimeToLand() {
     if (jump_help::jumpCode(code)) faceCode = code;
     if (leavesGround(world, at, f.heading, vh, vy)) {
       f.leaveLip(*pair, at, vh, vy, faceCode, help);
-      const float flight = f.fly();
-      return flight > 0.0f ? static_cast<float>(k) * kStep + flight : 0.0f;
+      // A run-up from elsewhere leaves the lip pitched as the lip is (the bike's own pitch belongs to where it
+      // is now): a level bike's front wheel meets the table top just past the lip at once.
+      if (ask.from != nullptr) f.pitchAboutRearWheel(std::atan2(vy, vh));
+      if (ask.preLoaded) {
+        // The pre-load's push and lift from the lip on, as a pre-load that succeeds there starts them. A rider's
+        // pre-load succeeds a little before the lip, where the ground takes some of its push: the flight
+        // foreseen is the longer (off a stadium's big jump some 15 m longer than the real one).
+        f.preLoadWait = jump_help::kPreLoadLockOut;
+        f.preLoadForce = jump_help::kPreLoadPushSteps;
+        f.pushDir = jump_help::preLoadPushDirection(f.heading);
+      }
+      return land(static_cast<float>(k) * kStep, pair);
     }
     at = at + f.heading * (100.0f * vh * kStep);
     at.y = world->getHeightAt(at.x, at.z);
   }
-  return 0.0f;
+  return false;
 }

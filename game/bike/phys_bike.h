@@ -195,6 +195,24 @@ class PhysBike : public PhysVehicleObject,
   // Seconds until a wheel touches down: off the ground, the flight from here; on the ground within 10 m of a
   // jump's take-off, the run to its lip and the flight from there; otherwise 0 (landing.cpp).
   float getTimeToLand();
+  // A flight off the jump ahead as getTimeToLand foresees it from the ground, asked for a take-off the rider
+  // has not yet made: `preLoaded`, a pre-load that succeeds at the lip (its push and lift, and the help's
+  // hand-over as a good pre-load makes it); `nitro`, a nitro burning at the lip (no take-off help); `from`, where
+  // the run-up to the lip starts (null: under the rear wheel), at `speed` m/s (0: the bike's own). Gives the
+  // seconds to touchdown and where the bike then is, or false when no jump's lip lies ahead or no touchdown is
+  // foreseen.
+  struct FlightAsk {
+    bool preLoaded = false;
+    bool nitro = false;
+    const qmVector3d* from = nullptr;
+    float speed = 0.0f;
+  };
+  struct Touchdown {
+    float time = 0.0f;
+    qmVector3d at{0.0f, 0.0f, 0.0f};
+    const RampPair* pair = nullptr;  // the jump flown
+  };
+  bool foreseeFlight(const FlightAsk& ask, Touchdown& out);
 
   // --- dirt effects (dirt_effects.cpp) ---
   void emitParticleTrail();

@@ -8,22 +8,26 @@
 // CTrackBonus judges the kind's award set, read from the bonus block qmbuild
 // writes into the world, after every picture.
 //
-// The riders pick and perform their stunts themselves (the stunt module).
-// Where a rule holds a computer rider back from a move a player makes, the
-// racers make it as a player does, and only there:
-// - the nitro and the pre-load, on the stadium and outdoor worlds, whose
-//   awards ask for long air (the outdoor's 2.5 s, the stadium's Backflip): a
-//   computer rider fires no nitro while a jump's face lies within the
-//   nitro's reach (CAIPreCalc::kFaceInNitroReach) and pre-loads only where
-//   the take-off help will guide the lift (kLiftGuided), yet the long flights
-//   come off a boosted or pre-loaded take-off (playerControls). Both rules
-//   are the computer riders' own, not the bike's or the race's, and they
-//   keep the riders up: let fire their nitro onto a stadium's big jump, they
-//   meet its face at up to 46 m/s (38 fired only in its last 0.3 s of
-//   run-up) and crash there, a wheel sunk into the ground, in 12-21 % of its
-//   passes (1.6-3.5 crashes a race against 0.0-0.1, track_races on
-//   i02-i09); let pre-load under the help's speed, they sink a wheel into
-//   the same jump's landing about as often (2.6-3.0 crashes a race);
+// The riders pick and perform their stunts themselves (the stunt module),
+// and fire their nitros and pre-load themselves where the bike's estimate of
+// the flight that gives still comes down on the jump's landing
+// (CAIPreCalc::kNitroLands, kPreLoadLands): the outdoor's 2.5 s comes off
+// such a take-off. Where a rule holds a computer rider back from a move a
+// player makes, the racers make it as a player does, and only there:
+// - the nitro and the pre-load on the stadium worlds, whose Backflip asks
+//   for long air: a stadium's big jump meets its riders at 23-25 m/s, where
+//   a pre-loaded flight comes down past its landing's foot (some 65 m from
+//   the lip against 54) and a nitro pushes on up its face (27.5 m/s or more
+//   at the face's foot, where the front wheel goes into it), so the riders'
+//   own choice gives no flight of the Backflip's length (2.2 s at the most
+//   in these races, every stadium world and level), and the racers fire them
+//   as a player does (playerControls). The computer riders' holding back is
+//   their own rule, not the bike's or the race's: let fire their nitro onto
+//   a stadium's big jump, they meet its face at up to 46 m/s and crash
+//   there, a wheel sunk into the ground, in 12-21 % of its passes (1.6-3.5
+//   crashes a race against 0.0-0.1, track_races on i02-i09); let pre-load
+//   under the help's speed, they sink a wheel into the same jump's landing
+//   about as often (2.6-3.0 crashes a race);
 // - the stadium's three stunts in one jump, in races of their own: a
 //   level-3 rider plans a chain of the quickest stunts only where three fit
 //   (chainLinks: some 3.3 s of air with its margin, each link its motion and
@@ -147,9 +151,9 @@ struct Reached {
   }
 };
 
-// Where the racers fire their nitros and pre-loads as a player does: the kinds whose awards ask for long air
-// (the outdoor's 2.5 s, the stadium's Backflip and three stunts in one jump).
-bool pressesFor(TrackType type) { return type == TRACKTYPE_INDOOR || type == TRACKTYPE_OUTDOOR; }
+// Where the racers fire their nitros and pre-loads as a player does: the stadium, whose Backflip and three
+// stunts in one jump ask for flights the riders' own choice does not give there.
+bool pressesFor(TrackType type) { return type == TRACKTYPE_INDOOR; }
 
 // The awards won with the stunts pressed: three stunts in one jump (ChainScript).
 constexpr uint32_t kPressedAwards = 1u << STUNT_COMBO;

@@ -320,7 +320,7 @@ TEST(AiRace, NoNitroOnTheNitroGroundRoundABendBeforeAJumpsFace) {
         pre.setBike(race.rig.ids[0]);
         if (pre.inAir() || pre.terrTypeStorage != kNitroGround) continue;
         ++onNitro;
-        if ((pre.preFlags & CAIPreCalc::kFaceInNitroReach) != 0) {
+        if ((pre.preFlags & CAIPreCalc::kFaceInNitroReach) != 0 && (pre.preFlags & CAIPreCalc::kNitroLands) == 0) {
           ++held;
         } else if (firstFired.empty()) {
           firstFired = testing::PrintToString((static_cast<float>(last->face0) - t) / 100.0f) + " m before the face, " +
@@ -440,4 +440,75 @@ TEST(AiRace, RidersBrakeForAGrownStadiumsHairpinsAndStayOnTheTrack) {
   ASSERT_GT(riding, 0.0f);
   EXPECT_LT(offTrack / riding, 0.25f);
   std::printf("off the track %.1f %% of the riding\n", 100.0 * offTrack / riding);
+}
+
+namespace {
+
+// One rider of `world` at level 3, set on the line `before` units before `jump`'s face, riding over it:
+// its pre-load's report as it leaves the ground past the face, its speed at the face's foot, where it
+// touches down again against the landing's top (m) and whether it crashed on the way.
+struct JumpRide {
+  int report = -1;
+  double foot = 0.0, down = -1.0e9;
+  bool crashed = false;
+};
+JumpRide rideOverJump(const char* world, const tracks::JumpPlan& jump, double before) {
+  const tracks::TrackPlan& plan = tracks::trackPlan(*tracks::trackKindOf(world));
+  ResetRandom();
+  AiRaceRig race(world, 3, 1);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  race.ai[0]->startPos(static_cast<float>(jump.face0 - before), 0.0f);
+  PhysBike& b = *race.rig.bikes[0];
+  JumpRide r;
+  bool wasAir = false;
+  for (int k = 0; k < 30 * 14 && r.down < -1.0e8 && !r.crashed; ++k) {
+    race.picture();
+    double s = -1.0, offset = 0.0;
+    if (!plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) continue;
+    s = plan.wrap(s);
+    if (s < jump.face0 && s > jump.face0 - 300.0) r.foot = b.linearVelocityMag;
+    r.crashed = b.crashing != 0 && s > jump.face0 - 300.0;
+    if (b.inAir != 0 && !wasAir && s > jump.face0 && s < jump.landing1)
+      r.report = static_cast<int>(b.preLoadReportState);
+    if (b.inAir == 0 && wasAir && r.report >= 0) r.down = (s - jump.landing0) / 100.0;
+    wasAir = b.inAir != 0;
+  }
+  return r;
+}
+
+}  // namespace
+
+// A computer rider pre-loads under the take-off help's speed only where the bike's estimate of the
+// pre-loaded flight comes down on the jump's landing. Brought to o01's first marked jump from 100 m
+// before its face, a rider reaches the face's foot under the help's speed, pre-loads (its report 1 at
+// take-off) and comes down on the landing, short of its foot. Brought to a stadium's big jump (i07) from
+// as far and as fast, where the estimate carries a pre-loaded flight past the landing's foot (some 65 m
+// from the lip against 54), it takes the jump without.
+TEST(AiRace, RidersPreLoadOnlyWhereTheFlightComesDownOnTheLanding) {
+  ConsoleCapture console;
+  const tracks::TrackPlan& outdoor = tracks::trackPlan(*tracks::trackKindOf("o01"));
+  const tracks::JumpPlan* marked = nullptr;
+  for (const tracks::JumpPlan& j : outdoor.jumps)
+    if (j.aiMarked && (marked == nullptr || j.face0 < marked->face0)) marked = &j;
+  ASSERT_NE(marked, nullptr);
+  constexpr double kBefore = 10000.0;
+  constexpr float kHelpSpeed = (68.0f - 8.0f) / 2.16f;  // m/s: the take-off help's threshold for these bikes
+  const JumpRide own = rideOverJump("o01", *marked, kBefore);
+  EXPECT_LT(own.foot, kHelpSpeed);
+  EXPECT_EQ(own.report, 1) << "the rider pre-loaded";
+  EXPECT_FALSE(own.crashed);
+  EXPECT_GT(own.down, 0.0) << "on the landing";
+  EXPECT_LT(own.down, (marked->landing1 - marked->landing0) / 100.0) << "short of its foot";
+
+  const tracks::TrackPlan& stadium = tracks::trackPlan(*tracks::trackKindOf(kBigJumpWorld));
+  const tracks::JumpPlan* big = nullptr;
+  for (const tracks::JumpPlan& j : stadium.jumps)
+    if (j.aiMarked && j.skill == 4) big = &j;
+  ASSERT_NE(big, nullptr);
+  const JumpRide held = rideOverJump(kBigJumpWorld, *big, kBefore);
+  std::printf("o01: foot %.1f m/s, down %.1f m past the landing's top; i07: foot %.1f m/s, report %d\n", own.foot,
+              own.down, held.foot, held.report);
+  EXPECT_LT(held.foot, kHelpSpeed);
+  EXPECT_NE(held.report, 1) << "the rider held its pre-load";
+  EXPECT_FALSE(held.crashed);
 }
