@@ -44,12 +44,14 @@
 //   up). Measured at level 3 on the nine stadium worlds, 150 s each, the
 //   stunts the riders' own: the big jump's longest flights last 70-89
 //   pictures, once 99 (i06, the pick seeing 194 ticks to landing, 196 real:
-//   room for three, which the plan, counting each link as chainLinks does
-//   with the level's 18-tick margin, puts at 198); deciding every picture,
-//   nine whole races, 86 at most. A chain of three thus rests on one flight
-//   in some nine races. ChainScript's presses skip the stick's entry and
-//   start the third as late as its middle still passes 0.1 s before
-//   touchdown.
+//   room for three, but its rider led the race, and the catch-up rule had
+//   it deciding at level 2 then, which plans no chain); deciding every
+//   picture, nine whole races, 86 at most. With a chain margin of 8 ticks
+//   in place of the level's 18 (chainLinks counts the 180 ticks of three
+//   exactly), no rider chained three in this test's races either, the nine
+//   stadium worlds at levels 3 and 2. ChainScript's presses skip the
+//   stick's entry and start the third as late as its middle still passes
+//   0.1 s before touchdown.
 //
 // For each kind, the worlds that offer its awards are raced in turn at the
 // AI's levels 3, 2 and 1 until every award but the pressed ones has been won
