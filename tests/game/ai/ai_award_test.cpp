@@ -48,8 +48,11 @@
 //   it deciding at level 2 then, which plans no chain); deciding every
 //   picture, nine whole races, 86 at most. With a chain margin of 8 ticks
 //   in place of the level's 18 (chainLinks counts the 180 ticks of three
-//   exactly), no rider chained three in this test's races either, the nine
-//   stadium worlds at levels 3 and 2. ChainScript's presses skip the
+//   exactly), and the first link's stunt taken off the stunt tree at once
+//   (a press off the path one decision after its node, where the tree's
+//   hold takes two more), no rider chained three in this test's races
+//   either (the nine stadium worlds at levels 3, 2 and 1, the longest
+//   flights of each level 3.45-3.75 s). ChainScript's presses skip the
 //   stick's entry and start the third as late as its middle still passes
 //   0.1 s before touchdown.
 //
