@@ -30,19 +30,35 @@
 //   about as often (2.6-3.0 crashes a race);
 // - the stadium's three stunts in one jump, in races of their own: a
 //   level-3 rider plans a chain of the quickest stunts only where three fit
-//   (chainLinks: some 3.3 s of air with its margin, each link its motion and
-//   the rider view's blends into it and back), and the other levels pick one
-//   stunt at a time; the stadiums' longest flights (about 3.2 s, off a
-//   boosted take-off) leave three no room: none chains three on any stadium
-//   world at any level (two at most), so ChainScript presses them. Measured
-//   in these races: a level-3 rider's first pick sees at most 182 ticks to
-//   landing (184 real); its links of the quickest (50-frame) stunts run 68-71
-//   ticks from one pick to the next, as chainLinks counts them, and the third
-//   needs 38 more after the view's 6-tick blend back: 180 ticks, no margin left
-//   for the landing. ChainScript's presses skip the stick's entry (some 15
-//   ticks a link at the AI's stride) and start the third as late as its
-//   middle still passes 0.1 s before touchdown, where the riders plan the
-//   whole chain at take-off with the level's margin (18 ticks).
+//   (chainLinks: some 3.3 s of air with its margin), and the other levels
+//   pick one stunt at a time; none chains three on any stadium world at any
+//   level (two at most), so ChainScript presses them. The rider view sets
+//   the cost, not the plan: it starts a stunt only from a pose that is
+//   neither a stunt's nor a blend's, so a link that ends in the air blends
+//   back to riding (five pictures) and the next blends in over five more,
+//   its motion then at its fourth frame; a stunt asked for before the one
+//   shown has ended only holds that one at its last frame. Links of the
+//   quickest (50-frame) stunts so run 34 pictures from one motion's end to
+//   the next's, the last needs 22 to pass its middle, and the first, from
+//   the pick (the stick's entry, a node the tree gives after its hold, the
+//   blend in, the motion), 34 at these races' stride (the AI decides every
+//   other picture; 31 deciding every picture): three take 90 pictures of
+//   air after the first pick, which comes the picture after the lip at the
+//   earliest (the bike controller walks the stunt tree only from 0.75 m
+//   up). Measured at level 3 on the nine stadium worlds, 150 s each, the
+//   stunts the riders' own: the big jump's longest flights last 70-89
+//   pictures, once 99 (i06, the pick seeing 194 ticks to landing, 196 real:
+//   room for three, but its rider led the race, and the catch-up rule had
+//   it deciding at level 2 then, which plans no chain); deciding every
+//   picture, nine whole races, 86 at most. With a chain margin of 8 ticks
+//   in place of the level's 18 (chainLinks counts the 180 ticks of three
+//   exactly), and the first link's stunt taken off the stunt tree at once
+//   (a press off the path one decision after its node, where the tree's
+//   hold takes two more), no rider chained three in this test's races
+//   either (the nine stadium worlds at levels 3, 2 and 1, the longest
+//   flights of each level 3.45-3.75 s). ChainScript's presses skip the
+//   stick's entry and start the third as late as its middle still passes
+//   0.1 s before touchdown.
 //
 // For each kind, the worlds that offer its awards are raced in turn at the
 // AI's levels 3, 2 and 1 until every award but the pressed ones has been won
