@@ -119,15 +119,20 @@ bool squareToLanding(CAIPreCalc& pre) {
   return !land.foreseen || !land.steep || std::fabs(land.noseAbove) <= kSquarePick;
 }
 
-// The easiest riders fly as long as the others off a marked jump (they power-slide into its face as the
-// others do). Most of a margin is the wait for the stunt to show (the stunt tree's hold on the last
-// direction, the rider view's blends: some 16-20 ticks), so that with the quickest stunts' need a stunt
-// picked at 18 ticks above it is barely past its middle at touchdown: no level can take less. The outdoor
-// worlds' small marked jumps give 0.9-1.0 s of air, 55-62 ticks once the bike is high enough for the stunt
-// tree, and with wider margins at the easier levels (28 and 24) none of the quickest fitted there (o05 landed
-// 0.6 stunts a rider-lap at the easiest level). So every level takes the least; the higher levels still land
-// the bigger stunts (chooseStunt's pools) and chain them.
-int32_t stuntMargin(int) { return 18; }
+// Most of a margin is the wait for the stunt to show (the stunt tree's hold on the last direction, the rider
+// view's blends: some 16-20 ticks), so that with the quickest stunts' need a stunt picked at kStuntMargin ticks
+// above it is barely past its middle at touchdown. The outdoor worlds' small marked jumps give 0.9-1.0 s of
+// air, 55-62 ticks once the bike is high enough for the stunt tree, and with wider margins at the easier levels
+// (28 and 24) none of the quickest fitted there (o05 landed 0.6 stunts a rider-lap at the easiest level). So
+// the easiest level takes kStuntMargin, and the middle level cuts it two ticks closer (kMiddleMargin): with one
+// margin at both, they differed only by the chooser's pool, and the middle level landed no more stunts a
+// rider-lap than the easiest (o05, whose second marked jump gives 0.93 s of air: 0.92 a rider-lap). The hardest
+// level keeps kStuntMargin: its chains are planned with it, and it lands more than the middle level through
+// them and through the shorter unmarked air it fills (kSkilledLongAirTicks). From 14 its stunts showed too
+// late for the landing (b03's big table crashed 7 % of its passes mid-stunt).
+constexpr int32_t kStuntMargin = 18;
+constexpr int32_t kMiddleMargin = 16;
+int32_t stuntMargin(int difficulty) { return difficulty == 2 ? kMiddleMargin : kStuntMargin; }
 
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks) {
   if (stunt < 0 || stunt >= STUNT_NUM_STUNTS) return {false, false, 0};

@@ -124,6 +124,8 @@ TEST(StuntModule, TheRiderPicksAStuntThatFitsOrNone) {
   const std::vector<Case> cases = {
       {"56 ticks at level 1: nothing fits", 1, 56, STUNT_INVALID, 0},
       {"57 ticks at level 1: the barhop", 1, 57, STUNT_BARHOP, 39},
+      {"54 ticks at level 2: nothing", 2, 54, STUNT_INVALID, 0},
+      {"55 ticks at level 2: the barhop", 2, 55, STUNT_BARHOP, 39},
       {"56 ticks at level 3: nothing", 3, 56, STUNT_INVALID, 0},
       {"57 ticks at level 3: the barhop", 3, 57, STUNT_BARHOP, 39},
       {"144 ticks at level 1: the backflip", 1, 144, STUNT_BACKFLIP, 10},
@@ -225,7 +227,7 @@ TEST(StuntModule, SkilledRidersChainStuntsWhereTheAirAllows) {
   };
   const std::vector<Case> cases = {
       {3, 56, 0}, {3, 57, 1}, {3, 198, 1}, {3, 199, 3}, {3, 269, 3}, {3, 270, 4},
-      {2, 56, 0}, {2, 57, 1}, {2, 400, 1}, {1, 56, 0}, {1, 57, 1}, {1, 400, 1},
+      {2, 54, 0}, {2, 55, 1}, {2, 400, 1}, {1, 56, 0}, {1, 57, 1}, {1, 400, 1},
   };
   // With one link of the chain played, two more of the quickest still make it a chain.
   EXPECT_EQ(chainLinks(3, 18, 128, 1), 2);
@@ -334,16 +336,22 @@ TEST(StuntModule, ItCountsTheStuntsItPerformsForItsChooser) {
 // into that. The outdoor worlds' small marked jumps give 0.9-1.0 s, of which 55-62 ticks are left once the bike
 // is high enough for the stunt tree: from 57 every level fits one of the quickest there (with margins of 28
 // and 24 the two easier levels fitted none below 67 and 63 ticks, and landed 0.6-0.7 stunts a rider-lap on
-// o05).
-TEST(StuntModule, EveryLevelFitsAStuntIntoAMarkedJumpsAir) {
-  for (int level : {1, 2, 3}) {
-    SCOPED_TRACE(level);
+// o05). The middle level cuts it two ticks closer, from 55: with one margin at every level it landed no more
+// stunts than the easiest (o05, whose second marked jump gives 0.93 s, 0.92 a rider-lap).
+TEST(StuntModule, EveryLevelFitsAStuntIntoAMarkedJumpsAirTheMiddleOneIntoLess) {
+  struct Case {
+    int level;
+    int32_t least;  // the fewest ticks to landing into which the level fits a stunt
+  };
+  for (const Case& c : std::vector<Case>{{1, 57}, {2, 55}, {3, 57}}) {
+    SCOPED_TRACE(c.level);
     for (uint32_t draw = 0; draw < 20; ++draw) {
-      EXPECT_NE(chooseStunt(level, stuntMargin(level), 84, draw), STUNT_INVALID);
-      EXPECT_NE(chooseStunt(level, stuntMargin(level), 60, draw), STUNT_INVALID);
+      EXPECT_NE(chooseStunt(c.level, stuntMargin(c.level), 84, draw), STUNT_INVALID);
+      EXPECT_NE(chooseStunt(c.level, stuntMargin(c.level), 60, draw), STUNT_INVALID);
+      EXPECT_NE(chooseStunt(c.level, stuntMargin(c.level), c.least, draw), STUNT_INVALID);
     }
+    EXPECT_EQ(chooseStunt(c.level, stuntMargin(c.level), c.least - 1, 0), STUNT_INVALID);
   }
-  for (int level : {1, 2, 3}) EXPECT_EQ(chooseStunt(level, stuntMargin(level), 56, 0), STUNT_INVALID) << level;
 }
 
 // The bike controller walks the stunt tree only from kAirborneDistance above the ground and forgets the
@@ -393,7 +401,7 @@ TEST(StuntModule, TheNeedTableAsAWhole) {
     EXPECT_GE(n.stuntTime, 10);
   }
   EXPECT_EQ(stuntMargin(1), 18);
-  EXPECT_EQ(stuntMargin(2), 18);
+  EXPECT_EQ(stuntMargin(2), 16);
   EXPECT_EQ(stuntMargin(3), 18);
   EXPECT_FALSE(stuntNeed(STUNT_INVALID, 24, 1000).performed);
 }
