@@ -26,11 +26,12 @@
 // the timing zones (platform/kernel/timing_zones.h), the GS's drawing
 // contexts built and texels decoded into texture copies a picture, and, from
 // ten more pictures drawn untimed with the GS's draw log on, the textured
-// triangles reaching the GS a picture and the share of them that write no
-// pixel. And the same races as a player sees them, on one world of each kind:
-// the player's bike ridden by the computer (qmrace --ai-players) and seen
-// through the chase camera behind it, with the heads-up display, where a demo
-// race shows trackside cameras; and that race on the outdoor world paced to
+// triangles reaching the GS a picture, the shares of them drawn that write no
+// pixel and dropped at their kick, and what those writing nothing are. And
+// the same races as a player sees them, on one world of each kind: the
+// player's bike ridden by the computer (qmrace --ai-players) and seen through
+// the chase camera behind it, with the heads-up display, where a demo race
+// shows trackside cameras; and that race on the outdoor world paced to
 // the display as a window paces it, in pictures a second.
 //
 // The racers' views (bikes, riders, shadows) on the outdoor world, one and two
@@ -74,6 +75,7 @@
 #include "platform/gs/draw_log.h"
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/draw/rasteriser.h"
+#include "platform/gs/draw/triangle_cover.h"
 #include "platform/gs/texel_copy.h"
 #include "platform/host/host_clock.h"
 #include "platform/iop/iop_memory.h"
@@ -376,8 +378,16 @@ struct ZoneSplit {
   // Level-0 terrain: the strips sent to the vector unit, those it left out whole, the rows it transformed.
   uint64_t terrainStrips = 0, terrainSkipped = 0, terrainRows = 0;
   // Over the pictures drawn with the draw log on after the timed ones: textured triangles that
-  // reached the GS, those that wrote no pixel, and those of them wholly outside the scissor.
-  uint64_t logged = 0, textured = 0, blank = 0, outside = 0;
+  // reached the GS, those drawn that wrote no pixel, those dropped at their kick, and those wholly
+  // outside the scissor.
+  uint64_t logged = 0, textured = 0, blank = 0, dropped = 0, outside = 0;
+  // What the ones that write nothing (dropped or drawn) are: no area; a box of pixel centres (cut to
+  // the scissor) holding none; a box holding some, none covered (a box the kick searches, of up to
+  // kCoverSearchCentres centres or kCoverSearchLines lines of them, or another); every covered pixel
+  // refused by the depth test; some covered pixel let through by the depth test, so refused by the
+  // alpha or destination alpha test.
+  uint64_t noArea = 0, noCentre = 0, uncoveredSmall = 0, uncoveredLines = 0, uncoveredOther = 0, hidden = 0,
+           refused = 0;
 };
 
 constexpr int kLoggedPictures = 10;
@@ -398,9 +408,22 @@ void countBlankTriangles(CQmGame& race, ZoneSplit& sum) {
       if (e.kind != kGsLogPrimitive || type < 3 || type > 5 || (e.prim & 0x10) == 0) continue;
       ++sum.textured;
       if (e.pixels != 0) continue;
-      ++sum.blank;
+      ++(e.dropped ? sum.dropped : sum.blank);
       if (e.boxX1 < e.scissorX0 || e.boxX0 > e.scissorX1 || e.boxY1 < e.scissorY0 || e.boxY0 > e.scissorY1)
         ++sum.outside;
+      const uint32_t centres = uint32_t{e.centreColumns} * e.centreRows;
+      if (e.noArea) {
+        ++sum.noArea;
+      } else if (centres == 0) {
+        ++sum.noCentre;
+      } else if (e.covered == 0) {
+        const uint32_t lines = std::min(e.centreColumns, e.centreRows);
+        ++(centres <= gs_detail::kCoverSearchCentres    ? sum.uncoveredSmall
+           : lines <= gs_detail::kCoverSearchLines ? sum.uncoveredLines
+                                                   : sum.uncoveredOther);
+      } else {
+        ++(e.hidden == e.covered ? sum.hidden : sum.refused);
+      }
     }
   }
   gsLogClear();
@@ -557,7 +580,16 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen, bool paced = false) {
     const auto shareOf = [&](uint64_t n) { return sum.textured != 0 ? 100.0 * n / sum.textured : 0.0; };
     state.counters["t_tris"] = static_cast<double>(sum.textured) / sum.logged;
     state.counters["t_blank%"] = shareOf(sum.blank);
+    state.counters["t_drop%"] = shareOf(sum.dropped);
     state.counters["t_off%"] = shareOf(sum.outside);
+    std::printf("textured triangles writing nothing, %% of the %.0f a picture: %.1f drawn, %.1f dropped at the kick; "
+                "no area %.2f, no pixel centre in the box %.2f, none covered of up to %d centres %.2f, "
+                "of up to %d lines of them %.2f, of more %.2f, every covered pixel behind the depth buffer %.2f, "
+                "refused by the alpha tests %.2f\n",
+                static_cast<double>(sum.textured) / sum.logged, shareOf(sum.blank), shareOf(sum.dropped),
+                shareOf(sum.noArea), shareOf(sum.noCentre), static_cast<int>(gs_detail::kCoverSearchCentres),
+                shareOf(sum.uncoveredSmall), static_cast<int>(gs_detail::kCoverSearchLines),
+                shareOf(sum.uncoveredLines), shareOf(sum.uncoveredOther), shareOf(sum.hidden), shareOf(sum.refused));
   }
   state.SetItemsProcessed(static_cast<int64_t>(pictures));
   wholeRaceRuns()[{seen, paced, world}].push_back({picture, physics, ai, render, ms({TimingZone::Render}),

@@ -51,7 +51,7 @@ const GsLogEntry* gsLogEntries() { return g_entries; }
 void gsLogSetPath(uint32_t path) { g_path = path; }
 
 void gsLogPrimitive(uint32_t prim, uint32_t context, uint64_t tex0, GsLogBox box, GsLogBox scissor, uint32_t pixels,
-                    uint32_t tag) {
+                    uint32_t tag, const GsLogTriangle* triangle) {
   if (!g_on) return;
   GsLogEntry* e = next();
   if (e == nullptr) return;
@@ -72,6 +72,14 @@ void gsLogPrimitive(uint32_t prim, uint32_t context, uint64_t tex0, GsLogBox box
   e->scissorY0 = static_cast<uint16_t>(scissor.y0);
   e->scissorX1 = static_cast<uint16_t>(scissor.x1);
   e->scissorY1 = static_cast<uint16_t>(scissor.y1);
+  if (triangle != nullptr) {
+    e->covered = triangle->covered;
+    e->hidden = triangle->hidden;
+    e->centreColumns = triangle->centreColumns;
+    e->centreRows = triangle->centreRows;
+    e->noArea = triangle->noArea;
+    e->dropped = triangle->dropped;
+  }
 }
 
 void gsLogTransfer(uint32_t base, uint32_t psm, uint32_t width, uint32_t height) {

@@ -13,6 +13,7 @@
 #include "platform/gs/draw/lines_sprites.h"
 #include "platform/gs/pixel_pipeline.h"
 #include "platform/gs/draw/rasteriser_parts.h"
+#include "platform/gs/draw/triangle_cover.h"
 #include "platform/gs/registers.h"
 #include "platform/gs/texel_copy.h"
 #include "platform/gs/draw/triangle_setup.h"
@@ -53,6 +54,7 @@ Vertex& queued(uint32_t k) { return g_store[g_order[k]].v; }
 bool g_contextOk = false;
 bool g_contextBuilt = false;
 uint64_t g_trianglesOutside = 0;
+uint64_t g_trianglesUncovered = 0;
 
 // The vertex's words in the order Vertex lays them out, four to a store.
 using Words4 = uint32_t __attribute__((vector_size(16)));
@@ -110,12 +112,23 @@ GsLogBox windowBox(const GsDrawContext& c, uint32_t prim, const Vertex* v0, cons
   return box;
 }
 
-// A primitive drawn on the caller, `written` pixels: into the draw log when it is on.
-void logDrawn(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c, uint32_t written) {
+// A primitive drawn on the caller, `written` pixels: into the draw log when
+// it is on (`triangle`: what was found of a triangle before it was drawn).
+void logDrawn(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c, uint32_t written,
+              const GsLogTriangle* triangle = nullptr) {
   if (!gsLogEnabled()) return;
   const GsDrawContext& k = g_context;
   gsLogPrimitive(prim, k.context, k.tex0, windowBox(k, prim, a, b, c),
-                 GsLogBox{k.scissorX0, k.scissorY0, k.scissorX1, k.scissorY1}, written, gsDrawTag());
+                 GsLogBox{k.scissorX0, k.scissorY0, k.scissorX1, k.scissorY1}, written, gsDrawTag(), triangle);
+}
+
+// A triangle that covers no pixel centre, dropped at its kick: counted, and logged.
+void dropTriangle(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c, GsLogTriangle* found,
+                  uint64_t& count) {
+  ++count;
+  if (found == nullptr) return;
+  found->dropped = true;
+  logDrawn(prim, a, b, c, 0, found);
 }
 
 void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
@@ -129,12 +142,21 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
   }
   if (!g_contextOk) return;
   const uint32_t type = prim & 7;
-  // A triangle whose box misses the scissor covers no pixel: dropped here,
-  // before its texture's copy is looked up or anything of it is set up.
-  if (type >= kTriangle && type <= kTriangleFan && !boxInScissor(g_context, a, b, c)) {
-    ++g_trianglesOutside;
-    logDrawn(prim, a, b, c, 0);
-    return;
+  const bool triangle = type >= kTriangle && type <= kTriangleFan;
+  // A triangle that covers no pixel centre is dropped here, before its
+  // texture's copy is looked up or anything of it is set up: one whose box
+  // of centres misses the scissor, and (but on the reference path, which
+  // draws every triangle its box lets through) one with no area or whose
+  // box, small or of a line or two of centres, holds none inside its edges
+  // (triangle_cover.h).
+  GsLogTriangle found;
+  GsLogTriangle* const logged = triangle && gsLogEnabled() ? &found : nullptr;
+  if (triangle) {
+    const bool boxed = boxInScissor(g_context, a, b, c);
+    if (logged != nullptr) found = triangleFound(g_context, a, b, c, boxed ? &g_job.box : nullptr);
+    if (!boxed) return dropTriangle(prim, a, b, c, logged, g_trianglesOutside);
+    if (!g_exactTriangles && coversNoCentre(g_context, a, b, c, g_job.box))
+      return dropTriangle(prim, a, b, c, logged, g_trianglesUncovered);
   }
   // The texture's decoded copy, brought up to date with what was written since.
   gsTexelCopyNoteDraw(g_context, g_contextBuilds);
@@ -180,7 +202,7 @@ void draw(uint32_t prim, const Vertex* a, const Vertex* b, const Vertex* c) {
       written = drawBoxedTriangle(g_context, a, b, c);
       break;
   }
-  logDrawn(prim, a, b, c, written);
+  logDrawn(prim, a, b, c, written, logged);
 }
 
 // A vertex was added to the queue: the primitive drawn once it has its
@@ -340,6 +362,8 @@ void gsRasteriserSetExact(bool exact) { g_exactTriangles = exact; }
 uint64_t gsRasteriserContextBuilds() { return g_contextBuilds; }
 
 uint64_t gsRasteriserTrianglesOutside() { return g_trianglesOutside; }
+
+uint64_t gsRasteriserTrianglesUncovered() { return g_trianglesUncovered; }
 
 void gsRasteriserReset() {
   gsDrawDrain();

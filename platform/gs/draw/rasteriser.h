@@ -44,3 +44,7 @@ uint64_t gsRasteriserContextBuilds();
 // Triangles dropped at their kick because their box of pixel centres missed
 // the scissor (nothing of them looked up or set up), since start.
 uint64_t gsRasteriserTrianglesOutside();
+// Triangles dropped at their kick, their box inside the scissor, because
+// they cover no pixel centre of it: no area, or a small box none of whose
+// centres lies inside their edges (never on the reference path), since start.
+uint64_t gsRasteriserTrianglesUncovered();

@@ -120,4 +120,62 @@ TEST_F(GsDrawLog, RecordsWindowBoxScissorAndTag) {
   EXPECT_EQ(gsLogEntries()[1].pixels, 0u);
 }
 
+// What the GS finds of a triangle before it draws it: the centres its edges
+// cover, those the depth test refuses against the buffer as the triangle
+// finds it, its box of centres, and whether it was dropped at its kick.
+TEST_F(GsDrawLog, RecordsWhatATriangleCoversAndWhatHidesIt) {
+  drawInto(0, 0, 1);
+  writeRegs({{GS_ZBUF_1, zbuf(400, PSMZ24, false)}, {GS_SCISSOR_1, scissor(0, 63, 0, 63)}});
+  gsLogEnable(true);
+  auto triangle = [](uint32_t test, uint32_t size16, uint32_t z, uint32_t alphaValue = 128) {
+    writeRegs({{GS_TEST_1, test},
+               {GS_PRIM, kTri},
+               {GS_RGBAQ, rgbaq(255, 0, 0, alphaValue)},
+               {GS_XYZ2, xyz(0, 0, z)},
+               {GS_XYZ2, xyz(size16, 0, z)},
+               {GS_XYZ2, xyz(0, size16, z)}});
+  };
+  auto corners = [](uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1, uint32_t x2, uint32_t y2) {
+    writeRegs({{GS_XYZ2, xyz(x0, y0, 9)}, {GS_XYZ2, xyz(x1, y1, 9)}, {GS_XYZ2, xyz(x2, y2, 9)}});
+  };
+  const uint64_t always = testReg(PixelTests{.zte = 1, .ztst = 1}), greater = testReg(PixelTests{.zte = 1, .ztst = 3});
+  triangle(always, 16 * 16, 500);   // drawn whole, depth 500 written
+  triangle(greater, 16 * 16, 500);  // the same again: every pixel behind what it left
+  triangle(greater, 32 * 16, 500);  // twice the size: the first one's pixels hidden, the rest drawn
+  triangle(testReg(PixelTests{.ate = 1, .atst = 5, .aref = 128}), 8 * 16, 0, 0);  // alpha 0 refused
+  corners(10 * 16, 10 * 16, 10 * 16 + 15, 10 * 16, 10 * 16, 10 * 16 + 15);        // beside the centre of its box
+  corners(0, 0, 30 * 16, 10 * 16, 60 * 16, 20 * 16);                              // no area
+  corners(100 * 16, 0, 120 * 16, 0, 100 * 16, 9 * 16);                            // right of the scissor
+  ASSERT_EQ(gsLogCount(), 7u);
+  const GsLogEntry* e = gsLogEntries();
+  const uint32_t small = e[0].pixels;
+  EXPECT_GT(small, 100u);
+  struct Expect {
+    uint32_t pixels, covered, hidden, columns, rows;
+    bool noArea, dropped;
+  };
+  const Expect expect[] = {
+      {small, small, 0, 16, 16, false, false},
+      {0, small, small, 16, 16, false, false},
+      {e[2].covered - small, e[2].covered, small, 32, 32, false, false},
+      {0, e[3].covered, 0, 8, 8, false, false},
+      {0, 0, 0, 1, 1, false, true},
+      {0, 0, 0, 60, 20, true, true},
+      {0, 0, 0, 0, 0, false, true},
+  };
+  EXPECT_GT(e[2].covered, 3 * small);
+  EXPECT_GT(e[3].covered, 20u);
+  for (uint32_t i = 0; i < std::size(expect); ++i) {
+    SCOPED_TRACE(i);
+    const Expect& k = expect[i];
+    EXPECT_EQ(e[i].pixels, k.pixels);
+    EXPECT_EQ(e[i].covered, k.covered);
+    EXPECT_EQ(e[i].hidden, k.hidden);
+    EXPECT_EQ(e[i].centreColumns, k.columns);
+    EXPECT_EQ(e[i].centreRows, k.rows);
+    EXPECT_EQ(e[i].noArea, k.noArea);
+    EXPECT_EQ(e[i].dropped, k.dropped);
+  }
+}
+
 }  // namespace

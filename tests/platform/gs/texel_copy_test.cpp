@@ -105,36 +105,62 @@ TEST(GsTexelCopy, ATransferOverPartOfATextureDecodesItsPagesAgain) {
 
 // Textured triangles that cover no pixel of the scissor (0-127 square):
 // dropped at their kick, before the texture's copy is looked up or anything
-// is set up, and nothing written; the first triangle that covers a pixel
-// makes the copy.
+// is set up, and nothing written, whether their box of pixel centres misses
+// the scissor or their edges leave out every centre of a small box; the
+// first triangle that covers a pixel makes the copy.
 TEST(GsTexelCopy, ATriangleCoveringNoPixelIsDroppedBeforeItsCopyIsLookedUp) {
   setUp(PSMCT32, 0);
   struct Case {
     const char* what;
     uint32_t x[3], y[3];  // 12.4
+    bool outside;         // its box of centres misses the scissor; else it holds centres, none covered
   };
   const Case cases[] = {
-      {"right of the scissor", {128 * 16 + 9, 200 * 16, 160 * 16}, {0, 10 * 16, 90 * 16}},
-      {"below it", {0, 127 * 16, 60 * 16}, {128 * 16 + 9, 128 * 16 + 9, 300 * 16}},
-      {"between two columns' centres", {10 * 16 + 9, 11 * 16 + 7, 11 * 16 + 7}, {0, 0, 100 * 16}},
-      {"between two rows' centres", {0, 100 * 16, 40 * 16}, {20 * 16 + 9, 20 * 16 + 9, 21 * 16 + 7}},
+      {"right of the scissor", {128 * 16 + 9, 200 * 16, 160 * 16}, {0, 10 * 16, 90 * 16}, true},
+      {"below it", {0, 127 * 16, 60 * 16}, {128 * 16 + 9, 128 * 16 + 9, 300 * 16}, true},
+      {"between two columns' centres", {10 * 16 + 9, 11 * 16 + 7, 11 * 16 + 7}, {0, 0, 100 * 16}, true},
+      {"between two rows' centres", {0, 100 * 16, 40 * 16}, {20 * 16 + 9, 20 * 16 + 9, 21 * 16 + 7}, true},
+      {"on one line", {0, 50 * 16, 100 * 16}, {0, 25 * 16, 50 * 16}, false},
+      {"two vertices in one", {5 * 16, 5 * 16, 9 * 16}, {5 * 16, 5 * 16, 7 * 16}, false},
+      {"beside the one centre of its box", {5 * 16, 5 * 16 + 15, 5 * 16}, {5 * 16, 5 * 16, 5 * 16 + 15}, false},
+      {"a centre on its right edge", {5 * 16, 5 * 16 + 8, 5 * 16 + 8}, {5 * 16, 5 * 16, 5 * 16 + 15}, false},
+      {"a centre on its bottom edge", {5 * 16, 5 * 16 + 15, 5 * 16 + 8}, {5 * 16 + 8, 5 * 16 + 8, 5 * 16}, false},
+      {"a sliver between the centres of a 3 x 3 box", {20 * 16, 23 * 16, 23 * 16 + 2}, {20 * 16, 23 * 16 - 2, 23 * 16},
+       false},
+      {"a row of 40 centres on its bottom edge", {10 * 16, 50 * 16, 10 * 16}, {30 * 16, 30 * 16 + 8, 30 * 16 + 8},
+       false},
   };
-  const uint64_t before = gsMemoryHash(), dropped = gsRasteriserTrianglesOutside();
+  const uint64_t before = gsMemoryHash(), outside = gsRasteriserTrianglesOutside();
+  const uint64_t uncovered = gsRasteriserTrianglesUncovered();
   writeRegs({{GS_PRIM, kTri | kTme | kFst}});
+  uint64_t expectOutside = 0;
   for (const Case& c : cases) {
     for (int k = 0; k < 3; ++k)
       writeRegs({{GS_RGBAQ, rgbaq(128, 128, 128, 128)}, {GS_UV, uv(16, 16)}, {GS_XYZ2, xyz(c.x[k], c.y[k], 0)}});
+    expectOutside += c.outside ? 1 : 0;
+    EXPECT_EQ(gsRasteriserTrianglesOutside() - outside + gsRasteriserTrianglesUncovered() - uncovered,
+              static_cast<uint64_t>(&c - cases + 1))
+        << c.what;
   }
-  EXPECT_EQ(gsRasteriserTrianglesOutside() - dropped, std::size(cases));
+  EXPECT_EQ(gsRasteriserTrianglesOutside() - outside, expectOutside);
   EXPECT_EQ(gsTexelCopyStats().made, 0u) << "no copy looked up for a triangle that draws nothing";
   EXPECT_EQ(gsMemoryHash(), before);
-  // Its left edge on the last column's centres (127.5): drawn.
-  const uint32_t edge[3][2] = {{127 * 16 + 8, 0}, {200 * 16, 40 * 16}, {127 * 16 + 8, 80 * 16}};
-  for (const auto& v : edge)
-    writeRegs({{GS_RGBAQ, rgbaq(128, 128, 128, 128)}, {GS_UV, uv(16, 16)}, {GS_XYZ2, xyz(v[0], v[1], 0)}});
-  EXPECT_EQ(gsRasteriserTrianglesOutside() - dropped, std::size(cases));
+  // Each covering one centre, on its left or top edge, or inside, and so drawn: the first makes the copy.
+  const uint32_t drawn[][3][2] = {
+      {{127 * 16 + 8, 0}, {200 * 16, 40 * 16}, {127 * 16 + 8, 80 * 16}},             // the last column's, left edge
+      {{5 * 16 + 8, 5 * 16}, {5 * 16 + 8, 5 * 16 + 15}, {5 * 16 + 15, 5 * 16 + 8}},  // (5, 5)'s, left edge
+      {{6 * 16, 5 * 16 + 8}, {6 * 16 + 8, 5 * 16 + 15}, {6 * 16 + 15, 5 * 16 + 8}},  // (6, 5)'s, top edge
+      {{40 * 16 + 7, 40 * 16 + 7}, {40 * 16 + 9, 40 * 16 + 8}, {40 * 16 + 8, 40 * 16 + 9}},  // a speck around one
+      {{10 * 16, 30 * 16 + 8}, {50 * 16, 30 * 16 + 8}, {10 * 16, 31 * 16}},  // a row of centres on its top edge
+  };
+  for (const auto& triangle : drawn) {
+    const uint64_t hash = gsMemoryHash();
+    for (const auto& v : triangle)
+      writeRegs({{GS_RGBAQ, rgbaq(128, 128, 128, 128)}, {GS_UV, uv(16, 16)}, {GS_XYZ2, xyz(v[0], v[1], 0)}});
+    EXPECT_NE(gsMemoryHash(), hash) << "triangle " << &triangle - drawn;
+  }
+  EXPECT_EQ(gsRasteriserTrianglesOutside() - outside + gsRasteriserTrianglesUncovered() - uncovered, std::size(cases));
   EXPECT_EQ(gsTexelCopyStats().made, 1u);
-  EXPECT_NE(gsMemoryHash(), before);
 }
 
 TEST(GsTexelCopy, APaletteLoadDecodesAgainOnlyWhenItChangesTheEntriesUsed) {

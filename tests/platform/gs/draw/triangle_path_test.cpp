@@ -17,6 +17,7 @@
 #include "platform/gs/draw_workers.h"
 #include "platform/gs/draw/rasteriser.h"
 #include "platform/gs/draw/span/run_stages.h"
+#include "platform/gs/draw/triangle_cover.h"
 #include "platform/gs/texel_copy.h"
 #include "tests/platform/gs/gs_test_support.h"
 
@@ -277,12 +278,13 @@ void fillMemory(uint32_t seed) {
 struct Outcome {
   std::vector<uint8_t> memory;
   std::vector<uint32_t> pixels;  // per primitive
+  std::vector<GsLogEntry> log;   // kept when asked for
 };
 
 // Draws `b` on memory filled from `seed` into `out`. The callers keep their outcomes from batch to
 // batch: a fresh 4 MB copy each time (allocated, first touched and copied byte by byte under
 // AddressSanitizer) cost more than drawing the batch.
-void drawBatch(const Batch& b, uint32_t seed, bool exact, Outcome& out) {
+void drawBatch(const Batch& b, uint32_t seed, bool exact, Outcome& out, bool keepLog = false) {
   gsReset();
   fillMemory(seed);
   Packet regs;
@@ -299,6 +301,7 @@ void drawBatch(const Batch& b, uint32_t seed, bool exact, Outcome& out) {
   std::memcpy(out.memory.data(), gsLocalMemory(), kGsMemoryBytes);
   out.pixels.clear();
   for (uint32_t i = 0; i < gsLogCount(); ++i) out.pixels.push_back(gsLogEntries()[i].pixels);
+  if (keepLog) out.log.assign(gsLogEntries(), gsLogEntries() + gsLogCount());
   gsLogClear();
 }
 
@@ -445,6 +448,67 @@ TEST(GsTrianglePath, EqualsTheExactPathAtTheLargestSetUpSums) {
     }
   }
   EXPECT_GT(pixels, 10000u);
+}
+
+// Specks and slivers whose vertices lie on quarter pixels near pixel
+// centres, so that their edges often run through a centre (where the
+// top-left rule decides) and their boxes hold a few centres or one or two
+// lines of them, often none inside their edges: the triangles the kick drops when they cover none
+// (which the exact path never does), each context of the seeded table.
+Batch specksOf(uint32_t seed, uint32_t triangles) {
+  Batch b = batchOf(seed, 0, seed % 2 == 0);
+  b.setup.push_back({GS_XYOFFSET_1, xyoffset(kOrigin * 16, kOrigin * 16)});  // centres at 8 sixteenths
+  std::mt19937 rng(seed * 31337u);
+  b.primitives.tag(triangles * 9, 0, 1, 0xE, true);
+  for (uint32_t i = 0; i < triangles; ++i) {
+    const int32_t cx = static_cast<int32_t>((kOrigin + pick(rng, kSide)) * 16 + 8);
+    const int32_t cy = static_cast<int32_t>((kOrigin + pick(rng, kSide)) * 16 + 8);
+    const uint32_t kind = pick(rng, 3);  // 0 a speck, 1 along a row, 2 down a column
+    // Along a few pixels, or up to 40 (a box of one or two lines searched line by line).
+    const int32_t length = pick(rng, 2) != 0 ? 12 : 160;
+    const int32_t along = 4 * (static_cast<int32_t>(pick(rng, 2 * length + 1)) - length), reach = kind == 0 ? 6 : 4;
+    for (int v = 0; v < 3; ++v) {
+      int32_t dx = 4 * (static_cast<int32_t>(pick(rng, 2 * reach + 1)) - reach);
+      int32_t dy = 4 * (static_cast<int32_t>(pick(rng, 2 * reach + 1)) - reach);
+      if (kind != 0 && v == 1) (kind == 1 ? dx : dy) += along;
+      const uint32_t colour = static_cast<uint32_t>(rng());
+      b.primitives.qw(rgbaq(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF, colour >> 24,
+                            0.5f + static_cast<float>(pick(rng, 100)) / 50.0f),
+                      GS_RGBAQ);
+      b.primitives.qw(uv(pick(rng, 0x4000), pick(rng, 0x4000)), GS_UV);
+      b.primitives.qw(xyz(static_cast<uint32_t>(cx + dx), static_cast<uint32_t>(cy + dy), depthOf(rng)), GS_XYZ2);
+    }
+  }
+  return b;
+}
+
+// And the kick drops every one it can: in a context without depth or alpha
+// tests, where the exact path writes every centre a triangle covers, a
+// triangle is dropped exactly when it writes nothing there and has no area
+// or a box small enough to search.
+TEST(GsTrianglePath, SpecksAndSliversOnPixelCentresEqualTheExactPath) {
+  constexpr uint32_t kBatches = 60, kPerBatch = 400;
+  uint64_t pixels = 0, dropped = 0;
+  for (uint32_t seed = 9001; seed < 9001 + kBatches; ++seed) {
+    Batch b = specksOf(seed, kPerBatch);
+    ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
+    b.setup.push_back({GS_TEST_1, testReg(PixelTests{})});
+    static Outcome exact, fast;
+    drawBatch(b, seed, true, exact);
+    const uint64_t before = gsRasteriserTrianglesUncovered();
+    drawBatch(b, seed, false, fast, true);
+    dropped += gsRasteriserTrianglesUncovered() - before;
+    ASSERT_EQ(exact.pixels, fast.pixels) << "batch " << seed;
+    for (size_t i = 0; i < fast.log.size(); ++i) {
+      const GsLogEntry& e = fast.log[i];
+      const bool searched = e.noArea || e.centreColumns * e.centreRows <= gs_detail::kCoverSearchCentres ||
+                            e.centreColumns <= gs_detail::kCoverSearchLines ||
+                            e.centreRows <= gs_detail::kCoverSearchLines;
+      ASSERT_EQ(e.dropped, exact.pixels[i] == 0 && searched) << "batch " << seed << ", triangle " << i;
+    }
+  }
+  EXPECT_GT(pixels, 8000u);
+  EXPECT_GT(dropped, 2000u) << "the kick dropped the ones covering no centre";
 }
 
 // A scene of batches with, between them, what a queued triangle must not
