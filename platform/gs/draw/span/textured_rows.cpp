@@ -346,9 +346,10 @@ HWY_INLINE bool unchanging(uint32_t dqx, uint32_t dqy, int32_t drx, int32_t dry)
 // value the steps would give it.
 HWY_INLINE bool colourIsFlat(const SpanSetup& t) {
   const Step32x4& c = t.colour;
-  for (int k = 0; k < 4; ++k)
-    if (!unchanging(c.dqx[k], c.dqy[k], c.drx[k], c.dry[k]) || c.q[k] > 255) return false;
-  return true;
+  using U4 = Step32x4::U;
+  const U4 steps = c.dqx | c.dqy | reinterpret_cast<const U4&>(c.drx) | reinterpret_cast<const U4&>(c.dry);
+  const U4 off = steps | (c.q & ~U4{255, 255, 255, 255});  // non-zero in a lane that steps or leaves 0-255
+  return (off[0] | off[1] | off[2] | off[3]) == 0;
 }
 
 // smooth: the colour is stepped (Gouraud, and not colourIsFlat).
