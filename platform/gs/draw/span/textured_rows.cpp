@@ -333,8 +333,28 @@ enum class Shape { General, Flat, Gouraud };
 
 // The rows of a set-up triangle; Depth: a 32-bit depth buffer tested or
 // written (else none).
+// An attribute whose every step is zero: Step32's quotient and remainder
+// then stay as they are at every pixel, across and down (each step adds
+// den - den with a borrow), so every pixel takes its quotient.
+HWY_INLINE bool unchanging(uint32_t dqx, uint32_t dqy, int32_t drx, int32_t dry) {
+  return (dqx | dqy | static_cast<uint32_t>(drx) | static_cast<uint32_t>(dry)) == 0;
+}
+
+// Whether a Gouraud triangle's colour is one value over it (its vertices'
+// colours alike): every channel unchanging and within 0-255, as a flat
+// colour's are; then it is drawn as flat in that colour, each lane the
+// value the steps would give it.
+HWY_INLINE bool colourIsFlat(const SpanSetup& t) {
+  const Step32x4& c = t.colour;
+  using U4 = Step32x4::U;
+  const U4 steps = c.dqx | c.dqy | reinterpret_cast<const U4&>(c.drx) | reinterpret_cast<const U4&>(c.dry);
+  const U4 off = steps | (c.q & ~U4{255, 255, 255, 255});  // non-zero in a lane that steps or leaves 0-255
+  return (off[0] | off[1] | off[2] | off[3]) == 0;
+}
+
+// smooth: the colour is stepped (Gouraud, and not colourIsFlat).
 template <bool Depth, bool AlphaTest, Shape Known>
-uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
+uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts, bool smooth) {
   const D d;
   const DU du;
   const size_t lanes = hn::Lanes(d);
@@ -361,10 +381,10 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
   w.wrapT = ts.wrapT;
   w.tfx = c.texture.tfx;
   w.tcc = c.texture.tcc;
-  w.gouraud = c.gouraud;
+  w.gouraud = smooth;
   w.fogSteps = ts.fogSteps;
   w.fogged = c.fogged;
-  w.flatRgba = t.flatRgba;
+  w.flatRgba = c.gouraud && !smooth ? t.colour.rgba() : t.flatRgba;
   w.flatFog = ts.flatFog;
   w.fogR = c.fogR;
   w.fogG = c.fogG;
@@ -407,6 +427,9 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
   const U flatR = hn::Set(du, w.flatRgba & 0xFF), flatG = hn::Set(du, w.flatRgba >> 8 & 0xFF),
           flatB = hn::Set(du, w.flatRgba >> 16 & 0xFF), flatA = hn::Set(du, w.flatRgba >> 24);
   const U flatFog = hn::Set(du, w.flatFog & 0xFFFF);
+  // A depth that is one value over the triangle (its vertices' alike) is set once, not stepped.
+  const bool zFlat = Depth && unchanging(t.z.dqx, t.z.dqy, t.z.drx, t.z.dry);
+  const U zFlatV = hn::Min(hn::Set(du, t.z.q), zmaxV);
 
   Step32 zRow = t.z, uRow = ts.u, vRow = ts.v, fogRow = ts.fog;
   Step32x4 cRow = t.colour;
@@ -490,7 +513,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         }
         // Lanes k.. of the run: depths in, and whether any passes the depth test as the buffer stands.
         const auto depthIn = [&](size_t k, U& zv, U& old) HWY_ATTR __attribute__((always_inline)) {
-          zv = hn::Min(hn::BitCast(du, lanesOf(d, z, zL, k)), zmaxV);
+          zv = zFlat ? zFlatV : hn::Min(hn::BitCast(du, lanesOf(d, z, zL, k)), zmaxV);
           old = loadRun(du, zp, k, std::min<size_t>(lanes, n - k));
           if (always) return ones;
           const U held = hn::And(old, zmaxV);
@@ -574,7 +597,7 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
         x += n;
         // The attributes move on only for a run still to come in this row.
         if (x > x1) break;
-        if (Depth) zL.advance(z, n);
+        if (Depth && !zFlat) zL.advance(z, n);
         if (gouraud) {
           colourL.advance(colour, n);
         }
@@ -598,16 +621,17 @@ uint32_t Rows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts
 
 uint32_t DrawRows(const GsDrawContext& c, const SpanSetup& t, const TextureSetup& ts) {
   const bool depth = c.depthTest || c.depthWrite;
+  const bool smooth = c.gouraud && !colourIsFlat(t);
   const bool lean = !ts.uv && ts.sample == gs_detail::sampleCopyRun<true> && !ts.fogSteps && c.depthTest &&
                     c.depthFunc == 2;
   if (c.alphaTest) {
-    if (!depth) return Rows<false, true, Shape::General>(c, t, ts);
-    if (!lean) return Rows<true, true, Shape::General>(c, t, ts);
-    return c.gouraud ? Rows<true, true, Shape::Gouraud>(c, t, ts) : Rows<true, true, Shape::Flat>(c, t, ts);
+    if (!depth) return Rows<false, true, Shape::General>(c, t, ts, smooth);
+    if (!lean) return Rows<true, true, Shape::General>(c, t, ts, smooth);
+    return smooth ? Rows<true, true, Shape::Gouraud>(c, t, ts, true) : Rows<true, true, Shape::Flat>(c, t, ts, false);
   }
-  if (!depth) return Rows<false, false, Shape::General>(c, t, ts);
-  if (!lean) return Rows<true, false, Shape::General>(c, t, ts);
-  return c.gouraud ? Rows<true, false, Shape::Gouraud>(c, t, ts) : Rows<true, false, Shape::Flat>(c, t, ts);
+  if (!depth) return Rows<false, false, Shape::General>(c, t, ts, smooth);
+  if (!lean) return Rows<true, false, Shape::General>(c, t, ts, smooth);
+  return smooth ? Rows<true, false, Shape::Gouraud>(c, t, ts, true) : Rows<true, false, Shape::Flat>(c, t, ts, false);
 }
 
 }  // namespace HWY_NAMESPACE

@@ -7,9 +7,10 @@
 // them, in the widest instruction set the CPU has (chosen once per triangle,
 // run_stages.h's choice); a narrow STQ triangle's texture coordinates and
 // texels are worked out a block of rows at a time, ahead of its runs, its
-// rows' pixels packed together in the lanes. Every lane does the integer
-// and IEEE operations the pixel-by-pixel path does, so every byte is the
-// same.
+// rows' pixels packed together in the lanes; a colour or depth that is
+// one value over a triangle (alike at its three vertices) is set once, not
+// stepped lane by lane. Every lane does the integer and IEEE operations the
+// pixel-by-pixel path does, so every byte is the same.
 #pragma once
 
 #include <cstdint>

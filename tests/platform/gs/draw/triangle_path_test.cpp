@@ -386,13 +386,15 @@ TEST(GsTrianglePath, UntexturedOverADepthBufferOnTheFrameEqualsTheExactPath) {
 
 // Triangles with equal colours or depths at their vertices (flat-looking
 // Gouraud, a face at one depth), Gouraud, flat and textured: the set-up
-// takes them without dividing, and must give what the division gives.
+// takes them without dividing, and must give what the division gives; the
+// textured rows set such a colour or depth once and draw a Gouraud
+// triangle of one colour as flat (in every instruction set).
 TEST(GsTrianglePath, EqualVertexValuesEqualTheExactPath) {
   constexpr uint32_t kBatches = 60, kPerBatch = 400;
   uint64_t pixels = 0;
   for (uint32_t seed = 3001; seed < 3001 + kBatches; ++seed) {
     const Batch b = batchOf(seed, kPerBatch, seed % 3 == 0, true);
-    ASSERT_NO_FATAL_FAILURE(expectBothPathsAgree(b, seed, pixels));
+    ASSERT_NO_FATAL_FAILURE(expectEveryVariantAgrees(b, seed, pixels));
   }
   EXPECT_GT(pixels, 200000u);
 }
