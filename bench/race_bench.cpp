@@ -361,7 +361,7 @@ struct DrawBalance {
   double laneCpuNs[kLanes] = {}, laneJobs[kLanes] = {};
   double workerRunNs[kWorkers] = {}, workerParkedNs[kWorkers] = {};
   double slowestLaneNs = 0, meanLaneNs = 0, busiestWorkerNs = 0, meanWorkerNs = 0, drainNs = 0, callerDrawNs = 0;
-  // Pixels written a picture by band of 16 rows, each primitive's spread evenly over its rows
+  // Pixels written a picture by band of rows (kGsBandShift), each primitive's spread evenly over its rows
   // inside the scissor (from the pictures drawn with the draw log on).
   static constexpr uint32_t kBands = 128;
   double bandPixels[kBands] = {};
