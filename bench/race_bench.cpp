@@ -351,6 +351,104 @@ void printDrawStats(const GsDrawStats& st) {
   std::printf("\n");
 }
 
+// In the counting build: how the drawing was shared out, picture by picture. Each picture's
+// counts are the difference of two reads; the shares are summed over the pictures and printed
+// as a picture's mean, with the slowest lane's and the busiest worker's against the mean's (a
+// picture's slowest lane holds it up when the lanes meet at its end).
+struct DrawBalance {
+  static constexpr uint32_t kLanes = GsDrawStats::kLanes, kWorkers = GsDrawStats::kWorkers;
+  GsDrawStats last;
+  uint64_t pictures = 0, wallNs = 0;
+  uint32_t lanes = 0, workers = 0;
+  double laneCpuNs[kLanes] = {}, laneJobs[kLanes] = {};
+  double workerRunNs[kWorkers] = {}, workerParkedNs[kWorkers] = {};
+  double slowestLaneNs = 0, meanLaneNs = 0, busiestWorkerNs = 0, meanWorkerNs = 0, drainNs = 0, callerDrawNs = 0;
+  // Pixels written a picture by band of rows (kGsBandShift), each primitive's spread evenly over its rows
+  // inside the scissor (from the pictures drawn with the draw log on).
+  static constexpr uint32_t kBands = 128;
+  double bandPixels[kBands] = {};
+  uint64_t loggedPictures = 0;
+
+  void start() { last = gsDrawStatsRead(); }
+  void picture(uint64_t ns) {
+    const GsDrawStats now = gsDrawStatsRead();
+    ++pictures;
+    wallNs += ns;
+    lanes = now.lanes;
+    workers = now.workers;
+    double most = 0, sum = 0;
+    for (uint32_t l = 0; l < lanes; ++l) {
+      const double cpu = static_cast<double>(now.laneCpuNs[l] - last.laneCpuNs[l]);
+      laneCpuNs[l] += cpu;
+      laneJobs[l] += static_cast<double>(now.laneJobs[l] - last.laneJobs[l]);
+      most = std::max(most, cpu);
+      sum += cpu;
+    }
+    slowestLaneNs += most;
+    meanLaneNs += lanes != 0 ? sum / lanes : 0.0;
+    most = sum = 0;
+    for (uint32_t w = 0; w < workers; ++w) {
+      const double run = static_cast<double>(now.workerRunNs[w] - last.workerRunNs[w]);
+      workerRunNs[w] += run;
+      workerParkedNs[w] += static_cast<double>(now.workerParkedNs[w] - last.workerParkedNs[w]);
+      most = std::max(most, run);
+      sum += run;
+    }
+    busiestWorkerNs += most;
+    meanWorkerNs += workers != 0 ? sum / workers : 0.0;
+    drainNs += static_cast<double>(now.waitNs[kLanesWaitAll] - last.waitNs[kLanesWaitAll]);
+    callerDrawNs += static_cast<double>(now.callerDrawNs - last.callerDrawNs);
+    last = now;
+  }
+  void logged() {
+    ++loggedPictures;
+    for (uint32_t i = 0; i < gsLogCount(); ++i) {
+      const GsLogEntry& e = gsLogEntries()[i];
+      const uint32_t type = e.prim & 7;
+      if (e.kind != kGsLogPrimitive || e.pixels == 0 || type < 3 || type > 6) continue;
+      const int32_t y0 = std::max<int32_t>(e.boxY0, e.scissorY0), y1 = std::min<int32_t>(e.boxY1, e.scissorY1);
+      if (y0 > y1) continue;
+      const double perRow = static_cast<double>(e.pixels) / (y1 - y0 + 1);
+      for (int32_t y = y0; y <= y1 && (y >> kGsBandShift) < static_cast<int32_t>(kBands); ++y)
+        bandPixels[y >> kGsBandShift] += perRow;
+    }
+  }
+  void print() const {
+    if (pictures == 0) return;
+    const double n = static_cast<double>(pictures);
+    std::printf("shared out, a picture (%u lanes, %u workers, %.3f ms):\n  lanes, jobs:", lanes, workers,
+                wallNs / 1e6 / n);
+    for (uint32_t l = 0; l < lanes; ++l) std::printf(" %.0f", laneJobs[l] / n);
+    std::printf("\n  lanes, CPU ms:");
+    for (uint32_t l = 0; l < lanes; ++l) std::printf(" %.3f", laneCpuNs[l] / 1e6 / n);
+    std::printf("\n  slowest lane %.3f ms, mean lane %.3f ms (x%.2f)\n", slowestLaneNs / 1e6 / n,
+                meanLaneNs / 1e6 / n, slowestLaneNs / std::max(1.0, meanLaneNs));
+    std::printf("  workers, ms running / parked / neither:");
+    for (uint32_t w = 0; w < workers; ++w)
+      std::printf(" %.2f/%.2f/%.2f", workerRunNs[w] / 1e6 / n, workerParkedNs[w] / 1e6 / n,
+                  (static_cast<double>(wallNs) - workerRunNs[w] - workerParkedNs[w]) / 1e6 / n);
+    std::printf("\n  busiest worker %.3f ms running, mean worker %.3f ms (x%.2f); caller drew %.3f ms, waited at "
+                "drains %.3f ms\n",
+                busiestWorkerNs / 1e6 / n, meanWorkerNs / 1e6 / n, busiestWorkerNs / std::max(1.0, meanWorkerNs),
+                callerDrawNs / 1e6 / n, drainNs / 1e6 / n);
+    if (loggedPictures == 0) return;
+    const double m = static_cast<double>(loggedPictures);
+    uint32_t bands = kBands;
+    while (bands > 0 && bandPixels[bands - 1] == 0) --bands;
+    std::printf("  bands of %u rows, thousand pixels:", 1u << kGsBandShift);
+    for (uint32_t b = 0; b < bands; ++b) std::printf(" %.1f", bandPixels[b] / 1e3 / m);
+    if (lanes > 1) {
+      std::printf("\n  lanes, thousand pixels:");
+      for (uint32_t l = 0; l < lanes; ++l) {
+        double sum = 0;
+        for (uint32_t b = l; b < bands; b += lanes) sum += bandPixels[b];
+        std::printf(" %.1f", sum / 1e3 / m);
+      }
+    }
+    std::printf("\n");
+  }
+};
+
 // With the drawing workers' number adapting (QM_GS_THREADS unset): how many of the race's display
 // puts (two a picture, one each field) each number drew up to.
 void printLaneCounts(const GsDrawLanesCounts& counts) {
@@ -394,7 +492,7 @@ constexpr int kLoggedPictures = 10;
 
 // Runs up to kLoggedPictures more pictures of `race` with the GS's draw log on (untimed: every
 // primitive is then drawn on the game's thread), counting the textured triangles into `sum`.
-void countBlankTriangles(CQmGame& race, ZoneSplit& sum) {
+void countBlankTriangles(CQmGame& race, ZoneSplit& sum, DrawBalance* balance) {
   for (int p = 0; p < kLoggedPictures; ++p) {
     gsLogClear();
     gsLogEnable(true);
@@ -402,6 +500,7 @@ void countBlankTriangles(CQmGame& race, ZoneSplit& sum) {
     gsLogEnable(false);
     if (over) break;
     ++sum.logged;
+    if (balance != nullptr) balance->logged();
     for (uint32_t i = 0; i < gsLogCount(); ++i) {
       const GsLogEntry& e = gsLogEntries()[i];
       const uint32_t type = e.prim & 7;
@@ -508,6 +607,15 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen, bool paced = false) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuSeconds();
     int pictures = 0;
+    std::unique_ptr<DrawBalance> balance = gsDrawStatsOn() ? std::make_unique<DrawBalance>() : nullptr;
+    if (balance != nullptr) {
+      balance->start();
+      for (auto at = start; pictures < kWholeRacePictures && race->updateGame() == 0; ++pictures) {
+        const auto now = std::chrono::steady_clock::now();
+        balance->picture(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now - at).count()));
+        at = now;
+      }
+    }
     while (pictures < kWholeRacePictures && race->updateGame() == 0) ++pictures;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     kernelVblankSetPacingClock(nullptr);
@@ -523,7 +631,8 @@ void timeWholeRace(benchmark::State& state, RaceSeen seen, bool paced = false) {
     sum.terrainRows += terrainAfter.rowsPlaced - terrainBefore.rowsPlaced;
     if (gsDrawStatsOn()) printDrawStats(gsDrawStatsTake());
     printLaneCounts(gsDrawLanesCountsTake());
-    if (pictures == kWholeRacePictures) countBlankTriangles(*race, sum);
+    if (pictures == kWholeRacePictures) countBlankTriangles(*race, sum, balance.get());
+    if (balance != nullptr) balance->print();
     race.reset();
     if (pictures < kWholeRacePictures) {
       state.SkipWithError("the race ended before its 900 pictures");

@@ -278,3 +278,5 @@ void gsDrawDrainQueued() {
 bool gsDrawStatsOn() { return lanesStatsOn(); }
 
 GsDrawStats gsDrawStatsTake() { return lanesStatsTake(); }
+
+GsDrawStats gsDrawStatsRead() { return lanesStatsRead(); }

@@ -158,9 +158,11 @@ void gsDrawWaitForBytes(uint64_t lo, uint64_t hi);
 // (gsDrawWaitForBytes), a given job (gsDrawWaitFor: shared copies, tables,
 // palettes), a full ring of jobs, the transfers' data ring (gsDrawBytes).
 using GsDrawStats = LanesStats;
-// Whether this build counts; the counts since the last call (then zeroed).
+// Whether this build counts; the counts since the last take (then zeroed),
+// or (read) without zeroing them.
 bool gsDrawStatsOn();
 GsDrawStats gsDrawStatsTake();
+GsDrawStats gsDrawStatsRead();
 
 // Returns once every queued job is drawn; at once when none is queued.
 void gsDrawDrainQueued();

@@ -81,11 +81,13 @@ struct WorkerStats {
       callerParks{0}, callerParkNs{0}, workerIdleParkNs{0}, workerBehindParkNs{0};
   std::atomic<uint64_t> segments{0}, segmentMaxNs{0}, segmentSumNs{0}, segmentLanes{0};
   std::atomic<uint64_t> laneNs[LanesStats::kLanes] = {}, laneCpuNs[LanesStats::kLanes] = {};
+  std::atomic<uint64_t> workerRunNs[LanesStats::kWorkers] = {}, workerParkedNs[LanesStats::kWorkers] = {};
   std::atomic<uint64_t> barrierStandNs[LanesStats::kSites] = {}, barrierRunNs[LanesStats::kSites] = {};
 };
 WorkerStats g_workerStats;
 LanesStats g_callerStats;
 [[maybe_unused]] thread_local bool t_worker = false;
+[[maybe_unused]] thread_local uint32_t t_workerIndex = 0;  // a worker's (counting builds)
 // Whether the worker about to park has no job queued for its lane (else its lane stands at a barrier).
 [[maybe_unused]] thread_local bool t_parkIdle = false;
 // Whether it parks with its lane stopped at a barrier that another lane has not come to.
@@ -218,6 +220,7 @@ void park(Sleeper& s, Busy busy) {
       const uint64_t ns = statNow() - start;
       statAdd(t_worker ? g_workerStats.workerParks : g_workerStats.callerParks, 1);
       statAdd(t_worker ? g_workerStats.workerParkNs : g_workerStats.callerParkNs, ns);
+      if (t_worker) statAdd(g_workerStats.workerParkedNs[t_workerIndex], ns);
       if (t_worker && t_parkIdle) statAdd(g_workerStats.workerIdleParkNs, ns);
       if (t_worker && t_parkBehind) statAdd(g_workerStats.workerBehindParkNs, ns);
     }
@@ -350,7 +353,9 @@ uint64_t drawLane(uint32_t l, uint64_t limit, uint32_t most) {
   lane.busy.store(0, std::memory_order_seq_cst);
   wakeCallerFor(lane, at);
   if constexpr (kStats) {
-    statAdd(g_workerStats.laneNs[l % LanesStats::kLanes], statNow() - start);
+    const uint64_t ran = statNow() - start;
+    statAdd(g_workerStats.laneNs[l % LanesStats::kLanes], ran);
+    if (t_worker) statAdd(g_workerStats.workerRunNs[t_workerIndex], ran);
     statAdd(g_workerStats.laneCpuNs[l % LanesStats::kLanes], statCpuNow() - cpuStart);
   }
   return at - first;
@@ -397,7 +402,7 @@ constexpr uint32_t kOwnJobs = 64;
 void* workerMain(void* arg) {
   const uint32_t me = static_cast<WorkerArgs*>(arg)->index;
   const uint32_t lanes = g_laneCount, owned = g_ownedLanes, owners = g_owners;
-  if constexpr (kStats) t_worker = true;
+  if constexpr (kStats) t_worker = true, t_workerIndex = me;
   for (uint32_t idle = 0;;) {
     uint32_t pick = lanes;
     uint64_t oldest = ~uint64_t{0};
@@ -702,8 +707,14 @@ uint64_t queue(LanesJobFn fn, const void* job, uint32_t bytes, bool barrier, uin
   }
   if (barrier || lastKey - firstKey + 1 >= g_laneCount) {
     for (uint32_t l = 0; l < g_laneCount; ++l) addEntry(l, number);
+    if constexpr (kStats)
+      if (!barrier)
+        for (uint32_t l = 0; l < g_laneCount; ++l) ++g_callerStats.laneJobs[l];
   } else {
-    for (uint32_t key = firstKey; key <= lastKey; ++key) addEntry(key % g_laneCount, number);
+    for (uint32_t key = firstKey; key <= lastKey; ++key) {
+      addEntry(key % g_laneCount, number);
+      if constexpr (kStats) ++g_callerStats.laneJobs[key % g_laneCount];
+    }
   }
   g_lanesQueued = true;
   wakeForSpareLane();
@@ -798,36 +809,53 @@ void lanesDrain(const void* site) {
 
 bool lanesStatsOn() { return kStats; }
 
-LanesStats lanesStatsTake() {
+namespace {
+
+// The counts since the last take; with `zero`, they start again from nothing.
+LanesStats collectStats(bool zero) {
   LanesStats st{};
   if constexpr (kStats) {
     st = g_callerStats;
-    g_callerStats = LanesStats{};
-    // Queued barriers keep their index: the functions keep theirs.
-    std::memcpy(g_callerStats.barrierFn, st.barrierFn, sizeof st.barrierFn);
+    if (zero) {
+      g_callerStats = LanesStats{};
+      // Queued barriers keep their index: the functions keep theirs.
+      std::memcpy(g_callerStats.barrierFn, st.barrierFn, sizeof st.barrierFn);
+    }
+    const auto take = [zero](std::atomic<uint64_t>& a) { return zero ? a.exchange(0) : a.load(); };
     WorkerStats& w = g_workerStats;
-    st.workerParks = w.workerParks.exchange(0);
-    st.workerParkNs = w.workerParkNs.exchange(0);
-    st.workerWakes = w.workerWakes.exchange(0);
-    st.callerWakes = w.callerWakes.exchange(0);
-    st.stolenJobs = w.stolenJobs.exchange(0);
-    st.callerParks = w.callerParks.exchange(0);
-    st.callerParkNs = w.callerParkNs.exchange(0);
-    st.workerIdleParkNs = w.workerIdleParkNs.exchange(0);
-    st.workerBehindParkNs = w.workerBehindParkNs.exchange(0);
-    st.segments = w.segments.exchange(0);
-    st.segmentMaxNs = w.segmentMaxNs.exchange(0);
-    st.segmentSumNs = w.segmentSumNs.exchange(0);
-    st.segmentLanes = w.segmentLanes.exchange(0);
+    st.workerParks = take(w.workerParks);
+    st.workerParkNs = take(w.workerParkNs);
+    st.workerWakes = take(w.workerWakes);
+    st.callerWakes = take(w.callerWakes);
+    st.stolenJobs = take(w.stolenJobs);
+    st.callerParks = take(w.callerParks);
+    st.callerParkNs = take(w.callerParkNs);
+    st.workerIdleParkNs = take(w.workerIdleParkNs);
+    st.workerBehindParkNs = take(w.workerBehindParkNs);
+    st.segments = take(w.segments);
+    st.segmentMaxNs = take(w.segmentMaxNs);
+    st.segmentSumNs = take(w.segmentSumNs);
+    st.segmentLanes = take(w.segmentLanes);
     st.lanes = g_laneCount;
+    st.workers = g_workers;
     for (uint32_t k = 0; k < LanesStats::kSites; ++k) {
-      st.barrierStandNs[k] = w.barrierStandNs[k].exchange(0);
-      st.barrierRunNs[k] = w.barrierRunNs[k].exchange(0);
+      st.barrierStandNs[k] = take(w.barrierStandNs[k]);
+      st.barrierRunNs[k] = take(w.barrierRunNs[k]);
     }
     for (uint32_t l = 0; l < LanesStats::kLanes; ++l) {
-      st.laneNs[l] = w.laneNs[l].exchange(0);
-      st.laneCpuNs[l] = w.laneCpuNs[l].exchange(0);
+      st.laneNs[l] = take(w.laneNs[l]);
+      st.laneCpuNs[l] = take(w.laneCpuNs[l]);
+    }
+    for (uint32_t k = 0; k < LanesStats::kWorkers; ++k) {
+      st.workerRunNs[k] = take(w.workerRunNs[k]);
+      st.workerParkedNs[k] = take(w.workerParkedNs[k]);
     }
   }
   return st;
 }
+
+}  // namespace
+
+LanesStats lanesStatsTake() { return collectStats(true); }
+
+LanesStats lanesStatsRead() { return collectStats(false); }

@@ -110,6 +110,12 @@ struct LanesStats {
   uint64_t workerParks = 0, workerParkNs = 0, workerWakes = 0, callerWakes = 0;
   uint64_t laneNs[kLanes] = {};     // time spent running each lane's jobs, by whoever ran them
   uint64_t laneCpuNs[kLanes] = {};  // the running threads' CPU time in it
+  uint64_t laneJobs[kLanes] = {};   // jobs queued for each lane (barriers not counted)
+  // Each worker's time running jobs (its own lanes' or others'), and parked;
+  // the rest of its time it spins or looks for work.
+  static constexpr uint32_t kWorkers = kLanesMaxWorkers;
+  uint64_t workerRunNs[kWorkers] = {}, workerParkedNs[kWorkers] = {};
+  uint32_t workers = 0;  // workers when last counted
   uint64_t stolenJobs = 0;          // run by a worker for another worker's lane
   uint64_t workerIdleParkNs = 0;    // of workerParkNs: parked with no job queued for its lane
   // Of workerParkNs: parked with its lanes stopped at a barrier while another
@@ -130,6 +136,8 @@ struct LanesStats {
   uint64_t barrierCount[kSites] = {}, barrierStandNs[kSites] = {}, barrierBehind[kSites] = {},
            barrierRunNs[kSites] = {};
 };
-// Whether this build counts; the counts since the last call (then zeroed).
+// Whether this build counts; the counts since the last take (then zeroed),
+// or (read) without zeroing them, for counts taken picture by picture.
 bool lanesStatsOn();
 LanesStats lanesStatsTake();
+LanesStats lanesStatsRead();
