@@ -297,15 +297,15 @@ void gsDrawLanesPictureAt(uint64_t nowNs, uint64_t waitedNs) {
   g_lastWaited = waitedNs;
   g_lastPaced = pacedNs;
   // The time the display gives a picture: the blanks since the put that
-  // ended the one before, at the display's pace (none headless).
-  uint64_t pace = 0;
-  if (ns >= LaneChooser::kShortestPicture && ns <= LaneChooser::kLongestPicture) {
-    pace = kernelVblankPaceNs() * (blanks - g_lastBlanks);
-    g_lastBlanks = blanks;
-  }
+  // ended the one before, at the display's pace (none headless). A put a
+  // moment after the last (a second field's) ends no picture; a load or a
+  // pause ends one that is no picture, and the next counts from it.
+  const bool picture = ns >= LaneChooser::kShortestPicture && ns <= LaneChooser::kLongestPicture;
+  const uint64_t pace = picture ? kernelVblankPaceNs() * (blanks - g_lastBlanks) : 0;
+  if (ns >= LaneChooser::kShortestPicture) g_lastBlanks = blanks;
   const uint32_t workers = std::min(most != 0 ? g_chooser.workers() : gsDrawWorkers(), 16u);
   ++g_counts.pictures[workers];
-  if (ns >= LaneChooser::kShortestPicture && ns <= LaneChooser::kLongestPicture) {
+  if (picture) {
     g_counts.late[workers] += pace != 0 && ns > pace;
     logPicture(workers, most != 0 && g_chooser.trying(), ns, pace, held);
   }
