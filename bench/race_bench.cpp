@@ -457,7 +457,10 @@ void printLaneCounts(const GsDrawLanesCounts& counts) {
   if (all == 0) return;
   std::printf("drawing workers (adapting), display puts at each number:");
   for (uint32_t w = 0; w < std::size(counts.pictures); ++w)
-    if (counts.pictures[w] != 0) std::printf(" %u: %lu", w, static_cast<unsigned long>(counts.pictures[w]));
+    if (counts.pictures[w] != 0) {
+      std::printf(" %u: %lu", w, static_cast<unsigned long>(counts.pictures[w]));
+      if (counts.late[w] != 0) std::printf(" (%lu past the display's pace)", static_cast<unsigned long>(counts.late[w]));
+    }
   std::printf("\n");
 }
 

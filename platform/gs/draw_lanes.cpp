@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -31,7 +32,8 @@ void LaneChooser::hold(uint32_t pictures, double reference, double referenceWait
   referenceWait_ = referenceWait;
   windowSum_ = windowWait_ = holdSum_ = holdWait_ = 0;
   windowCount_ = 0;
-  windowWaitKnown_ = holdWaitKnown_ = true;
+  holdPictures_ = holdLate_ = 0;
+  windowWaitKnown_ = holdWaitKnown_ = holdPaced_ = true;
 }
 
 void LaneChooser::startTrial(uint32_t rung) {
@@ -42,7 +44,8 @@ void LaneChooser::startTrial(uint32_t rung) {
   sum_[0] = sum_[1] = 0;
   wait_[0] = wait_[1] = 0;
   count_[0] = count_[1] = 0;
-  trialWaitKnown_ = true;
+  late_[0] = late_[1] = 0;
+  trialWaitKnown_ = trialPaced_ = true;
   setWorkers(rungs_[rung_]);
 }
 
@@ -68,7 +71,13 @@ void LaneChooser::endTrial() {
   const double keepRung = largerWait >= kBusyWait ? kKeepLargerBusy : kKeepLarger;
   double keep = keepRung;
   for (uint32_t r = std::min(rung_, other_) + 1; r < std::max(rung_, other_); ++r) keep *= keepRung;
-  const bool largerWins = larger < keep * smaller;
+  bool largerWins = larger < keep * smaller;
+  // In a window, a larger count whose pictures passed the display's pace
+  // clearly less often wins unless the smaller one was clearly quicker:
+  // the pictures past the pace are the ones that put the display behind,
+  // and the pacer catches them up only on pictures with time to spare.
+  const uint32_t lateLarger = late_[otherLarger ? 1 : 0], lateSmaller = late_[otherLarger ? 0 : 1];
+  if (trialPaced_ && lateLarger + kLateApart <= lateSmaller && !(smaller < keep * larger)) largerWins = true;
   if (largerWins != otherLarger) {
     // The kept count stays (the last window was drawn with it). A larger
     // count that lost from one with workers does not bar the ones above it:
@@ -109,7 +118,7 @@ void LaneChooser::endTrial() {
   hold(holdLength_, other, otherWait);
 }
 
-uint32_t LaneChooser::picture(uint64_t ns, uint64_t waitNs) {
+uint32_t LaneChooser::picture(uint64_t ns, uint64_t waitNs, uint64_t paceNs) {
   if (rungCount_ < 2 || ns < kShortestPicture || ns > kLongestPicture) return workers_;
   if (settling_) {
     // The change itself (the queue drained, threads started) is the trial's cost, not the count's.
@@ -119,6 +128,7 @@ uint32_t LaneChooser::picture(uint64_t ns, uint64_t waitNs) {
   const auto t = static_cast<double>(ns);
   const bool known = waitNs != kNoWait;
   const double w = known ? static_cast<double>(std::min(waitNs, ns)) : 0;
+  const bool late = paceNs != 0 && ns > paceNs;
   if (trial_) {
     // Windows kept, other, other, kept: a race that gets steadily busier
     // or quieter over the trial weighs on both counts alike.
@@ -127,7 +137,9 @@ uint32_t LaneChooser::picture(uint64_t ns, uint64_t waitNs) {
     sum_[side] += t;
     wait_[side] += w;
     ++count_[side];
+    late_[side] += late;
     trialWaitKnown_ &= known;
+    trialPaced_ &= paceNs != 0;
     if (++inWindow_ < kWindow) return workers_;
     inWindow_ = 0;
     if (++window_ == kTrialWindows) {
@@ -143,6 +155,9 @@ uint32_t LaneChooser::picture(uint64_t ns, uint64_t waitNs) {
   holdWait_ += w;
   windowWaitKnown_ &= known;
   holdWaitKnown_ &= known;
+  ++holdPictures_;
+  holdLate_ += late;
+  holdPaced_ &= paceNs != 0;
   if (++windowCount_ == kWindow) {
     const double mean = windowSum_ / kWindow;
     // Without the waits, slower pictures alone say that load may have come.
@@ -160,8 +175,11 @@ uint32_t LaneChooser::picture(uint64_t ns, uint64_t waitNs) {
     }
   }
   if (--holdLeft_ != 0) return workers_;
-  if (rung_ == 0 && holdWaitKnown_ && holdWait_ >= kLoadedWait * holdSum_ &&
-      loadedHolds_ < kLoadedHolds) {
+  // In a window, pictures that fall behind the display want workers tried
+  // whatever waits they may meet: the trial shows whether they keep the pace.
+  const bool behind = holdPaced_ && holdLate_ != 0 && holdLate_ >= kBehind * holdPictures_;
+  if (rung_ == 0 && holdWaitKnown_ && holdWait_ >= kLoadedWait * holdSum_ && loadedHolds_ < kLoadedHolds &&
+      !behind) {
     // The game's thread alone waits for a core: workers would most likely
     // wait the more. Look again after the first hold (once the load is
     // gone, workers are tried then).
@@ -182,8 +200,45 @@ namespace {
 
 LaneChooser g_chooser;
 uint64_t g_last = 0, g_lastWaited = 0, g_lastPaced = 0;
+uint64_t g_lastBlanks = 0;  // blanks delivered at the last put that ended a picture
 bool g_haveLast = false;
 GsDrawLanesCounts g_counts;
+
+// QM_GS_LANES_LOG set: a line on stderr for each stretch of pictures at one
+// count (how many, trial or hold, their mean work, how many passed the pace).
+struct Stretch {
+  uint32_t workers = 0;
+  bool trial = false;
+  uint64_t pictures = 0, late = 0;
+  double ns = 0, held = 0;
+};
+Stretch g_stretch;
+int g_log = -1;
+
+bool logOn() {
+  if (g_log < 0) g_log = std::getenv("QM_GS_LANES_LOG") != nullptr ? 1 : 0;
+  return g_log != 0;
+}
+
+void logStretch() {
+  if (g_stretch.pictures == 0) return;
+  const auto n = static_cast<double>(g_stretch.pictures);
+  std::fprintf(stderr, "lanes: %2u workers %s %3lu pictures, work %5.1f ms, held %4.1f ms, %lu past the pace\n",
+               g_stretch.workers, g_stretch.trial ? "trial" : "hold ", static_cast<unsigned long>(g_stretch.pictures),
+               g_stretch.ns / 1e6 / n, g_stretch.held / 1e6 / n, static_cast<unsigned long>(g_stretch.late));
+  g_stretch = Stretch{};
+}
+
+void logPicture(uint32_t workers, bool trial, uint64_t ns, uint64_t pace, uint64_t held) {
+  if (!logOn()) return;
+  if (workers != g_stretch.workers || trial != g_stretch.trial) logStretch();
+  g_stretch.workers = workers;
+  g_stretch.trial = trial;
+  ++g_stretch.pictures;
+  g_stretch.late += pace != 0 && ns > pace;
+  g_stretch.ns += static_cast<double>(ns);
+  g_stretch.held += static_cast<double>(held);
+}
 
 // The calling thread's time spent runnable but waiting for a core since it
 // started (ns): the second figure of its scheduler statistics. kNoWait
@@ -212,19 +267,21 @@ uint64_t waitedForCore() {
 
 void gsDrawLanesPictureAt(uint64_t nowNs, uint64_t waitedNs) {
   const uint32_t most = gsDrawAdaptMost();
-  if (most == 0) {
+  if (most == 0 && !logOn()) {
     g_haveLast = false;
     return;
   }
-  if (g_chooser.most() != most) {
+  if (most != 0 && g_chooser.most() != most) {
     g_chooser = LaneChooser(most);
     g_haveLast = false;
   }
   const uint64_t pacedNs = kernelVblankPacedNs();
+  const uint64_t blanks = kernelVblankCount();
   if (!g_haveLast || nowNs < g_last) {
     g_last = nowNs;
     g_lastWaited = waitedNs;
     g_lastPaced = pacedNs;
+    g_lastBlanks = blanks;
     g_haveLast = true;
     return;
   }
@@ -239,12 +296,24 @@ void gsDrawLanesPictureAt(uint64_t nowNs, uint64_t waitedNs) {
   g_last = nowNs;
   g_lastWaited = waitedNs;
   g_lastPaced = pacedNs;
-  ++g_counts.pictures[std::min(g_chooser.workers(), 16u)];
-  gsDrawChangeWorkers(g_chooser.picture(ns, wait));
+  // The time the display gives a picture: the blanks since the put that
+  // ended the one before, at the display's pace (none headless). A put a
+  // moment after the last (a second field's) ends no picture; a load or a
+  // pause ends one that is no picture, and the next counts from it.
+  const bool picture = ns >= LaneChooser::kShortestPicture && ns <= LaneChooser::kLongestPicture;
+  const uint64_t pace = picture ? kernelVblankPaceNs() * (blanks - g_lastBlanks) : 0;
+  if (ns >= LaneChooser::kShortestPicture) g_lastBlanks = blanks;
+  const uint32_t workers = std::min(most != 0 ? g_chooser.workers() : gsDrawWorkers(), 16u);
+  ++g_counts.pictures[workers];
+  if (picture) {
+    g_counts.late[workers] += pace != 0 && ns > pace;
+    logPicture(workers, most != 0 && g_chooser.trying(), ns, pace, held);
+  }
+  if (most != 0) gsDrawChangeWorkers(g_chooser.picture(ns, wait, pace));
 }
 
 void gsDrawLanesPictureEnd() {
-  if (gsDrawAdaptMost() == 0) return;
+  if (gsDrawAdaptMost() == 0 && !logOn()) return;
   gsDrawLanesPictureAt(
       static_cast<uint64_t>(
           std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -259,6 +328,7 @@ void gsDrawLanesRestart(uint32_t most) {
 }
 
 GsDrawLanesCounts gsDrawLanesCountsTake() {
+  logStretch();
   const GsDrawLanesCounts counts = g_counts;
   g_counts = GsDrawLanesCounts{};
   return counts;

@@ -47,12 +47,26 @@
 // where it would headless (the second field's put then comes a moment after
 // the wait, and is left out as there).
 //
-// LaneChooser is the decision alone: it takes each picture's time, and the
-// time the game's thread spent in it waiting for a core, both measured by
-// its caller, and names the count for the next picture. It reads no clock
-// and keeps no thread, so tests drive it with made-up times. The GS calls
-// gsDrawLanesPictureEnd() when a picture is put on the display; with the
-// count fixed (QM_GS_THREADS, gsSetDrawWorkers) that does nothing.
+// What a window wants is not quite what headless wants: there a picture
+// is shown when the display's pace allows, and one whose work runs past
+// its blanks puts the display behind (the pacer catches up only on
+// pictures quick enough to spare the time). So where the pictures are
+// paced, a larger count whose pictures passed the pace clearly less often
+// than the smaller's wins its trial unless the smaller was clearly quicker
+// (headless it must be clearly quicker itself); where both kept the pace
+// alike, or the larger missed it more, the mean decides as headless (a
+// quicker count with a few late pictures catches them up). And on the
+// game's thread alone, a busy machine no longer holds workers off while
+// the pictures fall behind the display: they are tried after each first
+// hold. Headless (no pace given) none of this applies.
+//
+// LaneChooser is the decision alone: it takes each picture's time, the
+// time the game's thread spent in it waiting for a core and the time the
+// display's pace gave it, all measured by its caller, and names the count
+// for the next picture. It reads no clock and keeps no thread, so tests
+// drive it with made-up times. The GS calls gsDrawLanesPictureEnd() when a
+// picture is put on the display; with the count fixed (QM_GS_THREADS,
+// gsSetDrawWorkers) that does nothing (but for the log, below).
 #pragma once
 
 #include <cstdint>
@@ -90,6 +104,12 @@ class LaneChooser {
   // they give the game more of its cores).
   static constexpr double kLoadedWait = 0.005;
   static constexpr uint32_t kLoadedHolds = 7;
+  // Paced pictures: a larger count passed the pace clearly less often when
+  // on this many of a trial's pictures fewer; a hold on the game's thread
+  // alone whose pictures passed it this share of the time or more is
+  // behind the display.
+  static constexpr uint32_t kLateApart = 2;
+  static constexpr double kBehind = 0.10;
   // The waiting time of a picture that is not known.
   static constexpr uint64_t kNoWait = ~uint64_t{0};
   // Gaps (ns) outside these are no pictures: shorter, one that drew next
@@ -100,12 +120,15 @@ class LaneChooser {
   // Chooses among 0 to `most` workers, starting with none.
   explicit LaneChooser(uint32_t most = 0);
 
-  // The time the picture just ended took (ns), and how much of it the game's
-  // thread spent waiting for a core (ns, or kNoWait); returns the count of
+  // The time the picture just ended took (ns), how much of it the game's
+  // thread spent waiting for a core (ns, or kNoWait) and, in a window, the
+  // time the display's pace gave it (ns; 0 headless); returns the count of
   // workers for the next one.
-  uint32_t picture(uint64_t ns, uint64_t waitNs = kNoWait);
+  uint32_t picture(uint64_t ns, uint64_t waitNs = kNoWait, uint64_t paceNs = 0);
 
   uint32_t workers() const { return workers_; }
+  // Whether the pictures now drawn are a trial's.
+  bool trying() const { return trial_; }
   uint32_t most() const { return most_; }
   // The counts tried, smallest first: 0, then 2^k - 1 below `most`, then `most`.
   static uint32_t ladder(uint32_t most, uint32_t* counts);  // counts holds at least 8; returns how many
@@ -131,6 +154,8 @@ class LaneChooser {
   double sum_[2] = {0, 0};  // ns, at the kept count and at the other
   double wait_[2] = {0, 0};  // ns of them waiting for a core
   uint32_t count_[2] = {0, 0};
+  uint32_t late_[2] = {0, 0};  // pictures past the display's pace
+  bool trialPaced_ = true;     // every picture of the trial came with its pace
   bool downNext_ = true;  // which neighbour the next trial from a hold tries
   uint32_t upReach_ = 1;  // rungs above the kept one that the next trial up tries
   bool triedAgain_ = false;   // the last trial up lost with cores to spare, and the next tries it again
@@ -146,24 +171,35 @@ class LaneChooser {
   double windowWait_ = 0;
   double holdSum_ = 0, holdWait_ = 0;  // the whole hold's
   uint32_t windowCount_ = 0;
+  uint32_t holdPictures_ = 0, holdLate_ = 0;  // the hold's pictures, and those past the pace
   // Whether every picture of the trial, the window, the hold came with its wait.
   bool trialWaitKnown_ = true, windowWaitKnown_ = true, holdWaitKnown_ = true;
+  bool holdPaced_ = true;  // every picture of the hold came with its pace
 };
 
 // At a picture's end: reads the clock and the calling thread's time spent
 // waiting for a core (the kernel's scheduler statistics, where it keeps
 // them) and, with the count adapting, moves to the count LaneChooser names
 // from the time since the last put less what the blanks were held to the
-// display's pace in between (kernelVblankPacedNs).
+// display's pace in between (kernelVblankPacedNs), and, in a window, the
+// time the display gave the picture: the blanks since the put that ended
+// the picture before, at the display's pace (kernelVblankPaceNs).
+// With QM_GS_LANES_LOG set in the environment, it writes a line on stderr
+// for each stretch of pictures at one count, the count fixed or adapting:
+// the count, how many pictures, whether a trial's or a hold's, their mean
+// work and pace wait, and how many passed the display's pace.
 void gsDrawLanesPictureEnd();
 // The same with the times given (ns, any steady origins, `nowNs` on the
 // clock that paces the blanks where one does; the waiting time
 // LaneChooser::kNoWait where it is not known): for tests.
 void gsDrawLanesPictureAt(uint64_t nowNs, uint64_t waitedNs = LaneChooser::kNoWait);
-// Pictures ended with each count of workers (0 to 16) since the last call,
-// while the count adapts: for the benchmarks.
+// Display puts with each count of workers (0 to 16) since the last call,
+// while the count adapts (or the log is on): for the benchmarks.
 struct GsDrawLanesCounts {
   uint64_t pictures[17] = {};
+  // Of them, in a window, those whose work took longer than the display's
+  // pace gave them (its blanks since the picture before).
+  uint64_t late[17] = {};
 };
 GsDrawLanesCounts gsDrawLanesCountsTake();
 // For tests: from now on the count adapts, up to `most` workers, starting

@@ -101,6 +101,8 @@ uint64_t kernelVblankPacingRestarts() { return g_pacer.restarts; }
 
 uint64_t kernelVblankPacedNs() { return static_cast<uint64_t>(g_pacer.held * 1e9); }
 
+uint64_t kernelVblankPaceNs() { return g_pacer.clock != nullptr ? static_cast<uint64_t>(kHostBlankSeconds * 1e9) : 0; }
+
 uint32_t kernelVblankField() { return g_field; }
 
 void kernelVblankAlternateField(bool on) {

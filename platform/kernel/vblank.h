@@ -59,6 +59,9 @@ uint64_t kernelVblankPacingRestarts();
 // the pacing clock (the wall clock in a window; 0 while headless): the part
 // of the time between two moments that went to the display's pace, not to work.
 uint64_t kernelVblankPacedNs();
+// The display's pace while blanks are paced: the nanoseconds from one blank
+// to the next on the pacing clock; 0 while headless.
+uint64_t kernelVblankPaceNs();
 
 // The field of the latest blank: 1 on the progressive display.
 uint32_t kernelVblankField();

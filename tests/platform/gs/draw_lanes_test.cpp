@@ -300,11 +300,13 @@ namespace {
 
 // A race as the engine runs it, each picture's put made by the blank's hook
 // as the engine's is: a picture's work (its time from `time`, the game's
-// thread waiting for a core 0.1 % of it), then two blanks, a put at each.
+// thread waiting for a core the share `wait` gives of it), then two blanks,
+// a put at each.
 // With a pacing clock (a window), the blanks are held to the display's
 // pace on that clock and the work moves it; without one (headless) time
 // moves by the work alone. Returns the count each picture was drawn with.
-std::vector<uint32_t> racePutAtBlanks(uint32_t most, uint32_t pictures, const PictureTime& time, FakeClock* pacing) {
+std::vector<uint32_t> racePutAtBlanks(uint32_t most, uint32_t pictures, const PictureTime& time, FakeClock* pacing,
+                                      const WaitShare& wait = kQuietWaits) {
   struct Clock {
     FakeClock own;
     FakeClock* clock;
@@ -327,7 +329,7 @@ std::vector<uint32_t> racePutAtBlanks(uint32_t most, uint32_t pictures, const Pi
     workers.push_back(w);
     const double ns = time(w, i);
     at.clock->t += ns * 1e-9;
-    at.waited += static_cast<uint64_t>(ns * 0.001);
+    at.waited += static_cast<uint64_t>(ns * wait(w));
     kernelWaitNextVblank();
     kernelWaitNextVblank();
   }
@@ -369,5 +371,92 @@ TEST(GsDrawLanes, PicturesPacedToTheDisplayChooseAsHeadless) {
       EXPECT_GE(at(paced), 480u) << c.what << ", seed " << seed << ", paced";
       EXPECT_EQ(paced.back(), headless.back()) << c.what << ", seed " << seed;
     }
+  }
+}
+
+namespace {
+
+constexpr double kPaceMs = 2000.0 / 60.0;  // a picture's two blanks
+
+// Pictures around the display's pace: on the game's thread alone most take
+// 28 ms, every third 36 (past the pace); with workers each takes about the
+// table's time. All within 1 % of that, the same for a picture and count
+// however often asked.
+PictureTime unevenAlone(std::vector<std::pair<uint32_t, double>> table, uint32_t seed) {
+  return [table, seed](uint32_t workers, uint32_t i) {
+    double ms = i % 3 == 2 ? 36.0 : 28.0;
+    for (const auto& [count, t] : table)
+      if (count == workers) ms = t;
+    return ms * kMs * (1.0 + 0.01 * std::sin(7.31 * i + seed));
+  };
+}
+
+uint32_t pastThePace(const std::vector<uint32_t>& workers, const PictureTime& time) {
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < workers.size(); ++i) n += time(workers[i], i) > kPaceMs * kMs;
+  return n;
+}
+
+}  // namespace
+
+// In a window a picture whose work runs past its blanks puts the display
+// behind. Here the game's thread alone passes the pace every third picture
+// while one worker keeps it, though no quicker on the mean (30.8 ms against
+// 30.7): headless that is no reason for the worker, in a window it
+// is, on a quiet machine and on a busy one whose game's thread alone waits
+// for a core (where headless tries workers seldom).
+TEST(GsDrawLanes, InAWindowACountThatKeepsThePaceWins) {
+  const std::vector<std::pair<uint32_t, double>> table = {{1, 30.8}, {3, 30.7}, {7, 31.3}};
+  const struct {
+    const char* what;
+    WaitShare waits;
+  } cases[] = {{"quiet", kQuietWaits}, {"busy", kBusyWaits}};
+  for (const auto& c : cases) {
+    for (uint32_t seed = 1; seed <= 2; ++seed) {
+      const PictureTime time = unevenAlone(table, seed);
+      const std::vector<uint32_t> headless = racePutAtBlanks(7, 900, time, nullptr, c.waits);
+      FakeClock display;
+      const std::vector<uint32_t> paced = racePutAtBlanks(7, 900, time, &display, c.waits);
+      const auto at = [](const std::vector<uint32_t>& r, uint32_t workers) {
+        return static_cast<uint32_t>(std::count(r.begin() + 100, r.end(), workers));
+      };
+      EXPECT_GE(at(headless, 0), 700u) << c.what << ", seed " << seed << ": headless, the mean decides";
+      EXPECT_GE(at(paced, 1), 700u) << c.what << ", seed " << seed << ": paced";
+      // The game's thread alone would pass the pace 300 times.
+      EXPECT_LT(pastThePace(paced, time), 40u) << c.what << ", seed " << seed;
+    }
+  }
+}
+
+// A trial in a window: a larger count whose pictures pass the display's
+// pace clearly less often wins though not clearly quicker on the mean; one
+// clearly quicker on the mean wins though a few of its pictures pass the
+// pace (the pacer catches them up on the others), as headless. Without a
+// pace the mean alone decides.
+TEST(LaneChooser, PacedTrialsWeighThePicturesPastThePace) {
+  const uint64_t pace = static_cast<uint64_t>(kPaceMs * kMs);
+  const struct {
+    const char* what;
+    uint64_t pace;
+    PictureTime time;
+    uint32_t settled;
+  } cases[] = {
+      {"a steadier worker", pace, unevenAlone({{1, 30.8}}, 3), 1},
+      {"no pace, the same pictures", 0, unevenAlone({{1, 30.8}}, 3), 0},
+      // One worker 10 % quicker on the mean, every fourth picture past the pace.
+      {"a quicker worker with late pictures", pace,
+       [](uint32_t workers, uint32_t i) { return (workers == 0 ? 30.0 : i % 4 == 3 ? 36.0 : 24.0) * kMs; }, 1},
+  };
+  for (const auto& c : cases) {
+    LaneChooser chooser(1);
+    uint32_t settled = 0;
+    for (uint32_t i = 0; i < 600; ++i) {
+      const uint32_t w = chooser.workers();
+      settled += i >= 100 && w == c.settled;
+      const auto ns = static_cast<uint64_t>(c.time(w, i));
+      chooser.picture(ns, ns / 1000, c.pace);
+      chooser.picture(50000, 50, c.pace);
+    }
+    EXPECT_GE(settled, 450u) << c.what;
   }
 }
