@@ -131,12 +131,16 @@ void relax() {
 #endif
 }
 
+// Every field has its zero initializer so that the ring (tens of megabytes)
+// is constant-initialized, zero pages the process maps only as it touches
+// them: left to a constructor at start-up, it was written slot by slot in
+// every process that links the lanes, before main.
 struct alignas(64) Slot {
-  LanesJobFn fn;
-  bool barrier;                    // drawn once every lane has come to it, by the last to come
-  uint8_t kind;                    // the counters' index of its function (a barrier; counting builds)
-  std::atomic<uint32_t> arrived;   // lanes come to it (a barrier)
-  alignas(16) unsigned char bytes[kLanesJobBytes];
+  LanesJobFn fn = nullptr;
+  bool barrier = false;            // drawn once every lane has come to it, by the last to come
+  uint8_t kind = 0;                // the counters' index of its function (a barrier; counting builds)
+  std::atomic<uint32_t> arrived{0};  // lanes come to it (a barrier)
+  alignas(16) unsigned char bytes[kLanesJobBytes] = {};
 };
 
 // A lane's queue: the numbers of the jobs that name it, in order.
@@ -160,7 +164,7 @@ struct alignas(kApart) Lane {
   uint64_t segmentNs = 0;  // time drawing since the last barrier it came to (its holder's; counting builds)
   std::atomic<uint64_t> segmentDoneNs{0};  // that time when it came to the barrier
   alignas(kApart) std::atomic<uint32_t> busy{0};
-  alignas(kApart) uint64_t entries[kSlots];
+  alignas(kApart) uint64_t entries[kSlots] = {};
 };
 
 // A parked thread's futex word: 1 while it sleeps, set to 0 to wake it.
@@ -168,9 +172,9 @@ struct alignas(64) Sleeper {
   std::atomic<uint32_t> word{0};
 };
 
-Slot g_slots[kSlots];
-Lane g_lanes[kMaxLanes];  // the workers', then (one worker) the spare one
-Sleeper g_sleepers[kMaxWorkers + 1];  // the workers', then the caller's
+constinit Slot g_slots[kSlots];
+constinit Lane g_lanes[kMaxLanes];  // the workers', then (one worker) the spare one
+constinit Sleeper g_sleepers[kMaxWorkers + 1];  // the workers', then the caller's
 alignas(64) std::atomic<uint64_t> g_barriersDone{0};  // the last barrier drawn (its number + 1)
 // The jobs the caller waits for (all those below it), stored before it parks.
 alignas(64) std::atomic<uint64_t> g_callerTarget{0};
