@@ -19,11 +19,8 @@ struct Ordered {
 
 Ordered orderedOf(const GsDrawContext& c, const Vertex* pa, const Vertex* pb, const Vertex* pc, int64_t signedArea) {
   Ordered o;
-  const bool swapped = signedArea < 0;
-  o.vtx[0] = pa;
-  o.vtx[1] = swapped ? pc : pb;
-  o.vtx[2] = swapped ? pb : pc;
-  o.area = swapped ? -signedArea : signedArea;
+  bool swapped;
+  orderBySign(pa, pb, pc, signedArea, o.vtx, o.area, swapped);
   edgesOf(c, o.vtx, o.e);
   return o;
 }

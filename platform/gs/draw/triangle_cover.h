@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "platform/gs/draw/rasteriser_parts.h"
+#include "platform/gs/draw/triangle_setup.h"
 #include "platform/gs/draw_log.h"
 #include "platform/gs/pixel_pipeline.h"
 
@@ -28,14 +29,6 @@ namespace gs_detail {
 // its spans empty.
 constexpr int64_t kCoverSearchCentres = 16;
 constexpr int64_t kCoverSearchLines = 2;
-
-// Twice the triangle's signed area, in 12.4 units squared: positive when
-// its vertices run counter-clockwise on the window (y down, as the
-// rasteriser orders them), zero when they lie on one line.
-inline int64_t signedAreaOf(const Vertex* pa, const Vertex* pb, const Vertex* pc) {
-  const int64_t xa = pa->x, ya = pa->y;
-  return (int64_t{pb->x} - xa) * (int64_t{pc->y} - ya) - (int64_t{pb->y} - ya) * (int64_t{pc->x} - xa);
-}
 
 // The searches, for a triangle with area: over a box of at most
 // kCoverSearchCentres centres, and over one of at most kCoverSearchLines

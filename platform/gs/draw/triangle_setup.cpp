@@ -378,21 +378,11 @@ namespace {
 // The triangle's area (twice it, in 12.4 units squared; positive) and its
 // vertices in vtx counter-clockwise, the last two swapped when they came
 // clockwise; false when it has no area.
-[[gnu::always_inline]] inline bool orderVertices(const GsDrawContext& c, const Vertex* pa, const Vertex* pb,
+[[gnu::always_inline]] inline bool orderVertices(const GsDrawContext&, const Vertex* pa, const Vertex* pb,
                                                  const Vertex* pc, const Vertex** vtx, int64_t& area, bool& swapped) {
-  const int64_t xa = pa->x - c.offsetX, ya = pa->y - c.offsetY;
-  const int64_t xb = pb->x - c.offsetX, yb = pb->y - c.offsetY;
-  const int64_t xc = pc->x - c.offsetX, yc = pc->y - c.offsetY;
-  area = (xb - xa) * (yc - ya) - (yb - ya) * (xc - xa);
-  if (area == 0) return false;
-  swapped = area < 0;
-  if (swapped) {
-    std::swap(pb, pc);
-    area = -area;
-  }
-  vtx[0] = pa;
-  vtx[1] = pb;
-  vtx[2] = pc;
+  const int64_t signedArea = signedAreaOf(pa, pb, pc);  // the window offset falls out of the differences
+  if (signedArea == 0) return false;
+  orderBySign(pa, pb, pc, signedArea, vtx, area, swapped);
   return true;
 }
 

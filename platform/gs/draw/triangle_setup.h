@@ -22,6 +22,24 @@ namespace gs_detail {
 // box's columns x0 and x1 reach every block of a box at most 9 pixels
 // wide), or one above the box.
 int64_t prefetchRows(const GsDrawContext& c, const PixelBox& box);
+// Twice the triangle's signed area, in 12.4 units squared: positive when
+// its vertices run counter-clockwise on the window (y down, as the
+// rasteriser orders them), zero when they lie on one line.
+inline int64_t signedAreaOf(const Vertex* pa, const Vertex* pb, const Vertex* pc) {
+  const int64_t xa = pa->x, ya = pa->y;
+  return (int64_t{pb->x} - xa) * (int64_t{pc->y} - ya) - (int64_t{pb->y} - ya) * (int64_t{pc->x} - xa);
+}
+// The vertices of a triangle of signed area `signedArea` (not zero) in
+// fillTriangle's order, in vtx: the last two swapped (`swapped`) when they
+// run clockwise; its area, made positive, in `area`.
+inline void orderBySign(const Vertex* pa, const Vertex* pb, const Vertex* pc, int64_t signedArea, const Vertex** vtx,
+                        int64_t& area, bool& swapped) {
+  swapped = signedArea < 0;
+  vtx[0] = pa;
+  vtx[1] = swapped ? pc : pb;
+  vtx[2] = swapped ? pb : pc;
+  area = swapped ? -signedArea : signedArea;
+}
 // The edges of the triangle vtx (in fillTriangle's order: counter-clockwise
 // once its area is made positive) relative to the context's offset; edge i
 // lies opposite vertex i.
