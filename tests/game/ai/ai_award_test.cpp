@@ -14,20 +14,37 @@
 // (CAIPreCalc::kNitroLands, kPreLoadLands): the outdoor's 2.5 s comes off
 // such a take-off. Where a rule holds a computer rider back from a move a
 // player makes, the racers make it as a player does, and only there:
-// - the nitro and the pre-load on the stadium worlds, whose Backflip asks
-//   for long air: a stadium's big jump meets its riders at 23-25 m/s, where
-//   a pre-loaded flight comes down past its landing's foot (some 65 m from
-//   the lip against 54) and a nitro pushes on up its face (27.5 m/s or more
-//   at the face's foot, where the front wheel goes into it), so the riders'
-//   own choice gives no flight of the Backflip's length (2.2 s at the most
-//   in these races, every stadium world and level), and the racers fire them
-//   as a player does (playerControls). The computer riders' holding back is
-//   their own rule, not the bike's or the race's: let fire their nitro onto
-//   a stadium's big jump, they meet its face at up to 46 m/s and crash
-//   there, a wheel sunk into the ground, in 12-21 % of its passes (1.6-3.5
-//   crashes a race against 0.0-0.1, track_races on i02-i09); let pre-load
-//   under the help's speed, they sink a wheel into the same jump's landing
-//   about as often (2.6-3.0 crashes a race);
+// - the nitro and the pre-load on the stadium worlds, whose Backflip asks for
+//   long air (its pick more than 128 ticks before touchdown, 126 at level 2: a
+//   flight of some 2.3 s). A stadium's big jump meets its riders at 23-25 m/s:
+//   a nitro fired onto it pushes on up its face (27.5 m/s or more at the
+//   face's foot, where the front wheel goes into it), and the bike's estimate
+//   of a pre-loaded flight comes down 62-74 m from the lip, past the landing's
+//   foot (54 m), so the riders' own rules (kNitroLands, kPreLoadLands) hold
+//   both back there, and their flights off it last 2.3 s at the most (1.27 s
+//   the median; track_races, seeds 0, 11 and 33, every stadium world and
+//   level). The holding back is sound, and no landing the stadium has room for
+//   lifts it. The real pre-loaded flight is shorter than the estimate (the
+//   ground takes some of the push) and lands on the landing, 36-43 m out at
+//   the median, but one long enough for the Backflip comes down at 15 m/s or
+//   more into the ground, where the bike sinks a wheel (sunkIntoTheGround)
+//   about every other time: let pre-load there at level 3, the riders crashed
+//   24 times in nine races (every stadium world), 22 of the 55 touchdowns at
+//   15 m/s or more and none of the 136 under 14; of their flights of 2.3 s and
+//   more, 20 of 37. Tried, the riders pre-loading there: a landing whose foot
+//   lies 65-70 m out (the straights' layouts move and the hand-laid stadium
+//   loses its pit; 12-17 % of the big jump's passes crashed on four of six
+//   worlds; with the riders' own rule, which then approves the slower of them,
+//   the flights still last 2.4 s at the most, and one race crashed four
+//   times); the rider squaring the bike to the slope as onto a steep landing
+//   (28 crashes in the nine races at level 3); a 6 m pit under a landing of 27
+//   in 100, the floor raised for it (the flight only falls the deeper: 38);
+//   the take-off help taking the big jump from 20 m/s (its flights last 2.0 s
+//   at the most, and the help's speed puts the front wheel into the face: 33).
+//   So the racers fire them as a player does (playerControls). Let fire their
+//   nitro onto a stadium's big jump, the riders meet its face at up to 46 m/s
+//   and crash there in 12-21 % of its passes (1.6-3.5 crashes a race against
+//   0.0-0.1, track_races on i02-i09);
 // - the stadium's three stunts in one jump, in races of their own: a
 //   level-3 rider plans a chain of the quickest stunts only where three fit
 //   (chainLinks: some 3.3 s of air with its margin), and the other levels
@@ -168,7 +185,8 @@ struct Reached {
 };
 
 // Where the racers fire their nitros and pre-loads as a player does: the stadium, whose Backflip and three
-// stunts in one jump ask for flights the riders' own choice does not give there.
+// stunts in one jump ask for flights the riders' own rules rightly hold back from there (a flight long enough
+// for a Backflip comes down too hard for the bike about every other time: the file's head).
 bool pressesFor(TrackType type) { return type == TRACKTYPE_INDOOR; }
 
 // The awards won with the stunts pressed: three stunts in one jump (ChainScript).
