@@ -697,7 +697,7 @@ TEST(StuntModule, TheRidersOwnLevelNotTheCatchUpsSetsItsStunts) {
     int32_t margin;
   };
   const std::vector<Case> cases = {
-      {2, 1, 0, 85, 0, 0},          // level 1 behind, riding at 2: 85 ticks off an unmarked jump are not enough
+      {2, 1, 0, 85, 0, 0},           // level 1 behind, riding at 2: 85 ticks off an unmarked jump are not enough
       {2, 1, kJumpFace, 85, 1, 18},  // and its margin is level 1's
       {1, 2, kJumpFace, 85, 1, 16},  // level 2 ahead, riding at 1: level 2's margin
       {3, 2, 0, 79, 0, 0},           // level 2 behind, riding at 3, leaves level 3's shorter long air alone
