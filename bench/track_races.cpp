@@ -754,7 +754,7 @@ bool checkGoals(const std::vector<RaceReading>& races) {
   struct Sum {
     int landed = 0, points = 0, riderLaps = 0, races = 0;
   };
-  std::map<std::pair<int, int>, Sum> kinds;  // (track type, level), over every seed's races
+  std::map<std::pair<int, int>, Sum> kinds;                   // (track type, level), over every seed's races
   std::map<std::pair<int, std::pair<int, int>>, Sum> bySeed;  // (seed, (track type, level))
   constexpr const char* kKindNames[] = {"Baja", "stadium", "outdoor", "freestyle"};
   for (const RaceReading& r : races) {
