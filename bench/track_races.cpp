@@ -37,11 +37,16 @@
 // speed, controls and take-off help state and every decision's winning
 // module and speed order.
 //
-//   track_races [--levels 0,1,2] [--seed N] [CODE...]     (default: every world, levels 0-2, seed 0)
+//   track_races [--levels 0,1,2] [--seeds N,...] [CODE...]     (default: every world, levels 0-2, seed 0)
 //
 // A seed other than 0 stirs the game's random numbers once before each race
 // (as the race controller stirs them with a player's timing): the same race
 // ridden another way, for figures that stand on more passes than one race.
+// With several seeds (--seeds 0,11,33; --seed N is one) every world is raced
+// at every level once for each seed, in turn: each race is held to the goals
+// set for a race, and each kind's levels are compared over all the races run
+// (each seed's figures printed beside them), a comparison on as many times the
+// passes as there are seeds, where one race's luck at a few jumps weighs less.
 //
 // With TRACE_OFF it prints line 0's pieces (each arc's side) and every
 // riding update a rider spends off the track (where along the line, its
@@ -89,6 +94,7 @@ struct RaceReading {
   std::string code;
   TrackType type = TRACKTYPE_INDOOR;
   int level = 0;
+  int seed = 0;
   bool allHome = true;
   int landed = 0, points = 0, riderLaps = 0, riders = 0, scored = 0, crashes = 0;
   size_t worstJump = 0;
@@ -689,6 +695,7 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
   r.code = kind.code;
   r.type = kind.type;
   r.level = level;
+  r.seed = int(raceSeed);
   r.allHome = all;
   r.landed = landed;
   r.points = points;
@@ -710,15 +717,16 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
 
 // The goals set for the computer riders, each race against them and each kind's levels against each other: landed
 // stunts a rider-lap (half a stunt on a stadium, one elsewhere), every rider scoring on the outdoor and Baja worlds,
-// no jump crashing more than 5 % of its passes and no race more than 2 crashes; and over a kind's worlds, each harder
-// level landing at least as many stunts a rider-lap, and as many points a rider-lap, as the level below. Points a
-// landed stunt are printed beside them but not held to rising: a skilled rider also stunts off the small jumps an
-// easy one lets pass, and chains the quickest stunts, so its average stunt may be smaller while its air scores more.
+// no jump crashing more than 5 % of its passes and no race more than 2 crashes; and over a kind's races (every
+// world's, for every seed run), each harder level landing at least as many stunts a rider-lap, and as many points a
+// rider-lap, as the level below. Points a landed stunt are printed beside them but not held to rising: a skilled
+// rider also stunts off the small jumps an easy one lets pass, and chains the quickest stunts, so its average stunt
+// may be smaller while its air scores more.
 // Prints each goal missed; true when none is.
 bool checkGoals(const std::vector<RaceReading>& races) {
   bool met = true;
   auto missed = [&](const RaceReading& r, const char* what) {
-    std::printf("GOAL MISSED %s difficulty %d: %s\n", r.code.c_str(), r.level, what);
+    std::printf("GOAL MISSED %s difficulty %d (seed %d): %s\n", r.code.c_str(), r.level, r.seed, what);
     met = false;
   };
   char text[160];
@@ -746,22 +754,37 @@ bool checkGoals(const std::vector<RaceReading>& races) {
   struct Sum {
     int landed = 0, points = 0, riderLaps = 0, races = 0;
   };
-  std::map<std::pair<int, int>, Sum> kinds;  // (track type, level)
+  std::map<std::pair<int, int>, Sum> kinds;                   // (track type, level), over every seed's races
+  std::map<std::pair<int, std::pair<int, int>>, Sum> bySeed;  // (seed, (track type, level))
   constexpr const char* kKindNames[] = {"Baja", "stadium", "outdoor", "freestyle"};
   for (const RaceReading& r : races) {
-    Sum& k = kinds[{int(r.type), r.level}];
-    k.landed += r.landed;
-    k.points += r.points;
-    k.riderLaps += r.riderLaps;
-    ++k.races;
+    for (Sum* k : {&kinds[{int(r.type), r.level}], &bySeed[{r.seed, {int(r.type), r.level}}]}) {
+      k->landed += r.landed;
+      k->points += r.points;
+      k->riderLaps += r.riderLaps;
+      ++k->races;
+    }
   }
-  std::printf("by kind and level: landed stunts a rider-lap, points a rider-lap, points a landed stunt\n");
-  for (const auto& [key, k] : kinds) {
+  const auto line = [&kKindNames](const std::pair<int, int>& key, const Sum& k, const char* seed) {
     const double rate = k.riderLaps > 0 ? double(k.landed) / k.riderLaps : 0.0;
     const double size = k.landed > 0 ? double(k.points) / k.landed : 0.0;
     const double points = k.riderLaps > 0 ? double(k.points) / k.riderLaps : 0.0;
-    std::printf("  %s difficulty %d (%d races): %.2f, %.0f, %.0f\n", kKindNames[key.first], key.second, k.races, rate,
-                points, size);
+    std::printf("  %s%s difficulty %d (%d races): %.2f, %.0f, %.0f\n", seed, kKindNames[key.first], key.second, k.races,
+                rate, points, size);
+  };
+  // With several seeds each seed's figures are printed first, for the spread between them; the levels are
+  // compared over all the races, on each seed's passes together.
+  std::printf("by kind and level: landed stunts a rider-lap, points a rider-lap, points a landed stunt\n");
+  if (bySeed.size() > kinds.size()) {
+    char seed[32];
+    for (const auto& [key, k] : bySeed) {
+      std::snprintf(seed, sizeof seed, "seed %d: ", key.first);
+      line(key.second, k, seed);
+    }
+    std::printf("over all the seeds:\n");
+  }
+  for (const auto& [key, k] : kinds) {
+    line(key, k, "");
     const auto below = kinds.find({key.first, key.second - 1});
     if (below == kinds.end() || below->second.races != k.races) continue;
     const Sum& b = below->second;
@@ -784,32 +807,51 @@ int main(int argc, char** argv) {
   // The race's console lines would drown the figures.
   x_DeviceTable()->FnPrint = [](const char*) {};
   std::vector<int> levels = {0, 1, 2};
+  std::vector<int32_t> seeds = {0};
   std::vector<std::string> codes;
   for (int a = 1; a < argc; ++a) {
     if (std::strcmp(argv[a], "--levels") == 0 && a + 1 < argc) {
       levels.clear();
       for (const char* p = argv[++a]; *p != '\0'; ++p)
         if (*p >= '0' && *p <= '2') levels.push_back(*p - '0');
-    } else if (std::strcmp(argv[a], "--seed") == 0 && a + 1 < argc) {
-      raceSeed = int32_t(std::strtol(argv[++a], nullptr, 10));
+    } else if ((std::strcmp(argv[a], "--seed") == 0 || std::strcmp(argv[a], "--seeds") == 0) && a + 1 < argc) {
+      seeds.clear();
+      const char* p = argv[++a];
+      while (*p != '\0') {
+        char* end = nullptr;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p || (*end != ',' && *end != '\0')) {
+          std::fprintf(stderr, "track_races: %s takes seeds as numbers separated by commas, not %s\n", argv[a - 1],
+                       argv[a]);
+          return 2;
+        }
+        seeds.push_back(int32_t(v));
+        p = *end == ',' ? end + 1 : end;
+      }
+      if (seeds.empty()) {
+        std::fprintf(stderr, "track_races: %s names no seed\n", argv[a - 1]);
+        return 2;
+      }
     } else {
       codes.emplace_back(argv[a]);
     }
   }
   if (codes.empty())
     for (const tracks::TrackKind& k : tracks::trackKinds()) codes.emplace_back(k.code);
-  bool all = true;
-  std::vector<RaceReading> races;
-  for (const std::string& code : codes) {
-    const tracks::TrackKind* kind = tracks::trackKindOf(code);
-    if (kind == nullptr) {
+  for (const std::string& code : codes)
+    if (tracks::trackKindOf(code) == nullptr) {
       std::fprintf(stderr, "track_races: no world %s\n", code.c_str());
       return 2;
     }
-    for (int level : levels) {
-      races.push_back(raceOne(*kind, level));
-      all = races.back().allHome && all;
-    }
+  bool all = true;
+  std::vector<RaceReading> races;
+  for (const int32_t seed : seeds) {
+    raceSeed = seed;
+    for (const std::string& code : codes)
+      for (int level : levels) {
+        races.push_back(raceOne(*tracks::trackKindOf(code), level));
+        all = races.back().allHome && all;
+      }
   }
   all = checkGoals(races) && all;
   return all ? 0 : 1;

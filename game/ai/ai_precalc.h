@@ -148,7 +148,8 @@ class CAIPreCalc {
   basicBikeInfo otherBikes[kMaxRivals];
   splineReturnInfo splineData;
   CAIBikeIter* bikeIter = nullptr;
-  int32_t difficulty = 2;
+  int32_t difficulty = 2;  // the level the rider rides at now: the catch-up moves it one up or down
+  int32_t level = 2;       // the rider's own level, which its stunts keep whatever the catch-up does
   uint32_t preFlags = 0;
   uint32_t ticksToLand = 0;
   int32_t numFrames = 1;

@@ -7,6 +7,7 @@
 #include "game/ai/ai_precalc.h"
 #include "game/model/random.h"
 #include "game/records/bike_controller.h"
+#include "game/records/race_state.h"
 #include "game/records/stunt_motions.h"
 #include "game/records/stunt_table.h"
 
@@ -26,12 +27,23 @@ constexpr int32_t kHeldStuntTime = 75;  // also the longest a stunt is held, lea
 // five pictures the stunt is asked for.
 constexpr int32_t kShowWaitTicks = 16;
 // Air a rider fills with stunts off a jump no mark names (the outdoor and Baja worlds' other jumps of 1.4 s
-// and more, the parks' big kicker), weighed with kUnmarkedMargin at least.
+// and more, the parks' big kicker), weighed with kUnmarkedMargin at least: from kLongAirTicks at the middle level.
+// The easiest level leaves the shorter of that air alone (kNoviceLongAirTicks, 1.5 s): off the marked jumps it
+// stunts as often as the middle level, and its stunts off the rest set the two levels apart on the outdoor, Baja
+// and park worlds (from 85 at both levels the middle level landed fewer than the easiest outdoors on two seeds of
+// three, 1.81 a rider-lap against 1.82, and on Baja on one, 2.27 against 2.35). Every world keeps it at one landed
+// stunt a rider-lap at least: a park's big kicker flies 2 s and more.
+constexpr int32_t kNoviceLongAirTicks = 90;
 constexpr int32_t kLongAirTicks = 85;
 // A skilled rider fills shorter air off such a jump too, from kSkilledLongAirTicks (where its quickest stunts fit
 // with the wider margin and then some): from 78 it crashed onto the stadiums' table-top landings, some of whose
-// flights, 1.3 s, land flat and hard on the table.
-constexpr int32_t kSkilledLongAirTicks = 81;
+// flights, 1.3 s, land flat and hard on the table. From 81 it landed fewer stunts a rider-lap than the middle
+// level outdoors and on the stadiums on one seed of three each (1.86 against 1.92, 0.89 against 0.90); from 79,
+// 1.95-2.00 and 0.99-1.04 (the middle level's 1.81-1.92 and 0.85-0.90).
+constexpr int32_t kSkilledLongAirTicks = 79;
+int32_t longAirTicks(int level) {
+  return level >= 3 ? kSkilledLongAirTicks : level == 2 ? kLongAirTicks : kNoviceLongAirTicks;
+}
 constexpr int32_t kUnmarkedMargin = 32;
 // A stunt played whole as a link of a chain costs its motion and kLinkTicks before the next link is picked:
 // its entry (the stick moves and the stunt tree's hold) and the view's blend into it (five pictures), less
@@ -128,11 +140,22 @@ bool squareToLanding(CAIPreCalc& pre) {
 // margin at both, they differed only by the chooser's pool, and the middle level landed no more stunts a
 // rider-lap than the easiest (o05, whose second marked jump gives 0.93 s of air: 0.92 a rider-lap). The hardest
 // level keeps kStuntMargin: its chains are planned with it, and it lands more than the middle level through
-// them and through the shorter unmarked air it fills (kSkilledLongAirTicks). From 14 its stunts showed too
-// late for the landing (b03's big table crashed 7 % of its passes mid-stunt).
+// them and through the shorter unmarked air it fills (kSkilledLongAirTicks). With kMiddleMargin at the hardest
+// level a rider of the AI race test's park (f03) left an unmarked table 1.4 m/s faster than the table is built
+// for; from 14 stunts showed too late for the landing (b03's big table crashed 7 % of its passes mid-stunt at
+// the hardest level; at the two harder levels five worlds' jumps crashed 2 of their passes in a race).
+// A stadium's jumps give short air, nearly all of it off marked jumps, and no chain fits there: the margin alone
+// sets the levels' stunting apart, and with kStuntMargin there the easiest level landed more than the middle level, whose line
+// gives it less air off those jumps, on two seeds of three (0.87-0.90 a rider-lap against 0.85-0.90). There the
+// easiest level lets its stunts go kStadiumNoviceMargin before landing (0.82-0.87 a rider-lap,
+// none under 0.6).
 constexpr int32_t kStuntMargin = 18;
 constexpr int32_t kMiddleMargin = 16;
-int32_t stuntMargin(int difficulty) { return difficulty == 2 ? kMiddleMargin : kStuntMargin; }
+constexpr int32_t kStadiumNoviceMargin = 22;
+int32_t stuntMargin(int level, bool stadium) {
+  if (level == 2) return kMiddleMargin;
+  return level <= 1 && stadium ? kStadiumNoviceMargin : kStuntMargin;
+}
 
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks) {
   if (stunt < 0 || stunt >= STUNT_NUM_STUNTS) return {false, false, 0};
@@ -222,13 +245,18 @@ stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t dr
 void CAIStuntDM::pick(CAIPreCalc& pre) {
   // A stunt after another of the jump starts only once the view has blended back from that one.
   const int32_t ticks = static_cast<int32_t>(pre.getLandTime()) - (stuntsThisJump > 0 ? kChainWaitTicks : 0);
-  pickMargin = stuntMargin(pre.difficulty);
+  // The rider's own level, not the catch-up's: a rider far behind its chase target rides a level up to close
+  // the gap, and one far ahead a level down, but stunts as it knows how (with the catch-up's level the middle
+  // level's riders stunted as the hardest behind and as the easiest ahead, and the levels' stunting blurred).
+  const int level = pre.level;
+  const bool stadium = CQmGame::gameOptions != nullptr && CQmGame::gameOptions->trackType == TRACKTYPE_INDOOR;
+  pickMargin = stuntMargin(level, stadium);
   // Off a jump no mark names the landing may be a table or flat ground past the landing's foot: the bike is
   // let go early enough to be lined up for it.
   if (unmarked) pickMargin = std::max(pickMargin, kUnmarkedMargin);
   if (pre.landing().foreseen && pre.landing().steep) pickMargin = std::min(pickMargin, kSquaredMargin);
-  const bool link = chainLinks(pre.difficulty, pickMargin, ticks, stuntsThisJump) > 1;
-  airType = chooseStunt(pre.difficulty, pickMargin, ticks, GetRandom32Bits(), stuntsThisJump, repeats);
+  const bool link = chainLinks(level, pickMargin, ticks, stuntsThisJump) > 1;
+  airType = chooseStunt(level, pickMargin, ticks, GetRandom32Bits(), stuntsThisJump, repeats);
   CStuntMgr* tree = CStuntMgr::theStuntMgr;
   const unsigned seed = GetRandom32Bits();
   stuntInstructions[0] = DIR_NUM_DIRS;
@@ -297,8 +325,7 @@ float CAIStuntDM::createOrders(CAIControlPacket& packet, CAIPreCalc& pre) {
     const bool loadWindow = caughtALoad < kMarkedWindow && (pre.preFlags & CAIPreCalc::kPreLoadWindow) != 0;
     unmarked = !(loadWindow || caughtADouble < kMarkedWindow);
     squaring = false;
-    const int32_t longAir = pre.difficulty >= 3 ? kSkilledLongAirTicks : kLongAirTicks;
-    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= longAir) {
+    if (!unmarked || static_cast<int32_t>(pre.getLandTime()) >= longAirTicks(pre.level)) {
       if (squareToLanding(pre))
         pick(pre);
       else

@@ -30,11 +30,11 @@ struct StuntNeed {
   bool hold;          // hold the last direction until the stunt time runs out
   int32_t stuntTime;  // physics ticks the stunt runs for (airTime and topAirTime)
 };
-// `margin`: stuntMargin, 18 at levels 1 and 3 and 16 at level 2 (32 at least off a jump no mark
-// names, 18 at most onto a steep landing); `ticks`: ticks to landing.
+// `margin`: stuntMargin, 18 at levels 1 (22 on a stadium) and 3 and 16 at level 2 (32 at least off
+// a jump no mark names, 18 at most onto a steep landing); `ticks`: ticks to landing.
 // A held stunt is held for at most 75 ticks, so that long air leaves room for another.
 StuntNeed stuntNeed(stuntName stunt, int32_t margin, int32_t ticks);
-int32_t stuntMargin(int difficulty);
+int32_t stuntMargin(int level, bool stadium = false);
 // The stunts a rider of `difficulty` plans to chain into `ticks` of air, the
 // first picked now, with `done` of the jump's chain already played: at level
 // 3, as many of the quickest as fit (each but the last played whole, the last

@@ -36,6 +36,7 @@ void CAIDecisionMaker::createOrders(CAIControlPacket& out, int frames) {
   CAIPreCalc pre;
   if (bAltLine != 0) pre.preFlags |= CAIPreCalc::kAltLine;
   pre.difficulty = useDifficulty;
+  pre.level = difficulty;
   pre.setBike(bikeID);
   pre.numFrames = frames;
   bAltLine = 0;

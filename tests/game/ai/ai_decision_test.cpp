@@ -141,6 +141,47 @@ TEST_F(AiWorld, TheCatchUpBendsTheSpeedTowardsTheChaseTarget) {
   }
 }
 
+// The level the modules see: the catch-up moves the riding level (difficulty) one up for a rider far behind its
+// chase target and one down for one far ahead, from the next decision on; the rider's own level (what its stunts
+// keep) stays.
+TEST_F(AiWorld, TheCatchUpMovesTheRidingLevelButNotTheRidersOwn) {
+  struct Seen : CAIDecisionModule {
+    float createOrders(CAIControlPacket& packet, CAIPreCalc& pre) override {
+      packet.speed = 100;
+      difficulty = pre.difficulty;
+      level = pre.level;
+      return 0.5f;
+    }
+    int32_t difficulty = 0, level = 0;
+  };
+  PhysBike* own = bike();
+  PhysBike* chase = bike();
+  struct Case {
+    int level;
+    float lead;  // of a lap, rider at way time 0
+    int riding;  // the riding level at the second decision
+  };
+  const Case cases[] = {{1, 0.1f, 2}, {2, 0.1f, 3}, {2, -0.1f, 1}, {3, -0.1f, 2}, {2, 0.0f, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << ", lead " << c.lead);
+    own->curWayTime = 0.5f * lapEnd();
+    chase->curWayTime = (0.5f + c.lead) * lapEnd();
+    CAIDecisionMaker maker;
+    auto* seen = new Seen;
+    maker.loadModule(seen);
+    maker.bikeID = rig.ids[0];
+    maker.chaseID = rig.ids[1];
+    maker.difficulty = maker.useDifficulty = static_cast<int16_t>(c.level);
+    CAIControlPacket out;
+    maker.createOrders(out, 1);
+    EXPECT_EQ(seen->difficulty, c.level);
+    EXPECT_EQ(seen->level, c.level);
+    maker.createOrders(out, 1);
+    EXPECT_EQ(seen->difficulty, c.riding);
+    EXPECT_EQ(seen->level, c.level);
+  }
+}
+
 TEST_F(AiWorld, TheCrashScaleFollowsTheLeadWithinEachLevelsLimits) {
   PhysBike* own = bike();
   struct Case {

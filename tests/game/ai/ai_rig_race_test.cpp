@@ -177,10 +177,13 @@ TEST(AiRigRace, Freestyle) { race({"f01", 2, PERFORMANCE_VERY_FAST, true}); }
 // Grown worlds where riders side by side on the grid (i03), or picking
 // themselves up together after a crash (f03), once braked for each other
 // every other picture and were left behind for the rest of the race. On i03
-// the riders keep to the track for all but 6 % of their riding (6.7 % when
+// the riders keep to the track for all but 6.2 % of their riding (6.7 % when
 // their lines ran 1.5 m left of the centre and their swings about them took
-// them off the left edge three times as often as off the right).
-TEST(AiRigRace, GrownStadiumLevel1) { race({"i03", 1, PERFORMANCE_VERY_FAST, true, 0.06f}); }
+// them off the left edge three times as often as off the right). The stunts'
+// timing moves the share: 5.5 % while a rider behind its chase target
+// stunted at the middle level's margin, 6.05 % with its own level's (22
+// ticks on a stadium).
+TEST(AiRigRace, GrownStadiumLevel1) { race({"i03", 1, PERFORMANCE_VERY_FAST, true, 0.062f}); }
 TEST(AiRigRace, GrownFreestyleLevel2) { race({"f03", 2, PERFORMANCE_VERY_FAST, true}); }
 
 // Every rider's position after 20 s of a level-2 oval race.

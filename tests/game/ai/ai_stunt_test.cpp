@@ -31,6 +31,7 @@ CAIPreCalc riderOn(int32_t ground, bool aloft, int difficulty = 2, int frames = 
   pre.terrTypeStorage = ground;
   pre.aboveGround = aloft ? 400.0f : 0.0f;
   pre.difficulty = difficulty;
+  pre.level = difficulty;
   pre.numFrames = frames;
   return pre;
 }
@@ -337,20 +338,25 @@ TEST(StuntModule, ItCountsTheStuntsItPerformsForItsChooser) {
 // is high enough for the stunt tree: from 57 every level fits one of the quickest there (with margins of 28
 // and 24 the two easier levels fitted none below 67 and 63 ticks, and landed 0.6-0.7 stunts a rider-lap on
 // o05). The middle level cuts it two ticks closer, from 55: with one margin at every level it landed no more
-// stunts than the easiest (o05, whose second marked jump gives 0.93 s, 0.92 a rider-lap).
+// stunts than the easiest (o05, whose second marked jump gives 0.93 s, 0.92 a rider-lap). On a stadium, where
+// the margin alone sets the levels' stunting apart, the easiest level keeps a wider one, from 61.
 TEST(StuntModule, EveryLevelFitsAStuntIntoAMarkedJumpsAirTheMiddleOneIntoLess) {
   struct Case {
     int level;
+    bool stadium;
     int32_t least;  // the fewest ticks to landing into which the level fits a stunt
   };
-  for (const Case& c : std::vector<Case>{{1, 57}, {2, 55}, {3, 57}}) {
-    SCOPED_TRACE(c.level);
+  const std::vector<Case> cases = {{1, false, 57}, {2, false, 55}, {3, false, 57},
+                                   {1, true, 61},  {2, true, 55},  {3, true, 57}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << (c.stadium ? " on a stadium" : ""));
+    const int32_t margin = stuntMargin(c.level, c.stadium);
     for (uint32_t draw = 0; draw < 20; ++draw) {
-      EXPECT_NE(chooseStunt(c.level, stuntMargin(c.level), 84, draw), STUNT_INVALID);
-      EXPECT_NE(chooseStunt(c.level, stuntMargin(c.level), 60, draw), STUNT_INVALID);
-      EXPECT_NE(chooseStunt(c.level, stuntMargin(c.level), c.least, draw), STUNT_INVALID);
+      EXPECT_NE(chooseStunt(c.level, margin, 84, draw), STUNT_INVALID);
+      EXPECT_NE(chooseStunt(c.level, margin, 62, draw), STUNT_INVALID);
+      EXPECT_NE(chooseStunt(c.level, margin, c.least, draw), STUNT_INVALID);
     }
-    EXPECT_EQ(chooseStunt(c.level, stuntMargin(c.level), c.least - 1, 0), STUNT_INVALID);
+    EXPECT_EQ(chooseStunt(c.level, margin, c.least - 1, 0), STUNT_INVALID);
   }
 }
 
@@ -403,6 +409,9 @@ TEST(StuntModule, TheNeedTableAsAWhole) {
   EXPECT_EQ(stuntMargin(1), 18);
   EXPECT_EQ(stuntMargin(2), 16);
   EXPECT_EQ(stuntMargin(3), 18);
+  EXPECT_EQ(stuntMargin(1, true), 22) << "the easiest level on a stadium";
+  EXPECT_EQ(stuntMargin(2, true), 16);
+  EXPECT_EQ(stuntMargin(3, true), 18);
   EXPECT_FALSE(stuntNeed(STUNT_INVALID, 24, 1000).performed);
 }
 
@@ -640,9 +649,9 @@ TEST(StuntModule, OntoASteepLandingTheStuntWaitsForTheBikeToPitchSquareToIt) {
   }
 }
 
-// Off a jump no mark names, air of 85 ticks or more (81 at level 3) gets a stunt (the outdoor and Baja
-// worlds' other jumps of 1.4 s and more), weighed with a margin of 32 ticks at least: such a jump may land on
-// its table or on flat ground past its landing's foot. A marked jump keeps the level's margin.
+// Off a jump no mark names, air of 85 ticks or more (79 at level 3, 90 at level 1) gets a stunt (the outdoor
+// and Baja worlds' other jumps of 1.4 s and more), weighed with a margin of 32 ticks at least: such a jump may
+// land on its table or on flat ground past its landing's foot. A marked jump keeps the level's margin.
 TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
   struct Case {
     int32_t ground;
@@ -652,9 +661,11 @@ TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
     int32_t margin;
   };
   const std::vector<Case> cases = {
-      {0, 84, 2, 0, 0}, {0, 85, 2, 1, 32}, {0, 85, 1, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 18},
+      {0, 84, 2, 0, 0}, {0, 85, 2, 1, 32}, {kJumpFace, 85, 3, 1, 18}, {kJumpFace, 85, 1, 1, 18},
       // A skilled rider fills shorter air too (its quickest stunts fit from 71 with the margin of 32).
-      {0, 80, 3, 0, 0}, {0, 81, 3, 1, 32}, {0, 81, 2, 0, 0},
+      {0, 78, 3, 0, 0}, {0, 79, 3, 1, 32}, {0, 79, 2, 0, 0},
+      // The easiest level leaves the shorter of it alone.
+      {0, 89, 1, 0, 0}, {0, 90, 1, 1, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "ground " << c.ground << ", " << c.ticks << " ticks, level " << c.difficulty);
@@ -673,6 +684,41 @@ TEST(StuntModule, LongAirOffAnyJumpGetsAStunt) {
     air.ticksToLand = 1000;
     m.createOrders(p, air);
     EXPECT_EQ(m.picks, c.picks);
+  }
+}
+
+// The catch-up moves a rider's riding level (difficulty) a level up or down; its stunts keep its own level: the
+// margin, the long air it fills off a jump no mark names and the chooser's pool are the rider's own.
+TEST(StuntModule, TheRidersOwnLevelNotTheCatchUpsSetsItsStunts) {
+  struct Case {
+    int riding, level;
+    int32_t ground;
+    uint32_t ticks, picks;
+    int32_t margin;
+  };
+  const std::vector<Case> cases = {
+      {2, 1, 0, 85, 0, 0},           // level 1 behind, riding at 2: 85 ticks off an unmarked jump are not enough
+      {2, 1, kJumpFace, 85, 1, 18},  // and its margin is level 1's
+      {1, 2, kJumpFace, 85, 1, 16},  // level 2 ahead, riding at 1: level 2's margin
+      {3, 2, 0, 79, 0, 0},           // level 2 behind, riding at 3, leaves level 3's shorter long air alone
+      {2, 3, 0, 79, 1, 32},          // level 3 ahead, riding at 2, fills it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " riding at " << c.riding << ", ground " << c.ground
+                                    << ", " << c.ticks << " ticks");
+    CAIStuntDM m;
+    CAIControlPacket p;
+    CAIPreCalc ground = riderOn(c.ground, false, c.riding);
+    ground.level = c.level;
+    m.createOrders(p, ground);
+    CAIPreCalc air = riderOn(0, true, c.riding);
+    air.level = c.level;
+    air.ticksToLand = c.ticks;
+    m.createOrders(p, air);
+    EXPECT_EQ(m.picks, c.picks);
+    if (c.picks > 0) {
+      EXPECT_EQ(m.pickMargin, c.margin);
+    }
   }
 }
 
