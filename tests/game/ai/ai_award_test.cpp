@@ -112,6 +112,7 @@
 #include "game/render/racer_views.h"
 #include "game/render/rider_states.h"
 #include "rigs/game/ai_race_rig.h"
+#include "rigs/game/ai_race_views.h"
 #include "tests/game/model/console_capture.h"
 #include "tools/qmbuild/common_master.h"
 #include "tools/qmbuild/records/bonus_block_writer.h"
@@ -122,18 +123,8 @@ using ai_test::AiRaceRig;
 
 constexpr int kLaps = 3;
 
-// The common master file, built once, in words so that its sub-files are aligned.
-const std::vector<uint64_t>& commonMaster() {
-  static const std::vector<uint64_t> words = [] {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(commonMasterBytes(bytes, &error)) << error;
-    std::vector<uint64_t> w((bytes.size() + 7) / 8, 0);
-    if (!bytes.empty()) std::memcpy(w.data(), bytes.data(), bytes.size());
-    return w;
-  }();
-  return words;
-}
+// The common master file, built once (the views' models and motions).
+const std::vector<uint64_t>& commonMaster() { return ai_test::AiRaceViews::commonMaster(); }
 
 // What each award's statistic reached: the best over the riders.
 struct Reached {
@@ -299,31 +290,8 @@ class AwardRace {
   // With `presses`, every racer fires its nitros and pre-loads as a player does (playerControls); with `chain`,
   // it presses its stunts itself, chaining three where the air allows (ChainScript).
   AwardRace(const tracks::TrackKind& kind, int level, bool presses, bool chain)
-      : race_(kind.code, level), presses_(presses) {
-    savedGeometry_ = geometryResource;
-    geometryResource = &geometry_;
-    void* master = const_cast<uint64_t*>(commonMaster().data());
-    CFileManager* fm = CFileManager::getFileManager();
-    auto levels = [&](std::initializer_list<unsigned> indices) {
-      auto* d = new CObjectDescription();
-      for (unsigned k : indices) {
-        d->geometryIdList.push_back(geometry_.add(new CGeometry(fm->loadSubFile(master, k))));
-        ++d->numUniqueGeometry;
-      }
-      return descriptionResource->add(d);
-    };
-    const int32_t bikeDescription = levels({77, 76, 75}), riderDescription = levels({81, 80, 79});
-    for (size_t i = 0; i < race_.rig.bikes.size(); ++i) {
-      PhysBike* bike = race_.rig.bikes[i];
-      giveStuntMotions(bike->riderAttributes);
-      bikeViews_.push_back(
-          std::make_unique<CPhysicsDebugView>(race_.rig.ids[i], bikeDescription, int(i), 2, 0, master));
-      riderViews_.push_back(
-          std::make_unique<CRiderView>(objectIdOf(bike->rider), riderDescription, int(i), 1, 0, master));
-      riderViews_.back()->SetBlendMotion(1, 0, 0);
-      riderViews_.back()->SetBikeView(bikeViews_.back().get());
-      judged_.emplace_back(*bike);
-    }
+      : race_(kind.code, level), views_(race_), presses_(presses) {
+    for (PhysBike* bike : race_.rig.bikes) judged_.emplace_back(*bike);
     judges_.resize(judged_.size());
     std::vector<uint8_t> block;
     std::string error;
@@ -332,13 +300,9 @@ class AwardRace {
     EXPECT_EQ(CTrackBonus::addTrackBonusBlock(block.data(), int32_t(block.size())),
               int32_t(qmbuild::trackAwardSet(kind.type).size()));
     CStats::numLaps = kLaps;
-    if (chain) chains_.assign(race_.rig.bikes.size(), ChainScript(master));
+    if (chain) chains_.assign(race_.rig.bikes.size(), ChainScript(const_cast<uint64_t*>(commonMaster().data())));
   }
   ~AwardRace() {
-    riderViews_.clear();
-    bikeViews_.clear();
-    for (CGeometry* g : geometry_.data) delete g;
-    geometryResource = savedGeometry_;
     CTrackBonus::numTrackBonuses = 0;
     CStats::numLaps = 0;
   }
@@ -366,9 +330,9 @@ class AwardRace {
       home = true;
       for (size_t i = 0; i < race_.rig.bikes.size(); ++i) {
         PhysBike* b = race_.rig.bikes[i];
-        if (!chains_.empty()) chains_[i].ask(*b, *riderViews_[i]);
-        bikeViews_[i]->update(nullptr, 0.0f);
-        riderViews_[i]->update(nullptr, 0.0f);
+        if (!chains_.empty()) chains_[i].ask(*b, *views_.riderViews[i]);
+        views_.bikeViews[i]->update(nullptr, 0.0f);
+        views_.riderViews[i]->update(nullptr, 0.0f);
         if (!chains_.empty()) chains_[i].release(*b);
         judges_[i].update(&judged_[i]);
         won |= judges_[i].awardRecieved;
@@ -410,23 +374,13 @@ class AwardRace {
     }
   }
 
-  int32_t objectIdOf(const CModelObject* o) const {
-    const auto& objects = race_.rig.world.model->objects;
-    for (size_t i = 0; i < objects.size(); ++i)
-      if (objects[i] == o) return int32_t(i);
-    return -1;
-  }
-
   AiRaceRig race_;
+  ai_test::AiRaceViews views_;  // over race_: built after it, gone before it
   bool presses_;
   std::vector<ChainScript> chains_;
   std::vector<int> preLoadPictures_;  // pictures each scripted rider has been on pre-load ground
   std::vector<Judged> judged_;
   std::vector<CTrackBonus> judges_;  // each racer's, as a player's bike has its own
-  CResourceStorage<CGeometry> geometry_;
-  CResourceStorage<CGeometry>* savedGeometry_ = nullptr;
-  std::vector<std::unique_ptr<CPhysicsDebugView>> bikeViews_;
-  std::vector<std::unique_ptr<CRiderView>> riderViews_;
 };
 
 class Awards : public testing::TestWithParam<TrackType> {};
@@ -434,8 +388,7 @@ class Awards : public testing::TestWithParam<TrackType> {};
 TEST_P(Awards, EveryAwardIsWonOnAWorldThatOffersIt) {
   const TrackType type = GetParam();
   // Built before any rig's heap guard: the master, and the engine heap the views' skeletons and poses come from.
-  commonMaster();
-  CFileManager::getFileManager();
+  ai_test::AiRaceViews::prepare();
   const std::vector<qmbuild::TrackAward>& awards = qmbuild::trackAwardSet(type);
   uint32_t offered = 0;
   for (const qmbuild::TrackAward& a : awards) offered |= 1u << a.type;
