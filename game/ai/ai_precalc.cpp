@@ -100,12 +100,21 @@ bool landingCode(int type) { return type == landing2 || type == landing3 || type
 // Whether the bike's throw off the next jump's lip ahead along its velocity comes down past two thirds of
 // the jump's landing, onto a landing whose foot a longer throw overshoots falling harder than kHardFall.
 // The jump is read from its ramp pair: the take-off is the first plain ground past the face (its lip), the
-// landing the first past the landing's foot. Only on Baja, where no take-off help acts and the gentle faces
-// keep the bike's speed to the lip: elsewhere the help sets the speed of a fast bike (and its assist carries
-// the flight onto the landing), and a slower one loses more than the climb up the steeper faces (riders
-// come down short of those landings).
+// landing the first past the landing's foot. On Baja, where no take-off help acts, at any speed; elsewhere
+// only under the help's threshold (above it the help sets the speed, and its assist carries the flight onto
+// the landing), onto a short landing (kShortLanding: one that falls from its table at the steepest
+// grade and stops flat at its foot), not onto one grown to reach the throw nor into the parks' knolls,
+// and off a jump no mark names: off the computer riders' marked jumps they ease off up the face on their
+// own and leave the lip low (f01: 6 m/s up at 21 m/s there, 9-11 at 20-23 off the same jump unmarked),
+// and the rule, reading the face's grade, only cost them their air.
+// The speed at the lip is the bike's own: a rider on the throttle holds it up the face (b05, on a 5 m
+// face: 23.7 m/s at the foot, 27.2 at the lip; f01, on a 30 degree one: 24.2 and 24.4), where taking the
+// climb off it let riders fly onto the flat past the foot. A bike above the lip keeps what the way down
+// gives it.
 bool throwPastLanding(const PhysBike& bike) {
-  if (CQmGame::gameOptions == nullptr || CQmGame::gameOptions->trackType != TRACKTYPE_BAJA) return false;
+  if (CQmGame::gameOptions == nullptr) return false;
+  const bool baja = CQmGame::gameOptions->trackType == TRACKTYPE_BAJA;
+  if (!baja && bike.linearVelocityMag > helpThreshold(bike)) return false;
   CWorldModel* world = currentWorldModel();
   if (world == nullptr) return false;
   qmVector3d d(bike.linearVelocity.x, 0.0f, bike.linearVelocity.z);
@@ -118,7 +127,9 @@ bool throwPastLanding(const PhysBike& bike) {
   const RampPair* pair = nullptr;
   for (float a = kFaceStep; a <= reach; a += kFaceStep) {
     const qmVector3d p = bike.position + d * a;
-    if (!jumpFace(types->getTypeAtPoint(p.x, p.z))) continue;
+    const int type = types->getTypeAtPoint(p.x, p.z);
+    if (!jumpFace(type)) continue;
+    if (!baja && (type == aiPreLoad || type == jumpLand)) return false;  // a marked jump: see above
     pair = getRamps()->getJumpRampPair(p);
     break;
   }
@@ -145,7 +156,8 @@ bool throwPastLanding(const PhysBike& bike) {
     if (!landingCode(types->getTypeAtPoint(q.x, q.z))) break;
     landing += kLipProbe;
   }
-  const float climb = (world->getHeightAt(bike.position.x, bike.position.z) - lipY) / 100.0f;
+  if (!baja && landing > CAIPreCalc::kShortLanding) return false;
+  const float climb = std::min(0.0f, (world->getHeightAt(bike.position.x, bike.position.z) - lipY) / 100.0f);
   const float v2 = bike.linearVelocityMag * bike.linearVelocityMag - 2.0f * kGravity * climb;
   if (v2 <= 0.0f) return false;
   const JumpThrow t =

@@ -5,9 +5,10 @@
 // (setBikeStability) and measures race progress between bikes (relBikePos).
 // It also reads how tight the line bends ahead: bendSpeed, the fastest the
 // bike may go now and still slow, braking as a bike can, to what each bend
-// within kBendLookAhead lets it through at. And on Baja it reads whether the
+// within kBendLookAhead lets it through at. And it reads whether the
 // bike's throw off the next jump's lip would carry it past that jump's short
-// landing (kThrowPastLanding, jumpThrow). Before a jump it reads whether the flight a nitro fired now, or a
+// landing (kThrowPastLanding, jumpThrow; off Baja only under the take-off
+// help's speed and off unmarked jumps). Before a jump it reads whether the flight a nitro fired now, or a
 // pre-load, would give still comes down on the jump's landing (kNitroLands, kPreLoadLands): the riders fire
 // and pre-load there of their own choice.
 #pragma once
@@ -83,12 +84,16 @@ class CAIPreCalc {
   // flights it gives land (up to 3 s off an outdoor world's biggest jumps). Not on Baja (no help acts there).
   static constexpr uint32_t kPreLoadLands = 0x100;
   static constexpr float kLandingReach = 1.0f;  // of the landing, from its top
-  // On Baja, on the ground, a jump's face lies ahead (as for kFaceTooFast) and the bike's speed, less what
-  // the climb to the lip takes of it, throws it past two thirds of the jump's landing, onto a landing whose
-  // foot a throw a little longer overshoots falling harder than kHardFall: flights off one lip spread some
-  // 5 m, and the long ones come down on the flat ground past the foot, where so hard a fall sinks a wheel
-  // into it. No take-off help acts on Baja, and its gentle faces keep the bike's speed to the lip.
+  // On the ground, a jump's face lies ahead (as for kFaceTooFast) and the bike's speed (a throttled rider
+  // holds it up the face: the climb is not taken off it) throws it past two thirds of the jump's landing,
+  // onto a landing whose foot a throw a little longer overshoots falling harder than kHardFall: flights off
+  // one lip spread some 5 m, and the long ones come down on the flat ground past the foot, where so hard a
+  // fall sinks a wheel into it. On Baja, where no take-off help acts, at any speed; elsewhere under the
+  // help's threshold, off a jump no mark names, onto a short landing only (kShortLanding, units: a 2.5 m
+  // table's landing falling at 19 in 100 is 13 m): the landings grown to reach the throw and the parks'
+  // knolls hold the long flights.
   static constexpr uint32_t kThrowPastLanding = 0x80;
+  static constexpr float kShortLanding = 1500.0f;
   static constexpr float kHardFall = 13.0f;  // m/s down onto the ground past a landing's foot
 
   // The bends the line ahead is read for. A bend's speed is sqrt(grip x R), R the radius of the turn

@@ -333,35 +333,51 @@ TEST(AiRace, NoNitroOnTheNitroGroundRoundABendBeforeAJumpsFace) {
   EXPECT_EQ(held, onNitro) << "the first nitro fired: " << firstFired;
 }
 
-// A Baja jump whose landing is short for a fast rider's throw (b05's second: a 30 m table, a 13 m landing
+// A jump whose landing is short for a fast rider's throw (b05's second: a 30 m table, a 13 m landing
 // falling at 19 in 100). No take-off help sets the speed on Baja, and its gentle faces keep it: riders
 // reached the foot at 27-28 m/s, a fifth of them came down past the landing's foot onto the flat at some
-// 15 m/s, and a front wheel sank into the ground there (3-4 % of the passes crashed). On the line from
-// 60 m to 10 m before its face's foot a rider at 28 m/s is told off the throttle (the orders' speed 0), one
-// at 24 m/s is not; nor is one at 28 m/s before b05's first jump, whose 34 m landing holds the throw.
+// 15 m/s, and a front wheel sank into the ground there (3-4 % of the passes crashed). Elsewhere the same
+// under the help's speed, off a jump no mark names: f01's fifth (a 27 m table, a 13 m landing, a 30 degree
+// face), which riders climbed on the throttle at 24 m/s and left 11 m/s up, flying onto its foot (2 of 24
+// passes crashed at seed 33). On the line from 60 m (f01: 30 m, where its fifth's run-up starts past its
+// fourth's landing) to 10 m before the face's foot a rider is told off the throttle (the orders' speed 0)
+// at every point, or at none: not when slower, not before a landing that holds the throw (b05's first,
+// 34 m; f01's second, 35 m), not before f01's fourth (the fifth's shape, but marked: its riders ease off
+// on the face on their own and leave its lip low).
 TEST(AiRace, RidersEaseOffForAJumpWhoseLandingTheirThrowOvershoots) {
   ConsoleCapture console;
-  const tracks::TrackPlan& plan = tracks::trackPlan(*tracks::trackKindOf("b05"));
-  ASSERT_GE(plan.jumps.size(), 2u);
-  const tracks::JumpPlan& longLanding = plan.jumps[0];
-  const tracks::JumpPlan& shortLanding = plan.jumps[1];
-  ASSERT_GT(longLanding.landing1 - longLanding.landing0, 3000.0);
-  ASSERT_LT(shortLanding.landing1 - shortLanding.landing0, 1500.0);
-  ResetRandom();
-  AiRaceRig race("b05", 1, 1);
-  PhysBike& b = *race.rig.bikes[0];
-  // Of the points from 60 m to 10 m before the face's foot, how many tell a rider at `speed` off the throttle.
-  const auto eased = [&](const tracks::JumpPlan& jump, float speed, int& points) {
-    int told = 0;
-    points = 0;
-    for (float before = 6000.0f; before >= 1000.0f; before -= 500.0f) {
+  struct Case {
+    const char* kind;
+    size_t jump;   // lap order
+    float speed;   // m/s
+    float before;  // units before the face's foot the points start
+    bool told;
+  };
+  const Case cases[] = {
+      {"b05", 1, 28.0f, 6000.0f, true},  {"b05", 1, 24.0f, 6000.0f, false}, {"b05", 0, 28.0f, 6000.0f, false},
+      {"f01", 4, 24.5f, 3000.0f, true},  {"f01", 4, 22.0f, 3000.0f, false}, {"f01", 3, 24.5f, 3000.0f, false},
+      {"f01", 1, 24.5f, 3000.0f, false},
+  };
+  const tracks::TrackPlan& park = tracks::trackPlan(*tracks::trackKindOf("f01"));
+  ASSERT_GT(park.jumps.size(), 4u);
+  ASSERT_TRUE(park.jumps[3].aiMarked && !park.jumps[4].aiMarked);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " jump " + std::to_string(c.jump) + " at " + std::to_string(c.speed));
+    const tracks::TrackPlan& plan = tracks::trackPlan(*tracks::trackKindOf(c.kind));
+    ASSERT_GT(plan.jumps.size(), c.jump);
+    const tracks::JumpPlan& jump = plan.jumps[c.jump];
+    ResetRandom();
+    AiRaceRig race(c.kind, 1, 1);
+    PhysBike& b = *race.rig.bikes[0];
+    int told = 0, points = 0;
+    for (float before = c.before; before >= 1000.0f; before -= 500.0f) {
       const float t = static_cast<float>(jump.face0) - before;
       qmVector3d p, d;
       if (!race.splines->getPoint(t, WayPoint, p, d)) continue;
       const float heading = std::atan2(d.x, d.z);
       race.ai[0]->startPos(t, 0.0f);
-      b.linearVelocity = qmVector3d(std::sin(heading), 0.0f, std::cos(heading)) * speed;
-      b.linearVelocityMag = speed;
+      b.linearVelocity = qmVector3d(std::sin(heading), 0.0f, std::cos(heading)) * c.speed;
+      b.linearVelocityMag = c.speed;
       CAIPreCalc pre;
       pre.difficulty = 1;
       pre.setBike(race.rig.ids[0]);
@@ -371,14 +387,9 @@ TEST(AiRace, RidersEaseOffForAJumpWhoseLandingTheirThrowOvershoots) {
       race.ai[0]->decisionMaker.createOrders(orders, 1);
       if ((pre.preFlags & CAIPreCalc::kThrowPastLanding) != 0 && orders.speed == 0) ++told;
     }
-    return told;
-  };
-  int points = 0;
-  const int fast = eased(shortLanding, 28.0f, points);
-  EXPECT_EQ(fast, points);
-  EXPECT_GT(points, 8);
-  EXPECT_EQ(eased(shortLanding, 24.0f, points), 0);
-  EXPECT_EQ(eased(longLanding, 28.0f, points), 0);
+    EXPECT_GT(points, 3);
+    EXPECT_EQ(told, c.told ? points : 0);
+  }
 }
 
 // A grown stadium's hairpins (i02's 12 m 180s and the serpentine between them): riders that reach them
