@@ -209,10 +209,9 @@ TEST(CrashDetection, RollingBackDownAFaceOnTheThrottleIsStuck) {
   const struct {
     const char* name;
     uint32_t action;
-    uint8_t throttle, brake;
+    uint8_t throttle;
     bool stuck;
-  } cases[] = {{"throttle", bit(BIKEACTION_ACCEL), 255, 0, true},
-               {"released", 0, 0, 0, false}};
+  } cases[] = {{"throttle", bit(BIKEACTION_ACCEL), 255, true}, {"released", 0, 0, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     WorldBuilder face(2, 64, 200.0f);
@@ -230,7 +229,7 @@ TEST(CrashDetection, RollingBackDownAFaceOnTheThrottleIsStuck) {
     bike->startRace = 1;
     int update = 0, slowest = 1000;
     for (; update < 240 && bike->crashState == 0; ++update) {
-      rig.ride(1, c.action, parms(c.throttle, c.brake));
+      rig.ride(1, c.action, parms(c.throttle));
       if (update >= 30) slowest = std::min(slowest, static_cast<int>(bike->linearVelocityMag * 100.0f));
     }
     if (c.stuck) {
