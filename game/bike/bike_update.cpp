@@ -493,8 +493,12 @@ void PhysBike::ride() {
 
 // 24-27. Stuck counter, particle trail, front wheel turn and throttle flags.
 void PhysBike::raiseRideFlags() {
+  // No way made on the throttle: barely moving, or rolling backwards on the ground. A bike that cannot
+  // climb a steep face rocks back down it faster than 5 km/h every second or so, the throttle held
+  // throughout, and would never count as stuck on its speed alone.
+  const bool rollingBack = forwardVelocityMag < 0.0f && (wheelDown(0) || wheelDown(1));
   if (crashState == 0 && notAbleToMoveEnabled && held(BIKEACTION_ACCEL) && !held(BIKEACTION_BRAKE) &&
-      linearVelocityMag < 2.3148148f) {
+      (linearVelocityMag < 2.3148148f || rollingBack)) {
     ++notAbleToMove;
   } else {
     notAbleToMove = 0;

@@ -3,6 +3,7 @@
 // and the overlap rule that holds a crash body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -197,6 +198,49 @@ TEST(CrashDetection, AutoCrashGroundUnderBothWheels) {
   b.wheelInfo[0].m_isInContact = true;
   b.groundCrash();
   EXPECT_EQ(b.crashState, 2u);
+}
+
+// A face too steep to climb (52 degrees): from a standstill on it the bike
+// rolls back down for some 7 s, faster than 5 km/h throughout, on the throttle
+// or not. Rolling back on the throttle is no way made, so it counts as stuck
+// and crashes (to be put back on its line) after the 181 updates; off the
+// throttle the rider is backing off and nothing is counted.
+TEST(CrashDetection, RollingBackDownAFaceOnTheThrottleIsStuck) {
+  const struct {
+    const char* name;
+    uint32_t action;
+    uint8_t throttle;
+    bool stuck;
+  } cases[] = {{"throttle", bit(BIKEACTION_ACCEL), 255, true}, {"released", 0, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldBuilder face(2, 64, 200.0f);
+    face.slope(52.0, 100.0, 19000.0);
+    BikeRig rig(face);
+    gameOptions.gameOptions = kAllOptions;
+    RacerSetup cpu;
+    cpu.cpu = true;
+    PhysBike* bike = rig.addBike(cpu);
+    const qmVector3d up(1, 0, 0);
+    bike->setStartPos(qmVector3d(10000, 0, 5000), up);
+    rig.ride(1);
+    bike->setStartPos(qmVector3d(10000, 0, 5000), up);
+    rig.ride(30);
+    bike->startRace = 1;
+    int update = 0, slowest = 1000;
+    for (; update < 240 && bike->crashState == 0; ++update) {
+      rig.ride(1, c.action, parms(c.throttle));
+      if (update >= 30) slowest = std::min(slowest, static_cast<int>(bike->linearVelocityMag * 100.0f));
+    }
+    if (c.stuck) {
+      EXPECT_GT(slowest, 232) << "rolled back faster than 5 km/h throughout (cm/s)";
+      EXPECT_NE(bike->crashState, 0u);
+      EXPECT_EQ(bike->groundCrashFactor, 'N');
+    } else {
+      EXPECT_EQ(bike->crashState, 0u);
+      EXPECT_EQ(bike->notAbleToMove, 0);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- contacts
