@@ -838,18 +838,21 @@ int main(int argc, char** argv) {
   }
   if (codes.empty())
     for (const tracks::TrackKind& k : tracks::trackKinds()) codes.emplace_back(k.code);
-  for (const std::string& code : codes)
-    if (tracks::trackKindOf(code) == nullptr) {
+  std::vector<const tracks::TrackKind*> kinds;
+  for (const std::string& code : codes) {
+    kinds.push_back(tracks::trackKindOf(code));
+    if (kinds.back() == nullptr) {
       std::fprintf(stderr, "track_races: no world %s\n", code.c_str());
       return 2;
     }
+  }
   bool all = true;
   std::vector<RaceReading> races;
   for (const int32_t seed : seeds) {
     raceSeed = seed;
-    for (const std::string& code : codes)
+    for (const tracks::TrackKind* kind : kinds)
       for (int level : levels) {
-        races.push_back(raceOne(*tracks::trackKindOf(code), level));
+        races.push_back(raceOne(*kind, level));
         all = races.back().allHome && all;
       }
   }
