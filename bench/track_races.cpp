@@ -29,7 +29,11 @@
 // and, once the flight that follows ends (the first half-step a wheel is down
 // again), the estimate against the real time from the pick to touchdown
 // (every race sums how many picks' estimates came within 10 % of it, on the
-// ground and in the air: the bike's airborne flag up or not yet);
+// ground and in the air: the bike's airborne flag up or not yet; a flight the
+// rider crashed in, or one that hit another bike or an object on the way, its
+// collision counter starting again, is counted apart, as no estimate foresees
+// it), the flight's jump, where it touched down against where the estimate
+// foresaw, and its speeds;
 // with TRACE_FEET each rider's speed at each face's foot and at take-off
 // (its up speed and height, its pre-load report and nitro state);
 // with TRACE_CRASH, at each crash, the rider's last 16 updates; every jump's
@@ -194,6 +198,29 @@ class PickWatch : public IAIDecisionObserver {
       // Held until the flight that follows ends: the estimate against the real time to touchdown.
       pending[i] = PendingPick{2u * race_.pictures, m->pickLandTicks, race_.rig.bikes[i]->inAir != 0, true};
       {
+        // Where the estimate foresees the touchdown, and how the rider moves at the pick: a flight that lands
+        // elsewhere, or one whose speed something changes on the way, shows beside its error.
+        PhysBike& b = *race_.rig.bikes[i];
+        PendingPick& p = pending[i];
+        PhysBike::Touchdown t;
+        PhysBike::FlightAsk ask;
+        ask.byPitchRule = !m->pickPerformed;
+        if (std::getenv("TRACE_PICKS") != nullptr && b.foreseeFlight(ask, t)) {
+          p.foreseenAt = t.at;
+          p.foreseen = true;
+        }
+        p.speed = b.linearVelocityMag;
+        p.stunt = m->pickPerformed;
+        p.collidedCounter = b.collidedCounter;
+        p.jump = -1;
+        double s = -1.0, offset = 0.0;
+        if (plan_.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
+          p.s = plan_.wrap(s);
+          for (size_t j = 0; j < plan_.jumps.size(); ++j)
+            if (p.s >= plan_.jumps[j].face0 - 300.0 && p.s < plan_.jumps[j].landing1) p.jump = int(j);
+        }
+      }
+      {
         const PhysBike& b = *race_.rig.bikes[i];
         double s = -1.0, offset = 0.0;
         if (plan_.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset))
@@ -218,8 +245,17 @@ class PickWatch : public IAIDecisionObserver {
     uint32_t tick = 0;
     int32_t estimate = 0;  // ticks
     bool inAir = false, open = false, crashed = false;
+    // TRACE_PICKS: the foreseen touchdown, the pick's place and speed, and any contact with another bike or an
+    // object on the way (the bike's collision counter starting again).
+    bool foreseen = false, stunt = false, collided = false;
+    qmVector3d foreseenAt{0.0f, 0.0f, 0.0f};
+    float speed = 0.0f;
+    double s = -1.0;
+    int jump = -1;
+    uint32_t collidedCounter = 0, collisionType = 0;
   };
-  // The flight that followed rider i's last pick ended at `touchDown` (one the rider crashed in is not measured).
+  // The flight that followed rider i's last pick ended at `touchDown` (one the rider crashed in, or one that met
+  // another bike or an object on the way, is not measured: no estimate foresees either).
   void flightEnded(size_t i, uint32_t touchDown) {
     PendingPick& p = pending[i];
     if (!p.open) return;
@@ -231,22 +267,42 @@ class PickWatch : public IAIDecisionObserver {
                     p.estimate);
       return;
     }
+    if (p.collided) {
+      ++collidedChecks;
+      if (std::getenv("TRACE_PICKS") != nullptr)
+        std::printf("  hit: rider %zu picked at tick %u, %d ticks estimated, %.0f real, %s on the way\n", i, p.tick,
+                    p.estimate, double(touchDown - p.tick), p.collisionType == 2 ? "hit a bike" : "hit an object");
+      return;
+    }
     const float real = float(touchDown - p.tick);
     const float error = real > 0.0f ? (float(p.estimate) - real) / real : 0.0f;
     EstimateCheck& c = p.inAir ? inAirChecks : groundChecks;
     ++c.measured;
     if (std::fabs(error) <= 0.1f) ++c.within;
     if (std::fabs(error) > std::fabs(c.worst)) c.worst = error;
-    if (std::getenv("TRACE_PICKS") != nullptr)
+    if (std::getenv("TRACE_PICKS") != nullptr) {
+      const PhysBike& b = *race_.rig.bikes[i];
+      double s = -1.0, offset = 0.0;
+      if (plan_.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) s = plan_.wrap(s);
+      double fs = -1.0, foffset = 0.0;
+      if (p.foreseen && plan_.line.projectNear(p.foreseenAt.x, p.foreseenAt.z, 3000.0, fs, foffset))
+        fs = plan_.wrap(fs);
       std::printf("  landed: rider %zu picked %s at tick %u, %d ticks estimated, %.0f real (%+.0f %%)\n", i,
                   p.inAir ? "in the air" : "on the ground", p.tick, p.estimate, double(real), 100.0 * error);
+      std::printf(
+          "    flight: jump %d, %s, picked at s %.0f at %.1f m/s, touched down at s %.0f (foreseen %.0f) at %.1f m/s, "
+          "%s\n",
+          p.jump, p.stunt ? "stunt" : "no stunt", p.s, double(p.speed), s, fs, double(b.linearVelocityMag),
+          p.collided ? (p.collisionType == 2 ? "hit a bike on the way" : "hit something on the way") : "no contact");
+    }
   }
   struct EstimateCheck {
     int measured = 0, within = 0;  // within 10 % of the real time
     float worst = 0.0f;            // (estimate - real) / real
   };
   EstimateCheck groundChecks, inAirChecks;
-  int crashedChecks = 0;  // picks whose rider crashed before touching down
+  int crashedChecks = 0;   // picks whose rider crashed before touching down
+  int collidedChecks = 0;  // picks whose rider hit another bike or an object before touching down
   std::vector<PendingPick> pending;
   std::vector<int32_t> lastWinner;  // by rider, the winning module of its last decision
   int picks = 0, performed = 0;
@@ -365,6 +421,11 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
       if (!p.open) continue;
       const PhysBike& b = *race.rig.bikes[i];
       if (b.crashing) p.crashed = true;
+      if (b.collidedCounter < p.collidedCounter) {
+        p.collided = true;
+        p.collisionType = b.collisionType;
+      }
+      p.collidedCounter = b.collidedCounter;
       if ((b.wheelInfo[0].m_isInContact || b.wheelInfo[1].m_isInContact) && halfTick > p.tick) {
         if (tracePicks) {
           const CRiderView& v = *views.riderViews[i];
@@ -603,6 +664,8 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
     std::printf("  time to land at a pick %s: %d of %d within 10 %% of the flight that followed, worst %+.0f %%\n",
                 c == &watch.groundChecks ? "on the ground" : "in the air", c->within, c->measured, 100.0 * c->worst);
   std::printf("  picks whose rider crashed before touching down (not measured): %d\n", watch.crashedChecks);
+  std::printf("  picks whose rider hit another bike or an object before touching down (not measured): %d\n",
+              watch.collidedChecks);
   std::printf("  finish:");
   for (size_t i = 0; i < n; ++i) std::printf(" %.1f", finish[i]);
   std::printf("\n");

@@ -89,6 +89,8 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
   buttonTime -= frames;
 
   if (orders.aiFlags & kAiStunt) {
+    // The stunt's directions are its own, not a lean towards a pitch.
+    if (PhysBike* bike = aiBikeAt(bikeID)) bike->pitchAimSet = 0;
     if ((buttonFlags & kAiButtonInStunt) == 0) {
       buttonFlags |= kAiButtonInStunt;
       release(~kAiButtonInStunt);
@@ -121,6 +123,7 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
   // A stunt reads nothing of the bike; the rest steers by its heading and speed.
   PhysBike* bike = aiBikeAt(bikeID);
   if (bike == nullptr) return;
+  bike->pitchAimSet = 0;
   const qmVector3d v = bike->linearVelocity * 100.0f;
   const float s = std::sqrt(v * v);
   const qmVector3d& f = bike->forwardDir;
@@ -131,6 +134,10 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
   release(kAiButtonCamera | kAiButtonBrake | kAiButtonNitro | kAiButtonStuntB | kAiButtonStuntA | kAiButtonInStunt);
 
   if (orders.aiFlags & kAiInAir) {
+    // The bike's landing estimate, asked for the rider's own riding, leans the bike by the same rule to touchdown.
+    bike->pitchAimSet = 1;
+    bike->pitchAimY = orders.moveVec.y;
+    bike->pitchAimTolerance = t;
     const float e = f.y - orders.moveVec.y;
     if (e < -t) {
       press(kAiButtonUp);

@@ -478,10 +478,10 @@ const CAIPreCalc::Landing& CAIPreCalc::landing() {
   return land;
 }
 
-uint32_t CAIPreCalc::getLandTime() {
+uint32_t CAIPreCalc::getLandTime(bool byPitchRule) {
   // Without a bike there is nothing to measure: the stored value stands.
   if (pBike == nullptr) return ticksToLand;
-  const float t = 60.0f * pBike->getTimeToLand();
+  const float t = 60.0f * pBike->getTimeToLand(byPitchRule);
   ticksToLand = t > 0.0f && std::isfinite(t) ? static_cast<uint32_t>(t) : 0u;
   return ticksToLand;
 }

@@ -116,8 +116,10 @@ class CAIPreCalc {
   float relBikePos(int otherBikeID);
   // Sets the rider's crash scale from the chase target's lead.
   void setBikeStability(float rel);
-  // Ticks (60 a second) until the bike lands; without a bike the stored ticksToLand.
-  uint32_t getLandTime();
+  // Ticks (60 a second) until the bike lands, the lean held now let go after this picture (as a stunt's buttons
+  // take the stick); with `byPitchRule`, the rider riding on in the air leaning by its pitch rule. Without a bike
+  // the stored ticksToLand.
+  uint32_t getLandTime(bool byPitchRule = false);
   // Height above the ground beyond which the bike counts as in the air:
   // 5 + 100 x the radius of its second wheel.
   float airHeight() const;

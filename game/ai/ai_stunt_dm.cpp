@@ -244,7 +244,9 @@ stuntName chooseStunt(int difficulty, int32_t margin, int32_t ticks, uint32_t dr
 
 void CAIStuntDM::pick(CAIPreCalc& pre) {
   // A stunt after another of the jump starts only once the view has blended back from that one.
-  const int32_t ticks = static_cast<int32_t>(pre.getLandTime()) - (stuntsThisJump > 0 ? kChainWaitTicks : 0);
+  // The air a stunt has is the flight with it: its buttons take the stick from the rider's pitch rule.
+  const int32_t stuntTicks = static_cast<int32_t>(pre.getLandTime());
+  const int32_t ticks = stuntTicks - (stuntsThisJump > 0 ? kChainWaitTicks : 0);
   // The rider's own level, not the catch-up's: a rider far behind its chase target rides a level up to close
   // the gap, and one far ahead a level down, but stunts as it knows how (with the catch-up's level the middle
   // level's riders stunted as the hardest behind and as the easiest ahead, and the levels' stunting blurred).
@@ -269,10 +271,11 @@ void CAIStuntDM::pick(CAIPreCalc& pre) {
   showWait = 0;
   shown = false;
   pickTicks = ticks;
-  pickLandTicks = static_cast<int32_t>(pre.getLandTime());
   ++picks;
   const StuntNeed need = stuntNeed(airType, pickMargin, ticks);
   pickPerformed = need.performed && found;
+  // The flight that follows: with the stunt, or ridden on by the rider's pitch rule.
+  pickLandTicks = pickPerformed ? stuntTicks : static_cast<int32_t>(pre.getLandTime(true));
   sequenceRunning = pickPerformed;
   if (pickPerformed) {
     // A link with more to follow is let go as soon as it shows, so that its motion plays on to its end.

@@ -93,8 +93,10 @@ class CAIStuntDM : public CAIDecisionModule {
   // with (a later stunt of the jump's less the view's blend back from the one
   // before), the margin, and whether the stunt was performed.
   int32_t pickTicks = 0;
-  // The time to land itself at the pick, as the landing estimate gave it (what
-  // a flight's real time is measured against).
+  // The time to land itself at the pick, as the landing estimate gave it for
+  // the flight that follows (with the stunt when it is performed, else ridden
+  // on by the rider's pitch rule): what a flight's real time is measured
+  // against.
   int32_t pickLandTicks = 0;
   int32_t pickMargin = 0;
   bool pickPerformed = false;

@@ -79,4 +79,9 @@ struct BikeJumps {
   float jumpSpeedRightWay = 0.0f;
   qmVector3d preLoadSplineTangent{0, 0, 0};
   uint8_t jumpAssistFailed = 0;
+  // A computer rider's pitch rule in the air, as its last decision gave it: it leans the nose down while the
+  // forward direction's y lies more than pitchAimTolerance above pitchAimY (y down), up while it lies that far
+  // below, and lets the stick go in between. Unset on the ground and in a stunt, where no such rule leans it.
+  uint8_t pitchAimSet = 0;
+  float pitchAimY = 0.0f, pitchAimTolerance = 0.0f;
 };

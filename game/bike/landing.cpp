@@ -6,20 +6,23 @@
 // on the ground before a jump, up the face at the speed it has (the throttle
 // held) to the lip, where the ground falls away from a free flight; in the
 // air, from where it is and as it is pitched, turning about its centre of
-// mass as its spin, the air's damping of it and its rider's lean turn it.
-// The flight carries the take-off help's speed, the take-off angle steering,
-// the assist's pull onto the landing (or the pre-load's push and lift), the
-// world's gravity and the drag, and the speed cap, one half-step at a time,
-// until a wheel's suspension ray reaches the ground under it. A flight that
-// meets no ground within 10 s, or a run-up that finds no lip within 2 s,
-// gives 0. foreseeFlight foresees the same flight, or one off a take-off
-// the rider has yet to choose (a pre-load, a nitro, a run-up from farther
-// back), and where it touches down.
+// mass as its spin, the air's damping of it and its rider's lean turn it (a
+// computer rider's for its picture, or, asked, by its pitch rule decided
+// each picture to touchdown). The flight carries the take-off help's speed, the
+// take-off angle steering, the assist's pull onto the landing (or the
+// pre-load's push and lift), the world's gravity and the drag, the speed cap
+// and a brake ramp left running in the air, one half-step at a time, until a
+// wheel's suspension ray reaches the ground under it. A flight that meets no
+// ground within 10 s, or a run-up that finds no lip within 2 s, gives 0.
+// foreseeFlight foresees the same flight, or one off a take-off the rider
+// has yet to choose (a pre-load, a nitro, a run-up from farther back), and
+// where it touches down.
 #include <cmath>
 
 #include "game/bike/bike_math.h"
 #include "game/bike/phys_bike.h"
 #include "game/model/model.h"
+#include "game/records/bike_controller.h"
 #include "game/records/game_options.h"
 #include "game/records/race_state.h"
 #include "game/world/ramps.h"
@@ -27,6 +30,7 @@
 #include "game/world/world_model.h"
 #include "physics/dynamics/rigid_body.h"
 #include "physics/vehicle/bike_aerodynamics.h"
+#include "physics/vehicle/bike_driver_input.h"
 #include "physics/vehicle/bike_suspension.h"
 #include "physics/vehicle/default_chassis.h"
 #include "physics/vehicle/default_wheels.h"
@@ -65,6 +69,11 @@ constexpr int32_t kComputerLeanUpdates = 2;
 // The speed cap's step (display units a call) while the bike climbs or falls; limitMaximumSpeed runs twice an
 // update.
 constexpr float kDownSpeedStep = 0.0125f;
+// zeroVelocity, twice an update: once the brake pedal has been full for this many updates, each call keeps
+// this share of the velocity. The air's riding state leaves the brake ramp as the ground left it, so a bike
+// that took off braking in a turn goes on braking in the air and, on a long flight, is slowed hard.
+constexpr int32_t kHeldBrakeUpdates = 121;
+constexpr float kHeldBrakeKept = 0.98f;
 using jump_help::jumpCode;
 
 TrackType trackType() { return CQmGame::gameOptions != nullptr ? CQmGame::gameOptions->trackType : TRACKTYPE_OUTDOOR; }
@@ -223,11 +232,24 @@ struct FlightModel {
   bool inStunt = false, throttle = false;
   float leanForward = 0.0f, leanBack = 0.0f;  // the stick's lean held, 0-1
   int32_t leanUpdates = -1;                   // updates that keep the stick's lean (-1: the whole flight)
+  // A computer rider's pitch rule (its last decision's): from the next update on it leans by it, deciding each
+  // picture from the pitch the bike has then, in place of the stick held now.
+  bool aimed = false;
+  float aimY = 0.0f, aimTolerance = 0.0f;
+  qmVector3d forward{0.0f, 0.0f, 1.0f};  // the chassis's forward direction, turned with the wheels
+  float decidedFromY = 0.0f;             // its y where the coming picture's decision reads it
+  bool decidedAloft = false;             // whether that decision finds the bike high enough to lean at all
+  float heightOffset = 0.0f;             // from the rear wheel's clearance here to the height the controls read
+  int32_t updates = 0;
   // The speed cap (limitMaximumSpeed): the filtered maximum, in display units, and what it is filtered from.
   bool capped = false, airFlag = false, nitro = false;
   CFilter capFilter;
   float downSpeedAdd = 0.0f, capInAir = 0.0f, capOnGround = 0.0f, capNitro = 0.0f, penalty = 0.0f;
   float dragPerSpeed2 = 0.0f;  // m/s^2 of drag per (m/s)^2
+  // The brake ramp running on in the air: its step each update, the pedal it has reached and its count of
+  // updates.
+  float brakeStep = 0.0f, brakingScale = 0.0f, brakePedal = 0.0f;
+  int32_t brakeUpdates = 0;
   float extra = 0.0f;          // the extra gravity acting in the next half-step
   // The pre-load's lock-out: its push (m/s at full strength) along `pushDir` while the force counter runs, and
   // its lift while the lock-out lasts and the assist pulls nothing.
@@ -282,10 +304,12 @@ struct FlightModel {
   void turn(float angle) {
     if (angle == 0.0f) return;
     const float c = std::cos(angle), sn = std::sin(angle);
-    for (qmVector3d& w : wheel) {
-      const Phys::Vector3 r = toPhys(w - pivot);
-      w = pivot + toQm(r * c + right.cross(r) * sn + right * (right.dot(r) * (1.0f - c)));
-    }
+    const auto turned = [&](const qmVector3d& d) {
+      const Phys::Vector3 r = toPhys(d);
+      return toQm(r * c + right.cross(r) * sn + right * (right.dot(r) * (1.0f - c)));
+    };
+    for (qmVector3d& w : wheel) w = pivot + turned(w - pivot);
+    forward = turned(forward);
   }
 
   void move() {
@@ -308,6 +332,7 @@ struct FlightModel {
     const qmVector3d at = pivot + posOffset;
     if (std::fmin(clearance(0), clearance(1)) > kAirborne) ++framesInAir;
     if (framesInAir >= kAirFlagFrames) airFlag = true;
+    if (brakePedal >= 1.0f && brakeUpdates >= kHeldBrakeUpdates) v = v * (kHeldBrakeKept * kHeldBrakeKept);
     limit();
     if (isOffTrackCode(static_cast<uint32_t>(CTerrainType::getInstance()->getTypeAtPoint(at.x, at.z)))) {
       pending = assisting = false;
@@ -330,6 +355,7 @@ struct FlightModel {
     if (aloft) {
       pitchRate *= pitchRate < 0.0f && framesInAir < kEarlyFrames ? kEarlyDropKept : kSpinKept;
       lean();
+      rampBrake();
     }
     float lift = 0.0f;
     if (preLoadWait != 0) {
@@ -378,9 +404,36 @@ struct FlightModel {
     if (l > cap && l > 0.0f) v = v * (cap / l);
   }
 
+  // The update's brake ramp (rampBrake), whose pedal the next update's zeroVelocity reads.
+  void rampBrake() {
+    if (brakeStep == 0.0f) {
+      brakeUpdates = 0;
+      brakePedal = 0.0f;
+      return;
+    }
+    brakingScale += brakeStep;
+    brakePedal = std::fmin(brakingScale, 1.0f);
+    ++brakeUpdates;
+  }
+
   // The lean the update's riding control gives the next step (controlAir's pitch): none in a stunt.
   void lean() {
-    if (leanUpdates == 0) {
+    ++updates;
+    if (aimed) {
+      // The first update of each picture takes the picture's decision: the nose down while it is above the aim
+      // by more than the dead zone, up while it is below, the stick let go in between, and no lean at all once
+      // the rear wheel is nearer the ground than the controls' airborne height; the second keeps it, and the
+      // bike as it is after it is the one the next decision reads.
+      if ((updates - 1) % kComputerLeanUpdates == 0) {
+        const float e = decidedFromY - aimY;
+        leanForward = decidedAloft && e < -aimTolerance ? 1.0f : 0.0f;
+        leanBack = decidedAloft && e > aimTolerance ? 1.0f : 0.0f;
+      }
+      if (updates % kComputerLeanUpdates == 0) {
+        decidedFromY = forward.y;
+        decidedAloft = clearance(1) + heightOffset >= kAirborneDistance;
+      }
+    } else if (leanUpdates == 0) {
       leanForward = leanBack = 0.0f;
     } else if (leanUpdates > 0) {
       --leanUpdates;
@@ -435,9 +488,11 @@ struct FlightModel {
 
 }  // namespace
 
-float PhysBike::getTimeToLand() {
+float PhysBike::getTimeToLand(bool byPitchRule) {
   Touchdown t;
-  return foreseeFlight(FlightAsk{}, t) ? t.time : 0.0f;
+  FlightAsk ask;
+  ask.byPitchRule = byPitchRule;
+  return foreseeFlight(ask, t) ? t.time : 0.0f;
 }
 
 bool PhysBike::foreseeFlight(const FlightAsk& ask, Touchdown& out) {
@@ -484,10 +539,25 @@ bool PhysBike::foreseeFlight(const FlightAsk& ask, Touchdown& out) {
     f.leanBack = std::fmin(static_cast<float>(pressed[BIKEACTION_BACK]) / kFullStick, 1.0f);
   }
   if (isCPU) f.leanUpdates = kComputerLeanUpdates;
+  if (ask.byPitchRule && isCPU && aloft && pitchAimSet && !f.inStunt) {
+    f.aimed = true;
+    f.aimY = pitchAimY;
+    f.aimTolerance = pitchAimTolerance;
+    f.forward = forwardDir;
+    f.decidedFromY = forwardDir.y;
+    f.decidedAloft = !(getDistToGround() < kAirborneDistance);
+    f.heightOffset = getDistToGround() - f.clearance(1);
+  }
   f.capped = crashState == 0;
   f.airFlag = inAir != 0;
   f.nitro = nitroState != NO_NITRO || ask.nitro;
   f.capFilter = maxSpeedFilter;
+  if (aloft && crashState == 0) {  // on the ground the riding states set the ramp anew each update
+    f.brakeStep = brakeStep;
+    f.brakingScale = brakingScale;
+    f.brakePedal = m_input->m_brakePedalInput;
+    f.brakeUpdates = brakeAppliedCounter;
+  }
   f.downSpeedAdd = downSpeedAdd;
   f.capInAir = isCPU ? attributes.cpuMaximumSpeedInAir : attributes.maximumSpeed;
   f.capOnGround = isCPU ? attributes.cpuMaximumSpeed : attributes.maximumSpeed;

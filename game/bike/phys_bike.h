@@ -193,8 +193,10 @@ class PhysBike : public PhysVehicleObject,
   void inAirAdjust();
   void landSpeed();
   // Seconds until a wheel touches down: off the ground, the flight from here; on the ground within 10 m of a
-  // jump's take-off, the run to its lip and the flight from there; otherwise 0 (landing.cpp).
-  float getTimeToLand();
+  // jump's take-off, the run to its lip and the flight from there; otherwise 0 (landing.cpp). A computer rider's
+  // lean held now lasts its picture (as when a stunt's buttons take the stick next); with `byPitchRule`, in the
+  // air it leans by its pitch rule (pitchAimSet) each picture to touchdown.
+  float getTimeToLand(bool byPitchRule = false);
   // A flight off the jump ahead as getTimeToLand foresees it from the ground, asked for a take-off the rider
   // has not yet made: `preLoaded`, a pre-load that succeeds at the lip (its push and lift, and the help's
   // hand-over as a good pre-load makes it); `nitro`, a nitro burning at the lip (no take-off help); `from`, where
@@ -204,6 +206,7 @@ class PhysBike : public PhysVehicleObject,
   struct FlightAsk {
     bool preLoaded = false;
     bool nitro = false;
+    bool byPitchRule = false;  // a computer rider in the air leaning by its pitch rule to touchdown
     const qmVector3d* from = nullptr;
     float speed = 0.0f;
   };

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "game/model/random.h"
+#include "game/records/bike_controller.h"
 #include "physics/dynamics/rigid_body.h"
+#include "physics/vehicle/bike_driver_input.h"
 #include "physics/vehicle/default_chassis.h"
 #include "physics/vehicle/default_wheels.h"
 #include "tests/game/bike/loop_world.h"
@@ -408,6 +410,100 @@ TEST(TimeToLand, WithinATenthOfTheFlightThatFollows) {
     }
     const float real = static_cast<float>(steps + 1) / 60.0f;
     EXPECT_GT(real, 0.05f) << "a flight";
+    EXPECT_NEAR(estimate, real, 0.1f * real);
+  }
+}
+
+// A computer rider's stick in the air is its pitch rule's, decided anew each picture (two updates) from the bike's
+// pitch then: the nose down while the forward direction lies above the aim by more than the dead zone, up while it
+// lies below, nothing in between or once the rear wheel is nearer the ground than the controls' airborne height.
+// Held to touchdown it turns the bike well past where the lean held now would leave it (the estimate that let the
+// lean go after the picture came down to 16 % short here, and a tenth short at late picks off the big jumps); asked
+// for a stunt, which takes the stick, the rule leans nothing. A brake ramp the ground left running goes on in the
+// air, and once the pedal has been full for two seconds each update takes a share of the speed: a long flight
+// slows hard (the estimate without it came down 42 % short). The estimate is asked as the rider decides, the rule
+// as its last decision left it; the flight ends on the half-step a wheel touches the ground.
+TEST(TimeToLand, ForeseesAComputerRidersPitchRuleAndABrakeLeftOn) {
+  struct Case {
+    const char* name;
+    float height;  // m above the ground
+    float speed;   // m/s along the line
+    float up;      // m/s upward
+    float pitch;   // degrees, nose up
+    bool aimed;    // the rider leans by its rule towards aimY
+    float aimY, tolerance;
+    bool braking;        // the brake ramp left on, its pedal full for longer than it takes to slow the bike
+    bool stunt = false;  // a stunt takes the stick from the rule: asked without it, the stick let go
+  } cases[] = {
+      {"nose high, leaned down to a steep aim", 1.5f, 15.0f, 0.0f, 35.0f, true, 0.5f, 0.08f, false},
+      {"nose high, leaned down to a level aim", 2.0f, 15.0f, -2.0f, 30.0f, true, 0.0f, 0.2f, false},
+      {"nose low, leaned up to a level aim", 1.5f, 15.0f, 0.0f, -30.0f, true, 0.0f, 0.08f, false},
+      {"nose low and rising, leaned up to a level aim", 0.5f, 20.0f, 3.0f, -35.0f, true, 0.0f, 0.08f, false},
+      {"nose high, a stunt in place of the rule's lean", 1.5f, 15.0f, 0.0f, 35.0f, true, 0.5f, 0.08f, false, true},
+      {"a long fall braking", 8.0f, 25.0f, 0.0f, 0.0f, false, 0.0f, 0.0f, true},
+      {"rising, then falling braking", 2.0f, 25.0f, 4.0f, 0.0f, false, 0.0f, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopWorld w;
+    bike_test::RacerSetup cpu;
+    cpu.cpu = true;
+    PhysBike* b = w.addBike(cpu);
+    const double s = 10000;
+    w.startAt(b, s);
+    w.rig.ride(10, bike_test::bit(BIKEACTION_ACCEL), bike_test::parms(100));  // off the grid's brake
+    const qmVector3d f = loop_world::headingAt(s);
+    b->chassis->m_position.y -= c.height;
+    if (c.pitch != 0.0f) {
+      const Phys::Vector3 right = toPhysV(b->rightDir);
+      for (float sign : {1.0f, -1.0f}) {
+        const float half = 0.5f * sign * c.pitch / 57.2957795f;
+        const Phys::Quaternion q(std::cos(half), right * std::sin(half));
+        const Phys::Quaternion was = b->chassis->m_rotation;
+        b->chassis->m_rotation = q * was;
+        b->chassis->recomputeTransform();
+        const Phys::Vector3 fwd = b->chassis->m_transformation.getRotatedDir(b->m_chassis->m_forwardDirCS);
+        if ((fwd.y < 0.0f) == (c.pitch > 0.0f)) break;
+        b->chassis->m_rotation = was;
+      }
+    }
+    b->chassis->recomputeTransform();
+    b->chassis->m_linearVelocity = Phys::Vector3(f.x * c.speed, -c.up, f.z * c.speed);
+    b->lastLinearVelocity = qm(b->chassis->m_linearVelocity);
+    b->lastLinearVelocityMag = b->chassis->m_linearVelocity.length();
+    for (Phys::WheelInfo& wheel : b->m_wheels->m_wheelsInfo)
+      wheel.m_spinVelocity = c.speed / b->m_wheels->m_wheelsRadius[1];
+    w.rig.ride(2);  // into the air's riding state, the stick let go
+    if (c.braking) {
+      b->brakeStep = 0.01f;
+      b->brakingScale = 2.0f;
+      b->brakeAppliedCounter = 200;
+      b->m_input->m_brakePedalInput = 1.0f;
+    }
+    b->pitchAimSet = c.aimed ? 1 : 0;
+    b->pitchAimY = c.aimY;
+    b->pitchAimTolerance = c.tolerance;
+    const float estimate = b->getTimeToLand(c.aimed && !c.stunt);
+    int steps = 0;
+    bool down = false;
+    while (!down && steps < 600) {
+      // The rider's decision for the picture, from the bike as it is now.
+      uint8_t forward = 0, back = 0;
+      if (c.aimed && !c.stunt && !(b->getDistToGround() < kAirborneDistance)) {
+        const float e = b->forwardDir.y - c.aimY;
+        if (e < -c.tolerance) forward = 255;
+        if (e > c.tolerance) back = 255;
+      }
+      const uint32_t stick =
+          (forward != 0 ? bike_test::bit(BIKEACTION_FORWARD) : 0u) | (back != 0 ? bike_test::bit(BIKEACTION_BACK) : 0u);
+      for (int k = 0; k < 2 && !down; ++k) {
+        w.rig.ride(1, stick, bike_test::parms(0, 0, forward, back));
+        ++steps;
+        down = b->wheelInfo[0].m_isInContact || b->wheelInfo[1].m_isInContact;
+      }
+    }
+    const float real = static_cast<float>(steps) / 60.0f;
+    ASSERT_TRUE(down) << "a flight";
     EXPECT_NEAR(estimate, real, 0.1f * real);
   }
 }
