@@ -180,6 +180,11 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
     } else {
       release(kAiButtonBrake);
     }
+    // The slide presses the throttle at the wanted speed (below): remembered, a later fall from it brakes
+    // and lets the throttle go. Not remembered, a rider told off the throttle (speed 0) before a slide was
+    // told it again after it with no fall, and rode on, on the throttle the slide pressed, over the take-off
+    // help's speed into a jump's face, and the help's speed up the face flew it past a short landing.
+    if (speed > lastSpeed) lastSpeed = speed;
   } else if (orders.aiFlags & kAiBrake) {
     // Too fast for a bend ahead: brake for as long as the orders ask.
     press(kAiButtonBrake);

@@ -383,6 +383,29 @@ TEST_F(AiControl, TheThrottleByteSaturatesAndANonPositiveSpeedKeepsTheAccelerato
   EXPECT_EQ(control.analogControl[PARM_ACCEL], 255);
 }
 
+// A rider told off the throttle (the wanted speed 0) power-slides: the slide presses the throttle at its own
+// wanted speed, and that is remembered, so the next order off the throttle is a fall: it brakes for the
+// decision and lets the throttle go. Forgotten, the order was no fall and the throttle the slide pressed
+// stayed held (the rider rode on over the take-off help's speed into a jump's face). A rising speed in the
+// slide is remembered, a falling one is not (it brakes only out of the slide).
+TEST_F(AiControl, ASlideRemembersTheSpeedItPressesTheThrottleAtSoAnOrderOffTheThrottleLetsItGo) {
+  control.UseTheControls(towards(0.0f, 0), rig.ids[0], false, 2);
+  control.UseTheControls(towards(0.0f, 62, kAiPowerSlide), rig.ids[0], false, 2);
+  ASSERT_TRUE(held(kAiButtonAccel));
+  EXPECT_EQ(control.analogControl[PARM_ACCEL], 62);
+  EXPECT_EQ(control.lastSpeed, 62);
+  control.UseTheControls(towards(0.0f, 50, kAiPowerSlide), rig.ids[0], false, 2);
+  EXPECT_EQ(control.lastSpeed, 62);
+  EXPECT_FALSE(held(kAiButtonBrake));
+  control.UseTheControls(towards(0.0f, 0), rig.ids[0], false, 2);
+  EXPECT_TRUE(held(kAiButtonBrake));
+  EXPECT_FALSE(held(kAiButtonAccel));
+  EXPECT_EQ(control.analogControl[PARM_ACCEL], 0);
+  control.UseTheControls(towards(0.0f, 0), rig.ids[0], false, 2);
+  EXPECT_FALSE(held(kAiButtonBrake));
+  EXPECT_FALSE(held(kAiButtonAccel));
+}
+
 TEST_F(AiControl, AStuntFirstPressesOnlyItsButtonsThenHoldsOneDirection) {
   control.UseTheControls(towards(1.0f, 100), rig.ids[0], false, 10);
   ASSERT_TRUE(held(kAiButtonAccel | kAiButtonRight));
