@@ -180,18 +180,15 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
     } else {
       release(kAiButtonBrake);
     }
-    // The slide presses the throttle at the wanted speed (below): remembered, a later fall from it brakes
-    // and lets the throttle go. Not remembered, a rider told off the throttle (speed 0) before a slide was
-    // told it again after it with no fall, and rode on, on the throttle the slide pressed, over the take-off
-    // help's speed into a jump's face, and the help's speed up the face flew it past a short landing.
-    if (speed > lastSpeed) lastSpeed = speed;
+    slideSpeed = std::max(slideSpeed, speed);
   } else if (orders.aiFlags & kAiBrake) {
     // Too fast for a bend ahead: brake for as long as the orders ask.
     press(kAiButtonBrake);
     release(kAiButtonAccel);
     brakeTime = 0;
     lastSpeed = speed;
-  } else if (lastSpeed - speed > 2 * std::max(frames, 1) - 1) {
+  } else if (((orders.aiFlags & kAiCoast) ? std::max(lastSpeed, slideSpeed) : lastSpeed) - speed >
+             2 * std::max(frames, 1) - 1) {
     // A fall of more than 1 brakes for the decision, which lasts `frames`
     // pictures: at a stride of N only a fall N times as large brakes, so that
     // the rider brakes as long in all as it would deciding every picture.
@@ -203,6 +200,7 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
     lastSpeed = speed;
     brakeTime += frames;
   }
+  if ((buttonFlags & kAiButtonSlide) == 0) slideSpeed = 0;
 
   if ((buttonFlags & kAiButtonBrake) == 0 && speed > 0) {
     press(kAiButtonAccel);

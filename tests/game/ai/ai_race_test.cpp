@@ -396,10 +396,11 @@ TEST(AiRace, RidersEaseOffForAJumpWhoseLandingTheirThrowOvershoots) {
 // face's foot climbs the face at the help's 30.6 m/s and comes down past the landing's foot, where a wheel
 // sinks (2 of 24 passes crashed at the easiest level, seed 33). Both riders had been told off the throttle
 // well before the face, then power-slid some 13 m before its foot, the slide pressing the throttle; told
-// off it again, they held it and rode from 26.1 m/s to 27.8 at the foot. Set there at 26.6 m/s (the face
-// rule holds from the first decision), its controls led through the same orders (off the throttle, then a
-// slide at 62), riding on at the easiest level, a rider lets the throttle go, reaches the foot under the
-// help's threshold and lands without the help (30.4 m/s at the foot, the help's, when the throttle stayed).
+// off it again as the slide ended, no fall from the remembered speed (0), they held it and rode from
+// 26.1 m/s to 27.8 at the foot. Set there at 26.6 m/s (the face rule holds from the first decision), its
+// controls led through the same orders (off the throttle, then a slide at 62), riding on at the easiest
+// level, a rider lets the throttle go, reaches the foot under the help's threshold and lands without the
+// help (30.4 m/s at the foot, the help's, when the throttle stayed).
 TEST(AiRace, ARiderToldOffTheThrottleAfterASlideLetsTheThrottleGo) {
   ConsoleCapture console;
   const tracks::TrackPlan& plan = tracks::trackPlan(*tracks::trackKindOf("o06"));
@@ -427,6 +428,7 @@ TEST(AiRace, ARiderToldOffTheThrottleAfterASlideLetsTheThrottleGo) {
   b.linearVelocityMag = kSpeed;
   CAIControlPacket order;
   order.moveVec = along;
+  order.aiFlags = kAiCoast;
   ai.bikeControl.UseTheControls(order, race.rig.ids[0], false, 1);  // off the throttle
   order.speed = 62;
   order.aiFlags = kAiPowerSlide;
