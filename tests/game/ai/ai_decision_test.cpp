@@ -391,8 +391,8 @@ TEST_F(AiControl, TheThrottleByteSaturatesAndANonPositiveSpeedKeepsTheAccelerato
 // slide's speed remembered past the decision that ends it.
 TEST_F(AiControl, AnOrderOffTheThrottleForAJumpFallsFromTheSpeedOfTheSlideItEnds) {
   struct Case {
-    uint32_t off;   // the orders off the throttle: kAiCoast or none
-    int between;    // decisions without the slide before the order off the throttle
+    uint32_t off;  // the orders off the throttle: kAiCoast or none
+    int between;   // decisions without the slide before the order off the throttle
     bool letsGo;
   };
   for (const Case& c : {Case{kAiCoast, 0, true}, Case{0u, 0, false}, Case{kAiCoast, 1, false}}) {
