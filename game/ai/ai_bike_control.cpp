@@ -187,13 +187,15 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
     } else {
       release(kAiButtonBrake);
     }
+    slideSpeed = std::max(slideSpeed, speed);
   } else if (orders.aiFlags & kAiBrake) {
     // Too fast for a bend ahead: brake for as long as the orders ask.
     press(kAiButtonBrake);
     release(kAiButtonAccel);
     brakeTime = 0;
     lastSpeed = speed;
-  } else if (lastSpeed - speed > 2 * std::max(frames, 1) - 1) {
+  } else if (((orders.aiFlags & kAiCoast) ? std::max(lastSpeed, slideSpeed) : lastSpeed) - speed >
+             2 * std::max(frames, 1) - 1) {
     // A fall of more than 1 brakes for the decision, which lasts `frames`
     // pictures: at a stride of N only a fall N times as large brakes, so that
     // the rider brakes as long in all as it would deciding every picture.
@@ -205,6 +207,7 @@ void CAIBikeControl::UseTheControls(const CAIControlPacket& orders, int bikeID, 
     lastSpeed = speed;
     brakeTime += frames;
   }
+  if ((buttonFlags & kAiButtonSlide) == 0) slideSpeed = 0;
 
   if ((buttonFlags & kAiButtonBrake) == 0 && speed > 0) {
     press(kAiButtonAccel);

@@ -54,6 +54,12 @@ class CAIBikeControl {
   uint32_t buttonFlags = 0;
   uint32_t controlFlags = 0;
   int32_t lastSpeed = 0;
+  // The highest wanted speed of the power slide under way, which pressed the throttle at it without
+  // moving lastSpeed; 0 out of a slide. An order off the throttle (kAiCoast) on the decision that ends the
+  // slide falls from it too: otherwise a rider told off the throttle before the slide, told it again after
+  // it, saw no fall and kept the throttle the slide pressed (o06: on over the take-off help's speed into a
+  // jump's face, and the help's speed up the face flew it past a short landing).
+  int32_t slideSpeed = 0;
   int32_t brakeSpeed = 0;  // not used
   uint8_t analogControl[PARM_COUNT] = {};
   CBikeController* pBikeController = nullptr;

@@ -80,13 +80,14 @@ void CAIDecisionMaker::createOrders(CAIControlPacket& out, int frames) {
   out.speed = static_cast<int32_t>(static_cast<float>(out.speed) + 100.0f * rel);
 
   // Too fast for the jump face ahead, or for its landing: no nitro, and off the throttle (a brake on the
-  // decision the wanted speed falls) until the bike is under the take-off help's speed and its throw comes
-  // down on the landing.
+  // decision the wanted speed falls, from a power slide's speed too: kAiCoast) until the bike is under the
+  // take-off help's speed and its throw comes down on the landing.
   // A nitro whose flight still lands (kNitroLands) is the rider's own choice: neither face rule takes it away.
   const bool nitroLands = (pre.preFlags & CAIPreCalc::kNitroLands) != 0;
   if ((pre.preFlags & CAIPreCalc::kFaceInNitroReach) && !nitroLands) out.aiFlags &= ~kAiNitro;
   if (pre.preFlags & (CAIPreCalc::kFaceTooFast | CAIPreCalc::kThrowPastLanding)) {
     if (!nitroLands || (pre.preFlags & CAIPreCalc::kThrowPastLanding)) out.aiFlags &= ~kAiNitro;
     out.speed = 0;
+    out.aiFlags |= kAiCoast;
   }
 }

@@ -29,6 +29,7 @@ constexpr uint32_t kAiPowerSlide = 0x040;  // hold the power-slide control
 constexpr uint32_t kAiSlideBrake = 0x080;  // brake in the slide above 500 speed units
 constexpr uint32_t kAiInAir = 0x100;       // the bike is in the air (set by the decision maker)
 constexpr uint32_t kAiBrake = 0x200;       // brake: the bike is too fast for a bend ahead
+constexpr uint32_t kAiCoast = 0x400;       // off the throttle for a jump (CAIBikeControl::slideSpeed)
 
 // The orders of one decision. Speeds are in speed units: the bike's linear
 // velocity length times 100; a wanted speed of 100 is full throttle.

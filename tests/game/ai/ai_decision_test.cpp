@@ -383,6 +383,37 @@ TEST_F(AiControl, TheThrottleByteSaturatesAndANonPositiveSpeedKeepsTheAccelerato
   EXPECT_EQ(control.analogControl[PARM_ACCEL], 255);
 }
 
+// A rider told off the throttle for a jump (the wanted speed 0, kAiCoast) power-slides: the slide presses
+// the throttle at its own wanted speed and leaves the remembered one at 0. Told off the throttle again as
+// the slide ends, the order falls from the slide's speed: it brakes for the decision and lets the throttle
+// go (without the fall the rider kept the throttle, on over the take-off help's speed into a jump's face).
+// A wanted speed of 0 alone (no kAiCoast) is no fall from the remembered 0 and keeps the throttle; nor is a
+// slide's speed remembered past the decision that ends it.
+TEST_F(AiControl, AnOrderOffTheThrottleForAJumpFallsFromTheSpeedOfTheSlideItEnds) {
+  struct Case {
+    uint32_t off;  // the orders off the throttle: kAiCoast or none
+    int between;   // decisions without the slide before the order off the throttle
+    bool letsGo;
+  };
+  for (const Case& c : {Case{kAiCoast, 0, true}, Case{0u, 0, false}, Case{kAiCoast, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.off << ", " << c.between << " decisions between");
+    CAIBikeControl ctl;
+    ctl.initWithBikeID(rig.ids[0]);
+    ctl.UseTheControls(towards(0.0f, 0, c.off), rig.ids[0], false, 2);
+    ctl.UseTheControls(towards(0.0f, 62, kAiPowerSlide), rig.ids[0], false, 2);
+    ctl.UseTheControls(towards(0.0f, 50, kAiPowerSlide), rig.ids[0], false, 2);
+    ASSERT_TRUE(ctl.buttonFlags & kAiButtonAccel);
+    EXPECT_EQ(ctl.lastSpeed, 0);
+    for (int k = 0; k < c.between; ++k) ctl.UseTheControls(towards(0.0f, 0), rig.ids[0], false, 2);
+    ctl.UseTheControls(towards(0.0f, 0, c.off), rig.ids[0], false, 2);
+    EXPECT_EQ((ctl.buttonFlags & kAiButtonBrake) != 0, c.letsGo);
+    EXPECT_EQ((ctl.buttonFlags & kAiButtonAccel) != 0, !c.letsGo);
+    ctl.UseTheControls(towards(0.0f, 0, c.off), rig.ids[0], false, 2);
+    EXPECT_FALSE(ctl.buttonFlags & kAiButtonBrake) << "one decision's brake";
+    EXPECT_EQ((ctl.buttonFlags & kAiButtonAccel) != 0, !c.letsGo);
+  }
+}
+
 TEST_F(AiControl, AStuntFirstPressesOnlyItsButtonsThenHoldsOneDirection) {
   control.UseTheControls(towards(1.0f, 100), rig.ids[0], false, 10);
   ASSERT_TRUE(held(kAiButtonAccel | kAiButtonRight));

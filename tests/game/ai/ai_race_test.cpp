@@ -392,6 +392,68 @@ TEST(AiRace, RidersEaseOffForAJumpWhoseLandingTheirThrowOvershoots) {
   }
 }
 
+// o06's fourth jump (a 33 m table, a 13 m landing): a rider over the take-off help's threshold at the
+// face's foot climbs the face at the help's 30.6 m/s and comes down past the landing's foot, where a wheel
+// sinks (2 of 24 passes crashed at the easiest level, seed 33). Both riders had been told off the throttle
+// well before the face, then power-slid some 13 m before its foot, the slide pressing the throttle; told
+// off it again as the slide ended, no fall from the remembered speed (0), they held it and rode from
+// 26.1 m/s to 27.8 at the foot. Set there at 26.6 m/s (the face rule holds from the first decision), its
+// controls led through the same orders (off the throttle, then a slide at 62), riding on at the easiest
+// level, a rider lets the throttle go, reaches the foot under the help's threshold and lands without the
+// help (30.4 m/s at the foot, the help's, when the throttle stayed).
+TEST(AiRace, ARiderToldOffTheThrottleAfterASlideLetsTheThrottleGo) {
+  ConsoleCapture console;
+  const tracks::TrackPlan& plan = tracks::trackPlan(*tracks::trackKindOf("o06"));
+  ASSERT_GT(plan.jumps.size(), 3u);
+  const tracks::JumpPlan& jump = plan.jumps[3];
+  ASSERT_FALSE(jump.aiMarked);
+  ASSERT_LT(jump.landing1 - jump.landing0, 1500.0) << "a short landing";
+  constexpr double kBefore = 1300.0;  // units before the face's foot
+  constexpr float kSpeed = 26.6f;     // m/s
+  ResetRandom();
+  AiRaceRig race("o06", 1, 1);
+  CQmGame::performance = PERFORMANCE_VERY_FAST;
+  while (race.raceTime() < AiRaceRig::kGateTime + 0.2f) race.picture();
+  PhysBike& b = *race.rig.bikes[0];
+  const float help = (b.attributes.maximumSpeed - b.attributes.jumpSpeedTolerance) / 2.16f;
+  ASSERT_LT(kSpeed, help);
+  CAIInterface& ai = *race.ai[0];
+  const float t = static_cast<float>(jump.face0 - kBefore);
+  ai.startPos(t, 0.0f);
+  qmVector3d p, d;
+  ASSERT_TRUE(race.splines->getPoint(t, WayPoint, p, d));
+  const qmVector3d along = d * (1.0f / std::sqrt(d * d));
+  b.chassis->m_linearVelocity = Phys::Vector3(along.x, along.y, along.z) * kSpeed;
+  b.linearVelocity = along * kSpeed;
+  b.linearVelocityMag = kSpeed;
+  CAIControlPacket order;
+  order.moveVec = along;
+  order.aiFlags = kAiCoast;
+  ai.bikeControl.UseTheControls(order, race.rig.ids[0], false, 1);  // off the throttle
+  order.speed = 62;
+  order.aiFlags = kAiPowerSlide;
+  ai.bikeControl.UseTheControls(order, race.rig.ids[0], false, 1);
+  ASSERT_TRUE(ai.bikeControl.buttonFlags & kAiButtonAccel);
+  float foot = 0.0f;
+  bool helped = false, crashed = false, landed = false, wasAir = false;
+  for (int k = 0; k < 30 * 6 && !landed && !crashed; ++k) {
+    race.picture();
+    double s = -1.0, offset = 0.0;
+    if (!plan.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) continue;
+    s = plan.wrap(s);
+    if (s < jump.face0) foot = b.linearVelocityMag;
+    helped = helped || b.jumpAssist != 0;
+    crashed = b.crashing != 0;
+    landed = wasAir && b.inAir == 0 && s > jump.landing0 - 2000.0;
+    wasAir = b.inAir != 0;
+  }
+  std::printf("o06's fourth jump: %.1f m/s at the face's foot (the help from %.1f)\n", foot, help);
+  EXPECT_LT(foot, help);
+  EXPECT_FALSE(helped) << "the take-off help set the speed on the face";
+  EXPECT_TRUE(landed);
+  EXPECT_FALSE(crashed);
+}
+
 // A grown stadium's hairpins (i02's 12 m 180s and the serpentine between them): riders that reach them
 // too fast run wide across the tuff blocks onto the next leg and turn back for the way point they
 // missed. Over the first lap, until every rider is 100 m past the last hairpin, no rider goes 10 m back
