@@ -48,9 +48,11 @@
 // ridden another way, for figures that stand on more passes than one race.
 // With several seeds (--seeds 0,11,33; --seed N is one) every world is raced
 // at every level once for each seed, in turn: each race is held to the goals
-// set for a race, and each kind's levels are compared over all the races run
-// (each seed's figures printed beside them), a comparison on as many times the
-// passes as there are seeds, where one race's luck at a few jumps weighs less.
+// set for a race (its landed stunts, every rider scoring), each world's jumps
+// and crashes at a level to the crash goals over its races together, and each
+// kind's levels are compared over all the races run (each seed's figures
+// printed beside them): figures on as many times the passes as there are
+// seeds, where one race's luck at a few jumps weighs less.
 //
 // With TRACE_OFF it prints line 0's pieces (each arc's side) and every
 // riding update a rider spends off the track (where along the line, its
@@ -101,8 +103,7 @@ struct RaceReading {
   int seed = 0;
   bool allHome = true;
   int landed = 0, points = 0, riderLaps = 0, riders = 0, scored = 0, crashes = 0;
-  size_t worstJump = 0;
-  size_t worstCrashes = 0, worstPasses = 0;  // of the jump crashing the largest share of its passes
+  std::vector<size_t> jumpCrashes, jumpPasses;  // each jump's crashes and passes
 };
 constexpr size_t kStuntModule = 2;  // load index
 constexpr float kTicksPerSecond = 60.0f;
@@ -766,23 +767,19 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
   r.riders = int(n);
   r.scored = scored;
   for (const auto& c : crashes) r.crashes += int(c.size());
-  for (size_t j = 0; j < jumps.size(); ++j) {
-    const JumpAir& a = jumps[j];
-    // The larger share, compared without rounding: c/p > c'/p'.
-    if (!a.feet.empty() && a.crashes.size() * std::max<size_t>(r.worstPasses, 1) > r.worstCrashes * a.feet.size()) {
-      r.worstJump = j;
-      r.worstCrashes = a.crashes.size();
-      r.worstPasses = a.feet.size();
-    }
+  for (const JumpAir& a : jumps) {
+    r.jumpCrashes.push_back(a.crashes.size());
+    r.jumpPasses.push_back(a.feet.size());
   }
   return r;
 }
 
 // The goals set for the computer riders, each race against them and each kind's levels against each other: landed
-// stunts a rider-lap (half a stunt on a stadium, one elsewhere), every rider scoring on the outdoor and Baja worlds,
-// no jump crashing more than 5 % of its passes and no race more than 2 crashes; and over a kind's races (every
-// world's, for every seed run), each harder level landing at least as many stunts a rider-lap, and as many points a
-// rider-lap, as the level below. Points a landed stunt are printed beside them but not held to rising: a skilled
+// stunts a rider-lap (half a stunt on a stadium, one elsewhere) and every rider scoring on the outdoor and Baja
+// worlds, in each race; no jump crashing more than 5 % of its passes at a level and no more than 2 crashes a race on
+// average, over each world's races at that level (one a seed: with one seed, the race itself); and over a kind's
+// races (every world's, for every seed run), each harder level landing at least as many stunts a rider-lap, and as
+// many points a rider-lap, as the level below. Points a landed stunt are printed beside them but not held to rising: a skilled
 // rider also stunts off the small jumps an easy one lets pass, and chains the quickest stunts, so its average stunt
 // may be smaller while its air scores more.
 // Prints each goal missed; true when none is.
@@ -804,14 +801,43 @@ bool checkGoals(const std::vector<RaceReading>& races) {
       std::snprintf(text, sizeof text, "%d of %d riders scored stunt points (every one)", r.scored, r.riders);
       missed(r, text);
     }
-    if (r.worstCrashes * 100 > r.worstPasses * 5) {
-      std::snprintf(text, sizeof text, "jump %zu crashed %zu of %zu passes (at most 5 %%)", r.worstJump, r.worstCrashes,
-                    r.worstPasses);
-      missed(r, text);
+  }
+  // The crashes, over each world's races at a level: one race's luck at a jump it passes two dozen times is a
+  // crash or two; the seeds' races together give a share that stands.
+  struct Crashes {
+    std::string seeds;
+    int races = 0, crashes = 0;
+    std::vector<size_t> jumpCrashes, jumpPasses;
+  };
+  std::map<std::pair<std::string, int>, Crashes> worlds;  // (world, level); the races' order is kept below
+  std::vector<std::pair<std::string, int>> order;
+  for (const RaceReading& r : races) {
+    const std::pair<std::string, int> key{r.code, r.level};
+    if (worlds.count(key) == 0) order.push_back(key);
+    Crashes& w = worlds[key];
+    w.seeds += (w.races > 0 ? ", " : "") + std::to_string(r.seed);
+    ++w.races;
+    w.crashes += r.crashes;
+    w.jumpCrashes.resize(std::max(w.jumpCrashes.size(), r.jumpCrashes.size()));
+    w.jumpPasses.resize(w.jumpCrashes.size());
+    for (size_t j = 0; j < r.jumpCrashes.size(); ++j) {
+      w.jumpCrashes[j] += r.jumpCrashes[j];
+      w.jumpPasses[j] += r.jumpPasses[j];
     }
-    if (r.crashes > 2) {
-      std::snprintf(text, sizeof text, "%d crashes (at most 2)", r.crashes);
-      missed(r, text);
+  }
+  for (const auto& key : order) {
+    const Crashes& w = worlds[key];
+    const char* seedWord = w.races > 1 ? "seeds" : "seed";
+    for (size_t j = 0; j < w.jumpCrashes.size(); ++j)
+      if (w.jumpCrashes[j] * 100 > w.jumpPasses[j] * 5) {
+        std::printf("GOAL MISSED %s difficulty %d (%s %s): jump %zu crashed %zu of %zu passes (at most 5 %%)\n",
+                    key.first.c_str(), key.second, seedWord, w.seeds.c_str(), j, w.jumpCrashes[j], w.jumpPasses[j]);
+        met = false;
+      }
+    if (w.crashes > 2 * w.races) {
+      std::printf("GOAL MISSED %s difficulty %d (%s %s): %d crashes in %d races (at most 2 a race)\n",
+                  key.first.c_str(), key.second, seedWord, w.seeds.c_str(), w.crashes, w.races);
+      met = false;
     }
   }
   struct Sum {
