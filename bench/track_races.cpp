@@ -358,6 +358,10 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
   const bool traceOff = std::getenv("TRACE_OFF") != nullptr;
   if (traceOff) printPieces(plan);
   const float vTop = ai_test::settledTopSpeed(kind.startSurface, kind.type);
+  // The reading's lists are made before the rig: whatever outlives the rig's heap guard must be there before it.
+  RaceReading r;
+  r.jumpCrashes.assign(plan.jumps.size(), 0);
+  r.jumpPasses.assign(plan.jumps.size(), 0);
   // The game gives its computer riders the AI's level one above the difficulty chosen (1-3 for 0-2).
   AiRaceRig race(ai_test::generatedWorld(kind), kind.type, kind.tilesASide, level + 1);
   CQmGame::performance = PERFORMANCE_VERY_FAST;
@@ -755,7 +759,6 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
   }
   std::fflush(stdout);
   race.afterHalfStep = nullptr;  // it reads this function's locals
-  RaceReading r;
   r.code = kind.code;
   r.type = kind.type;
   r.level = level;
@@ -767,9 +770,9 @@ RaceReading raceOne(const tracks::TrackKind& kind, int level) {
   r.riders = int(n);
   r.scored = scored;
   for (const auto& c : crashes) r.crashes += int(c.size());
-  for (const JumpAir& a : jumps) {
-    r.jumpCrashes.push_back(a.crashes.size());
-    r.jumpPasses.push_back(a.feet.size());
+  for (size_t j = 0; j < jumps.size(); ++j) {
+    r.jumpCrashes[j] = jumps[j].crashes.size();
+    r.jumpPasses[j] = jumps[j].feet.size();
   }
   return r;
 }
