@@ -327,6 +327,34 @@ TEST(LandSpeed, TouchdownHoldsTheRecoveredSpeedForFiveUpdates) {
   }
 }
 
+// Sets a bike riding along the loop at `s` into the air: `height` m lower y (higher above the ground), pitched
+// `pitch` degrees nose up about its right axis, moving at `speed` m/s along the line and `up` m/s upward, its
+// wheels spinning at that speed. Returns the heading along the line.
+qmVector3d launch(PhysBike* b, double s, float height, float speed, float up, float pitch) {
+  const qmVector3d f = loop_world::headingAt(s);
+  b->chassis->m_position.y -= height;
+  if (pitch != 0.0f) {
+    // About the bike's right axis; the sign that lifts the chassis's forward axis (y grows downward).
+    const Phys::Vector3 right = toPhysV(b->rightDir);
+    for (float sign : {1.0f, -1.0f}) {
+      const float half = 0.5f * sign * pitch / 57.2957795f;
+      const Phys::Quaternion q(std::cos(half), right * std::sin(half));
+      const Phys::Quaternion was = b->chassis->m_rotation;
+      b->chassis->m_rotation = q * was;
+      b->chassis->recomputeTransform();
+      const Phys::Vector3 fwd = b->chassis->m_transformation.getRotatedDir(b->m_chassis->m_forwardDirCS);
+      if ((fwd.y < 0.0f) == (pitch > 0.0f)) break;
+      b->chassis->m_rotation = was;
+    }
+  }
+  b->chassis->recomputeTransform();
+  b->chassis->m_linearVelocity = Phys::Vector3(f.x * speed, -up, f.z * speed);
+  b->lastLinearVelocity = qm(b->chassis->m_linearVelocity);
+  b->lastLinearVelocityMag = b->chassis->m_linearVelocity.length();
+  for (Phys::WheelInfo& wheel : b->m_wheels->m_wheelsInfo) wheel.m_spinVelocity = speed / b->m_wheels->m_wheelsRadius[1];
+  return f;
+}
+
 // The time to land a bike predicts against the flight that follows, on the loop world: a computer rider (the
 // take-off help at its level) riding at the 20 degree face at full throttle, asked on the flat before it and on
 // the face; and in the air over the flat ground, rising, level and falling, level or pitched as a bike leaves a
@@ -373,28 +401,7 @@ TEST(TimeToLand, WithinATenthOfTheFlightThatFollows) {
     const uint32_t gas = bike_test::bit(BIKEACTION_ACCEL) | c.lean;
     const auto stick = bike_test::parms(100, 0, c.lean != 0 ? 232 : 0, c.lean != 0 ? 232 : 0);
     w.rig.ride(10, gas, stick);  // off the grid's brake
-    const qmVector3d f = loop_world::headingAt(c.s);
-    b->chassis->m_position.y -= c.height;
-    if (c.pitch != 0.0f) {
-      // About the bike's right axis; the sign that lifts the chassis's forward axis (y grows downward).
-      const Phys::Vector3 right = toPhysV(b->rightDir);
-      for (float sign : {1.0f, -1.0f}) {
-        const float half = 0.5f * sign * c.pitch / 57.2957795f;
-        const Phys::Quaternion q(std::cos(half), right * std::sin(half));
-        const Phys::Quaternion was = b->chassis->m_rotation;
-        b->chassis->m_rotation = q * was;
-        b->chassis->recomputeTransform();
-        const Phys::Vector3 fwd = b->chassis->m_transformation.getRotatedDir(b->m_chassis->m_forwardDirCS);
-        if ((fwd.y < 0.0f) == (c.pitch > 0.0f)) break;
-        b->chassis->m_rotation = was;
-      }
-    }
-    b->chassis->recomputeTransform();
-    b->chassis->m_linearVelocity = Phys::Vector3(f.x * c.speed, -c.up, f.z * c.speed);
-    b->lastLinearVelocity = qm(b->chassis->m_linearVelocity);
-    b->lastLinearVelocityMag = b->chassis->m_linearVelocity.length();
-    for (Phys::WheelInfo& wheel : b->m_wheels->m_wheelsInfo)
-      wheel.m_spinVelocity = c.speed / b->m_wheels->m_wheelsRadius[1];
+    const qmVector3d f = launch(b, c.s, c.height, c.speed, c.up, c.pitch);
     w.rig.ride(1, gas, stick);
     const qmVector3d foot = loop_world::pointAt(loop_world::kTakeOff0);
     for (int k = 0; c.height == 0.0f && k < 600 && dot(b->bikePos - foot, f) < c.askAt; ++k)
@@ -452,27 +459,7 @@ TEST(TimeToLand, ForeseesAComputerRidersPitchRuleAndABrakeLeftOn) {
     const double s = 10000;
     w.startAt(b, s);
     w.rig.ride(10, bike_test::bit(BIKEACTION_ACCEL), bike_test::parms(100));  // off the grid's brake
-    const qmVector3d f = loop_world::headingAt(s);
-    b->chassis->m_position.y -= c.height;
-    if (c.pitch != 0.0f) {
-      const Phys::Vector3 right = toPhysV(b->rightDir);
-      for (float sign : {1.0f, -1.0f}) {
-        const float half = 0.5f * sign * c.pitch / 57.2957795f;
-        const Phys::Quaternion q(std::cos(half), right * std::sin(half));
-        const Phys::Quaternion was = b->chassis->m_rotation;
-        b->chassis->m_rotation = q * was;
-        b->chassis->recomputeTransform();
-        const Phys::Vector3 fwd = b->chassis->m_transformation.getRotatedDir(b->m_chassis->m_forwardDirCS);
-        if ((fwd.y < 0.0f) == (c.pitch > 0.0f)) break;
-        b->chassis->m_rotation = was;
-      }
-    }
-    b->chassis->recomputeTransform();
-    b->chassis->m_linearVelocity = Phys::Vector3(f.x * c.speed, -c.up, f.z * c.speed);
-    b->lastLinearVelocity = qm(b->chassis->m_linearVelocity);
-    b->lastLinearVelocityMag = b->chassis->m_linearVelocity.length();
-    for (Phys::WheelInfo& wheel : b->m_wheels->m_wheelsInfo)
-      wheel.m_spinVelocity = c.speed / b->m_wheels->m_wheelsRadius[1];
+    launch(b, s, c.height, c.speed, c.up, c.pitch);
     w.rig.ride(2);  // into the air's riding state, the stick let go
     if (c.braking) {
       b->brakeStep = 0.01f;
