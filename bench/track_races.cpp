@@ -198,7 +198,8 @@ class PickWatch : public IAIDecisionObserver {
       longestPickTicks = std::max(longestPickTicks, m->pickLandTicks);
       // Held until the flight that follows ends: the estimate against the real time to touchdown.
       pending[i] = PendingPick{2u * race_.pictures, m->pickLandTicks, race_.rig.bikes[i]->inAir != 0, true};
-      {
+      pending[i].collidedCounter = race_.rig.bikes[i]->collidedCounter;
+      if (std::getenv("TRACE_PICKS") != nullptr) {
         // Where the estimate foresees the touchdown, and how the rider moves at the pick: a flight that lands
         // elsewhere, or one whose speed something changes on the way, shows beside its error.
         PhysBike& b = *race_.rig.bikes[i];
@@ -206,13 +207,12 @@ class PickWatch : public IAIDecisionObserver {
         PhysBike::Touchdown t;
         PhysBike::FlightAsk ask;
         ask.byPitchRule = !m->pickPerformed;
-        if (std::getenv("TRACE_PICKS") != nullptr && b.foreseeFlight(ask, t)) {
+        if (b.foreseeFlight(ask, t)) {
           p.foreseenAt = t.at;
           p.foreseen = true;
         }
         p.speed = b.linearVelocityMag;
         p.stunt = m->pickPerformed;
-        p.collidedCounter = b.collidedCounter;
         p.jump = -1;
         double s = -1.0, offset = 0.0;
         if (plan_.line.projectNear(b.position.x, b.position.z, 3000.0, s, offset)) {
@@ -246,8 +246,8 @@ class PickWatch : public IAIDecisionObserver {
     uint32_t tick = 0;
     int32_t estimate = 0;  // ticks
     bool inAir = false, open = false, crashed = false;
-    // TRACE_PICKS: the foreseen touchdown, the pick's place and speed, and any contact with another bike or an
-    // object on the way (the bike's collision counter starting again).
+    // Any contact with another bike or an object on the way (the bike's collision counter starting again), and
+    // for TRACE_PICKS the foreseen touchdown and the pick's place and speed.
     bool foreseen = false, stunt = false, collided = false;
     qmVector3d foreseenAt{0.0f, 0.0f, 0.0f};
     float speed = 0.0f;
@@ -291,10 +291,8 @@ class PickWatch : public IAIDecisionObserver {
       std::printf("  landed: rider %zu picked %s at tick %u, %d ticks estimated, %.0f real (%+.0f %%)\n", i,
                   p.inAir ? "in the air" : "on the ground", p.tick, p.estimate, double(real), 100.0 * error);
       std::printf(
-          "    flight: jump %d, %s, picked at s %.0f at %.1f m/s, touched down at s %.0f (foreseen %.0f) at %.1f m/s, "
-          "%s\n",
-          p.jump, p.stunt ? "stunt" : "no stunt", p.s, double(p.speed), s, fs, double(b.linearVelocityMag),
-          p.collided ? (p.collisionType == 2 ? "hit a bike on the way" : "hit something on the way") : "no contact");
+          "    flight: jump %d, %s, picked at s %.0f at %.1f m/s, touched down at s %.0f (foreseen %.0f) at %.1f m/s\n",
+          p.jump, p.stunt ? "stunt" : "no stunt", p.s, double(p.speed), s, fs, double(b.linearVelocityMag));
     }
   }
   struct EstimateCheck {
